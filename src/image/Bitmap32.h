@@ -1,0 +1,74 @@
+// Bitmap32: the 32-bit bitmap with direct row access that pictures, thumbnails, region
+// masks and rendered frames use. Pixels are 0x00RRGGBB (blue in the low byte), rows
+// top-down and tightly packed, the same layout as QImage::Format_RGB32, so the UI can wrap
+// the pixels without copying.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cv {
+
+class Bitmap32 {
+ public:
+  Bitmap32() = default;
+  Bitmap32(int width, int height, uint32_t fill = 0) { SetSize(width, height, fill); }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  // Bytes from one row to the next (always Width() * 4).
+  size_t Stride() const { return static_cast<size_t>(width_) * 4; }
+
+  uint32_t* Row(int y) {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
+  const uint32_t* Row(int y) const {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  }
+  uint32_t* Data() { return pixels_.data(); }
+  const uint32_t* Data() const { return pixels_.data(); }
+  size_t PixelCount() const { return pixels_.size(); }
+
+  uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
+  void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }
+
+  // Allocates width x height pixels, all set to fill. Negative sizes count as 0.
+  void SetSize(int width, int height, uint32_t fill = 0);
+  // Changes the size keeping the overlapping top-left pixels; new pixels are 0 (black).
+  void Resize(int width, int height);
+  void Clear() { SetSize(0, 0); }
+  void Fill(uint32_t c);
+
+  // Copies src 1:1 with its top-left corner at (x, y) of this bitmap, clipped to both.
+  void Draw(int x, int y, const Bitmap32& src);
+  // Copies src(srcX, srcY, w, h) to (x, y), clipped.
+  void DrawRect(int x, int y, const Bitmap32& src, int srcX, int srcY, int w, int h);
+
+  // Returns src stretched to w x h by nearest-neighbour sampling: every destination pixel
+  // is a whole source pixel, never a mix, so mask layer colours survive.
+  static Bitmap32 StretchNearest(const Bitmap32& src, int w, int h);
+
+  bool operator==(const Bitmap32& o) const {
+    return width_ == o.width_ && height_ == o.height_ && pixels_ == o.pixels_;
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+// Colour helpers for 0x00RRGGBB.
+constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
+  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+constexpr uint8_t RedOf(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t GreenOf(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
+constexpr uint8_t BlueOf(uint32_t c) { return static_cast<uint8_t>(c); }
+
+}  // namespace cv

@@ -1,0 +1,14 @@
+// main() of the Qt test suites: a QApplication on the offscreen platform (unless the
+// environment chose another, as the end-to-end tests under Xvfb do), then GoogleTest.
+#include <QApplication>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
