@@ -85,8 +85,11 @@ unsigned long CheckedSize(std::span<const uint8_t> data) {
 
 static JpegInfo ReadInfo(const TurboJpeg& tj, std::span<const uint8_t> data) {
   int w = 0, h = 0, subsamp = 0, colorspace = 0;
+  // Warnings (stray bytes between markers and the like) leave a readable header; like
+  // libjpeg's own tools the decoder carries on and only fatal errors fail.
   if (tjDecompressHeader3(tj.get(), data.data(), CheckedSize(data), &w, &h, &subsamp,
-                          &colorspace) != 0) {
+                          &colorspace) != 0 &&
+      (!tj.LastWasWarning() || w <= 0 || h <= 0)) {
     tj.Throw();
   }
   return {w, h};

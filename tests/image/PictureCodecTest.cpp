@@ -74,8 +74,10 @@ TEST(JpegCodec, CorruptStreamsFailWithDecoderMessage) {
     b[sof + 8] = static_cast<uint8_t>(w);
     return b;
   };
-  std::vector<uint8_t> badMarker = good;
-  badMarker[2] = 0x12;  // no marker after SOI
+  std::vector<uint8_t> twelveBit = good;
+  twelveBit[sof + 4] = 12;  // sample precision this build cannot decode
+  std::vector<uint8_t> strayBytes = good;
+  strayBytes.insert(strayBytes.begin() + 2, {0x12, 0x34, 0x56});  // between SOI and the next marker
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -83,7 +85,7 @@ TEST(JpegCodec, CorruptStreamsFailWithDecoderMessage) {
   };
   const std::vector<Case> cases = {
       {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "JPEG error #"},
-      {"garbage after SOI", badMarker, "JPEG error #"},
+      {"12-bit samples", twelveBit, "JPEG error #"},
       {"ends in the header", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(sof) + 4), "JPEG error #"},
       {"zero height", withSize(64, 0), "JPEG error #"},
       {"hostile size", withSize(60000, 60000), "JPEG error: picture size 60000x60000 is too large"},
@@ -94,9 +96,11 @@ TEST(JpegCodec, CorruptStreamsFailWithDecoderMessage) {
     std::string err = ErrorOf([&] { DecodeJpeg(tc.bytes); });
     EXPECT_TRUE(StartsWith(err, tc.prefix)) << err;
   }
-  // A stream cut inside the scan is damaged, not unreadable: libjpeg fills the rest.
+  // Damage libjpeg only warns about still gives a picture: a scan cut short (the rest is
+  // filled) and stray bytes between markers.
   std::vector<uint8_t> cut(good.begin(), good.end() - 40);
   EXPECT_EQ(DecodeJpeg(cut).Width(), 64);
+  EXPECT_EQ(DecodeJpeg(strayBytes).Width(), 64);
 }
 
 TEST(GifCodec, TransparentColourShowsTheBackground) {

@@ -184,7 +184,7 @@ TEST(TProjectTest, MalformedFilesFailAndEmptyTheProject) {
     return b;
   };
   std::vector<uint8_t> badJpeg = good;
-  std::memset(badJpeg.data() + picture + 4 + 2, 0x00, 8);  // breaks the first marker
+  std::memset(badJpeg.data() + picture + 4, 0x00, 2);  // no start-of-image marker
 
   struct Case {
     const char* name;
