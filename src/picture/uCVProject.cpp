@@ -159,8 +159,10 @@ void TFileLoader::GetRegionMask(Bitmap32& bmp) const {
   }
   const int w = regionRuns_[0];
   const int h = regionRuns_[1];
-  bmp.SetSize(w, h);
-  if (w <= 0 || h <= 0) return;
+  // Pixels the runs do not reach keep the fresh value 0; a bitmap of the right size is
+  // reused without clearing it first.
+  if (bmp.Width() != w || bmp.Height() != h || w <= 0 || h <= 0) bmp.SetSize(w, h);
+  if (bmp.Empty()) return;
   // Runs continue from one row into the next, so the mask is one flat pixel sequence;
   // runs beyond width x height pixels are dropped.
   uint32_t* px = bmp.Data();
@@ -174,6 +176,7 @@ void TFileLoader::GetRegionMask(Bitmap32& bmp) const {
     std::fill_n(px + pos, n, RegionPixelOf(v % 10));
     pos += n;
   }
+  std::fill_n(px + pos, total - pos, RegionPixelOf(0));
 }
 
 void TFileLoader::GetWaves(std::array<TWaveParam, 4>& waves) const { waves = waves_; }
@@ -184,47 +187,51 @@ void TFileLoader::GetWeather(TWeatherParam& weather) const { weather = weather_;
 
 void TProject::ResetMembers() {
   Loaded = false;
-  Picture = Bitmap32();
-  Thumbnail = Bitmap32();
-  RegionMask = Bitmap32();
+  Picture.Clear();
+  Thumbnail.Clear();
+  RegionMask.Clear();
   Waves = {};
   Weather = {};
 }
 
+// A load gives every member new content or, when it fails, leaves them all fresh. The pixel
+// storage of the bitmaps is not freed in between: the next picture of the same size is
+// decoded straight into it, which saves faulting in fresh pages (on some machines that
+// costs as much as the decode itself) and clearing pixels that are overwritten anyway.
 void TProject::Load(const std::string& fileName) {
-  TFileLoader loader;
-  ResetMembers();
+  Loaded = false;
   try {
+    TFileLoader loader;
     loader.LoadAll(fileName);
     loader.GetRegionMask(RegionMask);
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
     loader.GetWaves(Waves);
     loader.GetWeather(Weather);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
+    SoundFile = loader.SoundFile;
   } catch (...) {
     ResetMembers();
     throw;
   }
-  FileName = fileName;
-  Title = loader.Title;
-  Text = loader.Description;
-  SoundFile = loader.SoundFile;
   Loaded = true;
 }
 
 void TProject::LoadHeader(const std::string& fileName) {
-  TFileLoader loader;
   ResetMembers();
   try {
+    TFileLoader loader;
     loader.LoadHeader(fileName);
     loader.GetThumbnail(Thumbnail);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
   } catch (...) {
     ResetMembers();
     throw;
   }
-  FileName = fileName;
-  Title = loader.Title;
-  Text = loader.Description;
   Loaded = true;
 }
 
