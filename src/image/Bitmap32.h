@@ -11,6 +11,10 @@
 
 namespace cv {
 
+// Largest picture the decoders accept (8192 x 8192 pixels): a hostile header cannot make
+// a reader allocate more than 256 MB of pixels.
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
+
 class Bitmap32 {
  public:
   Bitmap32() = default;

@@ -1,0 +1,299 @@
+// cvtool cvp: inspect and make picture project files.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cvtool.h"
+#include "image/JpegCodec.h"
+#include "image/PictureFile.h"
+#include "picture/CvpWriter.h"
+#include "picture/uCVProject.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: cvtool cvp info FILE [--header]\n"
+    "       cvtool cvp make --picture FILE -o OUT.cvp [options]\n"
+    "\n"
+    "info   reads a picture project as the runtime does (in full, or its header only with\n"
+    "       --header) and prints one Key=value a line: Title, Description, SoundFile,\n"
+    "       Picture, Thumbnail, RegionMask (WxH), Layer0..Layer4 (mask pixels per layer code),\n"
+    "       Wave1..Wave4.<field> and Weather.<field>. Texts are printed with \\\\, \\r and \\n\n"
+    "       escaped. On failure prints the error text to stderr and exits 1.\n"
+    "\n"
+    "make   writes a picture project from a picture (.jpg, .bmp or .gif), an optional mask\n"
+    "       image of the same size and an optional INI of texts, wave and weather values.\n"
+    "  --picture FILE      the still picture; a .jpg is stored as it is, others are encoded\n"
+    "  --mask FILE         mask image (.bmp or .gif; lossless), one colour per layer; default:\n"
+    "                      no pixel in any layer. Colours: layer 1 0000FF, 2 FF00FF, 3 FF0000,\n"
+    "                      4 FFFF00; every other colour is no layer (counted in a warning)\n"
+    "  --layer N=RRGGBB    use colour RRGGBB (hex) for layer N (1..4) in the mask image\n"
+    "  --ini FILE          values; sections and keys (case-insensitive, defaults in brackets):\n"
+    "                      [Project] Title, Description (\\n for a line break), SoundFile\n"
+    "                      [Wave1]..[Wave4] Amplitude, Cycles, PhaseStep [0], Forward [1],\n"
+    "                        Horizontal, Vertical, Perspective [0], CycleDegrees [360], Jitter [0]\n"
+    "                      [Weather] Kind (none|snow|rain or 0..2) [none], Count [50],\n"
+    "                        SpeedLevel [1], Angle [90 for rain, else 0], DropLength [0]\n"
+    "                      integers in decimal or 0x hexadecimal\n"
+    "  --title T, --description D, --sound NAME   override the INI's texts\n"
+    "  --quality Q         JPEG quality 1..100 for encoded pictures and the thumbnail [90]\n"
+    "  --no-tail           leave out the 1000 zero bytes after the weather record\n"
+    "  -o OUT.cvp          the file to write\n";
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Size(const cv::Bitmap32& b) {
+  return std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+}
+
+int Info(const std::vector<std::string>& args) {
+  std::string file;
+  bool header = false;
+  for (const std::string& a : args) {
+    if (a == "--header") header = true;
+    else if (file.empty() && (a.empty() || a[0] != '-')) file = a;
+    else throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+  }
+  if (file.empty()) throw std::invalid_argument(std::string("missing FILE\n") + kUsage);
+
+  cv::TProject p;
+  try {
+    header ? p.LoadHeader(file) : p.Load(file);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  std::printf("Title=%s\n", Escape(p.Title).c_str());
+  std::printf("Description=%s\n", Escape(p.Text).c_str());
+  std::printf("SoundFile=%s\n", Escape(p.SoundFile).c_str());
+  std::printf("Picture=%s\n", Size(p.Picture).c_str());
+  std::printf("Thumbnail=%s\n", Size(p.Thumbnail).c_str());
+  std::printf("RegionMask=%s\n", Size(p.RegionMask).c_str());
+  std::array<long long, 5> layers{};
+  for (size_t i = 0; i < p.RegionMask.PixelCount(); ++i) ++layers[static_cast<size_t>(cv::RegionCodeOf(p.RegionMask.Data()[i]))];
+  for (int i = 0; i < 5; ++i) std::printf("Layer%d=%lld\n", i, layers[static_cast<size_t>(i)]);
+  for (int i = 0; i < 4; ++i) {
+    const cv::TWaveParam& w = p.GetWave(i);
+    const std::pair<const char*, long> fields[] = {
+        {"Amplitude", w.Amplitude}, {"Cycles", w.Cycles}, {"PhaseStep", w.PhaseStep},
+        {"Forward", w.Forward}, {"Horizontal", w.Horizontal}, {"Vertical", w.Vertical},
+        {"Perspective", w.Perspective}, {"CycleDegrees", w.CycleDegrees}, {"Jitter", w.Jitter}};
+    for (const auto& [name, value] : fields) std::printf("Wave%d.%s=%ld\n", i + 1, name, value);
+  }
+  const cv::TWeatherParam& we = p.Weather;
+  const std::pair<const char*, long> weather[] = {{"Kind", we.Kind}, {"Count", we.Count},
+                                                  {"SpeedLevel", we.SpeedLevel}, {"Angle", we.Angle},
+                                                  {"DropLength", we.DropLength}};
+  for (const auto& [name, value] : weather) std::printf("Weather.%s=%ld\n", name, value);
+  return 0;
+}
+
+// ---- make ---------------------------------------------------------------------------------
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A small INI reader: "section.key" (lower case) -> value. Later duplicates win.
+std::map<std::string, std::string> ReadIni(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::map<std::string, std::string> values;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Lower(Trim(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) throw std::runtime_error(path + ": line without '=': " + line);
+    values[section + "." + Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+  }
+  return values;
+}
+
+int32_t ParseInt(const std::string& text, const std::string& what) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+    throw std::invalid_argument(what + ": not a number: '" + text + "'");
+  }
+  return static_cast<int32_t>(v);
+}
+
+struct Values {
+  std::map<std::string, std::string> ini;
+  std::string source;
+
+  const std::string* Find(const std::string& key) const {
+    auto it = ini.find(Lower(key));
+    return it == ini.end() ? nullptr : &it->second;
+  }
+  int32_t Int(const std::string& key, int32_t def) const {
+    const std::string* v = Find(key);
+    return v ? ParseInt(*v, source + " [" + key + "]") : def;
+  }
+  std::string Text(const std::string& key) const {
+    const std::string* v = Find(key);
+    return v ? *v : "";
+  }
+};
+
+std::string UnescapeLines(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == '\\')) {
+      out += s[i + 1] == 'n' ? "\r\n" : "\\";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+int Make(const std::vector<std::string>& args) {
+  std::string picturePath, maskPath, iniPath, out;
+  std::string title, description, sound;
+  bool hasTitle = false, hasDescription = false, hasSound = false, tail = true;
+  int quality = 90;
+  std::array<uint32_t, 5> layerColour{cv::kRegionPixels[0], cv::kRegionPixels[1], cv::kRegionPixels[2],
+                                      cv::kRegionPixels[3], cv::kRegionPixels[4]};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value\n" + kUsage);
+      return args[++i];
+    };
+    if (a == "--picture") picturePath = value();
+    else if (a == "--mask") maskPath = value();
+    else if (a == "--ini") iniPath = value();
+    else if (a == "-o" || a == "--out") out = value();
+    else if (a == "--title") { title = value(); hasTitle = true; }
+    else if (a == "--description") { description = value(); hasDescription = true; }
+    else if (a == "--sound") { sound = value(); hasSound = true; }
+    else if (a == "--quality") quality = ParseInt(value(), "--quality");
+    else if (a == "--no-tail") tail = false;
+    else if (a == "--layer") {
+      const std::string& v = value();
+      if (v.size() != 8 || v[1] != '=' || v[0] < '1' || v[0] > '4') {
+        throw std::invalid_argument("--layer wants N=RRGGBB with N in 1..4, not '" + v + "'");
+      }
+      layerColour[static_cast<size_t>(v[0] - '0')] = static_cast<uint32_t>(ParseInt("0x" + v.substr(2), "--layer"));
+    } else {
+      throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+    }
+  }
+  if (picturePath.empty() || out.empty()) throw std::invalid_argument(std::string("--picture and -o are required\n") + kUsage);
+  if (quality < 1 || quality > 100) throw std::invalid_argument("--quality must be 1..100");
+
+  Values v;
+  if (!iniPath.empty()) {
+    v.ini = ReadIni(iniPath);
+    v.source = iniPath;
+  }
+
+  const cv::Bitmap32 picture = cv::DecodePictureFile(picturePath);
+  std::vector<uint8_t> pictureJpeg;
+  if (cv::UpperExtension(picturePath) == ".JPG") pictureJpeg = cv::ReadFileBytes(picturePath);
+
+  cv::Bitmap32 mask(picture.Width(), picture.Height(), 0);
+  if (!maskPath.empty()) {
+    const cv::Bitmap32 image = cv::DecodePictureFile(maskPath);
+    if (image.Width() != picture.Width() || image.Height() != picture.Height()) {
+      throw std::runtime_error("the mask is " + Size(image) + ", the picture " + Size(picture));
+    }
+    long long stray = 0;
+    for (size_t i = 0; i < image.PixelCount(); ++i) {
+      const uint32_t c = image.Data()[i] & 0x00FFFFFF;
+      int code = 0;
+      for (int l = 1; l <= 4; ++l) {
+        if (c == layerColour[static_cast<size_t>(l)]) code = l;
+      }
+      if (code == 0 && c != layerColour[0]) ++stray;
+      mask.Data()[i] = cv::RegionPixelOf(code);
+    }
+    if (stray) std::fprintf(stderr, "warning: %lld mask pixels have no layer colour; they are in no layer\n", stray);
+  }
+
+  std::array<cv::TWaveParam, 4> waves{};
+  for (int i = 0; i < 4; ++i) {
+    const std::string s = "wave" + std::to_string(i + 1) + ".";
+    cv::TWaveParam& w = waves[static_cast<size_t>(i)];
+    w.Amplitude = v.Int(s + "Amplitude", 0);
+    w.Cycles = v.Int(s + "Cycles", 0);
+    w.PhaseStep = v.Int(s + "PhaseStep", 0);
+    w.Forward = v.Int(s + "Forward", 1);
+    w.Horizontal = static_cast<uint8_t>(v.Int(s + "Horizontal", 0) != 0);
+    w.Vertical = static_cast<uint8_t>(v.Int(s + "Vertical", 0) != 0);
+    w.Perspective = static_cast<uint8_t>(v.Int(s + "Perspective", 0) != 0);
+    w.CycleDegrees = v.Int(s + "CycleDegrees", 360);
+    w.Jitter = v.Int(s + "Jitter", 0);
+    if (w.CycleDegrees == 0) throw std::invalid_argument(v.source + " [" + s + "CycleDegrees] must not be 0");
+  }
+  cv::TWeatherParam weather{0, 50, 1, 0, 0, 0};
+  if (const std::string* kind = v.Find("weather.Kind")) {
+    const std::string k = Lower(*kind);
+    weather.Kind = k == "none" ? 0 : k == "snow" ? 1 : k == "rain" ? 2 : v.Int("weather.Kind", 0);
+  }
+  weather.Count = v.Int("weather.Count", weather.Count);
+  weather.SpeedLevel = v.Int("weather.SpeedLevel", weather.SpeedLevel);
+  weather.Angle = v.Int("weather.Angle", weather.Kind == cv::kWeatherRain ? 90 : 0);
+  weather.DropLength = v.Int("weather.DropLength", weather.DropLength);
+
+  cv::CvpContent c = cv::MakeCvpContent(picture, mask, waves, weather, quality, std::move(pictureJpeg));
+  c.Title = hasTitle ? title : v.Text("project.Title");
+  c.Description = UnescapeLines(hasDescription ? description : v.Text("project.Description"));
+  c.SoundFile = hasSound ? sound : v.Text("project.SoundFile");
+  c.WithTail = tail;
+  cv::WriteCvpFile(out, c);
+  return 0;
+}
+
+int Cvp(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 1 : 0;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args[0] == "info") return Info(rest);
+  if (args[0] == "make") return Make(rest);
+  throw std::invalid_argument("unknown cvp command '" + args[0] + "'\n" + kUsage);
+}
+
+}  // namespace
+
+CVTOOL_COMMAND("cvp", "inspect (info) or make (make) a picture project file", Cvp);

@@ -1,0 +1,160 @@
+#include "image/JpegCodec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <jpeglib.h>
+#include <turbojpeg.h>
+
+namespace cv {
+namespace {
+
+// libjpeg's message formats in message-code order; the installed jerror.h belongs to the
+// installed library, so the index of a format is the code libjpeg reported.
+// JCOPYRIGHT_SHORT and JVERSION come from the library's private jversion.h; those two
+// informational entries never appear in errors, so any placeholder text keeps the order.
+#ifndef JCOPYRIGHT_SHORT
+#define JCOPYRIGHT_SHORT "(copyright)"
+#endif
+#ifndef JVERSION
+#define JVERSION "(version)"
+#endif
+#define JMESSAGE(code, string) string,
+constexpr const char* kJpegMessages[] = {
+#include <jerror.h>
+};
+#undef JMESSAGE
+
+// TurboJPEG hands back only the formatted text; recover libjpeg's message code from it so
+// the error reads like the classic "JPEG error #N". The format's literal text up to its
+// first conversion must open the message; the longest such match wins.
+int JpegMessageCode(std::string_view msg) {
+  int best = -1;
+  size_t bestLen = 0;
+  for (size_t i = 1; i < std::size(kJpegMessages); ++i) {
+    std::string_view fmt = kJpegMessages[i];
+    std::string_view lit = fmt.substr(0, fmt.find('%'));
+    if (lit.size() >= 4 && lit.size() > bestLen && msg.substr(0, lit.size()) == lit &&
+        (lit.size() == fmt.size() ? msg.size() == fmt.size() : true)) {
+      best = static_cast<int>(i);
+      bestLen = lit.size();
+    }
+  }
+  return best;
+}
+
+struct HandleCloser {
+  void operator()(void* h) const { tjDestroy(h); }
+};
+
+// One TurboJPEG handle; its errors become std::runtime_error with the library's message.
+class TurboJpeg {
+ public:
+  explicit TurboJpeg(bool compress) : handle_(compress ? tjInitCompress() : tjInitDecompress()) {
+    if (!handle_) throw std::runtime_error(std::string("JPEG error: ") + tjGetErrorStr2(nullptr));
+  }
+  tjhandle get() const { return handle_.get(); }
+
+  // True when the last failure was only a warning (the image is complete but damaged).
+  bool LastWasWarning() const { return tjGetErrorCode(get()) == TJERR_WARNING; }
+
+  [[noreturn]] void Throw() const {
+    std::string msg = tjGetErrorStr2(get());
+    // Messages of TurboJPEG's own checks carry the function name; drop it.
+    if (auto p = msg.find("(): "); p != std::string::npos) msg.erase(0, p + 4);
+    int code = JpegMessageCode(msg);
+    std::string text = code >= 0 ? "JPEG error #" + std::to_string(code) + ": " + msg
+                                 : "JPEG error: " + msg;
+    throw std::runtime_error(text);
+  }
+
+ private:
+  std::unique_ptr<void, HandleCloser> handle_;
+};
+
+unsigned long CheckedSize(std::span<const uint8_t> data) {
+  if (data.empty()) throw std::runtime_error("JPEG error: empty stream");
+  return static_cast<unsigned long>(data.size());
+}
+
+}  // namespace
+
+static JpegInfo ReadInfo(const TurboJpeg& tj, std::span<const uint8_t> data) {
+  int w = 0, h = 0, subsamp = 0, colorspace = 0;
+  // Warnings (stray bytes between markers and the like) leave a readable header; like
+  // libjpeg's own tools the decoder carries on and only fatal errors fail.
+  if (tjDecompressHeader3(tj.get(), data.data(), CheckedSize(data), &w, &h, &subsamp,
+                          &colorspace) != 0 &&
+      (!tj.LastWasWarning() || w <= 0 || h <= 0)) {
+    tj.Throw();
+  }
+  return {w, h};
+}
+
+JpegInfo ReadJpegInfo(std::span<const uint8_t> data) {
+  TurboJpeg tj(false);
+  return ReadInfo(tj, data);
+}
+
+void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom,
+                    int64_t maxPixels) {
+  assert(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8);
+  TurboJpeg tj(false);
+  JpegInfo info = ReadInfo(tj, data);
+  if (info.width <= 0 || info.height <= 0 ||
+      int64_t{info.width} * info.height > maxPixels) {
+    throw std::runtime_error("JPEG error: picture size " + std::to_string(info.width) + "x" +
+                             std::to_string(info.height) + " is too large");
+  }
+  tjscalingfactor sf{1, scaleDenom};
+  int w = TJSCALED(info.width, sf);
+  int h = TJSCALED(info.height, sf);
+  if (out.Width() != w || out.Height() != h) out.SetSize(w, h);
+  // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel: the bitmap's own layout.
+  if (tjDecompress2(tj.get(), data.data(), static_cast<unsigned long>(data.size()),
+                    reinterpret_cast<unsigned char*>(out.Data()), w, static_cast<int>(out.Stride()),
+                    h, TJPF_BGRX, 0) != 0) {
+    if (!tj.LastWasWarning()) {
+      out.Clear();
+      tj.Throw();
+    }
+  }
+  // TurboJPEG fills the padding byte with 0xFF; bitmaps keep it 0.
+  uint32_t* p = out.Data();
+  for (size_t i = 0, n = out.PixelCount(); i < n; ++i) p[i] &= 0x00FFFFFFu;
+}
+
+Bitmap32 DecodeJpeg(std::span<const uint8_t> data, int scaleDenom, int64_t maxPixels) {
+  Bitmap32 out;
+  DecodeJpegInto(data, out, scaleDenom, maxPixels);
+  return out;
+}
+
+int JpegScaleFor(const JpegInfo& info, int minWidth, int minHeight) {
+  for (int denom : {8, 4, 2}) {
+    tjscalingfactor sf{1, denom};
+    if (TJSCALED(info.width, sf) >= minWidth && TJSCALED(info.height, sf) >= minHeight) return denom;
+  }
+  return 1;
+}
+
+std::vector<uint8_t> EncodeJpeg(const Bitmap32& bmp, int quality) {
+  if (bmp.Empty()) throw std::runtime_error("JPEG error: cannot encode an empty bitmap");
+  TurboJpeg tj(true);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(tj.get(), reinterpret_cast<const unsigned char*>(bmp.Data()), bmp.Width(),
+                  static_cast<int>(bmp.Stride()), bmp.Height(), TJPF_BGRX, &buf, &size, TJSAMP_420,
+                  quality, 0) != 0) {
+    tjFree(buf);
+    tj.Throw();
+  }
+  std::unique_ptr<unsigned char, decltype(&tjFree)> owned(buf, &tjFree);
+  return std::vector<uint8_t>(buf, buf + size);
+}
+
+}  // namespace cv

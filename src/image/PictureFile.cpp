@@ -1,0 +1,78 @@
+#include "image/PictureFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+#include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+
+namespace cv {
+
+std::string UpperExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\:");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsPlainPicture(const std::string& path) {
+  const std::string ext = UpperExtension(path);
+  return ext == ".JPG" || ext == ".BMP" || ext == ".GIF";
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    if (errno == ENOENT) throw std::runtime_error("File not found");
+    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    throw std::runtime_error("Read beyond end of file");
+  }
+  return bytes;
+}
+
+static Bitmap32 DecodeByExtension(const std::string& path, int minWidth, int minHeight) {
+  const std::string ext = UpperExtension(path);
+  if (!IsPlainPicture(path)) throw std::runtime_error("Unsupported picture format " + ext);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  if (ext == ".JPG") {
+    int denom = minWidth > 0 ? JpegScaleFor(ReadJpegInfo(bytes), minWidth, minHeight) : 1;
+    return DecodeJpeg(bytes, denom);
+  }
+  if (ext == ".BMP") return DecodeBmp(bytes);
+  return DecodeGif(bytes);
+}
+
+Bitmap32 DecodePictureFile(const std::string& path) { return DecodeByExtension(path, 0, 0); }
+
+Bitmap32 DecodePictureFileAtLeast(const std::string& path, int minWidth, int minHeight) {
+  return DecodeByExtension(path, std::max(minWidth, 1), std::max(minHeight, 1));
+}
+
+Bitmap32 DecodePictureBytes(std::span<const uint8_t> data) {
+  auto starts = [&](std::initializer_list<uint8_t> sig) {
+    return data.size() >= sig.size() && std::equal(sig.begin(), sig.end(), data.begin());
+  };
+  if (starts({0xFF, 0xD8, 0xFF})) return DecodeJpeg(data);
+  if (starts({'B', 'M'})) return DecodeBmp(data);
+  if (starts({'G', 'I', 'F', '8'})) return DecodeGif(data);
+  throw std::runtime_error("Unknown picture format");
+}
+
+}  // namespace cv

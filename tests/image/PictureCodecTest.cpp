@@ -1,0 +1,192 @@
+// JPEG and GIF decoding, and plain pictures chosen by extension or signature.
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/TestUtil.h"
+#include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+#include "image/PictureFile.h"
+
+namespace cv {
+namespace {
+
+std::string ErrorOf(auto&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+void ExpectNearColour(uint32_t got, uint32_t want, int tolerance) {
+  EXPECT_EQ(got >> 24, 0u);
+  EXPECT_NEAR(RedOf(got), RedOf(want), tolerance);
+  EXPECT_NEAR(GreenOf(got), GreenOf(want), tolerance);
+  EXPECT_NEAR(BlueOf(got), BlueOf(want), tolerance);
+}
+
+// Offset of the baseline frame header (FF C0) of a TurboJPEG stream.
+size_t FrameHeader(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
+  ADD_FAILURE() << "no SOF0";
+  return 0;
+}
+
+TEST(JpegCodec, ScaledDecodeSizes) {
+  const uint32_t colour = Rgb(200, 40, 90);
+  const std::vector<uint8_t> jpeg = EncodeJpeg(Bitmap32(203, 150, colour), 95);
+  struct Case { int denom, w, h; };
+  // Scaled sizes round up.
+  for (Case c : {Case{1, 203, 150}, Case{2, 102, 75}, Case{4, 51, 38}, Case{8, 26, 19}}) {
+    SCOPED_TRACE(c.denom);
+    Bitmap32 got = DecodeJpeg(jpeg, c.denom);
+    EXPECT_EQ(got.Width(), c.w);
+    EXPECT_EQ(got.Height(), c.h);
+    ExpectNearColour(got.Pixel(c.w / 2, c.h / 2), colour, 4);
+  }
+}
+
+TEST(JpegCodec, ScaleForThumbnails) {
+  struct Case { int w, h, minW, minH, denom; };
+  for (Case c : {Case{1920, 1080, 80, 60, 8}, Case{640, 480, 80, 60, 8}, Case{1920, 1080, 300, 200, 4},
+                 Case{100, 100, 80, 60, 1}, Case{160, 100, 80, 60, 1}, Case{170, 130, 80, 60, 2}}) {
+    EXPECT_EQ(JpegScaleFor({c.w, c.h}, c.minW, c.minH), c.denom) << c.w << "x" << c.h;
+  }
+}
+
+TEST(JpegCodec, CorruptStreamsFailWithDecoderMessage) {
+  const std::vector<uint8_t> good = EncodeJpeg(Bitmap32(64, 48, 0x808080), 90);
+  const size_t sof = FrameHeader(good);
+  auto withSize = [&](int w, int h) {
+    std::vector<uint8_t> b = good;
+    b[sof + 5] = static_cast<uint8_t>(h >> 8);
+    b[sof + 6] = static_cast<uint8_t>(h);
+    b[sof + 7] = static_cast<uint8_t>(w >> 8);
+    b[sof + 8] = static_cast<uint8_t>(w);
+    return b;
+  };
+  std::vector<uint8_t> twelveBit = good;
+  twelveBit[sof + 4] = 12;  // sample precision this build cannot decode
+  std::vector<uint8_t> strayBytes = good;
+  strayBytes.insert(strayBytes.begin() + 2, {0x12, 0x34, 0x56});  // between SOI and the next marker
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "JPEG error #"},
+      {"12-bit samples", twelveBit, "JPEG error #"},
+      {"ends in the header", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(sof) + 4), "JPEG error #"},
+      {"zero height", withSize(64, 0), "JPEG error #"},
+      {"hostile size", withSize(60000, 60000), "JPEG error: picture size 60000x60000 is too large"},
+      {"empty", {}, "JPEG error: empty stream"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::string err = ErrorOf([&] { DecodeJpeg(tc.bytes); });
+    EXPECT_TRUE(StartsWith(err, tc.prefix)) << err;
+  }
+  // Damage libjpeg only warns about still gives a picture: a scan cut short (the rest is
+  // filled) and stray bytes between markers.
+  std::vector<uint8_t> cut(good.begin(), good.end() - 40);
+  EXPECT_EQ(DecodeJpeg(cut).Width(), 64);
+  EXPECT_EQ(DecodeJpeg(strayBytes).Width(), 64);
+}
+
+TEST(GifCodec, TransparentColourShowsTheBackground) {
+  constexpr uint32_t kKey = 0x00FF00, kRed = 0xC00000, kBlue = 0x0000C0, kBack = 0x123456;
+  Bitmap32 src(7, 5, kRed);
+  for (int y = 0; y < 5; ++y) src.SetPixel(y, y, kKey);
+  src.SetPixel(6, 4, kBlue);
+  const std::vector<uint8_t> gif = EncodeGif(src, kKey);
+  Bitmap32 got = DecodeGif(gif, kBack);
+  ASSERT_EQ(got.Width(), 7);
+  ASSERT_EQ(got.Height(), 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      uint32_t want = src.Pixel(x, y) == kKey ? kBack : src.Pixel(x, y);
+      ASSERT_EQ(got.Pixel(x, y), want) << x << "," << y;
+    }
+  // Without a transparent colour the key colour is an ordinary colour.
+  EXPECT_EQ(DecodeGif(EncodeGif(src), kBack).Pixel(0, 0), kKey);
+}
+
+TEST(GifCodec, MalformedFilesFailWithGifError) {
+  const std::vector<uint8_t> good = EncodeGif(Bitmap32(9, 9, 0x00AA00));
+  std::vector<uint8_t> huge = good;
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;  // logical screen 65535 x 65535
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string prefix;
+  };
+  std::vector<Case> cases = {
+      {"not a GIF", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "GIF error: "},
+      {"empty", {}, "GIF error: "},
+      {"hostile screen size", huge, "GIF error: picture size 65535x65535 is too large"},
+      {"no image", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, "GIF error: no image in file"},
+  };
+  for (size_t n : {10u, 14u, 24u, 34u}) {
+    cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)), "GIF error: "});
+  }
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::string err = ErrorOf([&] { DecodeGif(tc.bytes); });
+    EXPECT_TRUE(StartsWith(err, tc.prefix)) << err;
+  }
+}
+
+TEST(PictureFile, DecodesByExtensionAndBySignature) {
+  cvtest::TempDir dir;
+  const Bitmap32 pic(32, 24, 0x4080C0);
+  const std::vector<uint8_t> jpeg = EncodeJpeg(pic, 95), bmp = EncodeBmp(pic), gif = EncodeGif(pic);
+  struct Case { const char* name; const std::vector<uint8_t>* bytes; };
+  for (Case c : {Case{"a.JPG", &jpeg}, Case{"b.jpg", &jpeg}, Case{"c.Bmp", &bmp}, Case{"d.gif", &gif}}) {
+    SCOPED_TRACE(c.name);
+    cvtest::WriteFile(dir.file(c.name), *c.bytes);
+    Bitmap32 got = DecodePictureFile(dir.file(c.name));
+    ASSERT_EQ(got.Width(), 32);
+    ExpectNearColour(got.Pixel(10, 10), 0x4080C0, 3);
+    got = DecodePictureBytes(*c.bytes);
+    ASSERT_EQ(got.Width(), 32);
+    ExpectNearColour(got.Pixel(10, 10), 0x4080C0, 3);
+  }
+  // The extension decides, not the content.
+  cvtest::WriteFile(dir.file("e.bmp"), jpeg);
+  EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePictureFile(dir.file("e.bmp")); }), "BMP error: "));
+  cvtest::WriteFile(dir.file("f.png"), jpeg);
+  EXPECT_EQ(ErrorOf([&] { DecodePictureFile(dir.file("f.png")); }), "Unsupported picture format .PNG");
+  EXPECT_EQ(ErrorOf([&] { DecodePictureFile(dir.file("missing.jpg")); }), "File not found");
+  EXPECT_EQ(ErrorOf([&] { DecodePictureBytes(std::vector<uint8_t>{1, 2, 3, 4}); }), "Unknown picture format");
+}
+
+TEST(PictureFile, ThumbnailDecodeUsesTheSmallestCoveringScale) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("big.jpg"), EncodeJpeg(Bitmap32(640, 480, 0x101010), 80));
+  Bitmap32 got = DecodePictureFileAtLeast(dir.file("big.jpg"), 80, 60);
+  EXPECT_EQ(got.Width(), 80);
+  EXPECT_EQ(got.Height(), 60);
+}
+
+TEST(PictureFile, PlainPictureNames) {
+  struct Case { const char* path; const char* ext; bool plain; };
+  for (Case c : {Case{"/x/a.jpg", ".JPG", true}, Case{"B.GiF", ".GIF", true}, Case{"c.bmp", ".BMP", true},
+                 Case{"d.cvp", ".CVP", false}, Case{"e.jpeg", ".JPEG", false}, Case{"dir.jpg/f", "", false},
+                 Case{"noext", "", false}}) {
+    EXPECT_EQ(UpperExtension(c.path), c.ext) << c.path;
+    EXPECT_EQ(IsPlainPicture(c.path), c.plain) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace cv
