@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -163,8 +164,15 @@ class TProject {
   // Header-only load: Thumbnail, FileName, Title, Text. SoundFile keeps its value.
   void LoadHeader(const std::string& fileName);
 
-  TWaveParam& GetWave(int i) { return Waves.at(static_cast<size_t>(i)); }
-  const TWaveParam& GetWave(int i) const { return Waves.at(static_cast<size_t>(i)); }
+  // The record of wave layer i + 1 (0 <= i <= 3).
+  TWaveParam& GetWave(int i) {
+    assert(i >= 0 && i < 4);
+    return Waves[static_cast<size_t>(i)];
+  }
+  const TWaveParam& GetWave(int i) const {
+    assert(i >= 0 && i < 4);
+    return Waves[static_cast<size_t>(i)];
+  }
   void SetSpeed(int32_t percent) { Speed = percent; }
   // The file's description text (the member Text).
   const std::string& Description() const { return Text; }
