@@ -78,7 +78,7 @@ inline constexpr char kCvpSignature[] = "CV060697";
 inline constexpr int32_t kMaxMaskSide = 32767;
 
 // Sequential reader over one file opened for reading. Every read takes exactly the bytes
-// asked for or throws std::runtime_error("Read beyond end of file"); opening a missing file throws
+// asked for or throws cv::Error("Read beyond end of file"); opening a missing file throws
 // "File not found", any other open failure the system's message.
 class TMyStream {
  public:
@@ -109,7 +109,7 @@ class TMyStream {
 };
 
 // Reads one picture project file. Create one per read, call LoadAll or LoadHeader once,
-// take what is needed with the getters, destroy. Reads throw std::runtime_error with the texts
+// take what is needed with the getters, destroy. Reads throw cv::Error with the texts
 // "Incorrect Project File!", "File not found", "Read beyond end of file"; the getters of
 // the pictures throw the decoder's error ("JPEG error #%d ...").
 class TFileLoader {
