@@ -1,5 +1,5 @@
 // ByteStream: the one bounds-checked little-endian reader that every decoder of outside bytes
-// reads through. Every read checks the bytes left and throws std::runtime_error carrying the
+// reads through. Every read checks the bytes left and throws cv::Error carrying the
 // owner's message when the data ends early, so no decoder does pointer arithmetic on input.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -59,7 +61,7 @@ class ByteStream {
     if (n) std::memcpy(dest, s.data(), n);
   }
 
-  [[noreturn]] void Fail() const { throw std::runtime_error(truncated_); }
+  [[noreturn]] void Fail() const { throw Error(truncated_); }
 
  private:
   void Need(size_t n) const {

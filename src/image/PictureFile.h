@@ -16,7 +16,7 @@ std::string UpperExtension(const std::string& path);
 // True for ".JPG", ".BMP" and ".GIF" (any letter case).
 bool IsPlainPicture(const std::string& path);
 
-// Reads a whole file. Throws std::runtime_error "File not found" for a missing file and
+// Reads a whole file. Throws cv::Error "File not found" for a missing file and
 // "Cannot open file "<path>". <reason>" for others.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
