@@ -45,6 +45,8 @@ class Bitmap32 {
   void SetSize(int width, int height, uint32_t fill = 0);
   // Changes the size keeping the overlapping top-left pixels; new pixels are 0 (black).
   void Resize(int width, int height);
+  // Empties the bitmap; the pixel storage is kept, so a later SetSize of up to the same
+  // pixel count reuses it (picture projects reload into the same bitmaps).
   void Clear() { SetSize(0, 0); }
   void Fill(uint32_t c);
 

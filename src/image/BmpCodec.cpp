@@ -7,13 +7,14 @@
 #include <stdexcept>
 
 #include "image/ByteStream.h"
+#include "platform/Error.h"
 
 namespace cv {
 namespace {
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("BMP error: " + what); }
+[[noreturn]] void Fail(const std::string& what) { throw Error("BMP error: " + what); }
 
 // One colour channel given by a bit mask, scaled to 8 bits (full scale maps to 255).
 struct Channel {
@@ -273,7 +274,7 @@ void SaveBmpFile(const std::string& path, const Bitmap32& bmp, int bitsPerPixel)
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
       std::fclose(f.release()) != 0) {
-    throw std::runtime_error("Unable to write to " + path);
+    throw UnableToWrite(path);
   }
 }
 

@@ -12,13 +12,13 @@
 namespace cv {
 
 // Decodes a BMP file (starting with "BM"). Pixels an RLE stream skips are black.
-// Throws std::runtime_error "BMP error: ...".
+// Throws cv::Error "BMP error: ...".
 Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels = kMaxImagePixels);
 
 // Encodes a bottom-up, uncompressed BMP of 24 or 32 bits per pixel.
 std::vector<uint8_t> EncodeBmp(const Bitmap32& bmp, int bitsPerPixel = 24);
 
-// Writes EncodeBmp's bytes to path. Throws std::runtime_error "Unable to write to <path>".
+// Writes EncodeBmp's bytes to path. Throws cv::Error "Unable to write to <path>".
 void SaveBmpFile(const std::string& path, const Bitmap32& bmp, int bitsPerPixel = 24);
 
 }  // namespace cv

@@ -1,4 +1,5 @@
 #include "image/GifCodec.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,7 @@ int ReadGifBytes(GifFileType* gif, GifByteType* dest, int n) {
 
 [[noreturn]] void ThrowGif(int code) {
   const char* msg = GifErrorString(code);
-  throw std::runtime_error(std::string("GIF error: ") + (msg ? msg : "unknown error"));
+  throw Error(std::string("GIF error: ") + (msg ? msg : "unknown error"));
 }
 
 struct GifCloser {
@@ -67,7 +68,7 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     gif.Check(DGifGetRecordType(gif.get(), &type));
-    if (type == TERMINATE_RECORD_TYPE) throw std::runtime_error("GIF error: no image in file");
+    if (type == TERMINATE_RECORD_TYPE) throw Error("GIF error: no image in file");
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
@@ -85,14 +86,14 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
 
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map || !map->Colors) throw std::runtime_error("GIF error: no colour table");
-  if (desc.Width <= 0 || desc.Height <= 0) throw std::runtime_error("GIF error: empty frame");
+  if (!map || !map->Colors) throw Error("GIF error: no colour table");
+  if (desc.Width <= 0 || desc.Height <= 0) throw Error("GIF error: empty frame");
 
   // The picture is the logical screen; a file with no screen size takes the frame's extent.
   int w = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
   int h = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
   if (int64_t{w} * h > maxPixels || int64_t{desc.Width} * desc.Height > maxPixels) {
-    throw std::runtime_error("GIF error: picture size " + std::to_string(w) + "x" +
+    throw Error("GIF error: picture size " + std::to_string(w) + "x" +
                              std::to_string(h) + " is too large");
   }
   Bitmap32 out(w, h, background & 0x00FFFFFFu);
@@ -159,14 +160,14 @@ struct MapFree {
 }  // namespace
 
 std::vector<uint8_t> EncodeGif(const Bitmap32& bmp, int64_t transparentColor) {
-  if (bmp.Empty()) throw std::runtime_error("GIF error: cannot encode an empty bitmap");
+  if (bmp.Empty()) throw Error("GIF error: cannot encode an empty bitmap");
   std::vector<uint32_t> colours;
   std::vector<GifPixelType> indices(bmp.PixelCount());
   for (size_t i = 0; i < bmp.PixelCount(); ++i) {
     uint32_t c = bmp.Data()[i] & 0x00FFFFFFu;
     auto it = std::find(colours.begin(), colours.end(), c);
     if (it == colours.end()) {
-      if (colours.size() == 256) throw std::runtime_error("GIF error: more than 256 colours");
+      if (colours.size() == 256) throw Error("GIF error: more than 256 colours");
       colours.push_back(c);
       it = colours.end() - 1;
     }
@@ -175,7 +176,7 @@ std::vector<uint8_t> EncodeGif(const Bitmap32& bmp, int64_t transparentColor) {
   int mapSize = 2;
   while (mapSize < static_cast<int>(colours.size())) mapSize *= 2;
   std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(mapSize, nullptr));
-  if (!map) throw std::runtime_error("GIF error: out of memory");
+  if (!map) throw Error("GIF error: out of memory");
   for (int i = 0; i < mapSize; ++i) {
     uint32_t c = i < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(i)] : 0;
     map->Colors[i] = {RedOf(c), GreenOf(c), BlueOf(c)};

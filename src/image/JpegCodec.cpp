@@ -1,4 +1,5 @@
 #include "image/JpegCodec.h"
+#include "platform/Error.h"
 
 #include <cstdio>
 #include <cstring>
@@ -51,11 +52,11 @@ struct HandleCloser {
   void operator()(void* h) const { tjDestroy(h); }
 };
 
-// One TurboJPEG handle; its errors become std::runtime_error with the library's message.
+// One TurboJPEG handle; its errors become cv::Error with the library's message.
 class TurboJpeg {
  public:
   explicit TurboJpeg(bool compress) : handle_(compress ? tjInitCompress() : tjInitDecompress()) {
-    if (!handle_) throw std::runtime_error(std::string("JPEG error: ") + tjGetErrorStr2(nullptr));
+    if (!handle_) throw Error(std::string("JPEG error: ") + tjGetErrorStr2(nullptr));
   }
   tjhandle get() const { return handle_.get(); }
 
@@ -69,7 +70,7 @@ class TurboJpeg {
     int code = JpegMessageCode(msg);
     std::string text = code >= 0 ? "JPEG error #" + std::to_string(code) + ": " + msg
                                  : "JPEG error: " + msg;
-    throw std::runtime_error(text);
+    throw Error(text);
   }
 
  private:
@@ -77,7 +78,7 @@ class TurboJpeg {
 };
 
 unsigned long CheckedSize(std::span<const uint8_t> data) {
-  if (data.empty()) throw std::runtime_error("JPEG error: empty stream");
+  if (data.empty()) throw Error("JPEG error: empty stream");
   return static_cast<unsigned long>(data.size());
 }
 
@@ -107,7 +108,7 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
   JpegInfo info = ReadInfo(tj, data);
   if (info.width <= 0 || info.height <= 0 ||
       int64_t{info.width} * info.height > maxPixels) {
-    throw std::runtime_error("JPEG error: picture size " + std::to_string(info.width) + "x" +
+    throw Error("JPEG error: picture size " + std::to_string(info.width) + "x" +
                              std::to_string(info.height) + " is too large");
   }
   tjscalingfactor sf{1, scaleDenom};
@@ -143,7 +144,7 @@ int JpegScaleFor(const JpegInfo& info, int minWidth, int minHeight) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const Bitmap32& bmp, int quality) {
-  if (bmp.Empty()) throw std::runtime_error("JPEG error: cannot encode an empty bitmap");
+  if (bmp.Empty()) throw Error("JPEG error: cannot encode an empty bitmap");
   TurboJpeg tj(true);
   unsigned char* buf = nullptr;
   unsigned long size = 0;

@@ -14,13 +14,13 @@ struct JpegInfo {
   int height = 0;
 };
 
-// Reads the size from the stream's header. Throws std::runtime_error "JPEG error #N: ...".
+// Reads the size from the stream's header. Throws cv::Error "JPEG error #N: ...".
 JpegInfo ReadJpegInfo(std::span<const uint8_t> data);
 
 // Decodes a JPEG stream into a 32-bit bitmap, scaled by 1/scaleDenom (1, 2, 4 or 8; the
 // DCT does the scaling, so smaller scales decode faster). Pictures of more than maxPixels
 // (at full size) are refused. Recoverable damage (a truncated scan) still gives a picture,
-// as libjpeg fills the rest; fatal errors throw std::runtime_error "JPEG error #N: message".
+// as libjpeg fills the rest; fatal errors throw cv::Error "JPEG error #N: message".
 Bitmap32 DecodeJpeg(std::span<const uint8_t> data, int scaleDenom = 1,
                     int64_t maxPixels = kMaxImagePixels);
 

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "image/BmpCodec.h"
+#include "image/ExifOrientation.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -33,27 +36,37 @@ bool IsPlainPicture(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
-    if (errno == ENOENT) throw std::runtime_error("File not found");
-    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    if (errno == ENOENT) throw Error("File not found");
+    throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno));
   }
   struct stat st {};
   if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+    throw Error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-    throw std::runtime_error("Read beyond end of file");
+    throw Error("Read beyond end of file");
   }
   return bytes;
 }
 
 static Bitmap32 DecodeByExtension(const std::string& path, int minWidth, int minHeight) {
   const std::string ext = UpperExtension(path);
-  if (!IsPlainPicture(path)) throw std::runtime_error("Unsupported picture format " + ext);
+  if (!IsPlainPicture(path)) throw Error("Unsupported picture format " + ext);
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   if (ext == ".JPG") {
-    int denom = minWidth > 0 ? JpegScaleFor(ReadJpegInfo(bytes), minWidth, minHeight) : 1;
-    return DecodeJpeg(bytes, denom);
+    // Photos are shown upright: the scale is chosen for the turned size, then the decoded
+    // pixels are turned as the Exif orientation says.
+    const int orientation = ReadJpegOrientation(bytes);
+    int denom = 1;
+    if (minWidth > 0) {
+      JpegInfo info = ReadJpegInfo(bytes);
+      if (OrientationSwapsAxes(orientation)) std::swap(info.width, info.height);
+      denom = JpegScaleFor(info, minWidth, minHeight);
+    }
+    Bitmap32 bmp = DecodeJpeg(bytes, denom);
+    ApplyOrientation(bmp, orientation);
+    return bmp;
   }
   if (ext == ".BMP") return DecodeBmp(bytes);
   return DecodeGif(bytes);
@@ -72,7 +85,7 @@ Bitmap32 DecodePictureBytes(std::span<const uint8_t> data) {
   if (starts({0xFF, 0xD8, 0xFF})) return DecodeJpeg(data);
   if (starts({'B', 'M'})) return DecodeBmp(data);
   if (starts({'G', 'I', 'F', '8'})) return DecodeGif(data);
-  throw std::runtime_error("Unknown picture format");
+  throw Error("Unknown picture format");
 }
 
 }  // namespace cv

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "image/JpegCodec.h"
+#include "platform/Error.h"
 
 namespace cv {
 namespace {
@@ -53,7 +54,7 @@ void WriteCvpFile(const std::string& path, const CvpContent& content) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
       std::fclose(f.release()) != 0) {
-    throw std::runtime_error("Unable to write to " + path);
+    throw UnableToWrite(path);
   }
 }
 

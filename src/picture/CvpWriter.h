@@ -27,7 +27,7 @@ struct CvpContent {
 
 // The file's bytes.
 std::vector<uint8_t> CvpBytes(const CvpContent& content);
-// Writes the file. Throws std::runtime_error "Unable to write to <path>".
+// Writes the file. Throws cv::Error "Unable to write to <path>".
 void WriteCvpFile(const std::string& path, const CvpContent& content);
 
 // Run-length codes a region mask image (pixel values of RegionPixelOf; any other value is

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "image/JpegCodec.h"
+#include "platform/Error.h"
 
 namespace cv {
 namespace {
@@ -26,8 +27,8 @@ static_assert(std::endian::native == std::endian::little);
 TMyStream::TMyStream(const std::string& fileName, int mode) {
   file_ = std::fopen(fileName.c_str(), mode == 1 ? "rb" : "wb");
   if (!file_) {
-    if (errno == ENOENT && mode == 1) throw std::runtime_error("File not found");
-    throw std::runtime_error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    if (errno == ENOENT && mode == 1) throw Error("File not found");
+    throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   }
   if (mode == 1) {
     struct stat st {};
@@ -35,7 +36,7 @@ TMyStream::TMyStream(const std::string& fileName, int mode) {
       int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
       std::fclose(file_);
       file_ = nullptr;
-      throw std::runtime_error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
+      throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
     }
     size_ = st.st_size;
   }
@@ -50,7 +51,7 @@ int64_t TMyStream::Remaining() const { return size_ - pos_; }
 void TMyStream::ReadBlock(void* dest, size_t n) {
   if (n == 0) return;
   if (static_cast<int64_t>(n) > Remaining() || std::fread(dest, 1, n, file_) != n) {
-    throw std::runtime_error(kReadBeyondEnd);
+    throw Error(kReadBeyondEnd);
   }
   pos_ += static_cast<int64_t>(n);
 }
@@ -71,14 +72,14 @@ std::string TMyStream::ReadFixed(size_t n) {
 
 void TMyStream::ReadToStream(std::vector<uint8_t>& stream, int64_t n) {
   // Check before allocating: a hostile count must not become a huge allocation.
-  if (n < 0 || n > Remaining()) throw std::runtime_error(kReadBeyondEnd);
+  if (n < 0 || n > Remaining()) throw Error(kReadBeyondEnd);
   stream.resize(static_cast<size_t>(n));
   ReadBlock(stream.data(), static_cast<size_t>(n));
 }
 
 void TMyStream::WriteBlock(const void* src, size_t n) {
   if (n && std::fwrite(src, 1, n, file_) != n) {
-    throw std::runtime_error(std::string("Stream write error: ") + std::strerror(errno));
+    throw Error(std::string("Stream write error: ") + std::strerror(errno));
   }
   pos_ += static_cast<int64_t>(n);
   size_ = std::max(size_, pos_);
@@ -96,7 +97,7 @@ namespace {
 
 std::string ReadText(TMyStream& in) {
   int32_t n = in.ReadInt();
-  if (n < 0 || n > in.Remaining()) throw std::runtime_error(kReadBeyondEnd);
+  if (n < 0 || n > in.Remaining()) throw Error(kReadBeyondEnd);
   std::string s(static_cast<size_t>(n), '\0');
   in.ReadBlock(s.data(), s.size());
   return s;
@@ -108,7 +109,7 @@ TFileLoader::TFileLoader() = default;
 TFileLoader::~TFileLoader() = default;
 
 void TFileLoader::ReadHeaderFields(TMyStream& in) {
-  if (in.ReadFixed(8) != kCvpSignature) throw std::runtime_error(kIncorrectFile);
+  if (in.ReadFixed(8) != kCvpSignature) throw Error(kIncorrectFile);
   Title = ReadText(in);
   Description = ReadText(in);
   in.ReadToStream(thumbnail_, in.ReadInt());
@@ -133,14 +134,14 @@ void TFileLoader::LoadAll(const std::string& fileName) {
   }
 
   int32_t m = in.ReadInt();
-  if (m < 0 || int64_t{m} * 4 > in.Remaining()) throw std::runtime_error(kReadBeyondEnd);
+  if (m < 0 || int64_t{m} * 4 > in.Remaining()) throw Error(kReadBeyondEnd);
   regionRuns_.resize(static_cast<size_t>(m));
   in.ReadBlock(regionRuns_.data(), regionRuns_.size() * 4);
   // Without width and height there is no mask; a negative or absurd size is no mask either.
   if (m < 2 || regionRuns_[0] < 0 || regionRuns_[1] < 0 || regionRuns_[0] > kMaxMaskSide ||
       regionRuns_[1] > kMaxMaskSide ||
       int64_t{regionRuns_[0]} * regionRuns_[1] > kMaxImagePixels) {
-    throw std::runtime_error(kIncorrectFile);
+    throw Error(kIncorrectFile);
   }
 
   in.ReadToStream(picture_, in.ReadInt());
@@ -159,8 +160,10 @@ void TFileLoader::GetRegionMask(Bitmap32& bmp) const {
   }
   const int w = regionRuns_[0];
   const int h = regionRuns_[1];
-  bmp.SetSize(w, h);
-  if (w <= 0 || h <= 0) return;
+  // Pixels the runs do not reach keep the fresh value 0; a bitmap of the right size is
+  // reused without clearing it first.
+  if (bmp.Width() != w || bmp.Height() != h || w <= 0 || h <= 0) bmp.SetSize(w, h);
+  if (bmp.Empty()) return;
   // Runs continue from one row into the next, so the mask is one flat pixel sequence;
   // runs beyond width x height pixels are dropped.
   uint32_t* px = bmp.Data();
@@ -174,6 +177,7 @@ void TFileLoader::GetRegionMask(Bitmap32& bmp) const {
     std::fill_n(px + pos, n, RegionPixelOf(v % 10));
     pos += n;
   }
+  std::fill_n(px + pos, total - pos, RegionPixelOf(0));
 }
 
 void TFileLoader::GetWaves(std::array<TWaveParam, 4>& waves) const { waves = waves_; }
@@ -184,47 +188,51 @@ void TFileLoader::GetWeather(TWeatherParam& weather) const { weather = weather_;
 
 void TProject::ResetMembers() {
   Loaded = false;
-  Picture = Bitmap32();
-  Thumbnail = Bitmap32();
-  RegionMask = Bitmap32();
+  Picture.Clear();
+  Thumbnail.Clear();
+  RegionMask.Clear();
   Waves = {};
   Weather = {};
 }
 
+// A load gives every member new content or, when it fails, leaves them all fresh. The pixel
+// storage of the bitmaps is not freed in between: the next picture of the same size is
+// decoded straight into it, which saves faulting in fresh pages (on some machines that
+// costs as much as the decode itself) and clearing pixels that are overwritten anyway.
 void TProject::Load(const std::string& fileName) {
-  TFileLoader loader;
-  ResetMembers();
+  Loaded = false;
   try {
+    TFileLoader loader;
     loader.LoadAll(fileName);
     loader.GetRegionMask(RegionMask);
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
     loader.GetWaves(Waves);
     loader.GetWeather(Weather);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
+    SoundFile = loader.SoundFile;
   } catch (...) {
     ResetMembers();
     throw;
   }
-  FileName = fileName;
-  Title = loader.Title;
-  Text = loader.Description;
-  SoundFile = loader.SoundFile;
   Loaded = true;
 }
 
 void TProject::LoadHeader(const std::string& fileName) {
-  TFileLoader loader;
   ResetMembers();
   try {
+    TFileLoader loader;
     loader.LoadHeader(fileName);
     loader.GetThumbnail(Thumbnail);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
   } catch (...) {
     ResetMembers();
     throw;
   }
-  FileName = fileName;
-  Title = loader.Title;
-  Text = loader.Description;
   Loaded = true;
 }
 

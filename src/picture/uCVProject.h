@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +79,7 @@ inline constexpr char kCvpSignature[] = "CV060697";
 inline constexpr int32_t kMaxMaskSide = 32767;
 
 // Sequential reader over one file opened for reading. Every read takes exactly the bytes
-// asked for or throws std::runtime_error("Read beyond end of file"); opening a missing file throws
+// asked for or throws cv::Error("Read beyond end of file"); opening a missing file throws
 // "File not found", any other open failure the system's message.
 class TMyStream {
  public:
@@ -109,7 +110,7 @@ class TMyStream {
 };
 
 // Reads one picture project file. Create one per read, call LoadAll or LoadHeader once,
-// take what is needed with the getters, destroy. Reads throw std::runtime_error with the texts
+// take what is needed with the getters, destroy. Reads throw cv::Error with the texts
 // "Incorrect Project File!", "File not found", "Read beyond end of file"; the getters of
 // the pictures throw the decoder's error ("JPEG error #%d ...").
 class TFileLoader {
@@ -163,8 +164,15 @@ class TProject {
   // Header-only load: Thumbnail, FileName, Title, Text. SoundFile keeps its value.
   void LoadHeader(const std::string& fileName);
 
-  TWaveParam& GetWave(int i) { return Waves.at(static_cast<size_t>(i)); }
-  const TWaveParam& GetWave(int i) const { return Waves.at(static_cast<size_t>(i)); }
+  // The record of wave layer i + 1 (0 <= i <= 3).
+  TWaveParam& GetWave(int i) {
+    assert(i >= 0 && i < 4);
+    return Waves[static_cast<size_t>(i)];
+  }
+  const TWaveParam& GetWave(int i) const {
+    assert(i >= 0 && i < 4);
+    return Waves[static_cast<size_t>(i)];
+  }
   void SetSpeed(int32_t percent) { Speed = percent; }
   // The file's description text (the member Text).
   const std::string& Description() const { return Text; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include "common/TestUtil.h"
@@ -119,6 +120,42 @@ TEST(GifCodec, TransparentColourShowsTheBackground) {
     }
   // Without a transparent colour the key colour is an ordinary colour.
   EXPECT_EQ(DecodeGif(EncodeGif(src), kBack).Pixel(0, 0), kKey);
+}
+
+// A 6 x 6 screen with an interlaced 4 x 3 frame at (1, 2); rows are stored in interlace
+// order (0, 2, 1), each in its own colour.
+std::vector<uint8_t> InterlacedOffsetGif() {
+  std::vector<uint8_t> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* b, int n) {
+    auto* v = static_cast<std::vector<uint8_t>*>(g->UserData);
+    v->insert(v->end(), b, b + n);
+    return n;
+  }, &err);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(gif, 6, 6, 2, 0, map);
+  EGifPutImageDesc(gif, 1, 2, 4, 3, true, nullptr);
+  for (GifPixelType colour : {1, 3, 2}) {  // file rows 0, 2, 1
+    GifPixelType line[4] = {colour, colour, colour, colour};
+    EGifPutLine(gif, line, 4);
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(GifCodec, InterlacedFrameAtAnOffset) {
+  constexpr uint32_t kBack = 0x445566;
+  Bitmap32 got = DecodeGif(InterlacedOffsetGif(), kBack);
+  ASSERT_EQ(got.Width(), 6);
+  ASSERT_EQ(got.Height(), 6);
+  const uint32_t rowColour[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool inFrame = x >= 1 && x < 5 && y >= 2 && y < 5;
+      EXPECT_EQ(got.Pixel(x, y), inFrame ? rowColour[y - 2] : kBack) << x << "," << y;
+    }
 }
 
 TEST(GifCodec, MalformedFilesFailWithGifError) {

@@ -285,6 +285,23 @@ TEST(TProjectTest, HeaderLoadAfterFullLoadKeepsSoundFileAndEmptiesTheRest) {
   EXPECT_EQ(p.Speed, 50);
 }
 
+// Reloading a project of the same size must not show anything of the previous content.
+TEST(TProjectTest, ReloadOfSameSizeLeavesNoStalePixels) {
+  cvtest::TempDir dir;
+  CvpContent full = Sample();
+  full.RegionRuns = {16, 12, 1921};  // every pixel in layer 1
+  CvpContent partial = Sample();
+  partial.RegionRuns = {16, 12, 52};  // five pixels in layer 2, the rest without layer
+  partial.Picture = Jpeg(16, 12, 0xF0F0F0);
+  TProject p;
+  p.Load(WriteProject(dir, cv::CvpBytes(full), "full.cvp"));
+  p.Load(WriteProject(dir, cv::CvpBytes(partial), "partial.cvp"));
+  for (int i = 0; i < 16 * 12; ++i) {
+    ASSERT_EQ(p.RegionMask.Data()[i], cv::RegionPixelOf(i < 5 ? 2 : 0)) << i;
+    ASSERT_GT(cv::RedOf(p.Picture.Data()[i]), 0xE0) << i;
+  }
+}
+
 // Run decoding: each case lists the mask size, the runs and the expected layer code of
 // every pixel, row by row.
 TEST(RegionMaskTest, RunsDecodeRowByRow) {

@@ -1,0 +1,18 @@
+// BMP decoder on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <span>
+
+#include "image/BmpCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  std::span<const uint8_t> bytes(data, size);
+  try {
+    cv::Bitmap32 out = cv::DecodeBmp(bytes, int64_t{1} << 22);
+    (void)out;
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

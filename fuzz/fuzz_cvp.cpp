@@ -1,0 +1,29 @@
+// Picture project reader: full and header-only loads of arbitrary bytes. The reader works on
+// files, so the input is served from an in-memory file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "picture/uCVProject.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  static int fd = memfd_create("fuzz_cvp", 0);
+  if (fd < 0) return 0;
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  cv::TProject project;
+  try {
+    project.LoadHeader(path);
+  } catch (const std::exception&) {
+  }
+  try {
+    project.Load(path);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

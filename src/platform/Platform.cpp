@@ -1,0 +1,164 @@
+#include "platform/Platform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "platform/Error.h"
+
+extern char** environ;
+
+namespace cv {
+namespace {
+
+std::mutex& PathMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& ProgramPathOverride() {
+  static std::string path;
+  return path;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  {
+    std::lock_guard<std::mutex> lock(PathMutex());
+    if (!ProgramPathOverride().empty()) return ProgramPathOverride();
+  }
+  std::string buf(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+void SetProgramPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  ProgramPathOverride() = path;
+}
+
+std::string TempFolder() {
+  const char* env = std::getenv("TMPDIR");
+  std::string base = (env && *env) ? env : "/tmp";
+  std::string folder = WithSlash(base) + "cvsaver-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw Error("Cannot create the temporary folder " + folder + ": " + std::strerror(errno));
+  // Another user could have planted the folder (or a symlink) in a shared /tmp; extracted
+  // content must not land where someone else can read or replace it.
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0)
+    throw Error("Cannot inspect the temporary folder " + folder + ": " + std::strerror(errno));
+  if (S_ISLNK(st.st_mode))
+    throw Error("Refusing the temporary folder " + folder + ": it is a symbolic link");
+  if (!S_ISDIR(st.st_mode))
+    throw Error("Refusing the temporary folder " + folder + ": it is not a folder");
+  if (st.st_uid != getuid())
+    throw Error("Refusing the temporary folder " + folder + ": it is owned by another user");
+  if ((st.st_mode & 077) != 0)
+    throw Error("Refusing the temporary folder " + folder + ": it is open to group or others");
+  return folder + '/';
+}
+
+uint32_t GetTickCount() {
+  timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return WithSlash(xdg);
+  const char* home = std::getenv("HOME");
+  return WithSlash(std::string(home ? home : "") + "/.config");
+}
+
+std::string FileNamePart(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+  if (argv.empty()) return -1;
+  std::vector<char*> args = ArgPointers(argv);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartProgram(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args = ArgPointers(argv);
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    // The intermediate child exits at once, so the program is reparented to init and never
+    // becomes a zombie of this process.
+    close(report[0]);
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      setsid();
+      execvp(args[0], args.data());
+      int err = errno;
+      ssize_t ignored = write(report[1], &err, sizeof err);
+      (void)ignored;
+      _exit(127);
+    }
+    if (grandchild < 0) {
+      int err = errno;
+      ssize_t ignored = write(report[1], &err, sizeof err);
+      (void)ignored;
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t n;
+  while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  return n == 0;
+}
+
+}  // namespace cv

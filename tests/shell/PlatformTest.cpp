@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "common/TestUtil.h"
+#include "platform/Error.h"
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for the life of the object and restores the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(PlatformTest, FileNamePartTakesTextAfterLastSeparatorAndRejectsDots) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"C:\\pics\\a.cvp", "a.cvp"}, {"dir/b.jpg", "b.jpg"}, {"C:c.gif", "c.gif"},
+      {"plain.bmp", "plain.bmp"},   {"a/b\\c:d", "d"},      {"..\\..\\etc", "etc"},
+      {"..", ""},                   {"x\\..", ""},          {"x/.", ""},
+      {"trailing\\", ""},           {"", ""},               {"...", "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cv::FileNamePart(c.in), c.out) << c.in;
+}
+
+TEST(PlatformTest, TempFolderIsPrivateAndRefusesUnsafeFolders) {
+  cvtest::TempDir dir;
+  ScopedEnv env("TMPDIR", dir.path().string());
+  const fs::path expected = dir.path() / ("cvsaver-" + std::to_string(getuid()));
+
+  EXPECT_EQ(cv::TempFolder(), expected.string() + "/");
+  struct stat st {};
+  ASSERT_EQ(stat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  chmod(expected.c_str(), 0750);
+  EXPECT_THROW(cv::TempFolder(), cv::Error);
+  chmod(expected.c_str(), 0700);
+  EXPECT_NO_THROW(cv::TempFolder());
+
+  fs::remove(expected);
+  fs::create_directory(dir.path() / "elsewhere");
+  chmod((dir.path() / "elsewhere").c_str(), 0700);
+  fs::create_directory_symlink(dir.path() / "elsewhere", expected);
+  EXPECT_THROW(cv::TempFolder(), cv::Error);
+
+  fs::remove(expected);
+  cvtest::WriteFile(expected, std::string("not a folder"));
+  EXPECT_THROW(cv::TempFolder(), cv::Error);
+}
+
+TEST(PlatformTest, ConfigFolderFollowsXdgThenHome) {
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg/here");
+    EXPECT_EQ(cv::ConfigFolder(), "/cfg/here/");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", "");
+  ScopedEnv home("HOME", "/home/someone");
+  EXPECT_EQ(cv::ConfigFolder(), "/home/someone/.config/");
+}
+
+TEST(PlatformTest, ProgramPathDefaultsToExecutableAndCanBeOverridden) {
+  const std::string self = cv::ProgramPath();
+  EXPECT_EQ(fs::path(self).filename(), "test_shell");
+  cv::SetProgramPath("/some/other.scr");
+  EXPECT_EQ(cv::ProgramPath(), "/some/other.scr");
+  cv::SetProgramPath("");
+  EXPECT_EQ(cv::ProgramPath(), self);
+}
+
+TEST(PlatformTest, RunProgramPassesArgumentsVerbatimAndReportsExitCode) {
+  cvtest::TempDir dir;
+  // An argument with shell metacharacters must arrive as one argument, unexpanded.
+  const std::string odd = dir.file("a b;$(echo x)'\"");
+  EXPECT_EQ(cv::RunProgram({"touch", odd}), 0);
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_EQ(cv::RunProgram({"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(cv::RunProgram({"/nonexistent/program"}), -1);
+  EXPECT_EQ(cv::RunProgram({}), -1);
+}
+
+TEST(PlatformTest, StartProgramDoesNotWaitAndReportsFailureToStart) {
+  cvtest::TempDir dir;
+  const std::string marker = dir.file("started");
+  ASSERT_TRUE(cv::StartProgram({"touch", marker}));
+  for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_FALSE(cv::StartProgram({"/nonexistent/program"}));
+  EXPECT_FALSE(cv::StartProgram({}));
+}
+
+}  // namespace
