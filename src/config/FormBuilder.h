@@ -1,0 +1,90 @@
+// The widget builder: turns a parsed form text into Qt widgets through a class registry
+// looked up without regard to letter case. Each registered class names its base class, so a
+// class registered later (the thumbnail grid, the preview, the custom buttons) inherits the
+// property handling of the class it derives from and only adds its own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+
+#include "config/FormText.h"
+
+class QWidget;
+
+namespace cv {
+
+class TfmCVFormParent;
+
+// State of one build: the root window, every created component by name, and the scale from
+// the designed pixels per inch to the screen's.
+struct FormBuildContext {
+  TfmCVFormParent* root = nullptr;
+  double scale = 1.0;
+  std::string objectName;  // object whose properties are being applied, for warnings
+  // Object references ("ActiveControl = BitBtn6") resolved once every object exists.
+  std::vector<std::function<void()>> deferred;
+
+  int Scaled(int64_t v) const;
+  QWidget* FindComponent(const std::string& name) const;
+};
+
+// Creates the widget of a class as a child of parent (nullptr only for the root window).
+using FormWidgetFactory = std::function<QWidget*(QWidget* parent)>;
+// Applies one property line; returns false when the class does not know the property, so
+// that its base class (and finally the common control properties) get their turn.
+using FormPropertySetter =
+    std::function<bool(QWidget* w, const FormProperty& p, FormBuildContext& ctx)>;
+
+struct FormClassInfo {
+  std::string name;
+  std::string baseName;  // empty for a class without a registered base
+  FormWidgetFactory create;
+  FormPropertySetter setProperty;
+};
+
+// Registers (or replaces) a class. baseClassName must already be registered or be empty.
+void RegisterFormClass(const std::string& className, const std::string& baseClassName,
+                       FormWidgetFactory create, FormPropertySetter setProperty);
+// The registered class named className (any letter case), or nullptr.
+const FormClassInfo* FindFormClass(const std::string& className);
+// True when className is baseName or derives from it through registered bases.
+bool FormClassInheritsFrom(const std::string& className, const std::string& baseName);
+// Registers the standard classes of designed forms; called by the builder, harmless twice.
+void RegisterStandardFormClasses();
+
+// The designed class name, Tag and Align of a built component.
+std::string FormClassOf(const QWidget* w);
+int64_t FormTagOf(const QWidget* w);
+
+// Value helpers for property setters of other classes.
+bool FormBool(const FormValue& v);                 // True/False identifiers
+QColor FormColor(const FormValue& v);              // clXXX names and $00BBGGRR integers
+QString FormString(const FormValue& v);            // strings and identifiers as text
+// Decodes a picture property's data (class name, then the graphic's data). An empty or
+// metafile picture gives a null image. Throws std::runtime_error for damaged data.
+QImage DecodeFormPicture(const std::vector<uint8_t>& data);
+// Decodes bitmap-only data (a 32-bit length, then a BMP file).
+QImage DecodeFormBitmap(const std::vector<uint8_t>& data);
+// The image with every pixel of the bottom-left pixel's colour made transparent.
+QImage WithTransparentColor(const QImage& img);
+// Arranges the children of parent that have an Align value, in the toolkit's order: top,
+// bottom, left, right, then client in the space left.
+void AlignChildren(QWidget* parent);
+
+// Builds the root window described by a parsed form text. The root's class must be a
+// registered root class (TfmCVConfigWindow). Throws FormTextError naming the line of an
+// unknown class; unknown property lines are skipped with one warning line on stderr.
+// The caller owns the returned window.
+std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree);
+
+// Factory of the root class, set by the configuration window so that the builder makes
+// windows of that class.
+void SetRootWindowFactory(std::function<TfmCVFormParent*()> factory);
+
+}  // namespace cv
