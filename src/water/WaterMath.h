@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+
+#include "shell/UserSettings.h"
 
 namespace cv {
 
@@ -30,16 +33,12 @@ inline int CanvasCoord(int64_t v) {
 // The remainder of truncating division, with the sign of the dividend (-7 mod 360 = -7).
 inline int64_t ModTrunc(int64_t a, int64_t b) { return a % b; }
 
-// The speed percentages of the 21 speed levels (index 10 is 100 %).
-inline constexpr int32_t kSpeedPercent[21] = {10,  20,  30,  45,  50,  60,  70,  75,  80,  90, 100,
-                                              120, 140, 160, 180, 200, 220, 240, 360, 480, 500};
-
 // A speed level limited to the table (levels outside 0..20 take the nearest end).
 inline int32_t ClampSpeedLevel(int32_t level) { return level < 0 ? 0 : level > 20 ? 20 : level; }
 
 // The weather's movement per frame: speed-level percentage / 100 * speed / 100.
 inline double WeatherStep(int32_t speedLevel, int32_t speed) {
-  return kSpeedPercent[ClampSpeedLevel(speedLevel)] / 100.0 * speed / 100.0;
+  return SpeedTable[static_cast<size_t>(ClampSpeedLevel(speedLevel))] / 100.0 * speed / 100.0;
 }
 
 }  // namespace cv
