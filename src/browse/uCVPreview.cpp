@@ -3,6 +3,7 @@
 #include "browse/BrowseSupport.h"
 #include "image/PictureFile.h"
 #include "picture/uCVProject.h"
+#include "water/uPictureUtils.h"
 
 namespace cv {
 
@@ -24,7 +25,7 @@ void TCVPreview::SetPicture(const std::string& path) {
     hasSource = true;
   }
   Bitmap32 target(width(), height(), 0xFFFFFF);
-  if (hasSource) browse::ResampleBitmap(source, target);
+  if (hasSource) ResampleBitmap(source, target);
   bitmap_ = std::move(target);
   FormImage::SetPicture(browse::WrapBitmap(bitmap_).copy());
 }
