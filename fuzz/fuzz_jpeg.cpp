@@ -1,21 +1,24 @@
-// JPEG decoder: header, full and scaled decodes of arbitrary bytes.
+// JPEG decoder: header, Exif orientation, full and scaled decodes of arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
 
+#include "image/ExifOrientation.h"
 #include "image/JpegCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   std::span<const uint8_t> bytes(data, size);
+  // The orientation reader never throws; the turn is applied to whatever decodes.
+  const int orientation = cv::ReadJpegOrientation(bytes);
   try {
     const cv::JpegInfo info = cv::ReadJpegInfo(bytes);
     // The scale comes from the size so both paths get exercised.
     const int denom = 1 << (size % 4);
     cv::Bitmap32 out = cv::DecodeJpeg(bytes, denom, int64_t{1} << 22);
+    cv::ApplyOrientation(out, orientation);
     (void)info;
-    (void)out;
   } catch (const std::exception&) {
   }
   return 0;

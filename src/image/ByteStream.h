@@ -46,6 +46,21 @@ class ByteStream {
     pos_ += 4;
     return v;
   }
+  // Big-endian reads, for the formats that store their numbers that way (JPEG markers,
+  // Motorola-order TIFF inside EXIF).
+  uint16_t U16BE() {
+    Need(2);
+    uint16_t v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
+    pos_ += 2;
+    return v;
+  }
+  uint32_t U32BE() {
+    Need(4);
+    uint32_t v = (uint32_t{data_[pos_]} << 24) | (uint32_t{data_[pos_ + 1]} << 16) |
+                 (uint32_t{data_[pos_ + 2]} << 8) | uint32_t{data_[pos_ + 3]};
+    pos_ += 4;
+    return v;
+  }
   int16_t I16() { return static_cast<int16_t>(U16()); }
   int32_t I32() { return static_cast<int32_t>(U32()); }
 

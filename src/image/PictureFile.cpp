@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "image/BmpCodec.h"
+#include "image/ExifOrientation.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "platform/Error.h"
@@ -53,8 +55,18 @@ static Bitmap32 DecodeByExtension(const std::string& path, int minWidth, int min
   if (!IsPlainPicture(path)) throw Error("Unsupported picture format " + ext);
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   if (ext == ".JPG") {
-    int denom = minWidth > 0 ? JpegScaleFor(ReadJpegInfo(bytes), minWidth, minHeight) : 1;
-    return DecodeJpeg(bytes, denom);
+    // Photos are shown upright: the scale is chosen for the turned size, then the decoded
+    // pixels are turned as the Exif orientation says.
+    const int orientation = ReadJpegOrientation(bytes);
+    int denom = 1;
+    if (minWidth > 0) {
+      JpegInfo info = ReadJpegInfo(bytes);
+      if (OrientationSwapsAxes(orientation)) std::swap(info.width, info.height);
+      denom = JpegScaleFor(info, minWidth, minHeight);
+    }
+    Bitmap32 bmp = DecodeJpeg(bytes, denom);
+    ApplyOrientation(bmp, orientation);
+    return bmp;
   }
   if (ext == ".BMP") return DecodeBmp(bytes);
   return DecodeGif(bytes);

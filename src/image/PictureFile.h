@@ -20,7 +20,8 @@ bool IsPlainPicture(const std::string& path);
 // "Cannot open file "<path>". <reason>" for others.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
-// Decodes a plain picture file by its extension. Throws the decoder's error, or
+// Decodes a plain picture file by its extension; a JPEG comes out turned upright as its
+// Exif orientation says. Throws the decoder's error, or
 // "Unsupported picture format <ext>" for other extensions.
 Bitmap32 DecodePictureFile(const std::string& path);
 // As DecodePictureFile, but a JPEG is decoded at the smallest DCT scale that still covers

@@ -30,6 +30,11 @@ std::string& ProgramPathOverride() {
   return path;
 }
 
+std::vector<std::string>& ProgramArgs() {
+  static std::vector<std::string> args;
+  return args;
+}
+
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
@@ -60,6 +65,16 @@ std::string ProgramPath() {
 void SetProgramPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(PathMutex());
   ProgramPathOverride() = path;
+}
+
+void SetProgramArguments(const std::vector<std::string>& args) {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  ProgramArgs() = args;
+}
+
+std::string ProgramArgument(size_t index) {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  return index < ProgramArgs().size() ? ProgramArgs()[index] : std::string();
 }
 
 std::string TempFolder() {

@@ -20,6 +20,12 @@ std::string ProgramPath();
 // returns to the running executable.
 void SetProgramPath(const std::string& path);
 
+// The screensaver's own command-line arguments (after the program name and after any
+// `--package FILE`), as the entry point stored them; ProgramArgument(0) is the mode switch.
+// Returns the empty text for an index past the end.
+void SetProgramArguments(const std::vector<std::string>& args);
+std::string ProgramArgument(size_t index);
+
 // The per-user private temporary folder $TMPDIR/cvsaver-<uid>/ ($TMPDIR defaults to /tmp),
 // created with mode 0700 when missing. Throws cv::Error when it cannot be created, or when
 // it is a symlink, not a folder, not owned by the user, or open to group or others.

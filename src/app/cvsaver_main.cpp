@@ -1,0 +1,78 @@
+// cvsaver: the screensaver engine and, with a content package appended, a screensaver.
+// Reads the usual screensaver switch (optionally after `--package FILE`), prepares the
+// project by extracting the content package into the work folder, runs the mode and
+// removes the extracted files again.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/Modes.h"
+#include "platform/Platform.h"
+#include "shell/CVMProject.h"
+#include "shell/CVMSaver.h"
+#include "shell/WorkFolder.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+void PrepareProject(cv::TCVMProject& project) {
+  // The canonical path when the file exists; otherwise the path as given, for the message.
+  std::string package = cv::ExpandLongPath(cv::ProgramPath());
+  if (package.empty()) package = cv::ProgramPath();
+  cv::ExtractContentPackage(project, package);
+  cvapp::LoadProjectForms(project);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--package") {
+    if (args.size() < 2) {
+      std::fprintf(stderr, "usage: cvsaver [--package FILE] [/S | /C | /P <id> | /A <id>]\n");
+      return 1;
+    }
+    cv::SetProgramPath(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  cv::SetProgramArguments(args);
+  const std::string first = args.empty() ? std::string() : args[0];
+  const std::string second = args.size() < 2 ? std::string() : Upper(args[1]);
+
+  cv::TCVMProject project;
+  try {
+    switch (cv::DecodeMode(first)) {
+      case cv::SaverMode::ChangePassword:
+        cv::ChangePassword(second);
+        return 0;
+      case cv::SaverMode::Run: {
+        PrepareProject(project);
+        int code = cvapp::RunSaverMode(project);
+        cv::RemoveExtractedFiles(project);
+        return code;
+      }
+      case cv::SaverMode::Configure: {
+        PrepareProject(project);
+        int code = cvapp::RunConfigureMode(project);
+        cv::RemoveExtractedFiles(project);
+        return code;
+      }
+      case cv::SaverMode::Preview:
+        // The extracted files stay for the next run to overwrite.
+        PrepareProject(project);
+        return cvapp::RunPreviewMode(project, second);
+      case cv::SaverMode::None:
+        return 0;
+    }
+  } catch (const std::exception& e) {
+    // The clean-up is skipped: the extracted files stay in the work folder.
+    return cvapp::ReportStartupError(e.what());
+  }
+  return 0;
+}

@@ -1,0 +1,257 @@
+#include "saver/SaverAudio.h"
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace cv {
+
+namespace {
+
+std::string MixerError(const std::string& what) { return what + ": " + Mix_GetError(); }
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The file-name part of a stored name: the text after its last '\', '/' or ':'; empty for
+// "." and ".." so that a folder plus the result never leaves the folder.
+std::string BaseName(const std::string& name) {
+  const auto pos = name.find_last_of("\\/:");
+  std::string base = pos == std::string::npos ? name : name.substr(pos + 1);
+  if (base == "." || base == "..") base.clear();
+  return base;
+}
+
+// The posted end-of-track event.
+const QEvent::Type kMusicEndedEvent = static_cast<QEvent::Type>(QEvent::User + 0x3c1);
+
+// The player that receives the end-of-track event. The mixer's hook has no user data, and
+// there is one music stream per process; the mutex keeps the hook from posting to a player
+// that is being destroyed.
+std::mutex g_playerMutex;
+QObject* g_player = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Device
+
+TAudioOutput::~TAudioOutput() {
+  if (open_) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+bool TAudioOutput::Ensure() {
+  if (open_) return true;
+  if (failed_) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    failed_ = true;
+    return false;
+  }
+  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    failed_ = true;
+    return false;
+  }
+  Mix_AllocateChannels(8);
+  Mix_ReserveChannels(1);  // kWaterChannel is never taken by anything else
+  open_ = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RAII wrappers
+
+TMixChunk::TMixChunk(const std::string& path) : chunk_(Mix_LoadWAV(path.c_str())) {
+  if (!chunk_) throw std::runtime_error(MixerError("Cannot play " + path));
+}
+
+TMixChunk::~TMixChunk() {
+  if (chunk_) Mix_FreeChunk(chunk_);
+}
+
+TMixChunk& TMixChunk::operator=(TMixChunk&& o) noexcept {
+  if (this != &o) {
+    if (chunk_) Mix_FreeChunk(chunk_);
+    chunk_ = std::exchange(o.chunk_, nullptr);
+  }
+  return *this;
+}
+
+TMixMusic::TMixMusic(const std::string& path) : music_(Mix_LoadMUS(path.c_str())) {
+  if (!music_) throw std::runtime_error(MixerError("Cannot open " + path));
+}
+
+TMixMusic::~TMixMusic() {
+  if (music_) Mix_FreeMusic(music_);
+}
+
+TMixMusic& TMixMusic::operator=(TMixMusic&& o) noexcept {
+  if (this != &o) {
+    if (music_) Mix_FreeMusic(music_);
+    music_ = std::exchange(o.music_, nullptr);
+  }
+  return *this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Water sound
+
+TWaterSound::~TWaterSound() { StopWaterSound(); }
+
+void TWaterSound::PlayWaterSound(const std::string& path) {
+  if (path != LastSound) {
+    // A new sound replaces the one playing, also when the new one cannot be played.
+    StopWaterSound();
+    if (IsRegularFile(path) && audio_.Ensure()) {
+      try {
+        chunk_ = TMixChunk(path);
+        if (Mix_PlayChannel(TAudioOutput::kWaterChannel, chunk_.get(), -1) >= 0) ++starts_;
+      } catch (const std::exception&) {
+        // An unplayable file is silence, never a failure of the show.
+      }
+    }
+  }
+  LastSound = path;
+}
+
+void TWaterSound::StopWaterSound() {
+  if (audio_.IsOpen()) Mix_HaltChannel(TAudioOutput::kWaterChannel);
+  chunk_ = TMixChunk();
+}
+
+bool TWaterSound::Playing() const {
+  return audio_.IsOpen() && chunk_ && Mix_Playing(TAudioOutput::kWaterChannel) != 0;
+}
+
+std::string ResolveWaterSound(const std::string& name, const std::string& workFolder,
+                              const std::string& installFolder, const std::string& programFolder) {
+  if (IsRegularFile(name)) return name;
+  const std::string base = BaseName(name);
+  if (base.empty()) return std::string();
+  for (const std::string& candidate :
+       {workFolder + base, installFolder + "sounds/" + base}) {
+    if (IsRegularFile(candidate)) return candidate;
+  }
+  return programFolder + "sounds/" + base;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Music
+
+std::vector<std::string> BuildMusicList(const std::string& musicFile,
+                                        const std::string& workFolder) {
+  std::vector<std::string> list;
+  std::string text = musicFile + ";";
+  while (!text.empty()) {
+    const auto pos = text.find(';');
+    std::string part = text.substr(0, pos);
+    text.erase(0, pos + 1);
+    if (part.empty()) continue;
+    if (part.find_first_of("\\/:") == std::string::npos) part = workFolder + part;
+    list.push_back(std::move(part));
+  }
+  return list;
+}
+
+int NextIndex(int current, int n, bool random, std::mt19937& rng) {
+  if (random) {
+    if (n < 2) return 0;
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    int next = pick(rng);
+    while (next == current) next = pick(rng);
+    return next;
+  }
+  int next = current + 1;
+  if (next >= n) next = 0;
+  return next;
+}
+
+TMusicPlayer::TMusicPlayer(TAudioOutput& audio, std::vector<std::string> tracks, int musicMode,
+                           std::mt19937& rng)
+    : audio_(audio), tracks_(std::move(tracks)), mode_(musicMode), rng_(rng) {}
+
+TMusicPlayer::~TMusicPlayer() {
+  {
+    std::lock_guard lock(g_playerMutex);
+    if (g_player == this) g_player = nullptr;
+  }
+  if (audio_.IsOpen()) {
+    Mix_HookMusicFinished(nullptr);
+    Mix_HaltMusic();
+  }
+}
+
+void TMusicPlayer::FinishedHook() {
+  // Runs on the mixer's thread: post and return, nothing else.
+  std::lock_guard lock(g_playerMutex);
+  if (g_player) QCoreApplication::postEvent(g_player, new QEvent(kMusicEndedEvent));
+}
+
+void TMusicPlayer::OpenAndPlay() {
+  if (index_ < 0 || index_ >= static_cast<int>(tracks_.size())) {
+    throw std::runtime_error("No music track");
+  }
+  if (!audio_.Ensure()) return;  // no device: silence
+  music_ = TMixMusic();
+  music_ = TMixMusic(tracks_[static_cast<size_t>(index_)]);
+  {
+    std::lock_guard lock(g_playerMutex);
+    g_player = this;
+  }
+  Mix_HookMusicFinished(&TMusicPlayer::FinishedHook);
+  if (Mix_PlayMusic(music_.get(), 1) != 0) {
+    throw std::runtime_error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
+  }
+}
+
+void TMusicPlayer::Start() {
+  if (tracks_.empty()) return;
+  index_ = -1;
+  index_ = NextIndex(index_, static_cast<int>(tracks_.size()), mode_ == 0, rng_);
+  try {
+    OpenAndPlay();
+  } catch (const std::exception&) {
+    music_ = TMixMusic();  // no music for this run
+  }
+}
+
+bool TMusicPlayer::Playing() const { return music_ && audio_.IsOpen() && Mix_PlayingMusic() != 0; }
+
+void TMusicPlayer::MediaPlayerNotify() {
+  if (!music_ || Playing()) return;  // not the end of a track
+  index_ = NextIndex(index_, static_cast<int>(tracks_.size()), mode_ == 0, rng_);
+  music_ = TMixMusic();
+  OpenAndPlay();
+}
+
+bool TMusicPlayer::event(QEvent* e) {
+  if (e->type() != kMusicEndedEvent) return QObject::event(e);
+  std::string error;
+  try {
+    MediaPlayerNotify();
+  } catch (const std::exception& ex) {
+    music_ = TMixMusic();  // the player stays closed: the music ends, the show goes on
+    error = ex.what();
+  }
+  if (OnNotified) OnNotified(error);
+  return true;
+}
+
+}  // namespace cv

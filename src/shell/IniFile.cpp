@@ -1,0 +1,297 @@
+#include "shell/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Error.h"
+
+namespace cv {
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// What one line of an INI text is.
+struct LineInfo {
+  enum class Kind { Other, Section, Key } kind = Kind::Other;
+  std::string name;   // section or key name, trimmed
+  std::string value;  // key value, trimmed
+};
+
+LineInfo Classify(const std::string& line) {
+  LineInfo info;
+  std::string text = Trim(line);
+  if (text.empty() || text[0] == ';') return info;
+  if (text[0] == '[') {
+    size_t close = text.find(']');
+    info.kind = LineInfo::Kind::Section;
+    info.name = Trim(text.substr(1, close == npos ? npos : close - 1));
+    return info;
+  }
+  size_t eq = text.find('=');
+  info.name = Trim(text.substr(0, eq));
+  if (info.name.empty()) return info;
+  info.kind = LineInfo::Kind::Key;
+  if (eq != npos) info.value = Trim(text.substr(eq + 1));
+  return info;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != npos; }
+
+}  // namespace
+
+int32_t ParseIniInteger(const std::string& text, int32_t fallback) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size()) return fallback;
+  int64_t value = 0;
+  if (text.size() - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    i += 2;
+    if (text.size() - i > 8) return fallback;
+    uint32_t hex = 0;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      int digit = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+      if (digit < 0) return fallback;
+      hex = hex * 16 + static_cast<uint32_t>(digit);
+    }
+    // Eight hex digits cover the whole 32-bit pattern, as the Windows reader does.
+    value = static_cast<int32_t>(hex);
+    return static_cast<int32_t>(negative ? -value : value);
+  }
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + (c - '0');
+    if (value > int64_t{1} << 31) return fallback;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return fallback;
+  return static_cast<int32_t>(value);
+}
+
+IniDocument::IniDocument(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == npos ? text.size() : nl + 1;
+    lines_.push_back(text.substr(start, end - start));
+    start = end;
+  }
+}
+
+bool IniDocument::SectionRange(const std::string& section, size_t& header, size_t& end) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    LineInfo info = Classify(lines_[i]);
+    if (info.kind != LineInfo::Kind::Section || !SameName(info.name, section)) continue;
+    header = i;
+    end = i + 1;
+    while (end < lines_.size() && Classify(lines_[end]).kind != LineInfo::Kind::Section) ++end;
+    return true;
+  }
+  return false;
+}
+
+bool IniDocument::Find(const std::string& section, const std::string& key,
+                       std::string& value) const {
+  size_t header, end;
+  if (!SectionRange(section, header, end)) return false;
+  for (size_t i = header + 1; i < end; ++i) {
+    LineInfo info = Classify(lines_[i]);
+    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key)) {
+      value = info.value.substr(0, kIniMaxValueLength);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> IniDocument::KeyNames(const std::string& section) const {
+  std::vector<std::string> names;
+  size_t header, end;
+  if (!SectionRange(section, header, end)) return names;
+  for (size_t i = header + 1; i < end; ++i) {
+    LineInfo info = Classify(lines_[i]);
+    if (info.kind == LineInfo::Kind::Key) names.push_back(std::move(info.name));
+  }
+  return names;
+}
+
+bool IniDocument::HasSection(const std::string& section) const {
+  size_t header, end;
+  return SectionRange(section, header, end);
+}
+
+std::string IniDocument::LineBreak() const {
+  for (const std::string& line : lines_) {
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
+    if (!line.empty() && line.back() == '\n') return "\n";
+  }
+  return "\r\n";
+}
+
+void IniDocument::Set(const std::string& section, const std::string& key,
+                      const std::string& value) {
+  assert(!Trim(section).empty() && !Trim(key).empty());
+  assert(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
+  const std::string br = LineBreak();
+  size_t header, end;
+  if (!SectionRange(section, header, end)) {
+    if (!lines_.empty() && lines_.back().back() != '\n') lines_.back() += br;
+    lines_.push_back("[" + section + "]" + br);
+    lines_.push_back(key + "=" + value + br);
+    return;
+  }
+  size_t lastContent = header;
+  for (size_t i = header + 1; i < end; ++i) {
+    LineInfo info = Classify(lines_[i]);
+    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key)) {
+      // Keep the stored spelling of the key and the line's own line break.
+      std::string lineBreak = lines_[i].substr(lines_[i].find_last_not_of("\r\n") + 1);
+      lines_[i] = info.name + "=" + value + lineBreak;
+      return;
+    }
+    if (!Trim(lines_[i]).empty()) lastContent = i;
+  }
+  if (lines_[lastContent].back() != '\n') lines_[lastContent] += br;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), key + "=" + value + br);
+}
+
+void IniDocument::EraseSection(const std::string& section) {
+  size_t header, end;
+  while (SectionRange(section, header, end))
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void IniDocument::DeleteKey(const std::string& section, const std::string& key) {
+  size_t header, end;
+  if (!SectionRange(section, header, end)) return;
+  for (size_t i = end; i-- > header + 1;) {
+    LineInfo info = Classify(lines_[i]);
+    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key))
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+std::string IniDocument::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line;
+  return text;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
+  std::string value;
+  return Load().Find(section, key, value) ? value : fallback;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                              int32_t fallback) const {
+  std::string value;
+  return Load().Find(section, key, value) ? ParseIniInteger(value, fallback) : fallback;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  return Load().KeyNames(section);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+  return Load().HasSection(section);
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  IniDocument doc = Load();
+  doc.Set(section, key, value);
+  Save(doc);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+  IniDocument doc = Load();
+  doc.EraseSection(section);
+  Save(doc);
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  IniDocument doc = Load();
+  doc.DeleteKey(section, key);
+  Save(doc);
+}
+
+IniDocument TIniFile::Load() const {
+  std::ifstream in(fileName_, std::ios::binary);
+  if (!in) return IniDocument();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return IniDocument(text.str());
+}
+
+void TIniFile::Save(const IniDocument& document) const {
+  const std::string text = document.Text();
+  // A temporary file beside the target and a rename: readers see the old or the new file,
+  // never a half-written one, even when the disk fills up or the process dies.
+  std::string temp = fileName_ + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) throw UnableToWrite(fileName_);
+  struct stat st {};
+  const mode_t mode = stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  bool ok = fchmod(fd, mode) == 0;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), fileName_.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    throw UnableToWrite(fileName_);
+  }
+}
+
+}  // namespace cv

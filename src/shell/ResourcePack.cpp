@@ -1,0 +1,254 @@
+#include "shell/ResourcePack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+
+#include "platform/Error.h"
+
+namespace cv {
+namespace {
+
+// The plain tag; only the derived marker (every byte plus one) occurs in packs.
+const char kTag[] = "{CVRESROURCE}";
+static_assert(sizeof kTag - 1 == ResourcePack::kMarkerLength);
+
+// Buffer sizes are free: results do not depend on them. Large buffers keep the system call
+// count low for big packages.
+constexpr size_t kScanBuffer = 64 * 1024;
+constexpr size_t kCopyBuffer = 256 * 1024;
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now and tells whether everything written reached the file system.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to n bytes at offset; fewer only at the end of the file or on an error.
+size_t ReadAt(int fd, void* buffer, size_t n, uint64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(fd, static_cast<char*>(buffer) + done, n - done,
+                        static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+bool WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t put = write(fd, data, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+uint32_t LittleEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void PutLittleEndian32(std::ostream& out, uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
+                         static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  out.write(bytes, 4);
+}
+
+// The first marker in the open file: the offset just past it, or -1.
+int64_t FindMarker(int fd) {
+  const auto marker = ResourcePack::Marker();
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kScanBuffer]);
+  uint64_t examined = 0;
+  size_t matched = 0;  // marker bytes matched so far; carries over from chunk to chunk
+  for (;;) {
+    size_t n = ReadAt(fd, buffer.get(), kScanBuffer, examined);
+    if (n == 0) return -1;
+    size_t i = 0;
+    while (i < n) {
+      if (matched == 0) {
+        // Nothing matched yet: jump to the next possible first byte.
+        const void* hit = std::memchr(buffer.get() + i, marker[0], n - i);
+        if (!hit) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buffer.get()) + 1;
+        matched = 1;
+        continue;
+      }
+      uint8_t b = buffer[i++];
+      if (b == marker[matched]) {
+        if (++matched == marker.size()) return static_cast<int64_t>(examined + i);
+      } else {
+        // The byte that broke a partial match may itself start the marker; as the first
+        // marker byte occurs nowhere else in the marker, this is all a restart needs.
+        matched = b == marker[0] ? 1 : 0;
+      }
+    }
+    examined += n;
+  }
+}
+
+}  // namespace
+
+std::array<uint8_t, ResourcePack::kMarkerLength> ResourcePack::Marker() {
+  std::array<uint8_t, kMarkerLength> marker{};
+  // Read through a volatile pointer so the compiler cannot fold the marker into a constant
+  // that would then sit in the program image.
+  const volatile char* tag = kTag;
+  for (size_t i = 0; i < kMarkerLength; ++i)
+    marker[i] = static_cast<uint8_t>(static_cast<uint8_t>(tag[i]) + 1);
+  return marker;
+}
+
+bool ResourcePack::LocateMarker(const std::string& fileName, int64_t& position, int32_t& count) {
+  FileHandle file(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.ok()) return false;
+  int64_t found = FindMarker(file.get());
+  if (found < 0) return false;
+  uint8_t bytes[4];
+  position = found;
+  count = ReadAt(file.get(), bytes, 4, static_cast<uint64_t>(found)) == 4
+              ? static_cast<int32_t>(LittleEndian32(bytes))
+              : 0;
+  return true;
+}
+
+void ResourcePack::ExtractEntries(const std::string& fileName,
+                                  const std::vector<std::string>& destinations) {
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok()) return;
+  int64_t found = FindMarker(pack.get());
+  if (found < 0) return;
+  uint64_t offset = static_cast<uint64_t>(found);
+  uint8_t bytes[4];
+  if (ReadAt(pack.get(), bytes, 4, offset) != 4) return;
+  offset += 4;
+  const int32_t count = static_cast<int32_t>(LittleEndian32(bytes));
+  // The count is only a bound on the loop: nothing is allocated from it, and the list of
+  // destinations the caller supplied caps it.
+  const size_t entries =
+      count <= 0 ? 0 : std::min(static_cast<size_t>(count), destinations.size());
+  std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+  for (size_t k = 0; k < entries; ++k) {
+    // Past the end of the pack a size reads as 0: later destinations are created empty.
+    uint64_t size = 0;
+    if (ReadAt(pack.get(), bytes, 4, offset) == 4) {
+      size = LittleEndian32(bytes);
+      offset += 4;
+    }
+    const uint64_t entryStart = offset;
+    offset += size;  // the next entry starts there whatever happens to this one
+    if (destinations[k].empty()) continue;
+    FileHandle out(open(destinations[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out.ok()) continue;  // skip this entry's bytes, keep the later ones
+    uint64_t copied = 0;
+    while (copied < size) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
+      size_t got = ReadAt(pack.get(), buffer.get(), want, entryStart + copied);
+      if (got == 0 || !WriteAll(out.get(), buffer.get(), got)) break;
+      copied += got;
+      if (got < want) break;  // the pack ends inside this entry
+    }
+    out.Close();
+  }
+}
+
+void ResourcePackWriter::AddBytes(std::string bytes) {
+  entries_.push_back({Entry::Kind::Bytes, std::move(bytes), nullptr});
+}
+
+void ResourcePackWriter::AddFile(std::string path) {
+  entries_.push_back({Entry::Kind::File, std::move(path), nullptr});
+}
+
+void ResourcePackWriter::AddPack(std::shared_ptr<const ResourcePackWriter> nested) {
+  entries_.push_back({Entry::Kind::Pack, {}, std::move(nested)});
+}
+
+uint64_t ResourcePackWriter::EntrySize(const Entry& entry) const {
+  switch (entry.kind) {
+    case Entry::Kind::Bytes:
+      return entry.data.size();
+    case Entry::Kind::File: {
+      struct stat st {};
+      if (stat(entry.data.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error("Cannot read " + entry.data);
+      return static_cast<uint64_t>(st.st_size);
+    }
+    case Entry::Kind::Pack:
+      return entry.nested->Size();
+  }
+  return 0;
+}
+
+uint64_t ResourcePackWriter::Size() const {
+  uint64_t size = ResourcePack::kMarkerLength + 4;
+  for (const Entry& e : entries_) size += 4 + EntrySize(e);
+  return size;
+}
+
+void ResourcePackWriter::WriteTo(std::ostream& out) const {
+  const auto marker = ResourcePack::Marker();
+  out.write(reinterpret_cast<const char*>(marker.data()), marker.size());
+  PutLittleEndian32(out, static_cast<uint32_t>(entries_.size()));
+  for (const Entry& e : entries_) {
+    const uint64_t size = EntrySize(e);
+    if (size > UINT32_MAX) throw Error("Entry too large for a pack (over 4 GB): " + e.data);
+    PutLittleEndian32(out, static_cast<uint32_t>(size));
+    switch (e.kind) {
+      case Entry::Kind::Bytes:
+        out.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
+        break;
+      case Entry::Kind::File: {
+        std::ifstream in(e.data, std::ios::binary);
+        if (!in) throw Error("Cannot read " + e.data);
+        std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+        uint64_t copied = 0;
+        while (copied < size) {
+          in.read(buffer.get(), static_cast<std::streamsize>(std::min<uint64_t>(kCopyBuffer, size - copied)));
+          std::streamsize got = in.gcount();
+          if (got <= 0) throw Error("Cannot read " + e.data);
+          out.write(buffer.get(), got);
+          copied += static_cast<uint64_t>(got);
+        }
+        break;
+      }
+      case Entry::Kind::Pack:
+        e.nested->WriteTo(out);
+        break;
+    }
+  }
+  if (!out) throw Error("Cannot write the pack");
+}
+
+void ResourcePackWriter::WriteToFile(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw UnableToWrite(path);
+  WriteTo(out);
+  out.close();
+  if (!out) throw UnableToWrite(path);
+}
+
+}  // namespace cv

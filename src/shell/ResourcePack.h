@@ -1,0 +1,65 @@
+// The resource pack: the container of numbered byte blobs that carries all content of a
+// screensaver. A pack starts at a 13-byte marker, followed by a signed 32-bit entry count and
+// per entry a 32-bit size and that many bytes (little-endian). Whatever precedes the marker
+// (the program image) is ignored. An entry may itself be a pack.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+class ResourcePack {
+ public:
+  static constexpr size_t kMarkerLength = 13;
+
+  // The marker, derived at run time from the plain tag "{CVRESROURCE}" (each byte plus one),
+  // so that the program image holds only the tag and a search of it never stops early.
+  static std::array<uint8_t, kMarkerLength> Marker();
+
+  // Finds the first marker in the file. On success sets position (the offset just past the
+  // marker) and count (the entry count; 0 when the file ends inside it). Returns false when
+  // the file cannot be read or holds no marker. Never throws.
+  static bool LocateMarker(const std::string& fileName, int64_t& position, int32_t& count);
+
+  // Writes entry k of the pack in the file to destinations[k], replacing existing files.
+  // An empty destination, or one that cannot be created, skips that entry's bytes; entries
+  // past the last destination are not read; an entry cut short by the end of the file keeps
+  // what is there and later destinations are created empty. No marker: nothing is created.
+  // Never throws.
+  static void ExtractEntries(const std::string& fileName,
+                             const std::vector<std::string>& destinations);
+};
+
+// Builds a pack from bytes, files and nested packs, for cvtool and tests.
+class ResourcePackWriter {
+ public:
+  void AddBytes(std::string bytes);
+  // The file is read when the pack is written.
+  void AddFile(std::string path);
+  void AddPack(std::shared_ptr<const ResourcePackWriter> nested);
+
+  size_t Count() const { return entries_.size(); }
+  // Bytes WriteTo will write. Throws cv::Error when a file cannot be inspected.
+  uint64_t Size() const;
+  // Throws cv::Error when a file cannot be read, an entry exceeds 4 GB, or out fails.
+  void WriteTo(std::ostream& out) const;
+  // Creates or replaces path with the pack (throws "Unable to write to <path>").
+  void WriteToFile(const std::string& path) const;
+
+ private:
+  struct Entry {
+    enum class Kind { Bytes, File, Pack } kind;
+    std::string data;  // the bytes, or the file path
+    std::shared_ptr<const ResourcePackWriter> nested;
+  };
+  uint64_t EntrySize(const Entry& entry) const;
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace cv

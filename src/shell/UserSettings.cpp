@@ -1,0 +1,197 @@
+#include "shell/UserSettings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Platform.h"
+#include "shell/CVMProject.h"
+#include "shell/IniFile.h"
+#include "shell/WorkFolder.h"
+
+namespace cv {
+namespace {
+
+constexpr const char* kSetting = "Setting";
+constexpr const char* kFiles = "Files";
+
+bool FileExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+
+int32_t ReadInt(const IniDocument& doc, const char* key, int32_t fallback) {
+  std::string value;
+  return doc.Find(kSetting, key, value) ? ParseIniInteger(value, fallback) : fallback;
+}
+
+bool ReadFlag(const IniDocument& doc, const char* key, bool fallback) {
+  return ReadInt(doc, key, fallback ? 1 : 0) != 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// [Files] keys that are decimal indexes in [0, limit), ascending, each once.
+std::vector<int32_t> ExcludedIndexes(const IniDocument& doc, int32_t limit) {
+  std::vector<int32_t> result;
+  for (const std::string& key : doc.KeyNames(kFiles)) {
+    int32_t index = ParseIniInteger(key, -1);
+    if (index >= 0 && index < limit) result.push_back(index);
+  }
+  std::sort(result.begin(), result.end());
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+  return result;
+}
+
+TUserSettings ProjectDefaults(const TCVMProject& project) {
+  const TCVMSetting& s = project.Setting;
+  TUserSettings r;
+  r.ImageMode = s.ShowImageMode;
+  r.SpeedPosition = NearestSpeedIndex(s.Speed);
+  r.Sound = s.Sound;
+  r.Music = s.Music;
+  r.Transition = s.Transition;
+  r.Duration = s.Duration;
+  r.ImageSize = !s.Stretch ? 0 : s.Proportional ? 2 : 1;
+  return r;
+}
+
+}  // namespace
+
+int SpeedIndexOf(int32_t speed) {
+  auto it = std::find(SpeedTable.begin(), SpeedTable.end(), speed);
+  return it == SpeedTable.end() ? -1 : static_cast<int>(it - SpeedTable.begin());
+}
+
+int NearestSpeedIndex(int32_t speed) {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(SpeedTable.size()); ++i)
+    if (std::llabs(int64_t{SpeedTable[static_cast<size_t>(i)]} - speed) <
+        std::llabs(int64_t{SpeedTable[static_cast<size_t>(best)]} - speed))
+      best = i;
+  return best;
+}
+
+std::string UserSettingsPath() {
+  std::string program = ExpandLongPath(ProgramPath());
+  if (program.empty()) return {};
+  // Only a dot in the file name counts: a program without an extension in a folder whose
+  // name has a dot keeps its settings beside it, not one level up under a cut name.
+  size_t nameStart = program.rfind('/') + 1;
+  size_t dot = program.rfind('.');
+  if (dot != std::string::npos && dot >= nameStart) program.resize(dot);
+  return program + ".ini";
+}
+
+bool UserSettingsEnabled() {
+  std::string program = Upper(ExpandLongPath(ProgramPath()));
+  bool scr = program.size() >= 4 && program.compare(program.size() - 4, 4, ".SCR") == 0;
+  return scr || Upper(ProgramArgument(0)) == "/C";
+}
+
+void ApplyUserSettings(TCVMProject& project) { ApplyUserSettings(project, UserSettingsPath()); }
+
+void ApplyUserSettings(TCVMProject& project, const std::string& iniPath) {
+  if (!FileExists(iniPath)) return;
+  const IniDocument doc = TIniFile(iniPath).Load();
+  TCVMSetting& s = project.Setting;
+  TCVMFileList& files = project.FileList;
+  const int32_t imageSize = ReadInt(doc, "ImageSize", -1);
+  const int32_t imageMode = ReadInt(doc, "ImageMode", s.ShowImageMode);
+  const int32_t speed = ReadInt(doc, "Speed", -1);
+  const bool sound = ReadFlag(doc, "Sound", s.Sound);
+  const bool music = ReadFlag(doc, "Music", s.Music);
+  const bool transition = ReadFlag(doc, "Transition", s.Transition);
+  const int32_t duration = ReadInt(doc, "Duration", s.Duration);
+  int32_t index = ReadInt(doc, "Index", 0);
+  if (index < 0 || index >= files.Count()) index = 0;
+
+  if (imageMode == 3 && index < files.Count() && files.IsEnabled(index)) {
+    for (int i = 0; i < files.Count(); ++i) files.SetEnabled(i, i == index);
+  }
+  if (imageMode == 2) {
+    for (int32_t excluded : ExcludedIndexes(doc, files.Count())) files.SetEnabled(excluded, false);
+  }
+  s.ShowImageMode = imageMode;
+  s.Duration = duration;
+  s.Sound = sound;
+  s.Music = music;
+  s.Transition = transition;
+  // A speed index outside the table has no value: the author's speed stays.
+  if (speed >= 0 && speed < static_cast<int32_t>(SpeedTable.size()))
+    s.Speed = SpeedTable[static_cast<size_t>(speed)];
+  if (imageSize != -1) {
+    s.Stretch = imageSize > 0;
+    s.Proportional = imageSize == 2;
+  }
+}
+
+TUserSettings ReadUserSettings(const TCVMProject& project) {
+  if (!UserSettingsEnabled()) {
+    TUserSettings r = ProjectDefaults(project);
+    r.Available = false;
+    return r;
+  }
+  return ReadUserSettings(project, UserSettingsPath());
+}
+
+TUserSettings ReadUserSettings(const TCVMProject& project, const std::string& iniPath) {
+  TUserSettings r = ProjectDefaults(project);
+  r.Available = true;
+  if (!FileExists(iniPath)) return r;
+  const IniDocument doc = TIniFile(iniPath).Load();
+  r.ImageSize = ReadInt(doc, "ImageSize", r.ImageSize);
+  r.ImageMode = ReadInt(doc, "ImageMode", r.ImageMode);
+  r.SpeedPosition = ReadInt(doc, "Speed", r.SpeedPosition);
+  r.Sound = ReadFlag(doc, "Sound", r.Sound);
+  r.Music = ReadFlag(doc, "Music", r.Music);
+  r.Transition = ReadFlag(doc, "Transition", r.Transition);
+  r.Duration = ReadInt(doc, "Duration", r.Duration);
+  return r;
+}
+
+void WriteUserSettings(int32_t imageSize, int32_t imageMode, bool transition, bool music,
+                       bool sound, int32_t duration, int32_t speedPosition) {
+  if (!UserSettingsEnabled()) return;
+  WriteUserSettings(UserSettingsPath(), imageSize, imageMode, transition, music, sound, duration,
+                    speedPosition);
+}
+
+void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,
+                       bool transition, bool music, bool sound, int32_t duration,
+                       int32_t speedPosition) {
+  TIniFile ini(iniPath);
+  IniDocument doc = ini.Load();
+  doc.Set(kSetting, "ImageSize", std::to_string(imageSize));
+  doc.Set(kSetting, "ImageMode", std::to_string(imageMode));
+  doc.Set(kSetting, "Speed", std::to_string(speedPosition));
+  doc.Set(kSetting, "Sound", sound ? "1" : "0");
+  doc.Set(kSetting, "Music", music ? "1" : "0");
+  doc.Set(kSetting, "Transition", transition ? "1" : "0");
+  doc.Set(kSetting, "Duration", std::to_string(duration));
+  ini.Save(doc);
+}
+
+TUserSelection ReadUserSelection(const std::string& iniPath) {
+  const IniDocument doc = TIniFile(iniPath).Load();
+  TUserSelection selection;
+  selection.Index = std::max(0, ReadInt(doc, "Index", 0));
+  selection.Excluded = ExcludedIndexes(doc, INT32_MAX);
+  return selection;
+}
+
+void WriteUserSelection(const std::string& iniPath, const TUserSelection& selection) {
+  TIniFile ini(iniPath);
+  IniDocument doc = ini.Load();
+  doc.Set(kSetting, "Index", std::to_string(selection.Index));
+  doc.EraseSection(kFiles);
+  std::vector<int32_t> excluded = selection.Excluded;
+  std::sort(excluded.begin(), excluded.end());
+  excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
+  for (int32_t index : excluded) doc.Set(kFiles, std::to_string(index), "");
+  ini.Save(doc);
+}
+
+}  // namespace cv

@@ -1,0 +1,225 @@
+// The slideshow's decisions without a window: picture order, change timing on a controlled
+// tick counter, load failure rules, fitting, offsets and the fade's alpha sequence.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "saver/SaverAudio.h"
+#include "saver/Slideshow.h"
+
+namespace {
+
+using cv::TShowSettings;
+using cv::TSlideshow;
+
+// Records what the slideshow asks of its window. Files named "missing*" act as picture
+// projects that do not exist; files named "bad*" fail to load.
+struct RecordingHost : cv::TSlideshowHost {
+  std::vector<std::string> calls;
+  bool LoadPicture(const std::string& file) override {
+    calls.push_back("load " + file);
+    if (file.rfind("bad", 0) == 0) throw std::runtime_error("Incorrect Project File!");
+    return file.rfind("missing", 0) != 0;
+  }
+  void FadeTransition(uint32_t ms) override { calls.push_back("fade " + std::to_string(ms)); }
+  void FillBlack() override { calls.push_back("black"); }
+};
+
+std::vector<int> Sequence(TSlideshow& show, int count) {
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i) {
+    show.NextPicture();
+    out.push_back(show.PictureIndex());
+  }
+  return out;
+}
+
+TEST(NextPicture, OrderByModeAndListSize) {
+  struct Case {
+    int mode;
+    int n;
+    std::vector<int> expected;  // from index -1; empty = check only "no immediate repeat"
+  };
+  const Case cases[] = {
+      {1, 3, {0, 1, 2, 0, 1}},  // sequential wraps to the first entry
+      {3, 1, {0, 0, 0}},
+      {7, 2, {0, 1, 0, 1}},     // unknown modes are sequential
+      {0, 1, {0, 0, 0, 0}},     // random over one picture always gives 0
+      {2, 1, {0, 0, 0}},
+      {0, 5, {}},
+      {2, 3, {}},
+  };
+  for (const Case& c : cases) {
+    TShowSettings s;
+    s.ShowImageMode = c.mode;
+    TSlideshow show(std::vector<std::string>(static_cast<size_t>(c.n), "x"), s, [] { return 0u; },
+                    42);
+    const std::vector<int> seq = Sequence(show, c.expected.empty() ? 200 : static_cast<int>(c.expected.size()));
+    if (!c.expected.empty()) {
+      EXPECT_EQ(seq, c.expected) << "mode " << c.mode << " n " << c.n;
+      continue;
+    }
+    std::vector<int> seen(static_cast<size_t>(c.n), 0);
+    for (size_t i = 0; i < seq.size(); ++i) {
+      ASSERT_GE(seq[i], 0);
+      ASSERT_LT(seq[i], c.n);
+      ++seen[static_cast<size_t>(seq[i])];
+      if (i > 0) EXPECT_NE(seq[i], seq[i - 1]) << "immediate repeat at " << i;
+    }
+    for (int k = 0; k < c.n; ++k) EXPECT_GT(seen[static_cast<size_t>(k)], 0) << "never chose " << k;
+  }
+}
+
+TEST(NextPicture, RandomOverTwoAlternates) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    TShowSettings s;
+    s.ShowImageMode = 0;
+    TSlideshow show({"a", "b"}, s, [] { return 0u; }, seed);
+    std::vector<int> seq = Sequence(show, 8);
+    for (size_t i = 1; i < seq.size(); ++i) EXPECT_EQ(seq[i], 1 - seq[i - 1]);
+  }
+}
+
+// A show on a tick counter the test moves by hand.
+struct ClockedShow {
+  uint32_t now = 1000;
+  RecordingHost host;
+  TSlideshow show;
+  ClockedShow(std::vector<std::string> list, TShowSettings s)
+      : show(std::move(list), s, [this] { return now; }, 7) {
+    show.ChooseFirst();
+    show.LoadFirst(host);
+  }
+};
+
+TShowSettings Sequential(int duration, bool transition = true, bool random = true) {
+  TShowSettings s;
+  s.ShowImageMode = 1;
+  s.Duration = duration;
+  s.Transition = transition;
+  s.Random = random;
+  return s;
+}
+
+TEST(PictureChangeStep, WaitsWholeSecondsThenChangesWithFadeOrCut) {
+  for (bool transition : {true, false}) {
+    ClockedShow t({"a.cvp", "b.jpg"}, Sequential(3, transition));
+    EXPECT_EQ(t.host.calls, (std::vector<std::string>{"load a.cvp"}));
+    t.now += 2999;  // 2.999 s is 2 whole seconds: not yet
+    EXPECT_FALSE(t.show.PictureChangeStep(t.host));
+    t.now += 1;
+    EXPECT_TRUE(t.show.PictureChangeStep(t.host));
+    const std::string change = transition ? "fade 2000" : "black";
+    EXPECT_EQ(t.host.calls, (std::vector<std::string>{"load a.cvp", "load b.jpg", change}));
+    EXPECT_EQ(t.show.LastLoaded(), "b.jpg");
+    EXPECT_EQ(t.show.LastChangeTick(), t.now);
+  }
+}
+
+TEST(PictureChangeStep, DisplayTimeSurvivesTickWrap) {
+  ClockedShow t({"a", "b"}, Sequential(1));
+  t.now = 0xFFFFFE00u;  // restart the display time just before the counter wraps
+  t.show.LoadFirst(t.host);
+  t.now += 0x300;       // wraps to 0x100: 768 ms elapsed
+  EXPECT_FALSE(t.show.PictureChangeStep(t.host));
+  t.now += 300;
+  EXPECT_TRUE(t.show.PictureChangeStep(t.host));
+}
+
+TEST(PictureChangeStep, SamePictureOnlyRestartsTheClock) {
+  // One picture, or the same file twice in a row: no reload, no fade, but a new start tick.
+  for (const std::vector<std::string>& list :
+       {std::vector<std::string>{"one.cvp"}, std::vector<std::string>{"x.cvp", "x.cvp"}}) {
+    ClockedShow t(list, Sequential(1));
+    t.now += 1500;
+    EXPECT_TRUE(t.show.PictureChangeStep(t.host));
+    EXPECT_EQ(t.host.calls.size(), 1u);
+    EXPECT_EQ(t.show.LastChangeTick(), t.now);
+  }
+}
+
+TEST(PictureChangeStep, RandomOffKeepsTheFirstPicture) {
+  ClockedShow t({"a", "b", "c"}, Sequential(1, true, /*random=*/false));
+  t.now += 100000;
+  EXPECT_FALSE(t.show.PictureChangeStep(t.host));
+  EXPECT_EQ(t.show.CurrentFile(), "a");
+  EXPECT_EQ(t.host.calls.size(), 1u);
+}
+
+TEST(PictureChangeStep, LoadFailureRules) {
+  // A missing picture project: the change still takes place, LastLoaded stays.
+  {
+    ClockedShow t({"a.cvp", "missing.cvp"}, Sequential(1));
+    t.now += 1000;
+    EXPECT_TRUE(t.show.PictureChangeStep(t.host));
+    EXPECT_EQ(t.host.calls, (std::vector<std::string>{"load a.cvp", "load missing.cvp", "fade 2000"}));
+    EXPECT_EQ(t.show.LastLoaded(), "a.cvp");
+    EXPECT_EQ(t.show.LastChangeTick(), t.now);
+  }
+  // A picture that fails to load: the error passes, the clock is not renewed, so the very next
+  // pass moves on to the following picture.
+  {
+    ClockedShow t({"a.cvp", "bad.cvp", "c.jpg"}, Sequential(1));
+    const uint32_t start = t.now;
+    t.now += 1000;
+    EXPECT_THROW(t.show.PictureChangeStep(t.host), std::runtime_error);
+    EXPECT_EQ(t.show.LastChangeTick(), start);
+    EXPECT_EQ(t.show.LastLoaded(), "a.cvp");
+    EXPECT_TRUE(t.show.PictureChangeStep(t.host));
+    EXPECT_EQ(t.show.CurrentFile(), "c.jpg");
+    EXPECT_EQ(t.show.LastLoaded(), "c.jpg");
+  }
+}
+
+TEST(Fitting, PlainDisplaySizeAndOffset) {
+  struct Case {
+    bool stretch, proportional;
+    int sw, sh, w, h;
+    cv::TSize size;
+    cv::TPoint offset;
+  };
+  const Case cases[] = {
+      {true, true, 1280, 1024, 400, 300, {1280, 960}, {0, 32}},     // bands above and below
+      {true, true, 1280, 1024, 300, 400, {768, 1024}, {256, 0}},    // tall picture: bands left/right
+      {true, false, 1280, 1024, 400, 300, {1280, 1024}, {0, 0}},    // distorted to the screen
+      {false, false, 800, 600, 1000, 700, {1000, 700}, {-100, -50}},  // larger: cropped both sides
+      {false, true, 800, 600, 201, 101, {201, 101}, {299, 249}},
+      {true, true, 1920, 1080, 1920, 1080, {1920, 1080}, {0, 0}},
+      {true, true, 1000, 1000, 3, 2, {1000, 667}, {0, 166}},         // 666.67 rounds to 667
+  };
+  for (const Case& c : cases) {
+    const cv::TSize size = cv::PlainDisplaySize(c.stretch, c.proportional, c.sw, c.sh, c.w, c.h);
+    EXPECT_EQ(size, c.size) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
+    EXPECT_EQ(cv::DrawOffset(c.stretch, c.proportional, c.sw, c.sh, size.Width, size.Height),
+              c.offset);
+  }
+}
+
+TEST(Fade, StepCountAndAlphaSequence) {
+  struct Case {
+    uint32_t firstStepMs;
+    int steps;
+  };
+  const Case cases[] = {{0, 2000}, {1, 2000}, {16, 125}, {17, 117}, {1999, 1}, {2000, 1}, {2500, 0}};
+  for (const Case& c : cases) {
+    const int steps = cv::FadeStepCount(cv::kFadeTimeMs, c.firstStepMs);
+    EXPECT_EQ(steps, c.steps) << c.firstStepMs;
+    if (steps == 0) continue;  // the fade is its first step (alpha 10) alone
+    int previous = cv::kFirstFadeAlpha;
+    for (int i = 1; i <= steps; ++i) {
+      const int alpha = cv::FadeAlpha(i, steps);
+      EXPECT_GE(alpha, previous);
+      EXPECT_LE(alpha, 255);
+      previous = alpha;
+    }
+    EXPECT_EQ(cv::FadeAlpha(steps, steps), 255);
+  }
+  // Halves round to even: 4 steps give 61.25, 122.5, 183.75, 245 -> 61, 122, 184, 245.
+  EXPECT_EQ((std::vector<int>{cv::FadeAlpha(1, 4), cv::FadeAlpha(2, 4), cv::FadeAlpha(3, 4),
+                              cv::FadeAlpha(4, 4)}),
+            (std::vector<int>{71, 132, 194, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <fstream>
+
+#include <filesystem>
+
+#include "ShellTestUtil.h"
+#include "common/TestUtil.h"
+#include "platform/Error.h"
+#include "shell/ResourcePack.h"
+
+namespace fs = std::filesystem;
+using shelltest::Le32;
+using shelltest::MarkerBytes;
+using shelltest::Pack;
+
+namespace {
+
+struct LocateCase {
+  const char* name;
+  std::string bytes;
+  bool found;
+  int64_t position;
+  int32_t count;
+};
+
+TEST(ResourcePackTest, LocateMarker) {
+  const std::string m = MarkerBytes();
+  const std::string marker2 = m.substr(0, 4);  // a partial match that breaks off
+  const LocateCase cases[] = {
+      {"at start", m + Le32(3), true, 13, 3},
+      {"after other data", std::string(5000, 'x') + m + Le32(2), true, 5013, 2},
+      // Bytes 995..1007: the marker straddles the first 1001-byte chunk boundary.
+      {"across chunk boundary", std::string(995, '\0') + m + Le32(1), true, 1008, 1},
+      {"directly after a first byte", "ab|" + m + Le32(4), true, 16, 4},
+      {"after a broken partial match", marker2 + m + Le32(5), true, 17, 5},
+      {"first of two packs", m + Le32(1) + Le32(0) + m + Le32(9), true, 13, 1},
+      {"negative count", m + Le32(0xFFFFFFFFu), true, 13, -1},
+      {"count cut short", m + "\x01\x00", true, 13, 0},
+      {"plain tag never matches", "xx{CVRESROURCE}" + Le32(1), false, 0, 0},
+      {"marker cut short", m.substr(0, 12), false, 0, 0},
+      {"empty file", "", false, 0, 0},
+  };
+  cvtest::TempDir dir;
+  for (const LocateCase& c : cases) {
+    const std::string path = dir.file("pack");
+    cvtest::WriteFile(path, c.bytes);
+    int64_t position = -7;
+    int32_t count = -7;
+    EXPECT_EQ(cv::ResourcePack::LocateMarker(path, position, count), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(position, c.position) << c.name;
+      EXPECT_EQ(count, c.count) << c.name;
+    } else {
+      EXPECT_EQ(position, -7) << c.name;  // untouched when not found
+    }
+  }
+  int64_t position = 0;
+  int32_t count = 0;
+  EXPECT_FALSE(cv::ResourcePack::LocateMarker(dir.file("missing"), position, count));
+}
+
+struct ExtractCase {
+  const char* name;
+  std::string pack;
+  int destinations;
+  // Expected content per destination; nullopt-like "<absent>" means not created.
+  std::vector<std::string> expected;
+};
+
+const std::string kAbsent = "<absent>";
+
+TEST(ResourcePackTest, ExtractEntries) {
+  const std::string m = MarkerBytes();
+  const std::string e1001(1001, 'a'), e1002(1002, 'b'), big(300000, 'c');
+  const ExtractCase cases[] = {
+      {"sizes around the copy step", "prefix" + Pack({"", e1001, e1002, big}), 4,
+       {"", e1001, e1002, big}},
+      {"count zero", m + Le32(0) + Le32(3) + "abc", 2, {kAbsent, kAbsent}},
+      {"negative count", m + Le32(0x80000000u) + Le32(3) + "abc", 2, {kAbsent, kAbsent}},
+      {"no marker", "{CVRESROURCE}" + Le32(1) + Le32(1) + "x", 1, {kAbsent}},
+      // A 2 GB size in a short file copies what is there; later entries come out empty.
+      {"truncated entry", m + Le32(3) + Le32(0x80000000u) + "only this", 3,
+       {"only this", "", ""}},
+      {"header cut inside a size", m + Le32(2) + Le32(1) + "x" + "\x05\x00", 2, {"x", ""}},
+      {"huge count, few destinations", m + Le32(0x7FFFFFFFu) + Le32(2) + "hi", 2, {"hi", ""}},
+      {"more entries than destinations", Pack({"one", "two", "three"}), 2, {"one", "two"}},
+  };
+  for (const ExtractCase& c : cases) {
+    cvtest::TempDir dir;
+    cvtest::WriteFile(dir.file("pack"), c.pack);
+    std::vector<std::string> destinations;
+    for (int i = 0; i < c.destinations; ++i) destinations.push_back(dir.file("out" + std::to_string(i)));
+    cv::ResourcePack::ExtractEntries(dir.file("pack"), destinations);
+    for (size_t i = 0; i < destinations.size(); ++i) {
+      if (c.expected[i] == kAbsent)
+        EXPECT_FALSE(fs::exists(destinations[i])) << c.name << " #" << i;
+      else
+        EXPECT_EQ(cvtest::ReadFile(destinations[i]), c.expected[i]) << c.name << " #" << i;
+    }
+  }
+}
+
+TEST(ResourcePackTest, SkippedOrUncreatableDestinationKeepsLaterEntries) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("pack"), Pack({"first", "second", "third", "fourth"}));
+  cvtest::WriteFile(dir.file("old"), std::string("stale content"));
+  cv::ResourcePack::ExtractEntries(
+      dir.file("pack"), {dir.file("no-such-folder/a"), "", dir.file("c"), dir.file("old")});
+  EXPECT_EQ(cvtest::ReadFile(dir.file("c")), "third");
+  EXPECT_EQ(cvtest::ReadFile(dir.file("old")), "fourth");  // replaced, not appended
+}
+
+TEST(ResourcePackTest, NestedPacksRoundTripThroughTheWriter) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("content.bin"), std::string("\x00\x01|\xff", 4));
+  auto inner = std::make_shared<cv::ResourcePackWriter>();
+  inner->AddBytes("inner text");
+  inner->AddFile(dir.file("content.bin"));
+  cv::ResourcePackWriter outer;
+  outer.AddPack(inner);
+  outer.AddBytes("tail");
+  cvtest::WriteFile(dir.file("engine"), std::string(2000, 'E'));
+  {
+    std::ofstream out(dir.file("engine"), std::ios::binary | std::ios::app);
+    outer.WriteTo(out);
+  }
+  EXPECT_EQ(fs::file_size(dir.file("engine")), 2000 + outer.Size());
+
+  cv::ResourcePack::ExtractEntries(dir.file("engine"), {dir.file("nested"), dir.file("tail")});
+  EXPECT_EQ(cvtest::ReadFile(dir.file("tail")), "tail");
+  int64_t position = 0;
+  int32_t count = 0;
+  ASSERT_TRUE(cv::ResourcePack::LocateMarker(dir.file("nested"), position, count));
+  EXPECT_EQ(position, 13);
+  EXPECT_EQ(count, 2);
+  cv::ResourcePack::ExtractEntries(dir.file("nested"), {dir.file("n0"), dir.file("n1")});
+  EXPECT_EQ(cvtest::ReadFile(dir.file("n0")), "inner text");
+  EXPECT_EQ(cvtest::ReadFile(dir.file("n1")), std::string("\x00\x01|\xff", 4));
+}
+
+TEST(ResourcePackTest, WriterRefusesUnreadableFiles) {
+  cvtest::TempDir dir;
+  cv::ResourcePackWriter writer;
+  writer.AddFile(dir.file("missing"));
+  std::ostringstream out;
+  EXPECT_THROW(writer.WriteTo(out), cv::Error);
+}
+
+}  // namespace
