@@ -104,8 +104,7 @@ void TfmCVCOnfigWindow::FormShow() {
     }
     if (IsClickable(cls)) {
       if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        connect(button, &QAbstractButton::clicked, this, [this, button] { RunAction(button); },
-                Qt::UniqueConnection);
+        connect(button, &QAbstractButton::clicked, this, [this, button] { RunAction(button); });
       } else {
         w->installEventFilter(this);
       }
@@ -250,9 +249,8 @@ void ReplacePlaceholders(std::string& text, const TCVMProject& project) {
 }
 
 std::unique_ptr<TfmCVCOnfigWindow> CreateFormFromText(const std::string& text) {
-  SetRootWindowFactory([] { return new TfmCVCOnfigWindow(); });
   std::unique_ptr<FormObject> tree = ParseFormText(text);
-  std::unique_ptr<TfmCVFormParent> window = BuildFormFromTree(*tree);
+  std::unique_ptr<TfmCVFormParent> window = BuildFormFromTree(*tree, [] { return new TfmCVCOnfigWindow(); });
   return std::unique_ptr<TfmCVCOnfigWindow>(static_cast<TfmCVCOnfigWindow*>(window.release()));
 }
 

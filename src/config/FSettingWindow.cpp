@@ -21,36 +21,29 @@
 
 namespace cv {
 
+TDurationEdit::TDurationEdit(QWidget* parent) : QSpinBox(parent) {
+  setRange(kMinDuration, kMaxDuration);
+  setValue(60);
+}
+
+int TDurationEdit::Clamp(const QString& text) {
+  bool ok = false;
+  long long v = text.trimmed().toLongLong(&ok);
+  if (!ok) return kMinDuration;
+  return int(std::clamp<long long>(v, kMinDuration, kMaxDuration));
+}
+
+QValidator::State TDurationEdit::validate(QString& text, int&) const {
+  static const QRegularExpression re("^[+-]?[0-9]{0,12}$");
+  if (!re.match(text).hasMatch()) return QValidator::Invalid;
+  bool ok = false;
+  long long v = text.toLongLong(&ok);
+  return ok && v >= kMinDuration && v <= kMaxDuration ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TDurationEdit::fixup(QString& text) const { text = QString::number(Clamp(text)); }
+
 namespace {
-
-constexpr int kMinDuration = 5;
-constexpr int kMaxDuration = 9999;
-
-// The interval field: takes digits and a sign, and on leaving brings the value into range
-// (text that is not a number reads as the minimum).
-class DurationEdit : public QSpinBox {
- public:
-  explicit DurationEdit(QWidget* parent) : QSpinBox(parent) {
-    setRange(kMinDuration, kMaxDuration);
-    setValue(60);
-  }
-  static int Clamp(const QString& text) {
-    bool ok = false;
-    long long v = text.trimmed().toLongLong(&ok);
-    if (!ok) return kMinDuration;
-    return int(std::clamp<long long>(v, kMinDuration, kMaxDuration));
-  }
-
- protected:
-  QValidator::State validate(QString& text, int&) const override {
-    static const QRegularExpression re("^[+-]?[0-9]{0,12}$");
-    if (!re.match(text).hasMatch()) return QValidator::Invalid;
-    bool ok = false;
-    long long v = text.toLongLong(&ok);
-    return ok && v >= kMinDuration && v <= kMaxDuration ? QValidator::Acceptable : QValidator::Intermediate;
-  }
-  void fixup(QString& text) const override { text = QString::number(Clamp(text)); }
-};
 
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -92,7 +85,7 @@ TfmSettingWindow::TfmSettingWindow(QWidget* owner) : QDialog(owner) {
   cbShowImageMode->addItems({"All images - Random", "All images - Sequential",
                              "User's favorite (checked images) - Random", "Single - Selected Image"});
   Label2 = MakeLabel(this, "Image Interval (sec)", 32, 73);
-  txtDuration = new DurationEdit(this);
+  txtDuration = new TDurationEdit(this);
   txtDuration->setGeometry(144, 70, 49, 22);
   Label1 = MakeLabel(this, "Animation Speed", 32, 98);
   tbSpeed = new QSlider(Qt::Horizontal, this);
@@ -148,10 +141,10 @@ void TfmSettingWindow::ShowValues(const TUserSettings& v) {
   cbSound->setChecked(v.Sound);
   cbMusic->setChecked(v.Music);
   cbTransition->setChecked(v.Transition);
-  txtDuration->setValue(std::clamp(v.Duration, kMinDuration, kMaxDuration));
+  txtDuration->setValue(std::clamp(v.Duration, TDurationEdit::kMinDuration, TDurationEdit::kMaxDuration));
 }
 
-int TfmSettingWindow::DurationValue() const { return DurationEdit::Clamp(txtDuration->lineEdit()->text()); }
+int TfmSettingWindow::DurationValue() const { return TDurationEdit::Clamp(txtDuration->Editor()->text()); }
 
 bool TfmSettingWindow::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Label3 && e->type() == QEvent::MouseButtonRelease) {

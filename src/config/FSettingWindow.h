@@ -3,18 +3,35 @@
 #pragma once
 
 #include <QDialog>
+#include <QSpinBox>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QSpinBox;
+class QLineEdit;
 
 namespace cv {
 
 class FormBevel;
 struct TUserSettings;
+
+// The interval field: takes digits and a sign; when it loses the focus a value below 5
+// becomes 5, one above 9999 becomes 9999, and text that is not a whole number reads as 5.
+class TDurationEdit : public QSpinBox {
+  Q_OBJECT
+ public:
+  static constexpr int kMinDuration = 5;
+  static constexpr int kMaxDuration = 9999;
+  explicit TDurationEdit(QWidget* parent);
+  static int Clamp(const QString& text);
+  QLineEdit* Editor() const { return lineEdit(); }
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+  void fixup(QString& text) const override;
+};
 
 class TfmSettingWindow : public QDialog {
   Q_OBJECT
@@ -28,7 +45,7 @@ class TfmSettingWindow : public QDialog {
   QLabel* Label6;
   QComboBox* cbShowImageMode;
   QLabel* Label2;
-  QSpinBox* txtDuration;
+  TDurationEdit* txtDuration;
   QLabel* Label1;
   QSlider* tbSpeed;
   QLabel* Label3;

@@ -29,6 +29,7 @@
 #include "platform/Platform.h"
 #include "shell/CVMProject.h"
 #include "shell/IniFile.h"
+#include "shell/WorkFolder.h"
 
 namespace {
 
@@ -58,44 +59,47 @@ class FakePreview : public cv::FormImage, public cv::IPicturePreview {
   std::vector<std::string> shown;
 };
 
-const char* kFormFile =
-    "2\r\n"
-    "34\r\n"
-    "object MainWindow: TfmForm\r\n"
-    "  ClientWidth = 300\r\n"
-    "  ClientHeight = 200\r\n"
-    "  Caption = '<ScreensaverName>'\r\n"
-    "  Visible = True\r\n"
-    "  OnShow = FormShow\r\n"
-    "  object Link: TLabel\r\n    Left = 0\r\n    Top = 0\r\n    Caption = '<Website>'\r\n    Tag = 3\r\n  end\r\n"
-    "  object More: TBitBtn\r\n    Top = 30\r\n    Tag = 3\r\n  end\r\n"
-    "  object Next: TBitBtn\r\n    Top = 60\r\n    Tag = 3\r\n  end\r\n"
-    "  object Prev: TPanel\r\n    Top = 90\r\n    Tag = 1\r\n  end\r\n"
-    "  object Settings: TBitBtn\r\n    Top = 120\r\n    Tag = 3\r\n  end\r\n"
-    "  object Plain: TButton\r\n    Top = 150\r\n    Tag = 2\r\n  end\r\n"
-    "end\r\n"
-    "36\r\n7\r\n"
-    "link\r\n0\r\n<Website>\r\n \r\n \r\n"
-    "More\r\n1\r\nSecond \r\n \r\n \r\n"
-    "Next\r\n2\r\n \r\n \r\n \r\n"
-    "Prev\r\n3\r\n \r\n \r\n \r\n"
-    "Settings\r\n5\r\n \r\n \r\n \r\n"
-    "Plain\r\n6\r\n \r\n \r\n \r\n"
-    "Grid\r\n4\r\n \r\n \r\n \r\n"
-    "1\r\nDummy\r\n"
-    "12\r\n"
-    "object Second: TfmForm\r\n"
-    "  Visible = True\r\n"
-    "  object Grid: TFakeGrid\r\n    Tag = 3\r\n  end\r\n"
-    "  object Preview: TFakePreview\r\n    Tag = 3\r\n  end\r\n"
-    "  object Shot: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
-    "  object Paper: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
-    "end\r\n"
-    "16\r\n3\r\n"
-    "Shot\r\n4\r\n \r\n \r\n \r\n"
-    "Paper\r\n9\r\n \r\n \r\n \r\n"
-    "Preview\r\n6\r\n \r\n \r\n \r\n"
-    "1\r\nDummy\r\n";
+// One record of a form definition file: the counts are taken from the texts.
+std::string Record(const std::string& formText, const std::vector<std::string>& actions) {
+  auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  std::string table;
+  if (!actions.empty()) {
+    table = std::to_string(actions.size()) + "\r\n";
+    for (const auto& a : actions) table += a;
+  }
+  return std::to_string(lines(formText)) + "\r\n" + formText + std::to_string(lines(table)) + "\r\n" +
+         table + "1\r\nDummy\r\n";
+}
+
+std::string Action(const std::string& control, int number, const std::string& param = " ") {
+  return control + "\r\n" + std::to_string(number) + "\r\n" + param + "\r\n \r\n \r\n";
+}
+
+const std::string kFormFile =
+    "2\r\n" +
+    Record("object MainWindow: TfmForm\r\n"
+           "  ClientWidth = 300\r\n"
+           "  ClientHeight = 200\r\n"
+           "  Caption = '<ScreensaverName>'\r\n"
+           "  Visible = True\r\n"
+           "  OnShow = FormShow\r\n"
+           "  object Link: TLabel\r\n    Left = 0\r\n    Top = 0\r\n    Caption = '<Website>'\r\n    Tag = 3\r\n  end\r\n"
+           "  object More: TBitBtn\r\n    Top = 30\r\n    Tag = 3\r\n  end\r\n"
+           "  object Next: TBitBtn\r\n    Top = 60\r\n    Tag = 3\r\n  end\r\n"
+           "  object Prev: TPanel\r\n    Top = 90\r\n    Tag = 1\r\n  end\r\n"
+           "  object Settings: TBitBtn\r\n    Top = 120\r\n    Tag = 3\r\n  end\r\n"
+           "  object Plain: TButton\r\n    Top = 150\r\n    Tag = 2\r\n  end\r\n"
+           "end\r\n",
+           {Action("link", 0, "<Website>"), Action("More", 1, "Second "), Action("Next", 2),
+            Action("Prev", 3), Action("Settings", 5), Action("Plain", 6), Action("Grid", 4)}) +
+    Record("object Second: TfmForm\r\n"
+           "  Visible = True\r\n"
+           "  object Grid: TFakeGrid\r\n    Tag = 3\r\n  end\r\n"
+           "  object Preview: TFakePreview\r\n    Tag = 3\r\n  end\r\n"
+           "  object Shot: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
+           "  object Paper: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
+           "end\r\n",
+           {Action("Shot", 4), Action("Paper", 9), Action("Preview", 6)});
 
 struct Recorded {
   std::vector<std::string> urls, errors, runs, wallpapers;
@@ -126,6 +130,8 @@ class ConfigWindow : public testing::Test {
     EnableUserSettings(true);
   }
   void TearDown() override {
+    cv::ActiveForms = nullptr;
+    cv::ActiveProject = nullptr;
     cv::ConfigServices() = saved;
     cv::SetProgramPath("");
     cv::SetProgramArguments({});
@@ -194,7 +200,9 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
     ASSERT_TRUE(grid && preview);
     EXPECT_EQ(grid->pictures, &project.FileList.Names);
     EXPECT_EQ(grid->selected, std::vector<int>{8});
-    EXPECT_EQ(preview->shown, (std::vector<std::string>{project.FileList.Names[0], project.FileList.Names[8]}));
+    // The preview comes after the grid in the form: the grid's selection reaches it first,
+    // then it is given the first picture.
+    EXPECT_EQ(preview->shown, (std::vector<std::string>{project.FileList.Names[8], project.FileList.Names[0]}));
     grid->OnSelectItem(grid, 3);
     QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Shot")), Qt::LeftButton);
     QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Paper")), Qt::LeftButton);
@@ -279,7 +287,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     d->cbSound->setChecked(false);
     d->cbMusic->setChecked(true);
     d->cbTransition->setChecked(false);
-    d->txtDuration->lineEdit()->setText("2");
+    d->txtDuration->Editor()->setText("2");
     QTest::mouseClick(d->Button1, Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
