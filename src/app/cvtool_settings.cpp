@@ -1,0 +1,72 @@
+// cvtool settings: loads the project of a content package as the screensaver does and prints
+// every setting, the form file and the file list.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cvtool.h"
+#include "platform/Error.h"
+#include "platform/Platform.h"
+#include "shell/CVMProject.h"
+#include "shell/CVMSaver.h"
+#include "shell/UserSettings.h"
+#include "shell/WorkFolder.h"
+
+namespace cvtool {
+namespace {
+
+const char kUsage[] =
+    "usage: cvtool settings FILE [--apply-user INI]\n"
+    "\n"
+    "Loads the project from the content package in FILE as the screensaver does and prints\n"
+    "every setting as Key=value (flags as 1/0), then UIFile=..., then [FileList] with one\n"
+    "name=TRUE|FALSE line per file.\n"
+    "  --apply-user INI  first apply INI as the screensaver applies its user settings file\n";
+
+int Settings(const std::vector<std::string>& args) {
+  std::string file, userIni;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (args[i] == "--apply-user") {
+      if (i + 1 >= args.size()) throw cv::Error("--apply-user needs a value");
+      userIni = args[++i];
+      if (!std::filesystem::is_regular_file(userIni)) throw cv::Error("cannot read " + userIni);
+    } else if (file.empty() && !(args[i].size() > 1 && args[i][0] == '-')) {
+      file = args[i];
+    } else {
+      throw cv::Error("unexpected argument " + args[i] + "\n" + kUsage);
+    }
+  }
+  if (file.empty()) throw cv::Error(std::string("expected FILE\n") + kUsage);
+
+  // The work folder and every derived path come from FILE, as with cvsaver --package.
+  cv::SetProgramPath(file);
+  std::string package = cv::ExpandLongPath(file);
+  cv::TCVMProject project;
+  cv::ExtractContentPackage(project, package.empty() ? file : package);
+  std::string text;
+  try {
+    if (!userIni.empty()) cv::ApplyUserSettings(project, userIni);
+    for (const cv::TCVMSetting::Field& f : cv::TCVMSetting::Fields())
+      text += std::string(f.key) + "=" + project.Setting.ValueText(f) + "\n";
+    text += "UIFile=" + project.UISetting.UIFile + "\n[FileList]\n";
+    for (int i = 0; i < project.FileList.Count(); ++i)
+      text += cv::FileNamePart(project.FileList.Names[static_cast<size_t>(i)]) + "=" +
+              project.FileList.Flags[static_cast<size_t>(i)] + "\n";
+  } catch (...) {
+    cv::RemoveExtractedFiles(project);
+    throw;
+  }
+  cv::RemoveExtractedFiles(project);
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+CVTOOL_COMMAND("settings", "print the project settings of a content package", Settings);
+
+}  // namespace cvtool

@@ -1,0 +1,68 @@
+// Building the grid's thumbnails: one picture at a time (no Qt here), and a background job that
+// builds a whole list in order while the grid stays responsive and paints what is ready.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "image/Bitmap32.h"
+
+namespace cv {
+
+// What one picture gives the grid. A missing file or an extension that is not a picture gives
+// neither thumbnail nor title; a picture that cannot be decoded keeps its error message.
+struct ThumbnailResult {
+  bool HasThumbnail = false;
+  Bitmap32 Thumbnail;  // width x height, stretched without keeping the aspect ratio
+  bool HasTitle = false;
+  std::string Title;   // the project's title, or the plain picture's file name
+  std::string Error;   // empty unless building failed
+};
+
+// Builds the thumbnail of one picture: a picture project contributes the thumbnail and title
+// of its header (nothing more is read); a plain JPEG is decoded at the smallest DCT scale that
+// still covers width x height; BMP and GIF are decoded whole. Never throws: failures are
+// returned in Error.
+ThumbnailResult BuildThumbnail(const std::string& path, int width, int height);
+
+// Builds the thumbnails of a list in order on a worker thread. Results are collected by the
+// owner's thread with TakeReady; notify is called on the worker thread (at most once until the
+// next TakeReady) whenever new results are waiting. Destroying the job stops the worker after
+// the picture it is on.
+class ThumbnailJob {
+ public:
+  ThumbnailJob(std::vector<std::string> paths, int width, int height,
+               std::function<void()> notify);
+  ~ThumbnailJob();
+  ThumbnailJob(const ThumbnailJob&) = delete;
+  ThumbnailJob& operator=(const ThumbnailJob&) = delete;
+
+  // The results finished since the last call, as (item index, result), in list order.
+  std::vector<std::pair<int, ThumbnailResult>> TakeReady();
+  // Blocks until every picture is built.
+  void WaitAll();
+  bool Done() const;
+
+ private:
+  void Run(std::stop_token stop);
+
+  const std::vector<std::string> paths_;
+  const int width_;
+  const int height_;
+  const std::function<void()> notify_;
+  mutable std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::pair<int, ThumbnailResult>> ready_;
+  bool notified_ = false;
+  bool done_ = false;
+  std::jthread thread_;  // last: starts after every other member exists, joins first
+};
+
+}  // namespace cv

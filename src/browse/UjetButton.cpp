@@ -1,0 +1,115 @@
+#include "browse/UjetButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+#include "browse/uMyButton.h"
+
+namespace cv {
+
+TJetButton::TJetButton(QWidget* parent) : QWidget(parent) {}
+
+void TJetButton::SetTransparentColor(const QColor& c) {
+  transparentColor_ = c;
+  Rebuild();
+}
+
+void TJetButton::SetBitmap(int i, const QImage& img) {
+  bitmaps_[i] = img;
+  Rebuild();
+}
+
+void TJetButton::Rebuild() {
+  for (int i = 0; i < 4; ++i) {
+    shown_[i] = transparentColor_.isValid() ? LeaveOutColour(bitmaps_[i], transparentColor_.rgb())
+                                            : bitmaps_[i];
+  }
+  update();
+}
+
+void TJetButton::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+TJetButton::State TJetButton::CurrentState() const {
+  if (!isEnabled()) return State::Disabled;
+  if (pressed_ && inside_) return State::Down;
+  if (inside_) return State::Over;
+  return State::Up;
+}
+
+void TJetButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const State state = CurrentState();
+  const QImage* img = &shown_[static_cast<int>(state)];
+  if (img->isNull()) img = &shown_[0];
+  if (!img->isNull()) {
+    p.drawImage(0, 0, *img);
+  } else {
+    QStyleOptionButton opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.state |= state == State::Down ? QStyle::State_Sunken : QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &p, this);
+  }
+  if (!caption_.isEmpty()) {
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, caption_);
+  }
+}
+
+void TJetButton::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    pressed_ = true;
+    inside_ = true;
+    update();
+  }
+  if (OnMouseDown) OnMouseDown(this, e->button(), e->position().toPoint());
+}
+
+void TJetButton::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint());
+  if (e->button() == Qt::LeftButton) {
+    pressed_ = false;
+    update();
+  }
+  if (OnMouseUp) OnMouseUp(this, e->button(), e->position().toPoint());
+  if (click) {
+    if (OnClick) OnClick(this);
+    emit clicked();
+  }
+}
+
+void TJetButton::mouseMoveEvent(QMouseEvent* e) {
+  const bool inside = rect().contains(e->position().toPoint());
+  if (inside != inside_) {
+    inside_ = inside;
+    update();
+  }
+  if (OnMouseMove) OnMouseMove(this, Qt::NoButton, e->position().toPoint());
+}
+
+void TJetButton::enterEvent(QEnterEvent* e) {
+  QWidget::enterEvent(e);
+  inside_ = true;
+  update();
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TJetButton::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  inside_ = false;
+  update();
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TJetButton::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(e);
+}
+
+}  // namespace cv

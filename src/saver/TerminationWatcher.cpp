@@ -1,0 +1,54 @@
+#include "saver/TerminationWatcher.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/TerminationSignals.h"
+
+namespace cv {
+
+TTerminationWatcher::TTerminationWatcher(QObject* parent) : QObject(parent) {
+  const int fd = InstallTerminationPipe();
+  if (fd < 0) return;
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &TTerminationWatcher::OnPipeReadable);
+}
+
+void TTerminationWatcher::OnPipeReadable() {
+  const int sig = DrainTerminationPipe();
+  if (terminating_ || sig == 0) return;
+  terminating_ = true;
+  qApp->installEventFilter(this);
+  emit Terminated(sig);
+  CloseAllWindows();
+}
+
+void TTerminationWatcher::CloseAllWindows() {
+  // Innermost modal window first: each close ends that window's own event loop, so the
+  // nested loops unwind in order and every close handler runs.
+  for (int guard = 0; guard < 64; ++guard) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->close()) break;
+  }
+  QApplication::closeAllWindows();
+}
+
+bool TTerminationWatcher::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow()) {
+      // Closed from the event loop, after the show has completed (a modal exec is then
+      // running and ends with the close).
+      QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
+        if (p) p->close();
+      });
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace cv

@@ -1,0 +1,100 @@
+#include "water/FastFX.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace cv {
+
+// Destination pixel (x, y) samples the source at (x * (w - 1) / W, y * (h - 1) / H), each
+// quotient truncated to 15 fraction bits. The integer parts pick the upper-left neighbour,
+// the fractions f give the weights (1 - f) and f per axis; the four products of the two axes'
+// weights are themselves truncated to 15 bits, and the weighted sum is shifted right by 15.
+// Since x < W the sample stays below w - 1, so the right and lower neighbours always exist:
+// the last source column and row are approached but never reached.
+void SmoothResize(const TFastBMP& src, TFastBMP& dst) {
+  const int W = dst.Width(), H = dst.Height(), w = src.Width(), h = src.Height();
+  if (W < 1 || H < 1 || w < 1 || h < 1) return;
+  if (W == w && H == h) {
+    for (int y = 0; y < H; ++y) std::memcpy(dst.Row(y), src.Row(y), static_cast<size_t>(W) * 3);
+    return;
+  }
+  if (w == 1) {
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* s = src.Row(static_cast<int>(int64_t{y} * h / H));
+      uint8_t* d = dst.Row(y);
+      for (int x = 0; x < W; ++x, d += 3) std::memcpy(d, s, 3);
+    }
+    return;
+  }
+  std::vector<int32_t> colIndex(static_cast<size_t>(W)), colFrac(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    const int64_t fx = (int64_t{x} * (w - 1) << 15) / W;
+    colIndex[static_cast<size_t>(x)] = static_cast<int32_t>(fx >> 15);
+    colFrac[static_cast<size_t>(x)] = static_cast<int32_t>(fx & 0x7FFF);
+  }
+  for (int y = 0; y < H; ++y) {
+    const int64_t fy = (int64_t{y} * (h - 1) << 15) / H;
+    const int iy = static_cast<int>(fy >> 15);
+    const uint32_t wy1 = static_cast<uint32_t>(fy & 0x7FFF), wy0 = 32768 - wy1;
+    const uint8_t* r0 = src.Row(iy);
+    const uint8_t* r1 = src.Row(std::min(iy + 1, h - 1));  // a one-row source has weight 0 here
+    uint8_t* d = dst.Row(y);
+    for (int x = 0; x < W; ++x, d += 3) {
+      const uint32_t wx1 = static_cast<uint32_t>(colFrac[static_cast<size_t>(x)]), wx0 = 32768 - wx1;
+      const uint32_t w00 = (wx0 * wy0) >> 15, w10 = (wx1 * wy0) >> 15;
+      const uint32_t w01 = (wx0 * wy1) >> 15, w11 = (wx1 * wy1) >> 15;
+      const size_t o = static_cast<size_t>(colIndex[static_cast<size_t>(x)]) * 3;
+      for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<uint8_t>(
+            (r0[o + c] * w00 + r0[o + 3 + c] * w10 + r1[o + c] * w01 + r1[o + 3 + c] * w11) >> 15);
+    }
+  }
+}
+
+namespace {
+
+// second + floor((first - second) * alpha / 256) over n bytes. With SSE2 the product's high
+// half does the shift: (2 * diff) * (alpha << 7) >> 16 = diff * alpha >> 8, both factors fit
+// 16 bits (|2 diff| <= 510, alpha << 7 <= 32640), and the high half of a signed product is
+// its floor. The result lies between second and first, so packing back to bytes is exact.
+void BlendBytes(uint8_t* dst, const uint8_t* first, const uint8_t* second, size_t n, int alpha) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_set1_epi16(static_cast<int16_t>(alpha << 7));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
+    const __m128i fl = _mm_unpacklo_epi8(f, zero), fh = _mm_unpackhi_epi8(f, zero);
+    const __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+    const __m128i dl = _mm_slli_epi16(_mm_sub_epi16(fl, sl), 1);
+    const __m128i dh = _mm_slli_epi16(_mm_sub_epi16(fh, sh), 1);
+    const __m128i rl = _mm_add_epi16(sl, _mm_mulhi_epi16(dl, a));
+    const __m128i rh = _mm_add_epi16(sh, _mm_mulhi_epi16(dh, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(rl, rh));
+  }
+#endif
+  for (; i < n; ++i)
+    dst[i] = static_cast<uint8_t>(second[i] + (((first[i] - second[i]) * alpha) >> 8));
+}
+
+}  // namespace
+
+void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, int alpha) {
+  alpha = std::clamp(alpha, 0, 255);
+  if (dst.Width() == first.Width() && dst.Width() == second.Width() && dst.Height() == first.Height() &&
+      dst.Height() == second.Height()) {
+    BlendBytes(dst.Data(), first.Data(), second.Data(), dst.ByteCount(), alpha);
+    return;
+  }
+  const int w = std::min({dst.Width(), first.Width(), second.Width()});
+  const int h = std::min({dst.Height(), first.Height(), second.Height()});
+  for (int y = 0; y < h; ++y) BlendBytes(dst.Row(y), first.Row(y), second.Row(y), static_cast<size_t>(w) * 3, alpha);
+}
+
+}  // namespace cv

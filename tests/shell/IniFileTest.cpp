@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/TestUtil.h"
+#include "platform/Error.h"
+#include "shell/IniFile.h"
+
+namespace {
+
+TEST(IniFileTest, ParseIniInteger) {
+  const struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"42", 42},           {"-7", -7},         {"+5", 5},
+      {"0x1E", 30},         {"0X1e", 30},       {"0xFFFFFFFF", -1},
+      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+      {"2147483648", 99},   {"0x100000000", 99}, {"abc", 99},
+      {"12abc", 99},        {"", 99},           {"0x", 99},
+      {"-", 99},            {"1.5", 99},        {"0xG", 99},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cv::ParseIniInteger(c.text, 99), c.expected) << c.text;
+}
+
+const char kSample[] =
+    "; comment line\r\n"
+    "[General]\r\n"
+    "ProductName = Ocean Dreams \r\n"
+    "Count=0x10\r\n"
+    "Letters=abc\r\n"
+    "Flag2=2\r\n"
+    "Flag0=0\r\n"
+    "\r\n"
+    "[FileList]\r\n"
+    "zeta.cvp=1\r\n"
+    "Alpha.jpg=0\r\n"
+    "mid.gif=1\r\n"
+    "noequals\r\n"
+    "[general]\r\n"
+    "ProductName=shadowed\r\n"
+    "[Other]\r\n"
+    "Key=value\r\n";
+
+TEST(IniFileTest, ReadsWithCaseInsensitiveNamesDefaultsAndFileOrder) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("a.ini"), std::string(kSample));
+  cv::TIniFile ini(dir.file("a.ini"));
+  EXPECT_EQ(ini.ReadString("GENERAL", "productname", "x"), "Ocean Dreams");
+  EXPECT_EQ(ini.ReadString("General", "Missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("NoSection", "Key", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadInteger("general", "COUNT", 5), 16);
+  EXPECT_EQ(ini.ReadInteger("General", "Letters", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("General", "Missing", -3), -3);
+  EXPECT_TRUE(ini.ReadBool("General", "Flag2", false));
+  EXPECT_FALSE(ini.ReadBool("General", "Flag0", true));
+  EXPECT_TRUE(ini.ReadBool("General", "Letters", true));
+  EXPECT_FALSE(ini.ReadBool("General", "Letters", false));
+  EXPECT_EQ(ini.ReadSection("filelist"),
+            (std::vector<std::string>{"zeta.cvp", "Alpha.jpg", "mid.gif", "noequals"}));
+  EXPECT_TRUE(ini.SectionExists("OTHER"));
+  EXPECT_FALSE(ini.SectionExists("Absent"));
+  EXPECT_TRUE(ini.ReadSection("Absent").empty());
+  // A missing file reads as empty.
+  cv::TIniFile missing(dir.file("none.ini"));
+  EXPECT_EQ(missing.ReadInteger("General", "Count", 7), 7);
+}
+
+TEST(IniFileTest, LongValuesAreCutTo2047Characters) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("a.ini"), "[S]\nK=" + std::string(5000, 'v') + "\n");
+  EXPECT_EQ(cv::TIniFile(dir.file("a.ini")).ReadString("S", "K", "").size(), 2047u);
+}
+
+TEST(IniFileTest, WritesKeepEveryOtherLineByteForByte) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("a.ini");
+  cvtest::WriteFile(path, std::string(kSample));
+  cv::TIniFile ini(path);
+
+  ini.WriteInteger("GENERAL", "count", 7);  // replaces in place, keeps the stored spelling
+  std::string expected = kSample;
+  expected.replace(expected.find("Count=0x10"), 10, "Count=7");
+  EXPECT_EQ(cvtest::ReadFile(path), expected);
+
+  ini.WriteBool("General", "NewFlag", true);  // after the section's last line, before the gap
+  expected.insert(expected.find("Flag0=0\r\n") + 9, "NewFlag=1\r\n");
+  EXPECT_EQ(cvtest::ReadFile(path), expected);
+
+  ini.WriteString("Added", "Name", "text");  // a new section at the end
+  expected += "[Added]\r\nName=text\r\n";
+  EXPECT_EQ(cvtest::ReadFile(path), expected);
+
+  ini.EraseSection("filelist");
+  expected.erase(expected.find("[FileList]"), expected.find("[general]") - expected.find("[FileList]"));
+  EXPECT_EQ(cvtest::ReadFile(path), expected);
+  EXPECT_TRUE(ini.ReadSection("FileList").empty());
+}
+
+TEST(IniFileTest, WritesCreateTheFileAndFollowItsLineBreaks) {
+  cvtest::TempDir dir;
+  cv::TIniFile created(dir.file("new.ini"));
+  created.WriteInteger("Setting", "Speed", 3);
+  EXPECT_EQ(cvtest::ReadFile(dir.file("new.ini")), "[Setting]\r\nSpeed=3\r\n");
+
+  cvtest::WriteFile(dir.file("unix.ini"), std::string("[Setting]\nA=1"));  // no final break
+  cv::TIniFile unix(dir.file("unix.ini"));
+  unix.WriteInteger("Setting", "B", 2);
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unix.ini")), "[Setting]\nA=1\nB=2\n");
+}
+
+// Write failures: a read-only folder (for root, which ignores permissions, /proc serves
+// as one) and a folder that does not exist. The old file must survive a failed write.
+TEST(IniFileTest, FailedWriteRaisesUnableToWriteAndKeepsTheFile) {
+  cvtest::TempDir dir;
+  const std::string readOnly = dir.file("ro");
+  std::filesystem::create_directory(readOnly);
+  cvtest::WriteFile(readOnly + "/user.ini", std::string("[Setting]\r\nSpeed=1\r\n"));
+  chmod(readOnly.c_str(), 0500);
+  const std::string paths[] = {
+      geteuid() == 0 ? std::string("/proc/cvtest-user.ini") : readOnly + "/user.ini",
+      dir.file("missing/user.ini"),
+  };
+  for (const std::string& path : paths) {
+    cv::TIniFile ini(path);
+    try {
+      ini.WriteInteger("Setting", "Speed", 2);
+      ADD_FAILURE() << "write succeeded: " << path;
+    } catch (const cv::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+  }
+  EXPECT_EQ(cvtest::ReadFile(readOnly + "/user.ini"), "[Setting]\r\nSpeed=1\r\n");
+}
+
+}  // namespace

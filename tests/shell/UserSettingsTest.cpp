@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ShellTestUtil.h"
+#include "common/TestUtil.h"
+#include "shell/CVMProject.h"
+#include "shell/UserSettings.h"
+
+namespace {
+
+cv::TCVMProject FivePictures(int32_t speed = 77) {
+  cv::TCVMProject project;
+  for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) project.FileList.Add(name);
+  project.Setting.Speed = speed;
+  return project;
+}
+
+std::string FlagString(const cv::TCVMFileList& files) {
+  std::string s;
+  for (int i = 0; i < files.Count(); ++i) s += files.IsEnabled(i) ? 'T' : 'F';
+  return s;
+}
+
+struct ApplyCase {
+  const char* name;
+  const char* ini;  // nullptr: no file
+  const char* flags;
+  int32_t speed;
+  bool stretch, proportional;
+  int32_t showImageMode;
+};
+
+TEST(UserSettingsTest, ApplyUserSettings) {
+  const ApplyCase cases[] = {
+      {"no file", nullptr, "TTTTT", 77, true, false, 0},
+      {"only picture 3", "[Setting]\nImageMode=3\nIndex=2\n", "FFTFF", 77, true, false, 3},
+      {"index past the end", "[Setting]\nImageMode=3\nIndex=7\n", "TFFFF", 77, true, false, 3},
+      {"negative index", "[Setting]\nImageMode=3\nIndex=-4\n", "TFFFF", 77, true, false, 3},
+      {"excluded pictures", "[Setting]\nImageMode=2\n[Files]\n0=\n3=\n", "FTTFT", 77, true, false, 2},
+      {"bad exclusions ignored", "[Setting]\nImageMode=2\n[Files]\nabc=\n9=\n-1=\n4=\n", "TTTTF", 77,
+       true, false, 2},
+      {"exclusions need mode 2", "[Setting]\nImageMode=0\n[Files]\n0=\n3=\n", "TTTTT", 77, true,
+       false, 0},
+      {"mode outside 0..3 passes", "[Setting]\nImageMode=9\n[Files]\n0=\n", "TTTTT", 77, true, false, 9},
+      {"slowest speed", "[Setting]\nSpeed=0\n", "TTTTT", 10, true, false, 0},
+      {"fastest speed", "[Setting]\nSpeed=20\n", "TTTTT", 500, true, false, 0},
+      {"speed past the table", "[Setting]\nSpeed=21\n", "TTTTT", 77, true, false, 0},
+      {"negative speed", "[Setting]\nSpeed=-5\n", "TTTTT", 77, true, false, 0},
+      {"own size", "[Setting]\nImageSize=0\n", "TTTTT", 77, false, false, 0},
+      {"fitted", "[Setting]\nImageSize=1\n", "TTTTT", 77, true, false, 0},
+      {"fitted in proportion", "[Setting]\nImageSize=2\n", "TTTTT", 77, true, true, 0},
+      {"size above 2 acts as 1", "[Setting]\nImageSize=5\n", "TTTTT", 77, true, false, 0},
+      {"negative size acts as 0", "[Setting]\nImageSize=-3\n", "TTTTT", 77, false, false, 0},
+  };
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cvtest::TempDir dir;
+    const std::string ini = dir.file("saver.ini");
+    if (c.ini) cvtest::WriteFile(ini, std::string(c.ini));
+    cv::TCVMProject project = FivePictures();
+    cv::ApplyUserSettings(project, ini);
+    EXPECT_EQ(FlagString(project.FileList), c.flags);
+    EXPECT_EQ(project.Setting.Speed, c.speed);
+    EXPECT_EQ(project.Setting.Stretch, c.stretch);
+    EXPECT_EQ(project.Setting.Proportional, c.proportional);
+    EXPECT_EQ(project.Setting.ShowImageMode, c.showImageMode);
+  }
+}
+
+TEST(UserSettingsTest, ApplyOverridesSwitchesAndDuration) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("u.ini"),
+                    std::string("[Setting]\nSound=0\nMusic=1\nTransition=0\nDuration=12\n"));
+  cv::TCVMProject project = FivePictures();
+  project.Setting.Music = false;
+  cv::ApplyUserSettings(project, dir.file("u.ini"));
+  EXPECT_FALSE(project.Setting.Sound);
+  EXPECT_TRUE(project.Setting.Music);
+  EXPECT_FALSE(project.Setting.Transition);
+  EXPECT_EQ(project.Setting.Duration, 12);
+}
+
+TEST(UserSettingsTest, ReadUserSettingsUsesProjectValuesWhereKeysAreMissing) {
+  shelltest::IsolatedProgram env("saver.scr");
+  cv::TCVMProject project = FivePictures(140);
+  project.Setting.Proportional = true;
+  project.Setting.Duration = 45;
+
+  cv::TUserSettings r = cv::ReadUserSettings(project);  // no file yet
+  EXPECT_TRUE(r.Available);
+  EXPECT_EQ(r.ImageSize, 2);
+  EXPECT_EQ(r.SpeedPosition, 12);
+  EXPECT_EQ(r.Duration, 45);
+
+  cvtest::WriteFile(cv::UserSettingsPath(), std::string("[Setting]\r\nImageSize=0\r\nSound=0\r\n"));
+  r = cv::ReadUserSettings(project);
+  EXPECT_EQ(r.ImageSize, 0);
+  EXPECT_FALSE(r.Sound);
+  EXPECT_EQ(r.SpeedPosition, 12);
+  EXPECT_EQ(r.ImageMode, 0);
+
+  project.Setting.Stretch = false;
+  project.Setting.Speed = 135;  // not in the table: the nearest entry (140) is offered
+  cv::SetProgramPath(env.dir.file("saver"));
+  r = cv::ReadUserSettings(project);
+  EXPECT_FALSE(r.Available);
+  EXPECT_EQ(r.ImageSize, 0);
+  EXPECT_EQ(r.SpeedPosition, 12);
+}
+
+TEST(UserSettingsTest, WriteUserSettingsOnlyWhenEnabledAndKeepsOtherKeys) {
+  shelltest::IsolatedProgram env("plain-engine");
+  const std::string path = cv::UserSettingsPath();
+  EXPECT_EQ(path, env.dir.file("plain-engine.ini"));
+  cv::WriteUserSettings(2, 1, true, false, true, 15, 4);
+  EXPECT_FALSE(std::filesystem::exists(path));  // neither ".scr" nor "/C"
+
+  cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=3\r\n[Files]\r\n1=\r\n"));
+  cv::SetProgramArguments({"/c"});
+  cv::WriteUserSettings(2, 1, true, false, true, 15, 4);
+  EXPECT_EQ(cvtest::ReadFile(path),
+            "[Setting]\r\nIndex=3\r\nImageSize=2\r\nImageMode=1\r\nSpeed=4\r\nSound=1\r\n"
+            "Music=0\r\nTransition=1\r\nDuration=15\r\n[Files]\r\n1=\r\n");
+}
+
+TEST(UserSettingsTest, PathAndEnabledFollowTheProgramName) {
+  const struct {
+    const char* program;
+    const char* ini;
+    bool enabled;
+  } cases[] = {
+      {"my.saver.v2.scr", "my.saver.v2.ini", true},
+      {"Ocean.SCR", "Ocean.ini", true},
+      {"ocean", "ocean.ini", false},
+      {"ocean.scr.bak", "ocean.scr.ini", false},
+  };
+  for (const auto& c : cases) {
+    shelltest::IsolatedProgram env(c.program);
+    EXPECT_EQ(cv::UserSettingsPath(), env.dir.file(c.ini)) << c.program;
+    EXPECT_EQ(cv::UserSettingsEnabled(), c.enabled) << c.program;
+  }
+  // A dot in the folder name does not count.
+  shelltest::IsolatedProgram env;
+  std::filesystem::create_directory(env.dir.path() / "v1.2");
+  cvtest::WriteFile(env.dir.path() / "v1.2" / "saver", std::string("x"));
+  cv::SetProgramPath((env.dir.path() / "v1.2" / "saver").string());
+  EXPECT_EQ(cv::UserSettingsPath(), (env.dir.path() / "v1.2" / "saver.ini").string());
+}
+
+TEST(UserSettingsTest, SelectionRoundTrip) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("u.ini");
+  cvtest::WriteFile(path, std::string("[Setting]\r\nSpeed=4\r\n[Files]\r\n9=\r\n"));
+  cv::WriteUserSelection(path, {2, {3, 0, 3}});
+  EXPECT_EQ(cvtest::ReadFile(path), "[Setting]\r\nSpeed=4\r\nIndex=2\r\n[Files]\r\n0=\r\n3=\r\n");
+  cv::TUserSelection s = cv::ReadUserSelection(path);
+  EXPECT_EQ(s.Index, 2);
+  EXPECT_EQ(s.Excluded, (std::vector<int32_t>{0, 3}));
+}
+
+TEST(UserSettingsTest, SpeedIndexes) {
+  EXPECT_EQ(cv::SpeedIndexOf(100), cv::kDefaultSpeedIndex);
+  EXPECT_EQ(cv::SpeedIndexOf(77), -1);
+  EXPECT_EQ(cv::NearestSpeedIndex(500), 20);
+  EXPECT_EQ(cv::NearestSpeedIndex(100000), 20);
+  EXPECT_EQ(cv::NearestSpeedIndex(-5), 0);
+  EXPECT_EQ(cv::NearestSpeedIndex(300), 17);  // between 240 and 360: a tie goes to the slower
+  EXPECT_EQ(cv::NearestSpeedIndex(350), 18);
+}
+
+}  // namespace
