@@ -19,6 +19,7 @@
 #include "shell/IniFile.h"
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
+#include "water/uPictureUtils.h"
 
 namespace cv {
 
@@ -53,6 +54,7 @@ TConfigServices& ConfigServices() {
     s.ShowError = [](QWidget* parent, const std::string& message) {
       QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
     };
+    s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
     s.OpenURL = [](const std::string& target) {
       // The outcome is not checked: an address nobody can open fails silently.
       StartProgram({"xdg-open", target});
