@@ -1,5 +1,5 @@
-// Small helpers the browsing controls share: the colour mix of the grid's frames, smooth
-// resampling for the preview, and the bridge between Bitmap32 and QImage.
+// Small helpers the browsing controls share: the colour mix of the grid's frames on pixel
+// values, and the bridge between Bitmap32 and QImage.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +13,8 @@
 
 namespace cv::browse {
 
-// FIXME: switch to the shared BlendColors and ResampleBitmap of src/water once they land;
-// these follow the same arithmetic.
-// Colour c2 darkened by p percent of c1's distance from white, per component, limited to
-// 0..255. Colours are 0x00RRGGBB.
+// The shared BlendColors on 0x00RRGGBB pixel values.
 uint32_t BlendColors(uint32_t c1, uint32_t c2, int p);
-// Scales src over the whole of dst (which keeps its size) by bilinear interpolation with
-// 15-bit weights; the last source row and column are approached but not reached.
-void ResampleBitmap(const Bitmap32& src, Bitmap32& dst);
 
 inline uint32_t ToRgb(const QColor& c) { return c.rgb() & 0x00FFFFFFu; }
 inline QColor ToQColor(uint32_t rgb) { return QColor::fromRgb(rgb | 0xFF000000u); }

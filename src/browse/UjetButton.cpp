@@ -9,7 +9,11 @@
 
 namespace cv {
 
-TJetButton::TJetButton(QWidget* parent) : QWidget(parent) {}
+TJetButton::TJetButton(QWidget* parent) : QAbstractButton(parent) {
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (OnClick) OnClick(this);
+  });
+}
 
 void TJetButton::SetTransparentColor(const QColor& c) {
   transparentColor_ = c;
@@ -29,14 +33,9 @@ void TJetButton::Rebuild() {
   update();
 }
 
-void TJetButton::SetCaption(const QString& caption) {
-  caption_ = caption;
-  update();
-}
-
 TJetButton::State TJetButton::CurrentState() const {
   if (!isEnabled()) return State::Disabled;
-  if (pressed_ && inside_) return State::Down;
+  if (isDown()) return State::Down;
   if (inside_) return State::Over;
   return State::Up;
 }
@@ -55,33 +54,21 @@ void TJetButton::paintEvent(QPaintEvent*) {
     opt.state |= state == State::Down ? QStyle::State_Sunken : QStyle::State_Raised;
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &p, this);
   }
-  if (!caption_.isEmpty()) {
+  if (!text().isEmpty()) {
     p.setFont(font());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, caption_);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
   }
 }
 
 void TJetButton::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) {
-    pressed_ = true;
-    inside_ = true;
-    update();
-  }
+  QAbstractButton::mousePressEvent(e);
   if (OnMouseDown) OnMouseDown(this, e->button(), e->position().toPoint());
 }
 
 void TJetButton::mouseReleaseEvent(QMouseEvent* e) {
-  const bool click = e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint());
-  if (e->button() == Qt::LeftButton) {
-    pressed_ = false;
-    update();
-  }
   if (OnMouseUp) OnMouseUp(this, e->button(), e->position().toPoint());
-  if (click) {
-    if (OnClick) OnClick(this);
-    emit clicked();
-  }
+  QAbstractButton::mouseReleaseEvent(e);
 }
 
 void TJetButton::mouseMoveEvent(QMouseEvent* e) {
@@ -90,18 +77,19 @@ void TJetButton::mouseMoveEvent(QMouseEvent* e) {
     inside_ = inside;
     update();
   }
+  QAbstractButton::mouseMoveEvent(e);
   if (OnMouseMove) OnMouseMove(this, Qt::NoButton, e->position().toPoint());
 }
 
 void TJetButton::enterEvent(QEnterEvent* e) {
-  QWidget::enterEvent(e);
+  QAbstractButton::enterEvent(e);
   inside_ = true;
   update();
   if (OnMouseEnter) OnMouseEnter(this);
 }
 
 void TJetButton::leaveEvent(QEvent* e) {
-  QWidget::leaveEvent(e);
+  QAbstractButton::leaveEvent(e);
   inside_ = false;
   update();
   if (OnMouseLeave) OnMouseLeave(this);
@@ -109,7 +97,7 @@ void TJetButton::leaveEvent(QEvent* e) {
 
 void TJetButton::changeEvent(QEvent* e) {
   if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(e);
+  QAbstractButton::changeEvent(e);
 }
 
 }  // namespace cv

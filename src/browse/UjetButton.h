@@ -6,12 +6,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QAbstractButton>
 #include <QString>
-#include <QWidget>
 
 namespace cv {
 
-class TJetButton : public QWidget {
+class TJetButton : public QAbstractButton {
   Q_OBJECT
 
  public:
@@ -31,8 +31,9 @@ class TJetButton : public QWidget {
   void SetBitmapDown(const QImage& img) { SetBitmap(1, img); }
   void SetBitmapOver(const QImage& img) { SetBitmap(2, img); }
   void SetBitmapDisabled(const QImage& img) { SetBitmap(3, img); }
-  QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption);
+  // The caption is the button's text; an "&" marks its accelerator.
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
 
   enum class State { Up = 0, Down = 1, Over = 2, Disabled = 3 };
   State CurrentState() const;
@@ -43,9 +44,6 @@ class TJetButton : public QWidget {
   TMouseEvent OnMouseUp;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
-
- signals:
-  void clicked();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -63,8 +61,6 @@ class TJetButton : public QWidget {
   QColor transparentColor_;
   QImage bitmaps_[4];
   QImage shown_[4];  // the bitmaps with the transparent colour left out
-  QString caption_;
-  bool pressed_ = false;
   bool inside_ = false;
 };
 

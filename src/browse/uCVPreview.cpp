@@ -1,18 +1,17 @@
 #include "browse/uCVPreview.h"
 
-#include <QPainter>
-
 #include "browse/BrowseSupport.h"
 #include "image/PictureFile.h"
 #include "picture/uCVProject.h"
+#include "water/uPictureUtils.h"
 
 namespace cv {
 
-TCVPreview::TCVPreview(QWidget* parent) : QWidget(parent) {}
+TCVPreview::TCVPreview(QWidget* parent) : FormImage(parent) { Stretch = true; }
 
 void TCVPreview::SetPicture(const std::string& path) {
   fileName_ = path;
-  stretch_ = true;
+  Stretch = true;
   const std::string ext = UpperExtension(path);
   Bitmap32 source;
   bool hasSource = false;
@@ -26,21 +25,15 @@ void TCVPreview::SetPicture(const std::string& path) {
     hasSource = true;
   }
   Bitmap32 target(width(), height(), 0xFFFFFF);
-  if (hasSource) browse::ResampleBitmap(source, target);
-  picture_ = std::move(target);
-  update();
+  if (hasSource) ResampleBitmap(source, target);
+  bitmap_ = std::move(target);
+  FormImage::SetPicture(browse::WrapBitmap(bitmap_).copy());
 }
 
 void TCVPreview::Reload() {
   if (fileName_.empty()) return;
   SetPicture(fileName_);
   repaint();
-}
-
-void TCVPreview::paintEvent(QPaintEvent*) {
-  if (picture_.Empty()) return;
-  QPainter p(this);
-  p.drawImage(rect(), browse::WrapBitmap(picture_));
 }
 
 }  // namespace cv

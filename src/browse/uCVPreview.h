@@ -5,14 +5,13 @@
 
 #include <string>
 
-#include <QImage>
-#include <QWidget>
-
+#include "config/FormWidgets.h"
 #include "image/Bitmap32.h"
 
 namespace cv {
 
-class TCVPreview : public QWidget {
+// An image control: forms attach click actions to it as to any picture.
+class TCVPreview : public FormImage {
   Q_OBJECT
 
  public:
@@ -27,18 +26,13 @@ class TCVPreview : public QWidget {
   void Reload();
 
   const std::string& FileName() const { return fileName_; }
-  // The bitmap built by the last successful load (the control's size at that time).
-  const Bitmap32& Picture() const { return picture_; }
-  // Always on after a load: the shown bitmap is scaled to the control's size when painted.
-  bool Stretch() const { return stretch_; }
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
+  // The bitmap built by the last successful load (the control's size at that time). The
+  // stretch flag is switched on at every load, so the shown bitmap follows later resizes.
+  const Bitmap32& Bitmap() const { return bitmap_; }
 
  private:
   std::string fileName_;
-  Bitmap32 picture_;
-  bool stretch_ = true;
+  Bitmap32 bitmap_;
 };
 
 }  // namespace cv

@@ -61,7 +61,7 @@ LineInfo Classify(const std::string& line) {
   return info;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != npos; }
+[[maybe_unused]] bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != npos; }
 
 }  // namespace
 

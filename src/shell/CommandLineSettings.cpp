@@ -1,0 +1,158 @@
+#include "shell/CommandLineSettings.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Error.h"
+#include "shell/CVMProject.h"
+#include "shell/UserSettings.h"
+
+namespace cv {
+
+const char* const kCommandLineSettingsUsage =
+    "  --duration N            seconds each picture stays (at least 1)\n"
+    "  --speed-position N      animation speed, 0 (slowest) to 20 (fastest), 10 = 100%\n"
+    "  --order MODE            random, sequential, favorites or single\n"
+    "  --size MODE             original, stretch or proportional\n"
+    "  --music, --no-music     background music on or off\n"
+    "  --sound, --no-sound     water sounds on or off\n"
+    "  --transition, --no-transition\n"
+    "                          fades between pictures on or off\n";
+
+namespace {
+
+struct Keyword {
+  const char* name;
+  int32_t value;
+};
+constexpr Keyword kOrders[] = {{"random", 0}, {"sequential", 1}, {"favorites", 2}, {"single", 3}};
+constexpr Keyword kSizes[] = {{"original", 0}, {"stretch", 1}, {"proportional", 2}};
+
+[[noreturn]] void Invalid(const std::string& option, const std::string& value) {
+  throw Error("Invalid value \"" + value + "\" for " + option);
+}
+
+int32_t ParseNumber(const std::string& option, const std::string& value, int32_t lo, int32_t hi) {
+  int32_t v = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, v);
+  if (value.empty() || ec != std::errc() || ptr != end || v < lo || v > hi) Invalid(option, value);
+  return v;
+}
+
+template <size_t N>
+int32_t ParseKeyword(const std::string& option, const std::string& value, const Keyword (&table)[N]) {
+  for (const Keyword& k : table)
+    if (value == k.name) return k.value;
+  Invalid(option, value);
+}
+
+}  // namespace
+
+TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
+  TCommandLineSettings s;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // Flags.
+    struct Flag {
+      const char* on;
+      const char* off;
+      std::optional<bool> TCommandLineSettings::*field;
+    };
+    static constexpr Flag kFlags[] = {{"--music", "--no-music", &TCommandLineSettings::Music},
+                                      {"--sound", "--no-sound", &TCommandLineSettings::Sound},
+                                      {"--transition", "--no-transition", &TCommandLineSettings::Transition}};
+    bool taken = false;
+    for (const Flag& f : kFlags) {
+      if (arg == f.on || arg == f.off) {
+        s.*f.field = arg == f.on;
+        taken = true;
+      }
+    }
+    if (taken) continue;
+    // Options with a value, as the next argument or after "=".
+    static constexpr const char* kValued[] = {"--duration", "--speed-position", "--order", "--size"};
+    std::string option, value;
+    for (const char* name : kValued) {
+      const std::string n = name;
+      if (arg == n) {
+        if (i + 1 >= args.size()) throw Error("Missing value for " + n);
+        option = n;
+        value = args[++i];
+      } else if (arg.rfind(n + "=", 0) == 0) {
+        option = n;
+        value = arg.substr(n.size() + 1);
+      }
+    }
+    if (option.empty()) {
+      rest.push_back(arg);
+    } else if (option == "--duration") {
+      s.Duration = ParseNumber(option, value, 1, INT32_MAX);
+    } else if (option == "--speed-position") {
+      s.SpeedPosition = ParseNumber(option, value, 0, static_cast<int32_t>(SpeedTable.size()) - 1);
+    } else if (option == "--order") {
+      s.ImageMode = ParseKeyword(option, value, kOrders);
+    } else {
+      s.ImageSize = ParseKeyword(option, value, kSizes);
+    }
+  }
+  args = std::move(rest);
+  return s;
+}
+
+void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& c,
+                              const TUserSelection& selection) {
+  TCVMSetting& s = project.Setting;
+  if (c.Duration) s.Duration = *c.Duration;
+  if (c.SpeedPosition) s.Speed = SpeedTable.at(static_cast<size_t>(*c.SpeedPosition));
+  if (c.Sound) s.Sound = *c.Sound;
+  if (c.Music) s.Music = *c.Music;
+  if (c.Transition) s.Transition = *c.Transition;
+  if (c.ImageSize) {
+    s.Stretch = *c.ImageSize > 0;
+    s.Proportional = *c.ImageSize == 2;
+  }
+  if (c.ImageMode) {
+    // The run starts from every picture selected; the file's own mode may have narrowed
+    // that, so the choice is made again for the mode given here.
+    TCVMFileList& files = project.FileList;
+    const int count = files.Count();
+    for (int i = 0; i < count; ++i) files.SetEnabled(i, true);
+    if (*c.ImageMode == 2) {
+      for (int32_t excluded : selection.Excluded)
+        if (excluded >= 0 && excluded < count) files.SetEnabled(excluded, false);
+    } else if (*c.ImageMode == 3 && count > 0) {
+      const int index = selection.Index >= 0 && selection.Index < count ? selection.Index : 0;
+      for (int i = 0; i < count; ++i) files.SetEnabled(i, i == index);
+    }
+    s.ShowImageMode = *c.ImageMode;
+  }
+}
+
+namespace {
+TCommandLineSettings gSettings;
+bool gSilenced = false;
+}  // namespace
+
+void SetCommandLineSettings(const TCommandLineSettings& settings) { gSettings = settings; }
+const TCommandLineSettings& CommandLineSettings() { return gSettings; }
+void SetAudioSilenced(bool silenced) { gSilenced = silenced; }
+bool AudioSilenced() { return gSilenced; }
+
+void ApplyRunOverrides(TCVMProject& project) {
+  if (!gSettings.Empty()) {
+    TUserSelection selection;
+    const std::string ini = UserSettingsPath();
+    std::error_code ec;
+    if (gSettings.ImageMode && std::filesystem::exists(ini, ec)) selection = ReadUserSelection(ini);
+    ApplyCommandLineSettings(project, gSettings, selection);
+  }
+  if (gSilenced) {
+    project.Setting.Sound = false;
+    project.Setting.Music = false;
+  }
+}
+
+}  // namespace cv

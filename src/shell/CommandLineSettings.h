@@ -1,0 +1,60 @@
+// Settings given on the command line: the screensaver framework's settings dialog passes the
+// user's choices as options, and they take precedence over the user settings file for the
+// one run. Each maps onto the value of the user settings file's [Setting] key of the same
+// meaning, and is laid over the project after that file has been applied.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+class TCVMProject;
+struct TUserSelection;
+
+struct TCommandLineSettings {
+  std::optional<int32_t> Duration;       // --duration N: seconds per picture, at least 1
+  std::optional<int32_t> SpeedPosition;  // --speed-position 0..20: index into SpeedTable
+  std::optional<int32_t> ImageMode;      // --order random|sequential|favorites|single: 0..3
+  std::optional<int32_t> ImageSize;      // --size original|stretch|proportional: 0..2
+  std::optional<bool> Music;             // --music, --no-music
+  std::optional<bool> Sound;             // --sound, --no-sound
+  std::optional<bool> Transition;        // --transition, --no-transition
+
+  bool Empty() const {
+    return !Duration && !SpeedPosition && !ImageMode && !ImageSize && !Music && !Sound && !Transition;
+  }
+};
+
+// One line per option, for usage texts.
+extern const char* const kCommandLineSettingsUsage;
+
+// Takes the settings options out of args (wherever they stand; "--duration N" and
+// "--duration=N" alike; a later option overrides an earlier one) and returns them; the other
+// arguments keep their order. Throws cv::Error "Missing value for <option>" or
+// "Invalid value "<value>" for <option>".
+TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args);
+
+// Lays the settings over a project to which the user settings file has been applied. An
+// order re-selects the pictures as that file would have with its "ImageMode": all of them,
+// all but the excluded ones of the selection (favorites), or only the one at its "Index"
+// (single; an index outside the list means the first picture).
+void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& settings,
+                              const TUserSelection& selection);
+
+// The process's own settings, stored by the entry point once the command line is read.
+void SetCommandLineSettings(const TCommandLineSettings& settings);
+const TCommandLineSettings& CommandLineSettings();
+
+// What a run lays over the project right after ApplyUserSettings: the stored command-line
+// settings (the selection read from the user settings file at UserSettingsPath), and
+// silence when another process of the same screensaver plays the sound (SetAudioSilenced).
+void ApplyRunOverrides(TCVMProject& project);
+
+// Set by the entry point when the sound lock is held by another process.
+void SetAudioSilenced(bool silenced);
+bool AudioSilenced();
+
+}  // namespace cv

@@ -1,0 +1,47 @@
+// The files through which the X11 screensaver framework XScreenSaver learns about a
+// screensaver: the settings description (its hack XML format, from which its settings
+// dialog builds the widgets and the command line) and the "programs:" resource of the
+// user's ~/.xscreensaver, which lists the commands it may run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cv {
+
+class TCVMSetting;
+
+// The program name of the installed screensaver: the package file's name without its
+// extension, lower-cased, every run of characters other than letters and digits turned
+// into one "-" ("Lake Saver.scr" -> "lake-saver"); "cvsaver" when nothing is left.
+std::string HackName(const std::string& packagePath);
+
+// Text from a package made fit for XML and for a quoted name in the programs list: valid
+// UTF-8 is kept, other bytes are read as Windows-1252 (the authoring tool's code page),
+// control characters are dropped.
+std::string ToUtf8Text(const std::string& text);
+
+// The settings description of the screensaver: a <screensaver> element named `name` and
+// labelled `label`, with "-root" as its fixed argument, and widgets for the settings options
+// of the command line (duration, speed position, order, size, music, sound, transition)
+// whose defaults are the author's settings, so that the default choice adds nothing to the
+// command line and the user settings file keeps its effect. Texts are escaped.
+std::string HackXml(const std::string& name, const std::string& label, const TCVMSetting& settings);
+
+// The entries of the "programs:" resource of an ~/.xscreensaver text, each trimmed, in
+// order ("\n" separated; "-" disabled and "GL:" visual prefixes kept as written).
+std::vector<std::string> ProgramsEntries(const std::string& xscreensaverText);
+
+// The ~/.xscreensaver text with every programs entry that runs `executable` removed, and,
+// when `entry` is not empty, `entry` appended as the last one. A text without a "programs:"
+// resource gets one at its end; a resource left without entries is removed. Lines outside
+// the resource are kept as they are. Applying the same change twice gives the same text.
+std::string WithProgramsEntry(const std::string& xscreensaverText, const std::string& executable,
+                              const std::string& entry);
+
+// The programs entry of an installed screensaver: `"label"  executable -root`, the path
+// single-quoted for the shell the framework runs it with when it holds other characters than
+// letters, digits and "/._-+".
+std::string ProgramsEntry(const std::string& label, const std::string& executable);
+
+}  // namespace cv

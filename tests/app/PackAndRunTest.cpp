@@ -1,0 +1,174 @@
+// End to end: build a screensaver with cvtool pack, run it, inspect what it left behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tool() { return (cvtest::BinaryDir() / "src/app/cvtool").string(); }
+std::string Engine() { return (cvtest::BinaryDir() / "src/app/cvsaver").string(); }
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PackAndRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.path() / "tmp");
+    fs::create_directories(dir.path() / "sub");
+    cvtest::WriteFile(dir.file("settings.ini"),
+                      std::string("[General]\r\nProductName=Harbour\r\n[Default]\r\nSpeed=140\r\n"
+                                  "ShowImageMode=1\r\n"));
+    cvtest::WriteFile(dir.file("form.cvu"), std::string("object MainWindow: TCVForm\r\nend\r\n"));
+    cvtest::WriteFile(dir.file("first.cvp"), std::string("CVP\0\1\2", 6));
+    cvtest::WriteFile(dir.file("second.jpg"), std::string(5000, '\xd8'));
+    cvtest::WriteFile(dir.file("third.gif"), std::string("GIF89a"));
+    cvtest::WriteFile(dir.file("tune.mp3"), std::string("ID3"));
+  }
+
+  cvtest::RunResult Pack(const std::string& out, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"),
+                                     "--form", dir.file("form.cvu"), "--file", dir.file("tune.mp3"),
+                                     "-o", out};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    for (const char* p : {"first.cvp", "second.jpg", "third.gif"}) argv.push_back(dir.file(p));
+    return cvtest::Run(argv);
+  }
+
+  cvtest::RunResult Run(std::vector<std::string> argv) { return cvtest::Run(argv, {tmpEnv}); }
+
+  fs::path Temp() const { return dir.path() / "tmp" / ("cvsaver-" + std::to_string(getuid())); }
+
+  void ExpectExtracted(const fs::path& folder) {
+    EXPECT_EQ(FolderNames(folder),
+              (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
+                                        "first.cvp", "second.jpg", "third.gif", "tune.mp3"}));
+    for (const char* name : {"first.cvp", "second.jpg", "third.gif", "tune.mp3"})
+      EXPECT_EQ(cvtest::ReadFile(folder / name), cvtest::ReadFile(dir.file(name))) << name;
+    EXPECT_EQ(cvtest::ReadFile(folder / "CVGUI.cvu"), cvtest::ReadFile(dir.file("form.cvu")));
+    EXPECT_EQ(cvtest::ReadFile(folder / "CVFilenames.res"),
+              "first.cvp\r\nsecond.jpg\r\nthird.gif\r\ntune.mp3\r\n");
+  }
+
+  cvtest::TempDir dir;
+  std::string tmpEnv = "TMPDIR=" + dir.file("tmp");
+};
+
+TEST_F(PackAndRunTest, PreviewLeavesTheFilesAndOtherSwitchesExtractNothing) {
+  const std::string saver = dir.file("Harbour.Nights.scr");
+  cvtest::RunResult packed = Pack(saver, {"--engine", Engine()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_TRUE((fs::status(saver).permissions() & fs::perms::owner_exec) != fs::perms::none);
+
+  for (const char* arg : {"/X", "Q", "-Z", "/A"}) {
+    cvtest::RunResult r = Run({saver, arg, "123"});
+    EXPECT_EQ(r.exitCode, 0) << arg;
+    EXPECT_EQ(r.err, "") << arg;
+    EXPECT_TRUE(FolderNames(Temp()).empty()) << arg;
+  }
+
+  cvtest::RunResult preview = Run({saver, "/p", "0"});
+  EXPECT_EQ(preview.exitCode, 0) << preview.err;
+  ExpectExtracted(Temp() / "Harbour");
+}
+
+TEST_F(PackAndRunTest, PackageOptionDerivesTheWorkFolderFromTheFile) {
+  const std::string package = dir.file("bare.pkg");
+  cvtest::RunResult packed = Pack(package, {"--package-only"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  cvtest::RunResult preview = Run({Engine(), "--package", package, "-P", "0"});
+  EXPECT_EQ(preview.exitCode, 0) << preview.err;
+  ExpectExtracted(Temp() / "bare");
+
+  cvtest::RunResult unpacked = cvtest::Run({Tool(), "unpack", package, dir.file("out")});
+  EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  ExpectExtracted(dir.file("out"));
+}
+
+TEST_F(PackAndRunTest, MissingPackageIsReported) {
+  const std::string engineCopy = dir.file("engine-only");
+  fs::copy_file(Engine(), engineCopy);
+  fs::permissions(engineCopy, fs::perms::owner_all);
+  const struct {
+    std::vector<std::string> argv;
+    std::string path;
+  } cases[] = {
+      {{engineCopy, "/s"}, engineCopy},
+      {{engineCopy}, engineCopy},
+      {{Engine(), "--package", dir.file("nothing-here"), "/c"}, dir.file("nothing-here")},
+  };
+  for (const auto& c : cases) {
+    cvtest::RunResult r = Run(c.argv);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("No content package found in " + c.path + "."), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
+  const std::string saver = dir.file("harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
+  const std::string work = (Temp() / "harbour").string() + "/";
+  auto expected = [&](const std::string& speed, const std::string& sound,
+                      const std::string& stretch, const std::string& mode,
+                      const std::string& flags) {
+    std::string t = "ProductName=Harbour\nPublisher=\nWebsite=\nStretch=" + stretch +
+                    "\nProportional=0\nSound=" + sound +
+                    "\nMusic=1\nAnimation=1\nRandom=1\nDuration=30\nTransition=1\nZoom=0\n"
+                    "LivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" + speed +
+                    "\nPreviewFile=\nShowImageMode=" + mode +
+                    "\nMusicFile=\nMusicMode=0\nBuildMethod=1\nBuildSmallThumbs=1\n"
+                    "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=" + work +
+                    "CVGUI.cvu\n[FileList]\n";
+    const char* names[] = {"first.cvp", "second.jpg", "third.gif"};
+    for (int i = 0; i < 3; ++i) t += std::string(names[i]) + (flags[i] == 'T' ? "=TRUE\n" : "=FALSE\n");
+    return t;
+  };
+  cvtest::RunResult plain = Run({Tool(), "settings", saver});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out, expected("140", "1", "1", "1", "TTT"));
+  EXPECT_FALSE(fs::exists(work));  // extracted as the runtime does, then removed
+
+  cvtest::WriteFile(dir.file("user.ini"),
+                    std::string("[Setting]\r\nImageMode=2\r\nSpeed=0\r\nSound=0\r\nImageSize=0\r\n"
+                                "[Files]\r\n1=\r\n"));
+  cvtest::RunResult applied = Run({Tool(), "settings", saver, "--apply-user", dir.file("user.ini")});
+  EXPECT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(applied.out, expected("10", "0", "0", "2", "TFT"));
+}
+
+TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
+  cvtest::WriteFile(dir.file("sub/first.cvp"), std::string("other"));
+  const std::vector<std::vector<std::string>> cases = {
+      {Tool(), "pack", "-o", dir.file("x")},
+      {Tool(), "pack", "--settings", dir.file("settings.ini"), "--form", dir.file("form.cvu"), "-o",
+       dir.file("x"), "--package-only", dir.file("first.cvp"), dir.file("sub/first.cvp")},
+      {Tool(), "pack", "--settings", dir.file("missing.ini"), "--form", dir.file("form.cvu"), "-o",
+       dir.file("x"), "--package-only", dir.file("first.cvp")},
+      {Tool(), "unpack", dir.file("settings.ini"), dir.file("out")},
+      {Tool(), "settings"},
+  };
+  for (const auto& argv : cases) {
+    cvtest::RunResult r = cvtest::Run(argv);
+    EXPECT_EQ(r.exitCode, 1) << argv[1];
+    EXPECT_FALSE(r.err.empty()) << argv[1];
+  }
+  EXPECT_FALSE(fs::exists(dir.file("x")));
+  for (const char* command : {"pack", "unpack", "settings"}) {
+    cvtest::RunResult help = cvtest::Run({Tool(), command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: cvtool " + std::string(command), 0), 0u) << help.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Settings options of the command line, laid over the user settings file.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/TestUtil.h"
+#include "shell/CVMProject.h"
+#include "shell/CommandLineSettings.h"
+#include "shell/UserSettings.h"
+
+namespace cv {
+namespace {
+
+std::string ErrorOf(auto&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+std::string Flags(const TCVMProject& p) {
+  std::string s;
+  for (int i = 0; i < p.FileList.Count(); ++i) s += p.FileList.IsEnabled(i) ? 'T' : 'F';
+  return s;
+}
+
+TEST(CommandLineSettings, OverrideTheUserSettingsFile) {
+  // The user settings file says: proportional, single picture 2, excluded 0 and 3 (used in
+  // favorites mode), speed index 5, sound on, music on, no fades, 20 s.
+  const std::string userFile =
+      "[Setting]\r\nImageSize=2\r\nImageMode=3\r\nSpeed=5\r\nSound=1\r\nMusic=1\r\n"
+      "Transition=0\r\nDuration=20\r\nIndex=2\r\n[Files]\r\n0=\r\n3=\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string flags;
+    int mode, duration, speed;
+    bool stretch, proportional, sound, music, transition;
+  };
+  const Case cases[] = {
+      {{}, "FFTFF", 3, 20, 60, true, true, true, true, false},
+      {{"--duration", "7", "--speed-position", "0"}, "FFTFF", 3, 7, 10, true, true, true, true, false},
+      {{"--duration=9", "--speed-position=20"}, "FFTFF", 3, 9, 500, true, true, true, true, false},
+      {{"--order", "random"}, "TTTTT", 0, 20, 60, true, true, true, true, false},
+      {{"--order", "sequential"}, "TTTTT", 1, 20, 60, true, true, true, true, false},
+      {{"--order", "favorites"}, "FTTFT", 2, 20, 60, true, true, true, true, false},
+      {{"--order", "single"}, "FFTFF", 3, 20, 60, true, true, true, true, false},
+      {{"--size", "original"}, "FFTFF", 3, 20, 60, false, false, true, true, false},
+      {{"--size", "stretch"}, "FFTFF", 3, 20, 60, true, false, true, true, false},
+      {{"--no-sound", "--no-music", "--transition"}, "FFTFF", 3, 20, 60, true, true, false, false, true},
+      // The last of two contradicting options wins.
+      {{"--no-music", "--music", "--size", "original", "--size=proportional"},
+       "FFTFF", 3, 20, 60, true, true, true, true, false},
+  };
+  cvtest::TempDir dir;
+  const std::string ini = dir.file("saver.ini");
+  cvtest::WriteFile(ini, userFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TCVMProject p;
+    for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) p.FileList.Add(name, true);
+    ApplyUserSettings(p, ini);
+    std::vector<std::string> args = c.args;
+    ApplyCommandLineSettings(p, TakeCommandLineSettings(args), ReadUserSelection(ini));
+    EXPECT_TRUE(args.empty());
+    EXPECT_EQ(Flags(p), c.flags);
+    EXPECT_EQ(p.Setting.ShowImageMode, c.mode);
+    EXPECT_EQ(p.Setting.Duration, c.duration);
+    EXPECT_EQ(p.Setting.Speed, c.speed);
+    EXPECT_EQ(p.Setting.Stretch, c.stretch);
+    EXPECT_EQ(p.Setting.Proportional, c.proportional);
+    EXPECT_EQ(p.Setting.Sound, c.sound);
+    EXPECT_EQ(p.Setting.Music, c.music);
+    EXPECT_EQ(p.Setting.Transition, c.transition);
+  }
+}
+
+TEST(CommandLineSettings, SingleWithoutAUsableIndexShowsTheFirstPicture) {
+  for (int32_t index : {-1, 5, 9}) {
+    TCVMProject p;
+    for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) p.FileList.Add(name, true);
+    TCommandLineSettings s;
+    s.ImageMode = 3;
+    ApplyCommandLineSettings(p, s, TUserSelection{index, {}});
+    EXPECT_EQ(Flags(p), "TFFFF") << index;
+  }
+}
+
+TEST(CommandLineSettings, OtherArgumentsStayAndBadValuesFail) {
+  std::vector<std::string> args = {"-root", "--duration", "5", "/S", "--no-music", "x"};
+  const TCommandLineSettings s = TakeCommandLineSettings(args);
+  EXPECT_EQ(args, (std::vector<std::string>{"-root", "/S", "x"}));
+  EXPECT_EQ(s.Duration, 5);
+  EXPECT_EQ(s.Music, false);
+  EXPECT_FALSE(s.Sound.has_value());
+
+  struct Case { std::vector<std::string> args; const char* error; };
+  const Case cases[] = {
+      {{"--duration"}, "Missing value for --duration"},
+      {{"/S", "--order"}, "Missing value for --order"},
+      {{"--duration", "0"}, "Invalid value \"0\" for --duration"},
+      {{"--duration", "5s"}, "Invalid value \"5s\" for --duration"},
+      {{"--duration="}, "Invalid value \"\" for --duration"},
+      {{"--duration", "99999999999"}, "Invalid value \"99999999999\" for --duration"},
+      {{"--speed-position", "21"}, "Invalid value \"21\" for --speed-position"},
+      {{"--speed-position", "-1"}, "Invalid value \"-1\" for --speed-position"},
+      {{"--order", "shuffle"}, "Invalid value \"shuffle\" for --order"},
+      {{"--size", "Stretch"}, "Invalid value \"Stretch\" for --size"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a = c.args;
+    EXPECT_EQ(ErrorOf([&] { TakeCommandLineSettings(a); }), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,95 @@
+// The programs list of ~/.xscreensaver and the names and texts of an installed screensaver.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/XScreenSaverFiles.h"
+
+namespace cv {
+namespace {
+
+const std::string kExe = "/home/u/.local/lib/cvsaver/my-lake";
+const std::string kEntry = "\"My Lake\"  " + kExe + " -root";
+
+// A file as the framework writes it: other resources around the list, a disabled entry, a
+// visual, a quoted name, and a hack whose path starts like ours.
+const std::string kTypical =
+    "# XScreenSaver Preferences File\n"
+    "timeout:\t0:10:00\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+    "- GL:\t\t\t\tsuperquadrics -root\t\t    \\n\\\n"
+    "  \"Qix (solid)\" qix -root -solid -segments 100 \\n\\\n"
+    "\t\t\t\t/home/u/.local/lib/cvsaver/my-lake2 -root \\n\n"
+    "\n"
+    "pointerPollTime:\t0:00:05\n";
+
+TEST(XScreenSaverFiles, ProgramsEntryIsAddedOnceAndRemovedAgain) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::string> others;  // the entries that are not ours, in order
+  };
+  const Case cases[] = {
+      {"no file", "", {}},
+      {"no programs resource", "timeout: 0:10:00", {}},
+      {"typical",
+       kTypical,
+       {"maze -root", "- GL:\t\t\t\tsuperquadrics -root", "\"Qix (solid)\" qix -root -solid -segments 100",
+        "/home/u/.local/lib/cvsaver/my-lake2 -root"}},
+      {"ours already there, older and disabled",
+       "programs: \\\n  - \"Old Name\" " + kExe + " -root --no-music \\n\\\n  xmatrix -root \\n\n",
+       {"xmatrix -root"}},
+      {"ours quoted, last line without \\n",
+       "programs: xmatrix -root \\n\\\n  '" + kExe + "' -root\n",
+       {"xmatrix -root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string installed = WithProgramsEntry(c.before, kExe, kEntry);
+    std::vector<std::string> want = c.others;
+    want.push_back(kEntry);
+    EXPECT_EQ(ProgramsEntries(installed), want);
+    // Installing again changes nothing.
+    EXPECT_EQ(WithProgramsEntry(installed, kExe, kEntry), installed);
+    // Resources around the list stay as they were.
+    for (const char* line : {"timeout:\t0:10:00\n", "pointerPollTime:\t0:00:05\n", "# XScreenSaver"})
+      if (c.before.find(line) != std::string::npos) EXPECT_NE(installed.find(line), std::string::npos) << line;
+
+    const std::string removed = WithProgramsEntry(installed, kExe, "");
+    EXPECT_EQ(ProgramsEntries(removed), c.others);
+    if (c.others.empty()) EXPECT_EQ(removed.find("programs:"), std::string::npos);
+    // The list keeps the framework's layout: every line but the last continues.
+    const size_t start = installed.find("programs:");
+    ASSERT_NE(start, std::string::npos);
+    const std::string tail = installed.substr(start);
+    EXPECT_NE(tail.find(kEntry + "\t\t\t    \\n\n"), std::string::npos) << tail;
+  }
+}
+
+TEST(XScreenSaverFiles, NamesAndTexts) {
+  struct NameCase { const char* path; const char* name; };
+  for (NameCase c : {NameCase{"/a/My Lake.scr", "my-lake"}, NameCase{"Harbour_Night v2.SCR", "harbour-night-v2"},
+                     NameCase{"/x.y/plain", "plain"}, NameCase{"/a/...scr", "cvsaver"},
+                     NameCase{"--Éte--.scr", "te"}}) {
+    EXPECT_EQ(HackName(c.path), c.name) << c.path;
+  }
+  struct TextCase { std::string in, out; };
+  const TextCase texts[] = {
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                 // UTF-8 stays
+      {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},   // Windows-1252 é and the euro sign
+      {"a\x01\x1f\nb\tc", "ab c"},                    // control characters go, a tab is a space
+      {"\xc3\x28", "\xc3\x83("},                      // a broken sequence is read byte by byte
+      {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // an encoded surrogate is not UTF-8
+  };
+  for (const TextCase& t : texts) EXPECT_EQ(ToUtf8Text(t.in), t.out);
+  // Quotes and backslashes would end the name or the entry early.
+  EXPECT_EQ(ProgramsEntry("A \"B\" \\n", "/h/x"), "\"A B n\"  /h/x -root");
+  EXPECT_EQ(ProgramsEntry("L", "/home/o'neil/x y"), "\"L\"  '/home/o'\\''neil/x y' -root");
+  const std::string quoted = WithProgramsEntry("", "/home/o'neil/x y", ProgramsEntry("L", "/home/o'neil/x y"));
+  EXPECT_EQ(ProgramsEntries(WithProgramsEntry(quoted, "/home/o'neil/x y", "")).size(), 0u);
+}
+
+}  // namespace
+}  // namespace cv
