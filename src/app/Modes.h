@@ -14,13 +14,15 @@ namespace cvapp {
 // need besides the project, such as the author's forms from project.UISetting.UIFile.
 void LoadProjectForms(cv::TCVMProject& project);
 
-// Each returns the process exit code. The entry point removes the extracted files after
+// Each returns the process exit code. The modes that need windows create the application
+// object themselves (its title is a single space). The entry point removes the extracted files after
 // the run and configure modes; the preview mode leaves them in the work folder.
 int RunSaverMode(cv::TCVMProject& project);
 int RunConfigureMode(cv::TCVMProject& project);
 int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg);
 
-// Shows an error that escaped start-up and returns the exit code to end with.
+// Reports an error that escaped start-up (at least on stderr, where the command-line
+// contract expects "No content package found in <path>.") and returns the exit code.
 int ReportStartupError(const std::string& message);
 
 }  // namespace cvapp

@@ -3,12 +3,14 @@
 // project by extracting the content package into the work folder, runs the mode and
 // removes the extracted files again.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "app/Modes.h"
 #include "platform/Platform.h"
+#include "saver/FCVScrSvr.h"
 #include "shell/CVMProject.h"
 #include "shell/CVMSaver.h"
 #include "shell/WorkFolder.h"
@@ -33,14 +35,33 @@ void PrepareProject(cv::TCVMProject& project) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--package") {
+  cv::TSaverOptions saverOptions;
+  const char* usage = "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [/S | /C | /P <id> | /A <id>]\n";
+  while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps")) {
+    if (args[0] == "--fps") {
+      saverOptions.ShowFps = true;
+      args.erase(args.begin());
+      continue;
+    }
     if (args.size() < 2) {
-      std::fprintf(stderr, "usage: cvsaver [--package FILE] [/S | /C | /P <id> | /A <id>]\n");
+      std::fprintf(stderr, "%s", usage);
       return 1;
     }
-    cv::SetProgramPath(args[1]);
+    if (args[0] == "--package") {
+      cv::SetProgramPath(args[1]);
+    } else {
+      // Passes per second of the saver's idle loop; 0 runs it unpaced.
+      char* end = nullptr;
+      const long fps = std::strtol(args[1].c_str(), &end, 10);
+      if (args[1].empty() || *end != '\0' || fps < 0 || fps > 10000) {
+        std::fprintf(stderr, "cvsaver: --max-fps needs a number from 0 to 10000\n");
+        return 1;
+      }
+      saverOptions.MaxFps = static_cast<int>(fps);
+    }
     args.erase(args.begin(), args.begin() + 2);
   }
+  cv::SetSaverOptions(saverOptions);
   cv::SetProgramArguments(args);
   const std::string first = args.empty() ? std::string() : args[0];
   const std::string second = args.size() < 2 ? std::string() : Upper(args[1]);

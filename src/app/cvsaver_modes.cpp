@@ -1,40 +1,66 @@
 // Mode bodies until the saver and configuration windows exist.
 #include <cstdio>
+#include <memory>
 
+#include <QApplication>
+
+#include <exception>
+
+#include "app/ConfigMode.h"
 #include "app/Modes.h"
+#include "saver/FCVScrSvr.h"
+#include "saver/PreviewWindow.h"
 #include "shell/CVMProject.h"
 
 namespace cvapp {
 
-void LoadProjectForms(cv::TCVMProject& project) {
-  // FIXME: the form definition file is loaded here once the form loader exists.
-  (void)project;
-}
+namespace {
+
+// The user-interface layer of the modes with windows: a QApplication for the mode's
+// duration (unless one exists), titled with a single space.
+class UiApplication {
+ public:
+  UiApplication() {
+    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationDisplayName(QStringLiteral(" "));
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "cvsaver";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace
+
+void LoadProjectForms(cv::TCVMProject& project) { LoadConfigForms(project); }
 
 int RunSaverMode(cv::TCVMProject& project) {
-  // FIXME: replaced by the full-screen saver window.
-  (void)project;
-  std::fprintf(stderr, "cvsaver: the screensaver window is not available yet.\n");
-  return 1;
+  UiApplication ui;
+  cv::RunScreenSaver(project);
+  return 0;
 }
 
 int RunConfigureMode(cv::TCVMProject& project) {
-  // FIXME: replaced by the configuration window showing "MainWindow".
-  (void)project;
-  std::fprintf(stderr, "cvsaver: the configuration window is not available yet.\n");
-  return 1;
+  UiApplication ui;
+  ShowConfigureWindow(project);
+  return 0;
 }
 
 int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg) {
-  (void)secondArg;
   if (project.Setting.PreviewFile.empty()) return 0;
-  // FIXME: replaced by drawing the preview picture into the parent window.
-  std::fprintf(stderr, "cvsaver: drawing the preview is not available yet.\n");
-  return 1;
+  try {
+    cv::DrawPreviewInto(cv::ParseWindowId(secondArg), project.Setting.PreviewFile);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cvsaver: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
 int ReportStartupError(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  ShowStartupError(message);
   return 1;
 }
 

@@ -31,6 +31,8 @@ TEST(ResourcePackTest, LocateMarker) {
       {"after other data", std::string(5000, 'x') + m + Le32(2), true, 5013, 2},
       // Bytes 995..1007: the marker straddles the first 1001-byte chunk boundary.
       {"across chunk boundary", std::string(995, '\0') + m + Le32(1), true, 1008, 1},
+      // The reader's own buffer is larger; a marker across its boundary must be found too.
+      {"across 64 KiB boundary", std::string(65530, 'y') + m + Le32(6), true, 65543, 6},
       {"directly after a first byte", "ab|" + m + Le32(4), true, 16, 4},
       {"after a broken partial match", marker2 + m + Le32(5), true, 17, 5},
       {"first of two packs", m + Le32(1) + Le32(0) + m + Le32(9), true, 13, 1},

@@ -1,0 +1,512 @@
+#include "saver/FCVScrSvr.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "image/PictureFile.h"
+#include "picture/uCVProject.h"
+#include "platform/Platform.h"
+#include "shell/CVMProject.h"
+#include "shell/UserSettings.h"
+#include "shell/WorkFolder.h"
+#include "shell/uConfig.h"
+#include "water/FastFX.h"
+#include "water/uPictureUtils.h"
+#include "water/uWaveGenerator.h"
+
+namespace cv {
+
+namespace {
+
+TSaverOptions g_options;
+
+// A read-only view of a bitmap as a QImage; no pixels are copied (same layout as RGB32).
+QImage View(const Bitmap32& bmp) {
+  if (bmp.Empty()) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(bmp.Data()), bmp.Width(), bmp.Height(),
+                static_cast<qsizetype>(bmp.Stride()), QImage::Format_RGB32);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto pos = path.find_last_of('/');
+  return pos == std::string::npos ? std::string("./") : path.substr(0, pos + 1);
+}
+
+void ShowError(QWidget* parent, const std::string& text) {
+  QMessageBox::critical(parent, QString::fromUtf8(" "), QString::fromUtf8(text.c_str()));
+}
+
+}  // namespace
+
+void SetSaverOptions(const TSaverOptions& options) { g_options = options; }
+const TSaverOptions& SaverOptions() { return g_options; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction and set-up
+
+TCVfmScrSvr::TCVfmScrSvr(TCVMProject& project, TickSource tick)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      project_(project),
+      tick_(tick ? std::move(tick) : TickSource(&GetTickCount)) {
+  setWindowTitle(QStringLiteral("fmCVScrSvr"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    setGeometry(screen->geometry());
+    screenWidth_ = screen->geometry().width();
+    screenHeight_ = screen->geometry().height();
+  }
+  idleTimer_ = new QTimer(this);
+  idleTimer_->setSingleShot(true);
+  idleTimer_->setTimerType(Qt::PreciseTimer);
+  connect(idleTimer_, &QTimer::timeout, this, [this] { OnIdleTimer(); });
+  FormCreate();
+}
+
+TCVfmScrSvr::~TCVfmScrSvr() {
+  if (!closed_) FormClose();
+}
+
+void TCVfmScrSvr::FormCreate() {
+  settings_.Speed = 100;
+  settings_.Proportional = true;
+}
+
+void TCVfmScrSvr::FormActivate() {
+  // Stay over the whole screen each time the window becomes active again.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+}
+
+void TCVfmScrSvr::FormShow() {
+  oldFrame_.SetSize(800, 600);
+  newFrame_.SetSize(800, 600);
+  fittedPicture_.Clear();
+  config_ = std::make_unique<TConfig>();
+  helpToggle_ = false;
+  rng_.seed(static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(tick_()));
+  lastMouseX_ = -1;
+  lastMouseY_ = -1;
+  water_ = std::make_unique<TWaterSound>(audio_);
+
+  std::vector<std::string> showList;
+  for (int i = 0; i < project_.FileList.Count(); ++i) {
+    if (project_.FileList.IsEnabled(i)) showList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
+  }
+  const TCVMSetting& s = project_.Setting;
+  if (showList.empty()) {
+    QMessageBox::critical(this, QString::fromUtf8(" "), QString::fromUtf8(kUnableToRunMessage));
+  } else {
+    settings_.Stretch = s.Stretch;
+    settings_.Random = s.Random;
+    settings_.Duration = s.Duration;
+    settings_.Speed = s.Speed;
+    settings_.ShowImageMode = s.ShowImageMode;
+    settings_.Transition = s.Transition;
+    settings_.Sound = s.Sound;
+    settings_.Proportional = s.Proportional;
+    slideshow_ = std::make_unique<TSlideshow>(showList, settings_, tick_, rng_());
+    slideshow_->ChooseFirst();
+  }
+
+  StartMusic();
+
+  if (!slideshow_) return;
+  picture_ = std::make_unique<TProject>();
+  renderer_ = std::make_unique<TWaveGenerator>();
+  try {
+    slideshow_->LoadFirst(*this);
+  } catch (const std::exception& e) {
+    // The first picture's error is shown; the window stays black without passes.
+    ShowError(this, e.what());
+    return;
+  }
+  if (g_options.ShowFps) fps_ = std::make_unique<TFpsMeter>();
+  double screenHz = 0;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) screenHz = screen->refreshRate();
+  pacer_.SetRate(ChooseFrameRate(g_options.MaxFps, screenHz));
+  idleInstalled_ = true;
+  ScheduleIdle();
+  setCursor(Qt::BlankCursor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Idle pass
+
+void TCVfmScrSvr::ScheduleIdle() {
+  if (!idleInstalled_) return;
+  const auto wait = pacer_.NextWait(TFramePacer::Clock::now());
+  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+  idleTimer_->start(static_cast<int>(ms));
+}
+
+void TCVfmScrSvr::OnIdleTimer() {
+  bool done = true;
+  AppIdle(done);
+  if (!done) ScheduleIdle();
+}
+
+void TCVfmScrSvr::AppIdle(bool& done) {
+  try {
+    if (slideshow_ && slideshow_->PictureChangeStep(*this)) pacer_.Restart();
+    if (!plain_ && rendererReady_) renderer_->NextFrame();
+    DrawFrame();
+  } catch (...) {
+    // A failing pass is dropped; the next one starts afresh.
+  }
+  done = false;
+}
+
+TPoint TCVfmScrSvr::Offset() const {
+  return DrawOffset(settings_.Stretch, settings_.Proportional, screenWidth_, screenHeight_,
+                    displayWidth_, displayHeight_);
+}
+
+const Bitmap32* TCVfmScrSvr::ShownFrame() const {
+  if (plain_) return &fittedPicture_;
+  if (!renderer_) return nullptr;
+  return &renderer_->DisplayFrame();
+}
+
+void TCVfmScrSvr::DrawFrame() {
+  const Bitmap32* frame = ShownFrame();
+  if (!frame || frame->Empty()) return;
+  const TPoint at = Offset();
+  repaint(QRect(at.X, at.Y, frame->Width(), frame->Height()));
+  ++framesDrawn_;
+  if (fps_) fps_->Frame();
+}
+
+void TCVfmScrSvr::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  if (fading_) {
+    p.drawImage(0, 0, View(fadeShown_));
+    return;
+  }
+  // Outside the picture the screen is black (the backdrop every change leaves).
+  QRegion outside = e->region();
+  const Bitmap32* frame = ShownFrame();
+  const TPoint at = Offset();
+  if (frame && !frame->Empty()) {
+    outside -= QRect(at.X, at.Y, frame->Width(), frame->Height());
+    p.drawImage(at.X, at.Y, View(*frame));
+  }
+  for (const QRect& r : outside) p.fillRect(r, Qt::black);
+}
+
+// The screen as it is now, composed the way paintEvent draws it.
+void TCVfmScrSvr::ComposeScreen(Bitmap32& out) const {
+  out.SetSize(screenWidth_, screenHeight_);
+  if (fading_) {
+    out.Draw(0, 0, fadeShown_);
+    return;
+  }
+  if (const Bitmap32* frame = ShownFrame(); frame && !frame->Empty()) {
+    const TPoint at = Offset();
+    out.Draw(at.X, at.Y, *frame);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading, fades
+
+bool TCVfmScrSvr::LoadPicture(const std::string& file) {
+  // What the screen shows now is the start of the fade that follows the load.
+  if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty()) {
+    ComposeScreen(oldFrame_);
+  }
+  plain_ = cv::IsPlainPicture(file);
+  if (plain_) {
+    Bitmap32 picture = DecodePictureFile(file);
+    displayWidth_ = picture.Width();
+    displayHeight_ = picture.Height();
+    if (settings_.Stretch) {
+      const TSize size = PlainDisplaySize(true, settings_.Proportional, screenWidth_, screenHeight_,
+                                          picture.Width(), picture.Height());
+      displayWidth_ = size.Width;
+      displayHeight_ = size.Height;
+      fittedPicture_.SetSize(displayWidth_, displayHeight_);
+      ResampleBitmap(picture, fittedPicture_);
+    } else {
+      fittedPicture_ = std::move(picture);
+    }
+    water_->StopWaterSound();
+    water_->LastSound.clear();
+    return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  rendererReady_ = false;
+  picture_->Load(file);
+  picture_->SetSpeed(settings_.Speed);
+  displayWidth_ = picture_->Picture.Width();
+  displayHeight_ = picture_->Picture.Height();
+  if (settings_.Stretch) {
+    FitProject(settings_.Proportional, *picture_, screenWidth_, screenHeight_);
+    displayWidth_ = picture_->Picture.Width();
+    displayHeight_ = picture_->Picture.Height();
+  }
+  renderer_->Attach(*picture_);
+  renderer_->SetWeather(false);
+  renderer_->Reset();
+  renderer_->SetWeather(picture_->Weather.Kind > 0);
+  rendererReady_ = true;
+  if (settings_.Sound) StartWaterSound();
+  return true;
+}
+
+void TCVfmScrSvr::StartWaterSound() {
+  std::string workFolder;
+  try {
+    workFolder = GetWorkFolder();
+  } catch (const std::exception&) {
+    // An unsafe temporary folder only means the work folder is not searched.
+  }
+  const std::string resolved = ResolveWaterSound(picture_->SoundFile, workFolder,
+                                                 config_->ReadInstallPath(), FolderOf(ProgramPath()));
+  picture_->SoundFile = resolved;
+  water_->PlayWaterSound(resolved);
+}
+
+void TCVfmScrSvr::FillBlack() {
+  fading_ = false;
+  repaint();  // paintEvent paints black everywhere outside the new picture
+}
+
+void TCVfmScrSvr::ShowFadeStep(const TFastBMP& image) {
+  image.DrawTo(fadeShown_, 0, 0);
+  fading_ = true;
+  repaint();
+  ++framesDrawn_;
+  if (fps_) fps_->Frame();
+}
+
+void TCVfmScrSvr::WaitForNextFrame() {
+  const auto wait = pacer_.NextWait(TFramePacer::Clock::now());
+  if (wait.count() > 0) std::this_thread::sleep_for(wait);
+}
+
+void TCVfmScrSvr::FadeTransition(uint32_t fadeMs) {
+  const int w = screenWidth_;
+  const int h = screenHeight_;
+  TFastBMP incoming(w, h), outgoing(w, h), output(w, h);
+  oldFrame_.Resize(w, h);  // holds the screen as it was before the load
+  newFrame_.SetSize(w, h);
+  const TPoint at = Offset();
+  if (plain_) {
+    newFrame_.Draw(at.X, at.Y, fittedPicture_);
+  } else if (rendererReady_) {
+    newFrame_.Draw(at.X, at.Y, picture_->Picture);
+  }
+  incoming.LoadFromBitmap(newFrame_);
+  outgoing.LoadFromBitmap(oldFrame_);
+  fadeShown_.SetSize(w, h);
+
+  // The step count follows from the time of the first step, so the fade lasts about fadeMs
+  // whatever the machine; paced, every step is one display frame.
+  pacer_.Restart();
+  const uint32_t t0 = tick_();
+  AlphaBlend(output, incoming, outgoing, kFirstFadeAlpha);
+  ShowFadeStep(output);
+  WaitForNextFrame();
+  const int steps = FadeStepCount(fadeMs, tick_() - t0);
+  for (int i = 1; i <= steps; ++i) {
+    AlphaBlend(output, incoming, outgoing, FadeAlpha(i, steps));
+    ShowFadeStep(output);
+    if (i < steps) WaitForNextFrame();
+  }
+  fading_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input and closing
+
+void TCVfmScrSvr::FormMouseMove(int x, int y) {
+  if (moveSkip_ > 0) {
+    --moveSkip_;
+    return;
+  }
+  if (lastMouseX_ == -1) lastMouseX_ = x;
+  if (lastMouseY_ == -1) lastMouseY_ = y;
+  if (std::abs(x - lastMouseX_) > 2 || std::abs(y - lastMouseY_) > 2) RequestClose();
+  lastMouseX_ = x;
+  lastMouseY_ = y;
+}
+
+void TCVfmScrSvr::FormMouseDown() { RequestClose(); }
+
+void TCVfmScrSvr::FormKeyDown(int key) {
+  if (key != Qt::Key_F1) return;
+  helpToggle_ = !helpToggle_;
+  if (!helpToggle_ && renderer_ && rendererReady_) renderer_->RestoreStill();
+}
+
+void TCVfmScrSvr::FormKeyPress() { RequestClose(); }
+
+bool TCVfmScrSvr::FormCloseQuery() {
+  moveSkip_ = 5;
+  // No program-side password check on this platform: closing is always allowed.
+  return true;
+}
+
+void TCVfmScrSvr::RequestClose() {
+  ++closeRequests_;
+  close();
+}
+
+void TCVfmScrSvr::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  picture_.reset();
+  rendererReady_ = false;
+  unsetCursor();
+  if (water_) {
+    water_->StopWaterSound();
+    water_->LastSound.clear();
+  }
+  idleInstalled_ = false;
+  idleTimer_->stop();
+  renderer_.reset();
+  slideshow_.reset();
+  config_.reset();
+  fittedPicture_.Clear();
+  music_.reset();
+  water_.reset();
+  oldFrame_.Clear();
+  newFrame_.Clear();
+  fadeShown_.Clear();
+}
+
+void TCVfmScrSvr::StartMusic() {
+  const TCVMSetting& s = project_.Setting;
+  if (!s.Music || s.MusicFile.empty()) return;
+  std::string workFolder;
+  try {
+    workFolder = GetWorkFolder();
+  } catch (const std::exception&) {
+  }
+  music_ = std::make_unique<TMusicPlayer>(audio_, BuildMusicList(s.MusicFile, workFolder),
+                                          s.MusicMode, rng_);
+  QPointer<TCVfmScrSvr> self(this);
+  music_->OnNotified = [self](const std::string& error) {
+    if (self && !error.empty()) ShowError(self, error);
+  };
+  music_->Start();
+}
+
+void TCVfmScrSvr::MediaPlayerNotify() {
+  if (music_) music_->MediaPlayerNotify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qt events
+
+void TCVfmScrSvr::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous() && !slideshow_ && !config_) FormShow();
+}
+
+void TCVfmScrSvr::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+  QWidget::changeEvent(e);
+}
+
+void TCVfmScrSvr::closeEvent(QCloseEvent* e) {
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+void TCVfmScrSvr::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  FormMouseMove(p.x(), p.y());
+}
+
+void TCVfmScrSvr::mousePressEvent(QMouseEvent*) { FormMouseDown(); }
+
+void TCVfmScrSvr::keyPressEvent(QKeyEvent* e) {
+  FormKeyDown(e->key());
+  // A key that produces a character (Escape, Enter, Space and Backspace included) ends the show.
+  if (!e->text().isEmpty()) FormKeyPress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+namespace {
+
+void ShowModally(TCVMProject& project) {
+  TCVfmScrSvr window(project);
+  QEventLoop loop;
+  QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  // The loop ends when the window has closed (hidden by an accepted close).
+  struct CloseWatcher : QObject {
+    QEventLoop& loop;
+    explicit CloseWatcher(QEventLoop& l) : loop(l) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) loop.quit();
+      return false;
+    }
+  } watcher(loop);
+  window.installEventFilter(&watcher);
+  window.showFullScreen();
+  window.raise();
+  window.activateWindow();
+  if (window.isVisible()) loop.exec();
+}
+
+}  // namespace
+
+void RunScreenSaver(TCVMProject& project) {
+  if (project.FileList.Count() == 0) {
+    QMessageBox::information(nullptr, QString::fromUtf8(" "), QString::fromUtf8(kNoImageMessage));
+    return;
+  }
+  for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
+  ApplyUserSettings(project);
+  ShowModally(project);
+}
+
+void RunSinglePicture(const TCVMProject& project, const std::string& fileName) {
+  TCVMProject single;
+  single.FileList.Add(fileName, true);
+  single.Setting.Stretch = project.Setting.Stretch;
+  single.Setting.Proportional = project.Setting.Proportional;
+  single.Setting.Speed = project.Setting.Speed;
+  single.Setting.Sound = true;
+  single.Setting.Music = false;
+  ApplyUserSettings(single);
+  // The user's picture selection numbers pictures of the full list, which this one-picture
+  // list does not have: the picture asked for is always shown.
+  single.FileList.SetEnabled(0, true);
+  ShowModally(single);
+}
+
+}  // namespace cv

@@ -1,0 +1,163 @@
+// FCVScrSvr: the full-screen saver window. A borderless black window over the whole primary
+// screen that shows the slideshow, animates picture projects through the water renderer,
+// plays water sounds and music, and closes on mouse movement, a mouse button or a typed
+// character.
+//
+// The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
+// step, one renderer step, draw. Everything runs on the GUI thread.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "image/FastBmp24.h"
+#include "saver/FramePacer.h"
+#include "saver/SaverAudio.h"
+#include "saver/Slideshow.h"
+
+class QTimer;
+class QEventLoop;
+
+namespace cv {
+
+class TCVMProject;
+class TConfig;
+class TProject;
+class TWaveGenerator;
+
+// Options of the saver given on the command line before the switch.
+struct TSaverOptions {
+  int MaxFps = -1;       // -1: the display's rate; 0: unpaced; N: N passes per second
+  bool ShowFps = false;  // print "fps=<n> cpu=<percent>" on stderr once per second
+};
+void SetSaverOptions(const TSaverOptions& options);
+const TSaverOptions& SaverOptions();
+
+// The message texts of the saver.
+inline constexpr const char* kNoImageMessage = "No image found in Images List.";
+inline constexpr const char* kUnableToRunMessage = "Unable to run screensaver.\r\nPlease configure!";
+
+class TCVfmScrSvr : public QWidget, private TSlideshowHost {
+ public:
+  using TickSource = std::function<uint32_t()>;
+
+  // project: not owned; read at show time. tick: the millisecond counter of the slideshow
+  // (GetTickCount unless a test supplies its own).
+  explicit TCVfmScrSvr(TCVMProject& project, TickSource tick = {});
+  ~TCVfmScrSvr() override;
+
+  // Event handlers.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormMouseMove(int x, int y);
+  void FormMouseDown();
+  void FormKeyDown(int key);
+  void FormKeyPress();
+  bool FormCloseQuery();
+  void FormClose();
+  void MediaPlayerNotify();
+  // One idle pass; done is set to false to be called again.
+  void AppIdle(bool& done);
+  void DrawFrame();
+
+  // State, for the host and tests.
+  const TSlideshow* Slideshow() const { return slideshow_.get(); }
+  bool IsPlainPicture() const { return plain_; }
+  int DisplayWidth() const { return displayWidth_; }
+  int DisplayHeight() const { return displayHeight_; }
+  bool HelpToggle() const { return helpToggle_; }
+  int MoveSkip() const { return moveSkip_; }
+  int CloseRequests() const { return closeRequests_; }
+  bool IdleInstalled() const { return idleInstalled_; }
+  const TWaterSound* WaterSound() const { return water_.get(); }
+  const TMusicPlayer* Music() const { return music_.get(); }
+  TWaveGenerator* Renderer() { return renderer_.get(); }
+  // The frame DrawFrame shows (plain picture, or the renderer's display frame), null if none.
+  const Bitmap32* ShownFrame() const;
+  int FramesDrawn() const { return framesDrawn_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // TSlideshowHost
+  bool LoadPicture(const std::string& file) override;
+  void FadeTransition(uint32_t fadeMs) override;
+  void FillBlack() override;
+
+  void RequestClose();
+  void StartMusic();
+  void StartWaterSound();
+  void ScheduleIdle();
+  void OnIdleTimer();
+  void ComposeScreen(Bitmap32& out) const;
+  void ShowFadeStep(const TFastBMP& image);
+  void WaitForNextFrame();
+  TPoint Offset() const;
+
+  TCVMProject& project_;
+  TickSource tick_;
+  int screenWidth_ = 800;
+  int screenHeight_ = 600;
+
+  // Settings copies.
+  TShowSettings settings_;
+
+  std::unique_ptr<TSlideshow> slideshow_;
+  bool plain_ = false;
+  Bitmap32 fittedPicture_;
+  int displayWidth_ = 0;
+  int displayHeight_ = 0;
+  std::unique_ptr<TProject> picture_;
+  std::unique_ptr<TWaveGenerator> renderer_;
+  // The renderer is attached to the current project and reset; false while a load replaces
+  // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
+  bool rendererReady_ = false;
+  Bitmap32 oldFrame_;
+  Bitmap32 newFrame_;
+  Bitmap32 fadeShown_;  // the fade step on screen
+  bool fading_ = false;
+  std::unique_ptr<TConfig> config_;
+
+  TAudioOutput audio_;
+  std::unique_ptr<TWaterSound> water_;
+  std::unique_ptr<TMusicPlayer> music_;
+  std::mt19937 rng_;
+
+  int moveSkip_ = 5;
+  int lastMouseX_ = -1;
+  int lastMouseY_ = -1;
+  bool helpToggle_ = false;
+  int closeRequests_ = 0;
+  bool closed_ = false;
+
+  QTimer* idleTimer_ = nullptr;
+  bool idleInstalled_ = false;
+  TFramePacer pacer_;
+  std::unique_ptr<TFpsMeter> fps_;
+  int framesDrawn_ = 0;
+};
+
+// Runs the saver on a loaded project (file paths in the work folder): every listed picture
+// selected, the user settings file applied, the window shown modally. An empty file list shows
+// "No image found in Images List." instead.
+void RunScreenSaver(TCVMProject& project);
+// Shows one picture file full-screen with the given project's Stretch, Proportional and Speed,
+// water sound on and no music.
+void RunSinglePicture(const TCVMProject& project, const std::string& fileName);
+
+}  // namespace cv

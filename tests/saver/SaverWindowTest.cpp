@@ -1,0 +1,306 @@
+// The saver window on the offscreen platform: exit rules, the show set-up paths, picture
+// changes on a controlled tick counter, fades, load failures, the help key and the water
+// sound across picture changes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TestUtil.h"
+#include "image/BmpCodec.h"
+#include "picture/CvpWriter.h"
+#include "saver/FCVScrSvr.h"
+#include "shell/CVMProject.h"
+#include "water/uWaveGenerator.h"
+
+namespace {
+
+using cv::Bitmap32;
+using cv::TCVfmScrSvr;
+
+// A mono 16-bit WAV of silence-free noise, long enough to loop audibly.
+std::vector<uint8_t> ShortWav() {
+  std::vector<uint8_t> out;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto put16 = [&](uint16_t v) { out.push_back(static_cast<uint8_t>(v)); out.push_back(static_cast<uint8_t>(v >> 8)); };
+  const uint32_t n = 4410;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'}); put32(36 + 2 * n);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}); put32(16); put16(1); put16(1);
+  put32(22050); put32(44100); put16(2); put16(16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'}); put32(2 * n);
+  for (uint32_t i = 0; i < n; ++i) put16(static_cast<uint16_t>((i * 2654435761u) >> 20));
+  return out;
+}
+
+// Picture files made for one test.
+struct Fixture {
+  cvtest::TempDir dir;
+
+  std::string Plain(const std::string& name, uint32_t colour, int w = 40, int h = 30) {
+    cv::SaveBmpFile(dir.file(name), Bitmap32(w, h, colour));
+    return dir.file(name);
+  }
+  // A 64 x 48 project whose lower half is one wave layer; the picture has vertical stripes so
+  // a sideways wave changes it.
+  std::string Project(const std::string& name, const std::string& sound, int weather = 0) {
+    Bitmap32 picture(64, 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, (x / 2) % 2 ? 0x00FFFFFF : 0x00000080);
+    Bitmap32 mask(64, 48, cv::RegionPixelOf(0));
+    for (int y = 24; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, cv::RegionPixelOf(1));
+    std::array<cv::TWaveParam, 4> waves{};
+    for (auto& w : waves) w.CycleDegrees = 360;
+    waves[0] = {3, 5, 30, 1, 1, 1, 0, 0, 360, 0, 0};
+    cv::CvpContent c = cv::MakeCvpContent(picture, mask, waves, {weather, 20, 10, 90, 10, 0});
+    c.SoundFile = sound;
+    cv::WriteCvpFile(dir.file(name), c);
+    return dir.file(name);
+  }
+  std::string Sound(const std::string& name) {
+    cvtest::WriteFile(dir.file(name), ShortWav());
+    return dir.file(name);
+  }
+};
+
+cv::TCVMProject MakeProject(const std::vector<std::string>& files, bool transition = false) {
+  cv::TCVMProject p;
+  for (const auto& f : files) p.FileList.Add(f, true);
+  p.Setting.Stretch = false;
+  p.Setting.Duration = 1;
+  p.Setting.ShowImageMode = 1;
+  p.Setting.Transition = transition;
+  p.Setting.Music = false;
+  return p;
+}
+
+// Accepts the next message box that opens and records its text.
+void AnswerNextMessageBox(std::string& text) {
+  QTimer::singleShot(0, [&text] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text().toStdString();
+      box->accept();
+    } else {
+      AnswerNextMessageBox(text);
+    }
+  });
+}
+
+void Move(QWidget& w, int x, int y) {
+  QMouseEvent e(QEvent::MouseMove, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+void Press(QWidget& w, Qt::MouseButton b) {
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)), b, b,
+                Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+void Key(QWidget& w, int key, const QString& text) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(&w, &e);
+}
+
+TEST(SaverWindow, ExitRules) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget&)> input;
+    bool closes;
+  };
+  auto moves = [](std::vector<std::pair<int, int>> points) {
+    return [points](QWidget& w) { for (auto [x, y] : points) Move(w, x, y); };
+  };
+  const std::vector<Case> cases = {
+      {"first five moves ignored", moves({{0, 0}, {500, 500}, {0, 0}, {300, 10}, {10, 300}}), false},
+      {"creeping 2 px per event", moves({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {102, 102},
+                                         {104, 100}, {106, 98}, {108, 96}, {110, 94}}), false},
+      {"3 px after the skipped moves", moves({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {103, 100}}), true},
+      {"3 px vertically", moves({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {50, 50}, {50, 47}}), true},
+      {"left button", [](QWidget& w) { Press(w, Qt::LeftButton); }, true},
+      {"right button", [](QWidget& w) { Press(w, Qt::RightButton); }, true},
+      {"letter", [](QWidget& w) { Key(w, Qt::Key_Q, "q"); }, true},
+      {"escape", [](QWidget& w) { Key(w, Qt::Key_Escape, "\x1b"); }, true},
+      {"space", [](QWidget& w) { Key(w, Qt::Key_Space, " "); }, true},
+      {"arrow", [](QWidget& w) { Key(w, Qt::Key_Left, ""); }, false},
+      {"shift", [](QWidget& w) { Key(w, Qt::Key_Shift, ""); }, false},
+      {"F1", [](QWidget& w) { Key(w, Qt::Key_F1, ""); }, false},
+  };
+  Fixture fx;
+  const std::string pic = fx.Plain("a.bmp", 0x00336699);
+  for (const Case& c : cases) {
+    cv::TCVMProject project = MakeProject({pic});
+    TCVfmScrSvr w(project);
+    w.show();
+    ASSERT_TRUE(w.IdleInstalled()) << c.what;
+    c.input(w);
+    EXPECT_EQ(w.CloseRequests() > 0, c.closes) << c.what;
+    EXPECT_EQ(w.isVisible(), !c.closes) << c.what;
+    if (c.closes) EXPECT_EQ(w.MoveSkip(), 5) << c.what;  // a close request re-arms the skip
+  }
+}
+
+TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
+  Fixture fx;
+  cv::TCVMProject project = MakeProject({fx.Project("p.cvp", "")});
+  TCVfmScrSvr w(project);
+  w.show();
+  ASSERT_FALSE(w.IsPlainPicture());
+  bool done = true;
+  for (int i = 0; i < 3; ++i) w.AppIdle(done);
+  EXPECT_FALSE(done);
+  const Bitmap32 still = *w.Renderer()->Picture();
+  ASSERT_NE(w.Renderer()->Output(), still) << "the waves should have moved the water";
+  Key(w, Qt::Key_F1, "");
+  EXPECT_TRUE(w.HelpToggle());
+  EXPECT_NE(w.Renderer()->Output(), still);
+  Key(w, Qt::Key_F1, "");
+  EXPECT_FALSE(w.HelpToggle());
+  EXPECT_EQ(w.Renderer()->Output(), still);
+}
+
+TEST(SaverWindow, NothingSelectedShowsTheErrorAndStaysBlack) {
+  Fixture fx;
+  cv::TCVMProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000)});
+  project.FileList.SetEnabled(0, false);
+  std::string text;
+  AnswerNextMessageBox(text);
+  TCVfmScrSvr w(project);
+  w.show();
+  EXPECT_EQ(text, "Unable to run screensaver.\r\nPlease configure!");
+  EXPECT_FALSE(w.IdleInstalled());
+  EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);
+  EXPECT_EQ(w.grab().toImage().pixel(400, 300) & 0xFFFFFF, 0u);
+  Key(w, Qt::Key_A, "a");
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST(SaverWindow, EmptyListShowsNoWindow) {
+  cv::TCVMProject project;
+  std::string text;
+  AnswerNextMessageBox(text);
+  cv::RunScreenSaver(project);
+  EXPECT_EQ(text, "No image found in Images List.");
+}
+
+TEST(SaverWindow, RunSinglePictureShowsThatPictureOnly) {
+  Fixture fx;
+  cv::TCVMProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x0000FF00)});
+  project.Setting.Music = true;
+  project.Setting.MusicFile = fx.Sound("m.wav");
+  const std::string wanted = fx.Plain("c.bmp", 0x000000FF, 100, 80);
+  std::vector<std::string> shown;
+  uint32_t centre = 0;
+  bool music = true;
+  QTimer::singleShot(100, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* w = dynamic_cast<TCVfmScrSvr*>(top); w && w->isVisible()) {
+        shown = w->Slideshow()->ShowList();
+        centre = w->grab().toImage().pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF;
+        music = w->Music() != nullptr;
+        Key(*w, Qt::Key_X, "x");
+      }
+    }
+  });
+  cv::RunSinglePicture(project, wanted);
+  EXPECT_EQ(shown, std::vector<std::string>{wanted});
+  EXPECT_EQ(centre, 0x0000FFu);
+  EXPECT_FALSE(music);
+}
+
+// A window whose tick counter the test moves; each read of the counter can also advance it,
+// which makes every fade step take that long.
+struct TickedWindow {
+  uint32_t now = 5000;
+  uint32_t stepPerRead = 0;
+  cv::TCVMProject project;
+  std::unique_ptr<TCVfmScrSvr> w;
+  explicit TickedWindow(cv::TCVMProject p) : project(std::move(p)) {
+    w = std::make_unique<TCVfmScrSvr>(project, [this] { return now += stepPerRead; });
+    w->show();
+  }
+  void Pass() {
+    bool done = true;
+    w->AppIdle(done);
+  }
+  uint32_t Centre() { return w->grab().toImage().pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF; }
+};
+
+TEST(SaverWindow, PictureChangesWithCutAndFailures) {
+  Fixture fx;
+  TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.dir.file("gone.cvp"),
+                              fx.Plain("bad.jpg", 0), fx.Plain("d.bmp", 0x0000FF00)}));
+  cvtest::WriteFile(fx.dir.file("bad.jpg"), std::string("not a jpeg"));
+  t.Pass();
+  EXPECT_EQ(t.Centre(), 0xFF0000u);
+  t.now += 999;
+  t.Pass();
+  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("a.bmp"));
+  // A missing project: the change happens (new start tick) but nothing is loaded.
+  t.now += 1;
+  t.Pass();
+  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("gone.cvp"));
+  EXPECT_EQ(t.w->Slideshow()->LastLoaded(), fx.dir.file("a.bmp"));
+  EXPECT_EQ(t.w->Slideshow()->LastChangeTick(), t.now);
+  // An undecodable picture: the pass is dropped and the very next pass moves on.
+  t.now += 1000;
+  t.Pass();
+  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("bad.jpg"));
+  EXPECT_NE(t.w->Slideshow()->LastChangeTick(), t.now);
+  t.Pass();
+  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("d.bmp"));
+  EXPECT_EQ(t.Centre(), 0x00FF00u);
+  // Outside the 40 x 30 picture the screen is black.
+  EXPECT_EQ(t.w->grab().toImage().pixel(10, 10) & 0xFFFFFF, 0u);
+}
+
+TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
+  struct Case {
+    uint32_t stepMs;
+    int frames;  // frames the fade draws: the first step plus 2000 / stepMs
+  };
+  for (const Case c : {Case{1000, 3}, Case{400, 6}, Case{2500, 1}}) {
+    Fixture fx;
+    TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x000000FF)}, true));
+    t.Pass();
+    const int before = t.w->FramesDrawn();
+    t.now += 1000;
+    t.stepPerRead = c.stepMs;
+    t.Pass();
+    t.stepPerRead = 0;
+    // The fade's frames and the pass's own frame.
+    EXPECT_EQ(t.w->FramesDrawn() - before, c.frames + 1) << c.stepMs;
+    EXPECT_EQ(t.Centre(), 0x0000FFu) << c.stepMs;
+  }
+}
+
+TEST(SaverWindow, WaterSoundAcrossPictureChanges) {
+  Fixture fx;
+  const std::string sound = fx.Sound("s.wav");
+  TickedWindow t(MakeProject({fx.Project("p1.cvp", sound), fx.Project("p2.cvp", sound, 2),
+                              fx.Plain("x.bmp", 0x00808080), fx.Project("p3.cvp", sound)}));
+  const cv::TWaterSound* water = t.w->WaterSound();
+  ASSERT_TRUE(water->Playing()) << "dummy audio driver did not open";
+  EXPECT_EQ(water->StartCount(), 1);
+  struct Step {
+    bool playing;
+    int starts;
+  };
+  // p2 has the same sound (and rain): the loop goes on; the plain picture stops it; p3 starts
+  // it anew.
+  for (const Step s : {Step{true, 1}, Step{false, 1}, Step{true, 2}}) {
+    t.now += 1000;
+    t.Pass();
+    EXPECT_EQ(water->Playing(), s.playing) << t.w->Slideshow()->CurrentFile();
+    EXPECT_EQ(water->StartCount(), s.starts) << t.w->Slideshow()->CurrentFile();
+  }
+}
+
+}  // namespace
