@@ -43,11 +43,6 @@ std::vector<FormClassInfo>& Registry() {
   return classes;
 }
 
-std::function<TfmCVFormParent*()>& RootFactory() {
-  static std::function<TfmCVFormParent*()> factory = [] { return new TfmCVFormParent(); };
-  return factory;
-}
-
 [[noreturn]] void BadValue(const FormProperty& p) {
   throw FormTextError(p.line, "Invalid property value for " + p.name);
 }
@@ -725,14 +720,12 @@ bool FormClassInheritsFrom(const std::string& className, const std::string& base
 std::string FormClassOf(const QWidget* w) { return w->property(kClassProp).toString().toStdString(); }
 int64_t FormTagOf(const QWidget* w) { return w->property(kTagProp).toLongLong(); }
 
-void SetRootWindowFactory(std::function<TfmCVFormParent*()> factory) { RootFactory() = std::move(factory); }
-
 void RegisterStandardFormClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   InstallFontSubstitutes();
-  RegisterFormClass("TfmCVConfigWindow", "", [](QWidget*) -> QWidget* { return RootFactory()(); }, SetRootProperty);
+  RegisterFormClass("TfmCVConfigWindow", "", [](QWidget*) -> QWidget* { return new TfmCVFormParent(); }, SetRootProperty);
   RegisterFormClass("TForm", "", [](QWidget* p) -> QWidget* {
     auto* w = new QWidget(p);
     w->setAutoFillBackground(true);
@@ -894,7 +887,8 @@ void AlignChildren(QWidget* parent) {
   }
 }
 
-std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree) {
+std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree,
+                                                   const std::function<TfmCVFormParent*()>& createRoot) {
   RegisterStandardFormClasses();
   const FormClassInfo& info = ClassOf(tree);
   if (!FormClassInheritsFrom(info.name, "TfmCVConfigWindow")) {
@@ -910,7 +904,7 @@ std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree) {
       ctx.scale = screenDpi / double(ppi->value.integer);
     }
   }
-  std::unique_ptr<TfmCVFormParent> root(static_cast<TfmCVFormParent*>(info.create(nullptr)));
+  std::unique_ptr<TfmCVFormParent> root(createRoot ? createRoot() : static_cast<TfmCVFormParent*>(info.create(nullptr)));
   ctx.root = root.get();
   root->setObjectName(QString::fromStdString(tree.name));
   root->setProperty(kClassProp, QString::fromStdString(info.name));

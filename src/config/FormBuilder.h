@@ -80,11 +80,9 @@ void AlignChildren(QWidget* parent);
 // Builds the root window described by a parsed form text. The root's class must be a
 // registered root class (TfmCVConfigWindow). Throws FormTextError naming the line of an
 // unknown class; unknown property lines are skipped with one warning line on stderr.
-// The caller owns the returned window.
-std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree);
-
-// Factory of the root class, set by the configuration window so that the builder makes
-// windows of that class.
-void SetRootWindowFactory(std::function<TfmCVFormParent*()> factory);
+// createRoot makes the root window (the configuration window passes its own class; without
+// it the root is a plain TfmCVFormParent). The caller owns the returned window.
+std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree,
+                                                   const std::function<TfmCVFormParent*()>& createRoot = {});
 
 }  // namespace cv

@@ -1,5 +1,6 @@
 #include "config/FormText.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -17,12 +18,14 @@ bool IsIdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr std::array<int8_t, 256> kHexTable = [] {
+  std::array<int8_t, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int i = 0; i < 10; ++i) t['0' + i] = int8_t(i);
+  for (int i = 0; i < 6; ++i) t['a' + i] = t['A' + i] = int8_t(10 + i);
+  return t;
+}();
+int HexValue(char c) { return kHexTable[static_cast<unsigned char>(c)]; }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -98,16 +101,27 @@ class Lexer {
   }
 
   // Reads hexadecimal digit pairs up to the closing brace; the opening brace was consumed.
+  // Pictures make up most of a form text, so this loop is kept tight.
   std::vector<uint8_t> ReadBinary(int openLine) {
+    size_t close = s_.find('}', pos_);
+    if (close == std::string_view::npos) Fail(openLine, "binary data without closing '}'");
     std::vector<uint8_t> out;
+    out.reserve((close - pos_) / 2);
     int pending = -1;
-    while (true) {
-      SkipBlanks();
-      if (pos_ >= s_.size()) Fail(openLine, "binary data without closing '}'");
-      char c = s_[pos_++];
-      if (c == '}') break;
-      int v = HexValue(c);
-      if (v < 0) Fail(line_, std::string("invalid character '") + c + "' in binary data");
+    const char* p = s_.data() + pos_;
+    const char* end = s_.data() + close;
+    for (; p < end; ++p) {
+      int v = HexValue(*p);
+      if (v < 0) {
+        char c = *p;
+        if (c == '\n') {
+          ++line_;
+          continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
+        pos_ = size_t(p - s_.data());
+        Fail(line_, std::string("invalid character '") + c + "' in binary data");
+      }
       if (pending < 0) {
         pending = v;
       } else {
@@ -115,6 +129,7 @@ class Lexer {
         pending = -1;
       }
     }
+    pos_ = close + 1;
     if (pending >= 0) Fail(line_, "odd number of hexadecimal digits in binary data");
     return out;
   }

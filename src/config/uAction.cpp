@@ -7,7 +7,7 @@
 
 namespace cv {
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitFormLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -57,7 +57,7 @@ int64_t StrToInt(const std::string& text) {
 
 void TActionList::LoadFromText(std::string_view text) {
   if (text.empty()) return;
-  std::vector<std::string> lines = SplitLines(text);
+  std::vector<std::string> lines = SplitFormLines(text);
   auto line = [&](int64_t i) -> const std::string& {
     if (i < 0 || i >= static_cast<int64_t>(lines.size())) {
       throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");

@@ -45,7 +45,7 @@ class TActionList {
 };
 
 // Splits text into lines at CR LF or LF (a final line break does not start another line).
-std::vector<std::string> SplitLines(std::string_view text);
+std::vector<std::string> SplitFormLines(std::string_view text);
 // The integer value of a line as the form files write counts; throws
 // "'<text>' is not a valid integer value" otherwise.
 int64_t StrToInt(const std::string& text);

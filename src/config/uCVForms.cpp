@@ -51,7 +51,7 @@ void TCVForms::LoadFromFile(const std::string& fileName) {
 
 void TCVForms::LoadFromText(std::string_view text) {
   Clear();
-  std::vector<std::string> lines = SplitLines(text);
+  std::vector<std::string> lines = SplitFormLines(text);
   auto line = [&](int64_t i) -> const std::string& {
     if (i < 0 || i >= static_cast<int64_t>(lines.size())) {
       throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
@@ -92,7 +92,7 @@ void TCVForms::LoadFromText(std::string_view text) {
 void TCVForms::AddForm(const std::string& formText, const std::string& actionText) {
   auto form = std::make_unique<TCVForm>();
   form->Actions.LoadFromText(actionText);
-  form->FormText = SplitLines(formText);
+  form->FormText = SplitFormLines(formText);
   form->FormName = form->FormText.empty() ? std::string() : FormNameOfHeader(form->FormText[0]);
   TextsByName.emplace_back(form->FormName, form->FormText);
   std::string name = form->FormName;

@@ -1,5 +1,7 @@
 #include "water/FastFX.h"
 
+#include "water/WorkerPool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -83,13 +85,32 @@ void BlendBytes(uint8_t* dst, const uint8_t* first, const uint8_t* second, size_
     dst[i] = static_cast<uint8_t>(second[i] + (((first[i] - second[i]) * alpha) >> 8));
 }
 
+struct BlendJob {
+  uint8_t* dst;
+  const uint8_t* first;
+  const uint8_t* second;
+  size_t n;
+  int alpha;
+
+  static void Part(void* self, int part, int parts) {
+    const BlendJob& job = *static_cast<BlendJob*>(self);
+    // Part boundaries on 64-byte lines, so no two threads write one cache line.
+    const size_t lines = (job.n + 63) / 64;
+    const size_t from = std::min(job.n, lines * static_cast<size_t>(part) / static_cast<size_t>(parts) * 64);
+    const size_t to = std::min(job.n, lines * static_cast<size_t>(part + 1) / static_cast<size_t>(parts) * 64);
+    if (from < to) BlendBytes(job.dst + from, job.first + from, job.second + from, to - from, job.alpha);
+  }
+};
+
 }  // namespace
 
-void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, int alpha) {
+void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, int alpha, WorkerPool* pool) {
   alpha = std::clamp(alpha, 0, 255);
   if (dst.Width() == first.Width() && dst.Width() == second.Width() && dst.Height() == first.Height() &&
       dst.Height() == second.Height()) {
-    BlendBytes(dst.Data(), first.Data(), second.Data(), dst.ByteCount(), alpha);
+    BlendJob job{dst.Data(), first.Data(), second.Data(), dst.ByteCount(), alpha};
+    if (pool && job.n >= (size_t{1} << 16)) pool->Run(&BlendJob::Part, &job);
+    else BlendJob::Part(&job, 0, 1);
     return;
   }
   const int w = std::min({dst.Width(), first.Width(), second.Width()});

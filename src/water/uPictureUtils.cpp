@@ -157,12 +157,17 @@ void ResampleBitmap(const Bitmap32& source, Bitmap32& dest) {
 }
 
 WallpaperService DetectWallpaperService() {
-  if (DesktopIs("GNOME") || DesktopIs("UNITY") || DesktopIs("UBUNTU")) {
+  if (DesktopIs("CINNAMON")) {
+    if (OnPath("gsettings")) return WallpaperService::Cinnamon;
+  } else if (DesktopIs("GNOME") || DesktopIs("UNITY") || DesktopIs("UBUNTU")) {
     if (OnPath("gsettings")) return WallpaperService::Gnome;
+  } else if (DesktopIs("KDE")) {
+    if (OnPath("plasma-apply-wallpaperimage")) return WallpaperService::Kde;
   } else if (DesktopIs("XFCE")) {
     if (OnPath("xfconf-query")) return WallpaperService::Xfce;
   }
-  return OnPath("feh") ? WallpaperService::Feh : WallpaperService::None;
+  if (OnPath("feh")) return WallpaperService::Feh;
+  return OnPath("xwallpaper") ? WallpaperService::Xwallpaper : WallpaperService::None;
 }
 
 void SetWallpaper(const Bitmap32& bmp, const std::string& fileName) {
@@ -178,11 +183,25 @@ void SetWallpaper(const Bitmap32& bmp, const std::string& fileName) {
       RunProgram({"gsettings", "set", "org.gnome.desktop.background", "picture-options", "centered"});
       break;
     }
+    case WallpaperService::Cinnamon: {
+      // Cinnamon keeps its desktop in a schema of its own; its background has no separate
+      // dark-style picture.
+      const std::string uri = FileUri(path);
+      RunProgram({"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri});
+      RunProgram({"gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "centered"});
+      break;
+    }
+    case WallpaperService::Kde:
+      RunProgram({"plasma-apply-wallpaperimage", path});
+      break;
     case WallpaperService::Xfce:
       SetXfceWallpaper(path);
       break;
     case WallpaperService::Feh:
       RunProgram({"feh", "--bg-center", path});
+      break;
+    case WallpaperService::Xwallpaper:
+      RunProgram({"xwallpaper", "--center", path});
       break;
     case WallpaperService::None:
       break;

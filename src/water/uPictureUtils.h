@@ -20,10 +20,12 @@ void FitProject(bool proportional, TProject& project, int W, int H);
 // dest alone.
 void ResampleBitmap(const Bitmap32& source, Bitmap32& dest);
 
-// The desktop services that can take a wallpaper, in the order they are tried.
-enum class WallpaperService { None, Gnome, Xfce, Feh };
-// The service of the running desktop: GNOME (gsettings) or XFCE (xfconf-query) by
-// XDG_CURRENT_DESKTOP (or DESKTOP_SESSION) when its program is on PATH, else feh when on PATH.
+// The desktop services that can take a wallpaper.
+enum class WallpaperService { None, Gnome, Xfce, Feh, Cinnamon, Kde, Xwallpaper };
+// The service of the running desktop, chosen by XDG_CURRENT_DESKTOP (or DESKTOP_SESSION):
+// GNOME (gsettings), Cinnamon (gsettings, its own schema), KDE Plasma
+// (plasma-apply-wallpaperimage) or XFCE (xfconf-query) when its program is on PATH; else feh,
+// else xwallpaper when on PATH.
 WallpaperService DetectWallpaperService();
 
 // Writes bmp as a 32-bit BMP file under fileName, then makes it the centred desktop wallpaper

@@ -113,7 +113,7 @@ TEST(FormText, MalformedTextsNameTheirLine) {
       {"object F: TForm\n  Left = 1\n", 1},
       {"object F: TForm\n  Data = {0A0\n  }\nend", 3},
       {"object F: TForm\n  Data = {0AZZ}\nend", 2},
-      {"object F: TForm\n  Data = {0A0B\nend", 3},
+      {"object F: TForm\n  Data = {0A0B\nend", 2},
       {"object F: TForm\n  Style = [a, , b]\nend", 2},
       {"object F: TForm\n  Caption = 'a' +\n  5\nend", 3},
       {"object F: TForm\n  Lines = ('a'\n", 2},

@@ -1,0 +1,53 @@
+// Building the demo's main window against parsing its form text alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+
+#include "config/FCVFormParent.h"
+#include "config/FormBuilder.h"
+#include "config/FormText.h"
+#include "config/uCVForms.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "cvbench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(argc, argv);
+  return app;
+}
+
+std::string MainWindowText() {
+  cv::TCVForms forms;
+  forms.LoadFromFile(std::string(CV_SOURCE_DIR) + "/tools/demo/Demo.cvu");
+  std::string text = cv::PrepareFormText(forms.FindForm("MainWindow"));
+  cv::ReplacePlaceholders(text, "Demo", "Demo Company", "https://example.org/");
+  return text;
+}
+
+void BM_ParseFormText(benchmark::State& state) {
+  const std::string text = MainWindowText();
+  for (auto _ : state) {
+    auto tree = cv::ParseFormText(text);
+    benchmark::DoNotOptimize(tree.get());
+  }
+}
+BENCHMARK(BM_ParseFormText)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildMainWindow(benchmark::State& state) {
+  App();
+  const std::string text = MainWindowText();
+  for (auto _ : state) {
+    auto window = cv::BuildFormFromTree(*cv::ParseFormText(text));
+    window->ApplyFormProperties();
+    benchmark::DoNotOptimize(window.get());
+  }
+}
+BENCHMARK(BM_BuildMainWindow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

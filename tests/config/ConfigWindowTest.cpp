@@ -1,0 +1,363 @@
+// The configuration window under the offscreen platform: clicks run the actions, the Tag
+// rule hides controls, the selection and the ticks go to the user settings file, and the
+// settings dialog reads and writes its keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "common/TestUtil.h"
+#include "browse/BrowseFormClasses.h"
+#include "config/FCVConfigWindow.h"
+#include "config/FSettingWindow.h"
+#include "config/FormBuilder.h"
+#include "config/FormPictureControls.h"
+#include "config/FormWidgets.h"
+#include "config/uCVForms.h"
+#include "image/BmpCodec.h"
+#include "platform/Platform.h"
+#include "shell/CVMProject.h"
+#include "shell/IniFile.h"
+#include "shell/WorkFolder.h"
+
+namespace {
+
+// A grid that keeps what the window gives it.
+class FakeGrid : public QWidget, public cv::IThumbnailGrid {
+ public:
+  using QWidget::QWidget;
+  void SetPictures(const std::vector<std::string>* p) override {
+    pictures = p;
+    marks.assign(p ? p->size() : 0, false);
+  }
+  bool GetCheckMark(int i) const override { return marks.at(size_t(i)); }
+  void SetCheckMark(int i, bool v) override { marks.at(size_t(i)) = v; }
+  void SelectItem(int i) override {
+    selected.push_back(i);
+    if (OnSelectItem) OnSelectItem(this, i);
+  }
+  const std::vector<std::string>* pictures = nullptr;
+  std::vector<bool> marks;
+  std::vector<int> selected;
+};
+
+class FakePreview : public cv::FormImage, public cv::IPicturePreview {
+ public:
+  using cv::FormImage::FormImage;
+  void LoadPicture(const std::string& path) override { shown.push_back(path); }
+  std::vector<std::string> shown;
+};
+
+// One record of a form definition file: the counts are taken from the texts.
+std::string Record(const std::string& formText, const std::vector<std::string>& actions) {
+  auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  std::string table;
+  if (!actions.empty()) {
+    table = std::to_string(actions.size()) + "\r\n";
+    for (const auto& a : actions) table += a;
+  }
+  return std::to_string(lines(formText)) + "\r\n" + formText + std::to_string(lines(table)) + "\r\n" +
+         table + "1\r\nDummy\r\n";
+}
+
+std::string Action(const std::string& control, int number, const std::string& param = " ") {
+  return control + "\r\n" + std::to_string(number) + "\r\n" + param + "\r\n \r\n \r\n";
+}
+
+const std::string kFormFile =
+    "2\r\n" +
+    Record("object MainWindow: TfmForm\r\n"
+           "  ClientWidth = 300\r\n"
+           "  ClientHeight = 200\r\n"
+           "  Caption = '<ScreensaverName>'\r\n"
+           "  Visible = True\r\n"
+           "  OnShow = FormShow\r\n"
+           "  object Link: TLabel\r\n    Left = 0\r\n    Top = 0\r\n    Caption = '<Website>'\r\n    Tag = 3\r\n  end\r\n"
+           "  object More: TBitBtn\r\n    Top = 30\r\n    Tag = 3\r\n  end\r\n"
+           "  object Next: TBitBtn\r\n    Top = 60\r\n    Tag = 3\r\n  end\r\n"
+           "  object Prev: TPanel\r\n    Top = 90\r\n    Tag = 1\r\n  end\r\n"
+           "  object Settings: TBitBtn\r\n    Top = 120\r\n    Tag = 3\r\n  end\r\n"
+           "  object Plain: TButton\r\n    Top = 150\r\n    Tag = 2\r\n  end\r\n"
+           "end\r\n",
+           {Action("link", 0, "<Website>"), Action("More", 1, "Second "), Action("Next", 2),
+            Action("Prev", 3), Action("Settings", 5), Action("Plain", 6), Action("Grid", 4)}) +
+    Record("object Second: TfmForm\r\n"
+           "  Visible = True\r\n"
+           "  object Grid: TFakeGrid\r\n    Tag = 3\r\n  end\r\n"
+           "  object Preview: TFakePreview\r\n    Tag = 3\r\n  end\r\n"
+           "  object Shot: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
+           "  object Paper: TBitBtn\r\n    Tag = 3\r\n  end\r\n"
+           "end\r\n",
+           {Action("Shot", 4), Action("Paper", 9), Action("Preview", 6)});
+
+struct Recorded {
+  std::vector<std::string> urls, errors, runs, wallpapers;
+  QSize wallpaperSize;
+};
+
+class ConfigWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    cv::RegisterStandardFormClasses();
+    cv::RegisterFormClass("TFakeGrid", "", [](QWidget* p) -> QWidget* { return new FakeGrid(p); }, nullptr);
+    cv::RegisterFormClass("TFakePreview", "TImage", [](QWidget* p) -> QWidget* { return new FakePreview(p); }, nullptr);
+    forms.LoadFromText(kFormFile);
+    project.Setting.ProductName = "Ocean";
+    project.Setting.Website = "https://ocean.example/";
+    for (int i = 0; i < 10; ++i) project.FileList.Add(dir.file("pic" + std::to_string(i) + ".bmp"));
+    cv::Bitmap32 bmp(7, 5, cv::Rgb(1, 2, 3));
+    cv::SaveBmpFile(project.FileList.Names[3], bmp);
+    saved = cv::ConfigServices();
+    auto& s = cv::ConfigServices();
+    s.OpenURL = [this](const std::string& u) { rec.urls.push_back(u); };
+    s.ShowError = [this](QWidget*, const std::string& m) { rec.errors.push_back(m); };
+    s.RunSinglePicture = [this](cv::TCVMProject&, const std::string& p) { rec.runs.push_back(p); };
+    s.SetWallpaper = [this](const cv::Bitmap32& b, const std::string& f) {
+      rec.wallpapers.push_back(f);
+      rec.wallpaperSize = QSize(b.Width(), b.Height());
+    };
+    EnableUserSettings(true);
+  }
+  void TearDown() override {
+    cv::ActiveForms = nullptr;
+    cv::ActiveProject = nullptr;
+    cv::ConfigServices() = saved;
+    cv::SetProgramPath("");
+    cv::SetProgramArguments({});
+  }
+  // The settings file sits beside a program named "Ocean.scr" when enabled; a program with
+  // another extension and no "/C" disables it.
+  void EnableUserSettings(bool on) {
+    cv::SetProgramPath(dir.file(on ? "Ocean.scr" : "Ocean.bin"));
+    cvtest::WriteFile(dir.file(on ? "Ocean.scr" : "Ocean.bin"), "x");
+    cv::SetProgramArguments({});
+  }
+  std::string IniPath() { return dir.file("Ocean.ini"); }
+
+  std::unique_ptr<cv::TfmCVCOnfigWindow> Show(const char* name) {
+    auto w = cv::BuildDesignedWindow(forms, project, name);
+    cv::ActiveForms = &forms;
+    cv::ActiveProject = &project;
+    w->show();
+    return w;
+  }
+
+  // Runs fn as soon as the next modal loop is running.
+  static void WhenModal(std::function<void(QWidget*)> fn) {
+    QTimer::singleShot(0, [fn] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      fn(modal);
+    });
+  }
+
+  cvtest::TempDir dir;
+  cv::TCVForms forms;
+  cv::TCVMProject project;
+  cv::TConfigServices saved;
+  Recorded rec;
+};
+
+TEST_F(ConfigWindow, ClicksRunTheirActions) {
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=8\r\n");
+  auto w = Show("  mainwindow ");
+  EXPECT_EQ(w->windowTitle(), "Ocean");
+  EXPECT_EQ(w->SelectedIndex, 8);
+  auto* link = w->FindComponent("Link");
+  QTest::mouseClick(link, Qt::LeftButton);
+  EXPECT_EQ(rec.urls, std::vector<std::string>{"https://ocean.example/"});
+  // Next stops at the last picture; previous (a panel) moves back.
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Next")), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Next")), Qt::LeftButton);
+  EXPECT_EQ(w->SelectedIndex, 9);
+  QTest::mouseClick(w->FindComponent("Prev"), Qt::LeftButton);
+  EXPECT_EQ(w->SelectedIndex, 8);
+  // A push button never runs actions, and Tag 2 hides it; Tag 1 shows.
+  EXPECT_FALSE(w->FindComponent("Plain")->isVisible());
+  EXPECT_TRUE(w->FindComponent("Prev")->isVisible());
+  w->FindComponent("Plain")->show();
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Plain")), Qt::LeftButton);
+  EXPECT_TRUE(w->isVisible());
+
+  // "Show window" opens the second form modally; its grid drives the preview, its buttons
+  // run the selected picture and set it as wallpaper, and a click on the preview closes it.
+  WhenModal([&](QWidget* modal) {
+    auto* second = static_cast<cv::TfmCVCOnfigWindow*>(modal);
+    EXPECT_EQ(second->objectName(), "Second");
+    auto* grid = dynamic_cast<FakeGrid*>(second->FindComponent("Grid"));
+    auto* preview = dynamic_cast<FakePreview*>(second->FindComponent("Preview"));
+    ASSERT_TRUE(grid && preview);
+    EXPECT_EQ(grid->pictures, &project.FileList.Names);
+    EXPECT_EQ(grid->selected, std::vector<int>{8});
+    // The preview comes after the grid in the form: the grid's selection reaches it first,
+    // then it is given the first picture.
+    EXPECT_EQ(preview->shown, (std::vector<std::string>{project.FileList.Names[8], project.FileList.Names[0]}));
+    grid->OnSelectItem(grid, 3);
+    QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Shot")), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Paper")), Qt::LeftButton);
+    QTest::mouseClick(preview, Qt::LeftButton);
+  });
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("More")), Qt::LeftButton);
+  EXPECT_EQ(rec.runs, std::vector<std::string>{project.FileList.Names[3]});
+  EXPECT_EQ(rec.wallpapers, std::vector<std::string>{cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp"});
+  EXPECT_EQ(rec.wallpaperSize, QSize(7, 5));
+  EXPECT_TRUE(rec.errors.empty());
+  // The second window wrote its own selection when it closed.
+  EXPECT_EQ(cv::TIniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
+  w->close();
+  EXPECT_EQ(cv::TIniFile(IniPath()).ReadInteger("Setting", "Index", -1), 8);
+}
+
+TEST_F(ConfigWindow, ErrorsOfAnActionAreReportedAndTheWindowStays) {
+  auto w = Show("MainWindow");
+  // "Show window" naming a missing form.
+  forms.FindForm("MainWindow").Actions.Items[1].second->Param1 = "Nowhere";
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("More")), Qt::LeftButton);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_TRUE(w->isVisible());
+  w->close();
+}
+
+TEST_F(ConfigWindow, ChecksGoToTheFilesSection) {
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=10\r\n[Files]\r\n1=\r\n4=\r\nx=\r\n99=\r\n");
+  auto w = Show("Second");
+  EXPECT_EQ(w->SelectedIndex, 0);  // a stored index equal to the count selects picture 0
+  auto* grid = dynamic_cast<FakeGrid*>(w->FindComponent("Grid"));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(grid->marks[size_t(i)], i != 1 && i != 4) << i;
+  grid->marks.assign(10, true);
+  grid->marks[2] = grid->marks[5] = false;
+  w->close();
+  cv::TIniFile ini(IniPath());
+  EXPECT_EQ(ini.ReadSection("Files"), (std::vector<std::string>{"2", "5"}));
+  EXPECT_EQ(ini.ReadInteger("Setting", "Index", -1), 0);
+}
+
+TEST_F(ConfigWindow, DisabledUserSettingsAreNeitherReadNorWritten) {
+  EnableUserSettings(false);
+  cvtest::WriteFile(dir.file("Ocean.ini"), "[Setting]\r\nIndex=4\r\n");
+  auto w = Show("Second");
+  EXPECT_EQ(w->SelectedIndex, 0);
+  auto* grid = dynamic_cast<FakeGrid*>(w->FindComponent("Grid"));
+  EXPECT_EQ(grid->marks, std::vector<bool>(10, false));
+  w->SelectPicture(6);
+  w->close();
+  EXPECT_EQ(cvtest::ReadFile(dir.file("Ocean.ini")), "[Setting]\r\nIndex=4\r\n");
+}
+
+TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
+  project.Setting.Stretch = true;
+  project.Setting.Proportional = false;
+  project.Setting.Duration = 30;
+  auto w = Show("MainWindow");
+  auto* settings = static_cast<QPushButton*>(w->FindComponent("Settings"));
+
+  // Defaults from the project; Reset; cancel writes nothing.
+  WhenModal([](QWidget* modal) {
+    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    EXPECT_EQ(d->windowTitle(), "Settings");
+    EXPECT_EQ(d->cbImageSize->currentText(), "Stretch-Full");
+    EXPECT_EQ(d->tbSpeed->value(), 10);
+    EXPECT_EQ(d->txtDuration->value(), 30);
+    EXPECT_TRUE(d->Button1->isEnabled());
+    d->tbSpeed->setValue(3);
+    QTest::mouseClick(d->Label3, Qt::LeftButton);
+    EXPECT_EQ(d->tbSpeed->value(), 10);
+    QTest::mouseClick(d->Button2, Qt::LeftButton);
+  });
+  QTest::mouseClick(settings, Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(IniPath()));
+
+  // Confirming writes every key; the interval is clamped when it is read.
+  WhenModal([](QWidget* modal) {
+    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    d->cbImageSize->setCurrentIndex(2);
+    d->cbShowImageMode->setCurrentIndex(3);
+    d->tbSpeed->setValue(20);
+    d->cbSound->setChecked(false);
+    d->cbMusic->setChecked(true);
+    d->cbTransition->setChecked(false);
+    d->txtDuration->Editor()->setText("2");
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  QTest::mouseClick(settings, Qt::LeftButton);
+  cv::TIniFile ini(IniPath());
+  EXPECT_EQ(ini.ReadSection("Setting"),
+            (std::vector<std::string>{"ImageSize", "ImageMode", "Speed", "Sound", "Music", "Transition", "Duration"}));
+  EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), 2);
+  EXPECT_EQ(ini.ReadInteger("Setting", "ImageMode", -9), 3);
+  EXPECT_EQ(ini.ReadInteger("Setting", "Speed", -9), 20);
+  EXPECT_EQ(ini.ReadString("Setting", "Sound", ""), "0");
+  EXPECT_EQ(ini.ReadString("Setting", "Music", ""), "1");
+  EXPECT_EQ(ini.ReadString("Setting", "Transition", ""), "0");
+  EXPECT_EQ(ini.ReadInteger("Setting", "Duration", -9), 5);
+
+  // Stored values outside the lists show no selection and are stored back as -1.
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nImageSize=7\r\nImageMode=-3\r\nDuration=20000\r\n");
+  WhenModal([](QWidget* modal) {
+    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    EXPECT_EQ(d->cbImageSize->currentIndex(), -1);
+    EXPECT_EQ(d->txtDuration->value(), 9999);
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  QTest::mouseClick(settings, Qt::LeftButton);
+  EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), -1);
+  EXPECT_EQ(ini.ReadInteger("Setting", "ImageMode", -9), -1);
+  w->close();
+}
+
+TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
+  EnableUserSettings(false);
+  auto w = Show("MainWindow");
+  WhenModal([](QWidget* modal) {
+    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    EXPECT_FALSE(d->Button1->isEnabled());
+    d->reject();
+  });
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Settings")), Qt::LeftButton);
+  w->close();
+  EXPECT_FALSE(std::filesystem::exists(IniPath()));
+}
+
+TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
+  cv::ConfigServices().OpenURL = saved.OpenURL;
+  std::string log = dir.file("xdg.log");
+  cvtest::WriteFile(dir.file("xdg-open"),
+                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n");
+  std::filesystem::permissions(dir.file("xdg-open"), std::filesystem::perms::owner_all);
+  std::string oldPath = getenv("PATH");
+  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  project.Setting.Website = "https://ocean.example/a b;$(touch x)";
+  auto w = Show("MainWindow");
+  QTest::mouseClick(w->FindComponent("Link"), Qt::LeftButton);
+  setenv("PATH", oldPath.c_str(), 1);
+  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(cvtest::ReadFile(log), "https://ocean.example/a b;$(touch x)\n");
+  w->close();
+}
+
+TEST_F(ConfigWindow, DemoFormsBuild) {
+  cv::RegisterBrowseFormClasses();
+  cv::TCVForms demo;
+  demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
+  for (const char* name : {"MainWindow", "AboutWindow"}) {
+    auto w = cv::BuildDesignedWindow(demo, project, name);
+    EXPECT_GT(w->Components.size(), 3u) << name;
+  }
+}
+
+}  // namespace
