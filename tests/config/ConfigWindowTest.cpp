@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/TestUtil.h"
+#include "browse/BrowseFormClasses.h"
 #include "config/FCVConfigWindow.h"
 #include "config/FSettingWindow.h"
 #include "config/FormBuilder.h"
@@ -350,6 +351,7 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
 }
 
 TEST_F(ConfigWindow, DemoFormsBuild) {
+  cv::RegisterBrowseFormClasses();
   cv::TCVForms demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   for (const char* name : {"MainWindow", "AboutWindow"}) {
