@@ -138,7 +138,10 @@ void TWaveGenerator::Reset() {
   int parts = threadsWanted_ > 0 ? threadsWanted_ : static_cast<int>(std::thread::hardware_concurrency());
   if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
   parts = std::clamp(parts, 1, 8);
-  if (!pool_ || pool_->Parts() != parts) pool_ = std::make_unique<WorkerPool>(parts);
+  if (!pool_ || pool_->Threads() != parts) pool_ = std::make_unique<WorkerPool>(parts);
+  // Several column strips per thread, claimed as threads come free, so one thread that runs
+  // late does not hold up the frame.
+  strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(width_, 1));
 
   ready_ = true;
   NextFrame();
@@ -241,7 +244,7 @@ void TWaveGenerator::StepPhases() {
 void TWaveGenerator::NextFrame() {
   if (!PictureUnchanged()) return;
   ComputeRowOffsets();
-  if (width_ > 0 && height_ > 0) pool_->Run(&TWaveGenerator::DrawPart, this);
+  if (width_ > 0 && height_ > 0) pool_->Run(&TWaveGenerator::DrawPart, this, strips_);
   StepPhases();
   if (weatherOn_) {
     weatherLayer_.Draw(0, 0, output_);
