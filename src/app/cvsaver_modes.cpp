@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "app/ConfigMode.h"
 #include "app/Modes.h"
 #include "platform/Platform.h"
 #include "platform/SoundLock.h"
@@ -40,10 +41,7 @@ class UiApplication {
 
 }  // namespace
 
-void LoadProjectForms(cv::TCVMProject& project) {
-  // FIXME: the form definition file is loaded here once the form loader exists.
-  (void)project;
-}
+void LoadProjectForms(cv::TCVMProject& project) { LoadConfigForms(project); }
 
 namespace {
 
@@ -76,10 +74,9 @@ int RunHackMode(cv::TCVMProject& project, const cv::THackOptions& options) {
 }
 
 int RunConfigureMode(cv::TCVMProject& project) {
-  // FIXME: replaced by the configuration window showing "MainWindow".
-  (void)project;
-  std::fprintf(stderr, "cvsaver: the configuration window is not available yet.\n");
-  return 1;
+  UiApplication ui;
+  ShowConfigureWindow(project);
+  return 0;
 }
 
 int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg) {
@@ -94,7 +91,7 @@ int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg) {
 }
 
 int ReportStartupError(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  ShowStartupError(message);
   return 1;
 }
 

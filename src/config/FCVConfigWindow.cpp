@@ -19,6 +19,7 @@
 #include "shell/IniFile.h"
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
+#include "water/uPictureUtils.h"
 
 namespace cv {
 
@@ -47,12 +48,28 @@ void ReportError(QWidget* parent, const std::string& message) {
 
 }  // namespace
 
+TPictureControlFinder& PictureControls() {
+  static TPictureControlFinder finder;
+  return finder;
+}
+
+IThumbnailGrid* ThumbnailGridOf(QWidget* w) {
+  if (auto* grid = dynamic_cast<IThumbnailGrid*>(w)) return grid;
+  return PictureControls().Grid ? PictureControls().Grid(w) : nullptr;
+}
+
+IPicturePreview* PicturePreviewOf(QWidget* w) {
+  if (auto* preview = dynamic_cast<IPicturePreview*>(w)) return preview;
+  return PictureControls().Preview ? PictureControls().Preview(w) : nullptr;
+}
+
 TConfigServices& ConfigServices() {
   static TConfigServices services = [] {
     TConfigServices s;
     s.ShowError = [](QWidget* parent, const std::string& message) {
       QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
     };
+    s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
     s.OpenURL = [](const std::string& target) {
       // The outcome is not checked: an address nobody can open fails silently.
       StartProgram({"xdg-open", target});
@@ -112,7 +129,7 @@ void TfmCVCOnfigWindow::FormShow() {
     if (auto* pages = qobject_cast<QTabWidget*>(w)) {
       if (pages->currentWidget()) pages->currentWidget()->update();
     }
-    if (auto* grid = dynamic_cast<IThumbnailGrid*>(w)) {
+    if (auto* grid = ThumbnailGridOf(w)) {
       grid->SetPictures(ActiveProject ? &ActiveProject->FileList.Names : nullptr);
       if (UserSettingsEnabled()) {
         for (int i = 0; i < count; ++i) grid->SetCheckMark(i, true);
@@ -124,7 +141,7 @@ void TfmCVCOnfigWindow::FormShow() {
       w->update();
       grid->SelectItem(SelectedIndex);
     }
-    if (auto* preview = dynamic_cast<IPicturePreview*>(w)) {
+    if (auto* preview = PicturePreviewOf(w)) {
       if (count > 0) preview->LoadPicture(ActiveProject->FileList.Names[0]);
     }
     if (!FormClassInheritsFrom(cls, "TTabSheet")) w->setVisible((FormTagOf(w) & 1) != 0);
@@ -138,7 +155,7 @@ void TfmCVCOnfigWindow::FormClose() {
   ini.WriteInteger("Setting", "Index", SelectedIndex);
   const int count = PictureCount();
   for (QWidget* w : Components) {
-    auto* grid = dynamic_cast<IThumbnailGrid*>(w);
+    auto* grid = ThumbnailGridOf(w);
     if (!grid) continue;
     ini.EraseSection("Files");
     for (int i = 0; i < count; ++i) {
@@ -154,7 +171,7 @@ void TfmCVCOnfigWindow::SelectPicture(int index) {
   SelectedIndex = index;
   if (count == 0) return;
   for (QWidget* w : Components) {
-    if (auto* preview = dynamic_cast<IPicturePreview*>(w)) {
+    if (auto* preview = PicturePreviewOf(w)) {
       preview->LoadPicture(ActiveProject->FileList.Names[SelectedIndex]);
     }
   }

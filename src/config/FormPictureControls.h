@@ -35,4 +35,15 @@ class IPicturePreview {
   virtual void LoadPicture(const std::string& path) = 0;
 };
 
+// How the window reaches these interfaces on a component. By default a component that
+// implements them itself; a program whose browsing controls have their own API puts adapters
+// in here.
+struct TPictureControlFinder {
+  std::function<IThumbnailGrid*(QWidget*)> Grid;
+  std::function<IPicturePreview*(QWidget*)> Preview;
+};
+TPictureControlFinder& PictureControls();
+IThumbnailGrid* ThumbnailGridOf(QWidget* w);
+IPicturePreview* PicturePreviewOf(QWidget* w);
+
 }  // namespace cv

@@ -6,6 +6,8 @@
 
 namespace cv {
 
+class WorkerPool;
+
 // Fills dst, at its own size, from src. A destination below 1 x 1 or an empty source is left
 // alone; equal sizes copy; a source one pixel wide is scaled by pixel repetition; otherwise
 // bilinear (see FastFX.cpp).
@@ -13,7 +15,9 @@ void SmoothResize(const TFastBMP& src, TFastBMP& dst);
 
 // Per colour byte: dst = second + ((first - second) * alpha) >> 8 (arithmetic shift, so the
 // result is rounded toward minus infinity). alpha is limited to 0..255. The three images
-// should have one size; otherwise the area common to all three is blended.
-void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, int alpha);
+// should have one size; otherwise the area common to all three is blended. With a pool the
+// bytes are shared among its threads.
+void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, int alpha,
+                WorkerPool* pool = nullptr);
 
 }  // namespace cv

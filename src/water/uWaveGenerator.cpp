@@ -18,6 +18,8 @@ constexpr int64_t kMinPixelsForThreads = 256 * 256;
 // Cosine tables are built for cycles up to this many degrees; beyond, CosDeg is called.
 constexpr int32_t kMaxCosTable = 1 << 16;
 constexpr int32_t kNoRow = 50000;
+// Layers whose row shifts stay below this use the kernel with one set of rows per shift.
+constexpr int32_t kNarrowJitter = 16;
 
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -108,14 +110,17 @@ void TWaveGenerator::Reset() {
 
   // Row shifts: a negative Jitter counts as none.
   jitter_.assign(4 * w, 0);
+  jitter8_.assign(4 * w, 0);
   for (size_t L = 0; L < 4; ++L) {
-    hasJitter_[L] = false;
+    jitterMax_[L] = 0;
     const int32_t range = project_->Waves[L].Jitter;
     for (size_t c = 0; c < w; ++c) {
       const int32_t v = range > 0 ? random_.Random(range) : 0;
       jitter_[L * w + c] = v;
-      hasJitter_[L] = hasJitter_[L] || v != 0;
+      jitter8_[L * w + c] = static_cast<uint8_t>(v);
+      jitterMax_[L] = std::max(jitterMax_[L], v);
     }
+    hasJitter_[L] = jitterMax_[L] > 0;
   }
 
   for (size_t L = 0; L < 4; ++L) {
@@ -133,7 +138,10 @@ void TWaveGenerator::Reset() {
   int parts = threadsWanted_ > 0 ? threadsWanted_ : static_cast<int>(std::thread::hardware_concurrency());
   if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
   parts = std::clamp(parts, 1, 8);
-  if (!pool_ || pool_->Parts() != parts) pool_ = std::make_unique<WorkerPool>(parts);
+  if (!pool_ || pool_->Threads() != parts) pool_ = std::make_unique<WorkerPool>(parts);
+  // Several column strips per thread, claimed as threads come free, so one thread that runs
+  // late does not hold up the frame.
+  strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(width_, 1));
 
   ready_ = true;
   NextFrame();
@@ -236,7 +244,7 @@ void TWaveGenerator::StepPhases() {
 void TWaveGenerator::NextFrame() {
   if (!PictureUnchanged()) return;
   ComputeRowOffsets();
-  if (width_ > 0 && height_ > 0) pool_->Run(&TWaveGenerator::DrawPart, this);
+  if (width_ > 0 && height_ > 0) pool_->Run(&TWaveGenerator::DrawPart, this, strips_);
   StepPhases();
   if (weatherOn_) {
     weatherLayer_.Draw(0, 0, output_);
@@ -271,11 +279,13 @@ void TWaveGenerator::DrawColumns(int x0, int x1) {
       const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
       const int64_t dx = rowDx_[at], dy = rowDy_[at];
       const bool h = horizontal_[static_cast<size_t>(L)], v = vertical_[static_cast<size_t>(L)];
-      if (hasJitter_[static_cast<size_t>(L)]) {
-        if (h && v) JitterRuns<true, true>(s, L, dx, dy, x0, x1);
-        else if (h) JitterRuns<true, false>(s, L, dx, dy, x0, x1);
-        else if (v) JitterRuns<false, true>(s, L, dx, dy, x0, x1);
-        else JitterRuns<false, false>(s, L, dx, dy, x0, x1);
+      if (hasJitter_[static_cast<size_t>(L)] && jitterMax_[static_cast<size_t>(L)] < kNarrowJitter) {
+        JitterRuns(s, L, h ? dx : 0, v ? dy : 0, x0, x1);
+      } else if (hasJitter_[static_cast<size_t>(L)]) {
+        if (h && v) WideJitterRuns<true, true>(s, L, dx, dy, x0, x1);
+        else if (h) WideJitterRuns<true, false>(s, L, dx, dy, x0, x1);
+        else if (v) WideJitterRuns<false, true>(s, L, dx, dy, x0, x1);
+        else WideJitterRuns<false, false>(s, L, dx, dy, x0, x1);
       } else {
         const int a = static_cast<int>(Clamp64(s + dy, 0, height_ - 1));
         CopyRuns(s, L, dx, a, x0, x1);
@@ -330,10 +340,45 @@ void TWaveGenerator::CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x
 
 // A layer with jitter: pixel i of row s goes to row c = s - j (j the column's shift), taking
 // picture (a, d) with a = s - j + dy (or c without vertical motion) and d = i + dx (or i),
-// all clamped, when d is in the layer on rows c and a. Per pixel, without branches on the
-// layer's attributes: they are template parameters.
-template <bool H, bool V>
+// all clamped, when d is in the layer on rows c and a. With few distinct shifts the rows c
+// and a of every shift are looked up once per row and layer; each pixel then only picks its
+// shift's rows. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
+// which gives exactly d = i and a = c.
 void TWaveGenerator::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
+  const int64_t w = width_, lastRow = height_ - 1;
+  const int8_t L = static_cast<int8_t>(layer);
+  const int shifts = jitterMax_[static_cast<size_t>(layer)] + 1;
+  uint32_t* outRow[kNarrowJitter];
+  const uint32_t* srcRow[kNarrowJitter];
+  const int8_t* mapC[kNarrowJitter];
+  const int8_t* mapA[kNarrowJitter];
+  for (int j = 0; j < shifts; ++j) {
+    const int64_t c = std::max<int64_t>(s - j, 0), a = Clamp64(s - j + dy, 0, lastRow);
+    outRow[j] = output_.Data() + c * w;
+    srcRow[j] = picData_ + a * w;
+    mapC[j] = layerMap_.data() + c * w;
+    mapA[j] = layerMap_.data() + a * w;
+  }
+  const uint8_t* jt = jitter8_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
+  auto pixel = [&](int64_t i, int64_t d) {
+    const int j = jt[i];
+    if (mapC[j][d] == L && mapA[j][d] == L) outRow[j][i] = srcRow[j][d];
+  };
+  for (const Run* run = RunsBegin(s, layer); run != RunsEnd(s, layer); ++run) {
+    const int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
+    if (lo >= hi) continue;
+    // Columns whose source is clamped to the first or last column, and those in between.
+    const int64_t mid0 = Clamp64(-dx, lo, hi), mid1 = Clamp64(w - dx, mid0, hi);
+    for (int64_t i = lo; i < mid0; ++i) pixel(i, 0);
+    for (int64_t i = mid0; i < mid1; ++i) pixel(i, i + dx);
+    for (int64_t i = mid1; i < hi; ++i) pixel(i, w - 1);
+  }
+}
+
+// The same for shifts of any size, pixel by pixel; the layer's attributes are template
+// parameters, so the loop has no branches on them.
+template <bool H, bool V>
+void TWaveGenerator::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
   const int64_t w = width_, lastRow = height_ - 1;
   uint32_t* out = output_.Data();
   const uint32_t* pic = picData_;

@@ -73,6 +73,9 @@ class TWaveGenerator {
   // per core. Small pictures are always drawn on the calling thread. Takes effect at Reset.
   void SetThreads(int threads) { threadsWanted_ = threads; }
   TRandom& Random() { return random_; }
+  // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
+  // the first Reset.
+  WorkerPool* Pool() { return pool_.get(); }
   TSnow* Snow() { return snow_.get(); }
   TRain* Rain() { return rain_.get(); }
 
@@ -84,8 +87,9 @@ class TWaveGenerator {
   void ComputeRowOffsets();
   void DrawColumns(int x0, int x1);
   void CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1);
-  template <bool H, bool V>
   void JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1);
+  template <bool H, bool V>
+  void WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1);
   const Run* RunsBegin(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer)]; }
   const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
   bool PictureUnchanged() const;
@@ -114,7 +118,9 @@ class TWaveGenerator {
   std::vector<Run> runs_;                 // runs of one layer per row, by row, layer, column
   std::vector<uint32_t> runIndex_;        // first run of (row, layer) at row * 4 + layer
   std::vector<int32_t> jitter_;           // 4 x width row shifts
+  std::vector<uint8_t> jitter8_;          // the same, as bytes, for layers with narrow shifts
   std::array<bool, 4> hasJitter_{};       // some column of the layer is shifted
+  std::array<int32_t, 4> jitterMax_{};    // the largest shift of the layer
   std::vector<double> cos360_;            // CosDeg(m) for -359 <= m <= 359
   std::array<std::vector<double>, 4> cosCycle_;  // CosDeg(m) for |m| < CycleDegrees
   std::array<int32_t, 4> cosCycleOf_{};   // the CycleDegrees each table was built for
@@ -127,6 +133,7 @@ class TWaveGenerator {
   std::array<bool, 4> vertical_{};
 
   int threadsWanted_ = 0;
+  int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;
 };
 

@@ -30,7 +30,8 @@ class PackAndRunTest : public ::testing::Test {
     cvtest::WriteFile(dir.file("settings.ini"),
                       std::string("[General]\r\nProductName=Harbour\r\n[Default]\r\nSpeed=140\r\n"
                                   "ShowImageMode=1\r\n"));
-    cvtest::WriteFile(dir.file("form.cvu"), std::string("object MainWindow: TCVForm\r\nend\r\n"));
+    cvtest::WriteFile(dir.file("form.cvu"),
+                      std::string("1\r\n2\r\nobject MainWindow: TfmForm\r\nend\r\n0\r\n1\r\nDummy\r\n"));
     cvtest::WriteFile(dir.file("first.cvp"), std::string("CVP\0\1\2", 6));
     cvtest::WriteFile(dir.file("second.jpg"), std::string(5000, '\xd8'));
     cvtest::WriteFile(dir.file("third.gif"), std::string("GIF89a"));

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/TestUtil.h"
+#include "browse/BrowseFormClasses.h"
 #include "config/FCVConfigWindow.h"
 #include "config/FSettingWindow.h"
 #include "config/FormBuilder.h"
@@ -26,6 +27,7 @@
 #include "config/FormWidgets.h"
 #include "config/uCVForms.h"
 #include "image/BmpCodec.h"
+#include "image/PictureFile.h"
 #include "platform/Platform.h"
 #include "shell/CVMProject.h"
 #include "shell/IniFile.h"
@@ -349,7 +351,34 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
   w->close();
 }
 
+TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
+  cv::ConfigServices().SetWallpaper = saved.SetWallpaper;
+  std::string log = dir.file("gsettings.log");
+  cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
+  std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
+  std::string oldPath = getenv("PATH");
+  const char* oldDesktop = getenv("XDG_CURRENT_DESKTOP");
+  std::string savedDesktop = oldDesktop ? oldDesktop : "";
+  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=3\r\n");
+  auto w = Show("Second");
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Paper")), Qt::LeftButton);
+  setenv("PATH", oldPath.c_str(), 1);
+  if (oldDesktop) setenv("XDG_CURRENT_DESKTOP", savedDesktop.c_str(), 1);
+  else unsetenv("XDG_CURRENT_DESKTOP");
+  EXPECT_TRUE(rec.errors.empty());
+  const std::string target = cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp";
+  cv::Bitmap32 written = cv::DecodePictureFile(target);
+  EXPECT_EQ(written.Width(), 7);
+  EXPECT_EQ(written.Pixel(2, 2), cv::Rgb(1, 2, 3));
+  EXPECT_NE(cvtest::ReadFile(log).find("picture-uri file://" + target), std::string::npos) << cvtest::ReadFile(log);
+  EXPECT_NE(cvtest::ReadFile(log).find("picture-options centered"), std::string::npos);
+  w->close();
+}
+
 TEST_F(ConfigWindow, DemoFormsBuild) {
+  cv::RegisterBrowseFormClasses();
   cv::TCVForms demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   for (const char* name : {"MainWindow", "AboutWindow"}) {

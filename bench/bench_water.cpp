@@ -1,0 +1,125 @@
+// The water renderer and the fade blend, each paired with the memory traffic it is judged
+// against: a copy of one 32-bit frame, or of one 24-bit frame.
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "image/FastBmp24.h"
+#include "picture/uCVProject.h"
+#include "water/FastFX.h"
+#include "water/WorkerPool.h"
+#include "water/uWaveGenerator.h"
+
+namespace {
+
+// The standard scene: a w x h picture whose lower half is water in four vertical bands of
+// layers 1 to 4 (Amplitude 6 to 9, Cycles 17, CycleDegrees 360, PhaseStep 15, horizontal and
+// vertical). The jitter scene adds Jitter 3 and Perspective.
+void MakeScene(cv::TProject& p, int w, int h, bool jitter) {
+  p.Picture.SetSize(w, h);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = p.Picture.Row(y);
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = (seed >> 8) & 0xFFFFFF;
+    }
+  }
+  p.RegionMask.SetSize(w, h, 0);
+  for (int y = h / 2; y < h; ++y) {
+    uint32_t* row = p.RegionMask.Row(y);
+    for (int x = 0; x < w; ++x) row[x] = cv::RegionPixelOf(1 + x * 4 / w);
+  }
+  for (int L = 0; L < 4; ++L) {
+    cv::TWaveParam& wv = p.Waves[static_cast<size_t>(L)];
+    wv = cv::TWaveParam{};
+    wv.Amplitude = 6 + L;
+    wv.Cycles = 17;
+    wv.CycleDegrees = 360;
+    wv.PhaseStep = 15;
+    wv.Forward = 1;
+    wv.Horizontal = 1;
+    wv.Vertical = 1;
+    wv.Jitter = jitter ? 3 : 0;
+    wv.Perspective = jitter ? 1 : 0;
+  }
+  p.Speed = 100;
+}
+
+void RunNextFrame(benchmark::State& state, bool jitter, int threads = 0) {
+  cv::TProject project;
+  MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), jitter);
+  cv::TWaveGenerator gen;
+  gen.SetSeed(1);
+  gen.SetThreads(threads);
+  gen.Attach(project);
+  gen.SetWeather(false);
+  gen.Reset();
+  for (auto _ : state) {
+    gen.NextFrame();
+    benchmark::DoNotOptimize(gen.Output().Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+}
+
+void BM_NextFrame(benchmark::State& state) { RunNextFrame(state, false); }
+void BM_NextFrameJitter(benchmark::State& state) { RunNextFrame(state, true); }
+// The same on the calling thread alone: the work itself, without the second core.
+void BM_NextFrameOneThread(benchmark::State& state) { RunNextFrame(state, false, 1); }
+void BM_NextFrameJitterOneThread(benchmark::State& state) { RunNextFrame(state, true, 1); }
+
+void BM_FrameCopy(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
+  std::vector<uint32_t> from(n, 0x123456), to(n, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), n * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n) * 4);
+}
+
+void BM_FrameCopy24(benchmark::State& state) {
+  cv::TFastBMP from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  cv::TFastBMP to(from.Width(), from.Height());
+  std::memset(from.Data(), 0x5A, from.ByteCount());
+  for (auto _ : state) {
+    std::memcpy(to.Data(), from.Data(), from.ByteCount());
+    benchmark::DoNotOptimize(to.Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.ByteCount()));
+}
+
+void BM_FadeBlend(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  cv::TFastBMP incoming(w, h), outgoing(w, h), out(w, h);
+  for (size_t i = 0; i < incoming.ByteCount(); ++i) {
+    incoming.Data()[i] = static_cast<uint8_t>(i * 7);
+    outgoing.Data()[i] = static_cast<uint8_t>(i * 13 + 5);
+  }
+  // The fade borrows the renderer's threads; a pool of the same size stands in for them.
+  cv::WorkerPool pool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  int alpha = 10;
+  for (auto _ : state) {
+    cv::AlphaBlend(out, incoming, outgoing, alpha, &pool);
+    alpha = alpha == 255 ? 10 : alpha + 1;
+    benchmark::DoNotOptimize(out.Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.ByteCount()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_NextFrame)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
+BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
+BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});
+BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_FadeBlend)->Args({1920, 1080});
+BENCHMARK(BM_FrameCopy24)->Args({1920, 1080});

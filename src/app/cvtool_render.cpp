@@ -1,0 +1,112 @@
+// cvtool render: runs the water renderer on a picture project as the slideshow does and
+// writes the displayed frames as BMP files.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cvtool.h"
+#include "image/BmpCodec.h"
+#include "picture/uCVProject.h"
+#include "water/uPictureUtils.h"
+#include "water/uWaveGenerator.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: cvtool render FILE.cvp --frames N --out DIR [--size WxH] [--proportional]\n"
+    "                     [--speed P] [--seed S]\n"
+    "\n"
+    "Loads the picture project, sets its speed, fits it to WxH when --size is given (keeping\n"
+    "its aspect ratio with --proportional), attaches it to the renderer, resets it and switches\n"
+    "the weather on for snow or rain, as the slideshow does. Writes DIR/frame-0000.bmp, the\n"
+    "frame right after the reset, and one file per following frame up to frame-N: the frame\n"
+    "the screen shows (with the rain or snow when the project has weather), as 24-bit BMP.\n"
+    "  --frames N       number of frames after the first (0 or more)\n"
+    "  --out DIR        output folder, created when missing\n"
+    "  --size WxH       fit the project to W x H pixels\n"
+    "  --proportional   keep the picture's aspect ratio when fitting\n"
+    "  --speed P        animation speed in percent [100]\n"
+    "  --seed S         fixed seed of the random generator (jitter, rain, snow) [the clock]\n";
+
+int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo, int64_t hi) {
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
+    throw std::invalid_argument(what + ": not a number in " + std::to_string(lo) + ".." + std::to_string(hi) +
+                                ": '" + text + "'");
+  return v;
+}
+
+int Render(const std::vector<std::string>& args) {
+  std::string file, out;
+  std::optional<int64_t> frames, seed;
+  int width = 0, height = 0;
+  bool fit = false, proportional = false;
+  int32_t speed = 100;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value\n" + kUsage);
+      return args[++i];
+    };
+    if (a == "--frames") {
+      frames = ParseNumber(value(), a, 0, 1000000);
+    } else if (a == "--out") {
+      out = value();
+    } else if (a == "--size") {
+      const std::string& v = value();
+      const size_t x = v.find_first_of("xX");
+      if (x == std::string::npos) throw std::invalid_argument("--size: expected WxH: '" + v + "'");
+      width = static_cast<int>(ParseNumber(v.substr(0, x), "--size width", 1, 16384));
+      height = static_cast<int>(ParseNumber(v.substr(x + 1), "--size height", 1, 16384));
+      fit = true;
+    } else if (a == "--proportional") {
+      proportional = true;
+    } else if (a == "--speed") {
+      speed = static_cast<int32_t>(ParseNumber(value(), a, INT32_MIN, INT32_MAX));
+    } else if (a == "--seed") {
+      seed = ParseNumber(value(), a, 0, INT64_MAX);
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+    } else {
+      throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+    }
+  }
+  if (file.empty()) throw std::invalid_argument(std::string("missing FILE.cvp\n") + kUsage);
+  if (!frames) throw std::invalid_argument(std::string("missing --frames\n") + kUsage);
+  if (out.empty()) throw std::invalid_argument(std::string("missing --out\n") + kUsage);
+
+  cv::TProject project;
+  project.Load(file);
+  project.SetSpeed(speed);
+  if (fit) cv::FitProject(proportional, project, width, height);
+  cv::TWaveGenerator renderer;
+  if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
+  renderer.Attach(project);
+  renderer.SetWeather(false);
+  renderer.Reset();
+  renderer.SetWeather(project.Weather.Kind > 0);
+
+  std::filesystem::create_directories(out);
+  for (int64_t n = 0; n <= *frames; ++n) {
+    if (n > 0) renderer.NextFrame();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04lld.bmp", static_cast<long long>(n));
+    cv::SaveBmpFile((std::filesystem::path(out) / name).string(), renderer.DisplayFrame(), 24);
+  }
+  return 0;
+}
+
+}  // namespace
+
+CVTOOL_COMMAND("render", "write the animation frames of a picture project as BMP files", Render);
