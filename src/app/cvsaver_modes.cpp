@@ -75,6 +75,8 @@ int RunHackMode(cv::TCVMProject& project, const cv::THackOptions& options) {
 
 int RunConfigureMode(cv::TCVMProject& project) {
   UiApplication ui;
+  // A termination signal closes the forms the normal way, so the selection is saved.
+  cv::TTerminationWatcher terminate;
   ShowConfigureWindow(project);
   return 0;
 }
