@@ -58,6 +58,10 @@ TAudioOutput::~TAudioOutput() {
 bool TAudioOutput::Ensure() {
   if (open_) return true;
   if (failed_) return false;
+  // The audio subsystem brings SDL's event subsystem with it, which would otherwise catch
+  // SIGINT and SIGTERM for an event queue nobody reads: the signals that end a show would
+  // then be lost.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     failed_ = true;
     return false;

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +93,20 @@ TEST(WaterSound, NoAudioDeviceMeansSilence) {
     EXPECT_FALSE(music.Playing());
   }
   setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}
+
+// Opening the audio device must leave the signals that end a show to the program.
+TEST(AudioOutput, KeepsTerminationSignals) {
+  auto handler = [](int sig) {
+    struct sigaction sa {};
+    sigaction(sig, nullptr, &sa);
+    return sa.sa_handler;
+  };
+  const auto term = handler(SIGTERM), interrupt = handler(SIGINT);
+  cv::TAudioOutput audio;
+  ASSERT_TRUE(audio.Ensure());
+  EXPECT_EQ(handler(SIGTERM), term);
+  EXPECT_EQ(handler(SIGINT), interrupt);
 }
 
 TEST(WaterSound, ResolutionOrder) {

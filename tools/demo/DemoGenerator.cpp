@@ -1,14 +1,13 @@
-// Builds the demo screensaver from nothing but code: three procedurally painted picture
-// projects (a lake under mountains with snow, a harbour in the rain, a waterfall pool), two
-// plain pictures (JPEG and GIF), a synthesized looping water sound and a short music track,
-// the settings that show them all, and the content package appended to a copy of the engine.
+// Makes the content of the demo screensaver from nothing but code: three procedurally painted
+// picture projects (a lake under mountains with snow, a harbour in the rain, a waterfall
+// pool), two plain pictures (JPEG and GIF), a synthesized looping water sound and a short
+// music track, and the settings that show them all. `cvtool pack` then appends them to a
+// copy of the engine as Demo.scr.
 //
-//   cvdemo_gen --engine PATH/cvsaver --form Demo.cvu --out DIR
+//   cvdemo_gen --out DIR [--placeholder-form FILE.cvu]
 //
-// writes DIR/content/* (the files as packed) and DIR/Demo.scr. Everything is seeded, so two
-// runs give the same bytes.
-#include <sys/stat.h>
-
+// writes DIR/content/* and DIR/content/settings.ini (and a minimal "MainWindow" form where
+// asked). Everything is seeded, so two runs give the same bytes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,7 +29,6 @@
 #include "image/JpegCodec.h"
 #include "picture/CvpWriter.h"
 #include "picture/uCVProject.h"
-#include "shell/ResourcePack.h"
 
 namespace fs = std::filesystem;
 using cv::Bitmap32;
@@ -69,10 +67,11 @@ void FillRect(Bitmap32& b, int x0, int y0, int x1, int y1, uint32_t c) {
     for (int x = std::max(0, x0); x < std::min(b.Width(), x1); ++x) b.Row(y)[x] = c;
 }
 
-void FillCircle(Bitmap32& b, double cx, double cy, double r, const std::function<uint32_t(int, int, double)>& shade) {
-  for (int y = std::max(0, int(cy - r)); y <= std::min(b.Height() - 1, int(cy + r)); ++y)
+void FillCircle(Bitmap32& b, double cx, double cy, double r, const std::function<uint32_t(int, int, double)>& shade,
+                double squash = 1.0) {
+  for (int y = std::max(0, int(cy - r * squash)); y <= std::min(b.Height() - 1, int(cy + r * squash)); ++y)
     for (int x = std::max(0, int(cx - r)); x <= std::min(b.Width() - 1, int(cx + r)); ++x) {
-      const double d = std::hypot(x - cx, y - cy) / r;
+      const double d = std::hypot(x - cx, (y - cy) / squash) / r;
       if (d <= 1.0) b.Row(y)[x] = shade(x, y, d);
     }
 }
@@ -188,7 +187,7 @@ Scene Lake() {
   auto near = Ridge(rng, kW, 320, 60);
   for (int x = 0; x < kW; ++x) {
     for (int y = int(far[size_t(x)]); y < horizon; ++y) {
-      const bool snow = y < far[size_t(x)] + 28 && far[size_t(x)] < 230;
+      const bool snow = y < 250 - 0.15 * (far[size_t(x)] - 160);  // snow above the snowline
       b.Row(y)[x] = Pack(snow ? Rgbf{240, 245, 252} : Mix({110, 125, 160}, {80, 95, 130}, double(y) / horizon));
     }
     for (int y = int(near[size_t(x)]); y < horizon; ++y)
@@ -301,7 +300,7 @@ Scene Waterfall() {
   Grain(b, 0, 540, rng, 5);
   // The pool: deep green, lighter foam where the fall lands.
   VerticalGradient(b, 540, kH, {30, 90, 85}, {15, 55, 60});
-  FillCircle(b, 640, 560, 120, [](int, int y, double d) { return Pack(Mix({235, 245, 245}, {40, 110, 100}, std::min(1.0, d * 1.4 + (y - 540) / 400.0))); });
+  FillCircle(b, 640, 548, 150, [](int, int, double d) { return Pack(Mix({235, 245, 245}, {40, 110, 100}, std::min(1.0, d * d * 1.2))); }, 0.3);
   Grain(b, 540, kH, rng, 7);
   s.mask.SetSize(kW, kH);
   MaskRect(s.mask, 560, 60, 720, 540, 3);   // the fall: fast vertical flow, jittered columns
@@ -420,31 +419,22 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!f) throw std::runtime_error("Unable to write to " + path);
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("Cannot read " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 int Usage() {
-  std::cerr << "usage: cvdemo_gen --engine CVSAVER --out DIR [--form FILE.cvu]\n";
+  std::cerr << "usage: cvdemo_gen --out DIR [--placeholder-form FILE.cvu]\n";
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string engine, out, form;
+  std::string out, form;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
-    if (k == "--engine") engine = argv[i + 1];
-    else if (k == "--out") out = argv[i + 1];
-    else if (k == "--form") form = argv[i + 1];
+    if (k == "--out") out = argv[i + 1];
+    else if (k == "--placeholder-form") form = argv[i + 1];
     else return Usage();
   }
-  if (engine.empty() || out.empty()) return Usage();
+  if (out.empty() || argc % 2 == 0) return Usage();
   try {
     const fs::path content = fs::path(out) / "content";
     fs::create_directories(content);
@@ -470,58 +460,23 @@ int main(int argc, char** argv) {
     PutWav(at("water.wav"), WaterSound(22050, 3.0), 22050);
     PutWav(at("music.wav"), MusicTrack(22050, 8.0), 22050);
 
-    const std::vector<std::string> pictures = {"lake.cvp", "sunset.jpg", "harbour.cvp", "night.gif", "waterfall.cvp"};
-    const std::vector<std::string> files = {"lake.cvp", "harbour.cvp", "waterfall.cvp", "sunset.jpg",
-                                            "night.gif", "water.wav", "music.wav"};
-
-    std::string fileList = "[FileListHeader]\r\nHeader=1\r\n[FileList]\r\n";
-    for (const auto& p : pictures) fileList += p + "=1\r\n";
-    const std::string settings =
-        "[General]\r\nProductName=Demo Waters\r\nPublisher=cvsaver demo\r\nWebsite=https://example.org/\r\n"
-        "[Default]\r\nStretch=1\r\nProportional=1\r\nSound=1\r\nMusic=1\r\nAnimation=1\r\nRandom=1\r\n"
-        "Duration=8\r\nTransition=1\r\nSpeed=100\r\nShowImageMode=1\r\n"
-        "[Advance]\r\nPreviewFile=sunset.jpg\r\nMusicFile=music.wav;\r\nMusicMode=1\r\n"
-        "[Build]\r\nBuildMethod=1\r\n";
-    auto settingsPack = std::make_shared<cv::ResourcePackWriter>();
-    settingsPack->AddBytes(fileList);
-    settingsPack->AddBytes(settings);
-    settingsPack->AddBytes("[UI]\r\nUIFile=CVGUI.cvu\r\n");
-
-    std::string names;
-    auto filesPack = std::make_shared<cv::ResourcePackWriter>();
-    for (const auto& f : files) {
-      names += f + "\r\n";
-      filesPack->AddFile(at(f));
-    }
-    std::string formText;
-    if (!form.empty() && fs::exists(form)) {
-      formText = ReadText(form);
-    } else {
+    // The settings that show everything: every picture in list order, fades, fitting with
+    // the aspect ratio kept, water sounds and the music track.
+    std::ofstream settings(at("settings.ini"), std::ios::binary | std::ios::trunc);
+    settings << "[General]\r\nProductName=Demo Waters\r\nPublisher=cvsaver demo\r\n"
+                "Website=https://example.org/\r\n"
+                "[Default]\r\nStretch=1\r\nProportional=1\r\nSound=1\r\nMusic=1\r\nAnimation=1\r\n"
+                "Random=1\r\nDuration=8\r\nTransition=1\r\nSpeed=100\r\nShowImageMode=1\r\n"
+                "[Advance]\r\nPreviewFile=sunset.jpg\r\nMusicFile=music.wav;\r\nMusicMode=1\r\n"
+                "[Build]\r\nBuildMethod=1\r\n";
+    if (!settings) throw std::runtime_error("Unable to write to " + at("settings.ini"));
+    if (!form.empty()) {
       // FIXME: a bare placeholder until the demo's own form definition file is in the tree.
-      formText = "object MainWindow: TfmForm\r\n  Caption = 'Demo Waters'\r\n  ClientHeight = 200\r\n"
-                 "  ClientWidth = 320\r\nend\r\n";
+      std::ofstream f(form, std::ios::binary | std::ios::trunc);
+      f << "object MainWindow: TfmForm\r\n  Caption = 'Demo Waters'\r\n  ClientHeight = 200\r\n"
+           "  ClientWidth = 320\r\nend\r\n";
     }
-
-    cv::ResourcePackWriter package;
-    package.AddPack(settingsPack);
-    package.AddBytes(names);
-    package.AddPack(filesPack);
-    package.AddBytes(formText);
-    package.WriteToFile(at("package.res"));
-
-    // Demo.scr: the engine followed by the package.
-    const std::string scr = (fs::path(out) / "Demo.scr").string();
-    {
-      std::ofstream o(scr, std::ios::binary | std::ios::trunc);
-      std::ifstream e(engine, std::ios::binary);
-      std::ifstream p(at("package.res"), std::ios::binary);
-      if (!e) throw std::runtime_error("Cannot read " + engine);
-      o << e.rdbuf() << p.rdbuf();
-      if (!o) throw std::runtime_error("Unable to write to " + scr);
-    }
-    fs::permissions(scr, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add);
-    std::cout << "demo screensaver: " << scr << "\n";
+    std::cout << "demo content: " << content.string() << "\n";
   } catch (const std::exception& e) {
     std::cerr << "cvdemo_gen: " << e.what() << "\n";
     return 1;
