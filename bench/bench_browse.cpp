@@ -67,7 +67,21 @@ JpegSet& Jpegs() {
   return set;
 }
 
+// What the grid does when given the list: its job builds every thumbnail on its workers.
 void BM_GridThumbnails(benchmark::State& state) {
+  const auto& paths = Jpegs().paths;
+  for (auto _ : state) {
+    cv::ThumbnailJob job(paths, 80, 60, {});
+    job.WaitAll();
+    auto ready = job.TakeReady();
+    benchmark::DoNotOptimize(ready.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPictures);
+}
+BENCHMARK(BM_GridThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same thumbnails one after the other on one thread.
+void BM_GridThumbnailsOneThread(benchmark::State& state) {
   const auto& paths = Jpegs().paths;
   for (auto _ : state) {
     for (const std::string& p : paths) {
@@ -77,7 +91,7 @@ void BM_GridThumbnails(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPictures);
 }
-BENCHMARK(BM_GridThumbnails)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridThumbnailsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullDecode300(benchmark::State& state) {
   const auto& paths = Jpegs().paths;
@@ -89,7 +103,7 @@ void BM_FullDecode300(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPictures);
 }
-BENCHMARK(BM_FullDecode300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDecode300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The one application object of the process, shared with any other Qt benchmark.
 void EnsureApplication() {

@@ -1,4 +1,5 @@
-// Building the demo's main window against parsing its form text alone.
+// Building the demo's main window (offscreen) against parsing its form text alone, in the
+// same run: parsing should stay within a tenth of the build.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 
+#include "browse/BrowseFormClasses.h"
 #include "config/FCVFormParent.h"
 #include "config/FormBuilder.h"
 #include "config/FormText.h"
@@ -41,6 +43,7 @@ BENCHMARK(BM_ParseFormText)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildMainWindow(benchmark::State& state) {
   App();
+  cv::RegisterBrowseFormClasses();
   const std::string text = MainWindowText();
   for (auto _ : state) {
     auto window = cv::BuildFormFromTree(*cv::ParseFormText(text));

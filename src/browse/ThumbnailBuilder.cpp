@@ -1,5 +1,6 @@
 #include "browse/ThumbnailBuilder.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -39,16 +40,29 @@ ThumbnailResult BuildThumbnail(const std::string& path, int width, int height) {
 
 ThumbnailJob::ThumbnailJob(std::vector<std::string> paths, int width, int height,
                            std::function<void()> notify)
-    : paths_(std::move(paths)), width_(width), height_(height), notify_(std::move(notify)),
-      thread_([this](std::stop_token stop) { Run(stop); }) {}
+    : paths_(std::move(paths)), width_(width), height_(height), notify_(std::move(notify)) {
+  const int workers = WorkerCount(paths_.size());
+  running_ = workers;
+  threads_.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
+}
 
 ThumbnailJob::~ThumbnailJob() {
-  thread_.request_stop();
-  if (thread_.joinable()) thread_.join();
+  for (auto& t : threads_) t.request_stop();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+int ThumbnailJob::WorkerCount(size_t pictures) {
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return static_cast<int>(std::min<size_t>({cores, 4, std::max<size_t>(pictures, 1)}));
 }
 
 void ThumbnailJob::Run(std::stop_token stop) {
-  for (size_t i = 0; i < paths_.size() && !stop.stop_requested(); ++i) {
+  while (!stop.stop_requested()) {
+    const size_t i = next_.fetch_add(1);
+    if (i >= paths_.size()) break;
     ThumbnailResult r = BuildThumbnail(paths_[i], width_, height_);
     bool notify = false;
     {
@@ -60,7 +74,7 @@ void ThumbnailJob::Run(std::stop_token stop) {
   }
   {
     std::lock_guard lock(mutex_);
-    done_ = true;
+    --running_;
   }
   finished_.notify_all();
 }
@@ -73,12 +87,12 @@ std::vector<std::pair<int, ThumbnailResult>> ThumbnailJob::TakeReady() {
 
 void ThumbnailJob::WaitAll() {
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return done_; });
+  finished_.wait(lock, [this] { return running_ == 0; });
 }
 
 bool ThumbnailJob::Done() const {
   std::lock_guard lock(mutex_);
-  return done_;
+  return running_ == 0;
 }
 
 }  // namespace cv

@@ -2,6 +2,7 @@
 // builds a whole list in order while the grid stays responsive and paints what is ready.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,10 +33,10 @@ struct ThumbnailResult {
 // returned in Error.
 ThumbnailResult BuildThumbnail(const std::string& path, int width, int height);
 
-// Builds the thumbnails of a list in order on a worker thread. Results are collected by the
-// owner's thread with TakeReady; notify is called on the worker thread (at most once until the
-// next TakeReady) whenever new results are waiting. Destroying the job stops the worker after
-// the picture it is on.
+// Builds the thumbnails of a list on worker threads (one per core, at most four), which take
+// the pictures in list order. Results are collected by the owner's thread with TakeReady;
+// notify is called on a worker thread (at most once until the next TakeReady) whenever new
+// results are waiting. Destroying the job stops the workers after the pictures they are on.
 class ThumbnailJob {
  public:
   ThumbnailJob(std::vector<std::string> paths, int width, int height,
@@ -44,7 +45,7 @@ class ThumbnailJob {
   ThumbnailJob(const ThumbnailJob&) = delete;
   ThumbnailJob& operator=(const ThumbnailJob&) = delete;
 
-  // The results finished since the last call, as (item index, result), in list order.
+  // The results finished since the last call, as (item index, result).
   std::vector<std::pair<int, ThumbnailResult>> TakeReady();
   // Blocks until every picture is built.
   void WaitAll();
@@ -52,6 +53,7 @@ class ThumbnailJob {
 
  private:
   void Run(std::stop_token stop);
+  static int WorkerCount(size_t pictures);
 
   const std::vector<std::string> paths_;
   const int width_;
@@ -61,8 +63,9 @@ class ThumbnailJob {
   std::condition_variable finished_;
   std::vector<std::pair<int, ThumbnailResult>> ready_;
   bool notified_ = false;
-  bool done_ = false;
-  std::jthread thread_;  // last: starts after every other member exists, joins first
+  int running_ = 0;
+  std::atomic<size_t> next_{0};
+  std::vector<std::jthread> threads_;  // last: started after every other member exists, joined first
 };
 
 }  // namespace cv

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "config/FormPictureControls.h"
 #include "config/FormWidgets.h"
 #include "image/Bitmap32.h"
 
 namespace cv {
 
 // An image control: forms attach click actions to it as to any picture.
-class TCVPreview : public FormImage {
+class TCVPreview : public FormImage, public IPicturePreview {
   Q_OBJECT
 
  public:
@@ -24,6 +25,8 @@ class TCVPreview : public FormImage {
   void SetPicture(const std::string& path);
   // Loads the remembered path again as SetPicture does and repaints; nothing without a path.
   void Reload();
+  // The configuration window's way in: SetPicture.
+  void LoadPicture(const std::string& path) override { SetPicture(path); }
 
   const std::string& FileName() const { return fileName_; }
   // The bitmap built by the last successful load (the control's size at that time). The

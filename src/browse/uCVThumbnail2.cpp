@@ -176,6 +176,10 @@ void TCVThumbnail2::SetPictures(const std::vector<std::string>& pictures) {
   viewport()->update();
 }
 
+void TCVThumbnail2::SetPictures(const std::vector<std::string>* pictures) {
+  SetPictures(pictures ? *pictures : std::vector<std::string>());
+}
+
 bool TCVThumbnail2::GetCheckMark(int index) const {
   return index >= 0 && static_cast<size_t>(index) < checkMarks_.size() && checkMarks_[static_cast<size_t>(index)];
 }

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QImage>
 
+#include "config/FormPictureControls.h"
 #include "image/Bitmap32.h"
 
 namespace cv {
@@ -23,9 +24,11 @@ namespace cv {
 class ThumbnailJob;
 
 // OnSelectItem: (sender, item index).
-using TCVThumbnailSelectItemEvent = std::function<void(QObject* sender, int itemIndex)>;
+using TCVThumbnailSelectItemEvent = std::function<void(QWidget* sender, int itemIndex)>;
 
-class TCVThumbnail2 : public QAbstractScrollArea {
+// The grid is the configuration window's IThumbnailGrid; its OnSelectItem event is the one
+// the interface holds.
+class TCVThumbnail2 : public QAbstractScrollArea, public IThumbnailGrid {
   Q_OBJECT
 
  public:
@@ -51,23 +54,24 @@ class TCVThumbnail2 : public QAbstractScrollArea {
   // True: a single border (bsSingle); false: none.
   bool BorderSingle() const { return borderSingle_; }
   void SetBorderSingle(bool on);
-  TCVThumbnailSelectItemEvent OnSelectItem;
 
   // Takes a copy of the picture paths, lays the grid out and starts building thumbnails.
   // Check marks keep their values (new pictures start unchecked).
   void SetPictures(const std::vector<std::string>& pictures);
+  // As above; nullptr means an empty list.
+  void SetPictures(const std::vector<std::string>* pictures) override;
   bool HasPictures() const { return hasPictures_; }
   const std::vector<std::string>& Pictures() const { return pictures_; }
   int ItemCount() const { return static_cast<int>(pictures_.size()); }
 
   // Check mark of one picture; indices outside the picture list read false and are not stored.
-  bool GetCheckMark(int index) const;
-  void SetCheckMark(int index, bool checked);
+  bool GetCheckMark(int index) const override;
+  void SetCheckMark(int index, bool checked) override;
 
   // Makes the cell of item index the current cell: first its row, then its column, each
   // change raising OnSelectItem. An index past the last picture means the last, below 0 the
   // first.
-  void SelectItem(int index);
+  void SelectItem(int index) override;
 
   // Grid geometry.
   void UpdateLayout();

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace cv {
@@ -64,9 +64,37 @@ namespace {
 // half does the shift: (2 * diff) * (alpha << 7) >> 16 = diff * alpha >> 8, both factors fit
 // 16 bits (|2 diff| <= 510, alpha << 7 <= 32640), and the high half of a signed product is
 // its floor. The result lies between second and first, so packing back to bytes is exact.
+#if defined(__x86_64__)
+// The same with 32 bytes a step, on processors that have AVX2 (chosen at run time). The
+// unpacks and the pack work within 128-bit halves, so the byte order comes out unchanged.
+__attribute__((target("avx2"))) size_t BlendBytesAvx2(uint8_t* dst, const uint8_t* first, const uint8_t* second,
+                                                      size_t n, int alpha) {
+  size_t i = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(static_cast<int16_t>(alpha << 7));
+  for (; i + 32 <= n; i += 32) {
+    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i dl = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(f, zero), sl), 1);
+    const __m256i dh = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(f, zero), sh), 1);
+    const __m256i rl = _mm256_add_epi16(sl, _mm256_mulhi_epi16(dl, a));
+    const __m256i rh = _mm256_add_epi16(sh, _mm256_mulhi_epi16(dh, a));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(rl, rh));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 void BlendBytes(uint8_t* dst, const uint8_t* first, const uint8_t* second, size_t n, int alpha) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+  if (HasAvx2()) i = BlendBytesAvx2(dst, first, second, n, alpha);
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_set1_epi16(static_cast<int16_t>(alpha << 7));
   for (; i + 16 <= n; i += 16) {
@@ -109,7 +137,7 @@ void AlphaBlend(TFastBMP& dst, const TFastBMP& first, const TFastBMP& second, in
   if (dst.Width() == first.Width() && dst.Width() == second.Width() && dst.Height() == first.Height() &&
       dst.Height() == second.Height()) {
     BlendJob job{dst.Data(), first.Data(), second.Data(), dst.ByteCount(), alpha};
-    if (pool && job.n >= (size_t{1} << 16)) pool->Run(&BlendJob::Part, &job);
+    if (pool && job.n >= (size_t{1} << 16)) pool->Run(&BlendJob::Part, &job, pool->Threads() * 4);
     else BlendJob::Part(&job, 0, 1);
     return;
   }

@@ -2,9 +2,9 @@
 
 namespace cv {
 
-WorkerPool::WorkerPool(int parts) : parts_(parts < 1 ? 1 : parts) {
-  threads_.reserve(static_cast<size_t>(parts_ - 1));
-  for (int p = 1; p < parts_; ++p) threads_.emplace_back([this, p] { Work(p); });
+WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads) {
+  workers_.reserve(static_cast<size_t>(threads_ - 1));
+  for (int t = 1; t < threads_; ++t) workers_.emplace_back([this] { Work(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -13,47 +13,58 @@ WorkerPool::~WorkerPool() {
     stop_ = true;
   }
   start_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  for (std::thread& t : workers_) t.join();
 }
 
-void WorkerPool::Run(PartFn fn, void* context) {
-  if (parts_ == 1) {
-    fn(context, 0, 1);
+void WorkerPool::RunChunks(uint64_t generation) {
+  const uint64_t tag = (generation & 0xFFFFFFFFu) << 32;
+  uint64_t v = next_.load(std::memory_order_acquire);
+  for (;;) {
+    const int parts = static_cast<int>((v >> 16) & 0xFFFF), part = static_cast<int>(v & 0xFFFF);
+    if ((v & ~uint64_t{0xFFFFFFFFu}) != tag || part >= parts) return;
+    if (!next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) continue;
+    fn_(context_, part, parts);
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_all();
+    }
+    v = next_.load(std::memory_order_acquire);
+  }
+}
+
+void WorkerPool::Run(PartFn fn, void* context, int parts) {
+  if (parts <= 0) return;
+  if (parts > 0xFFFF) parts = 0xFFFF;
+  if (threads_ == 1 || parts == 1) {
+    for (int p = 0; p < parts; ++p) fn(context, p, parts);
     return;
   }
+  uint64_t generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     fn_ = fn;
     context_ = context;
-    pending_ = parts_ - 1;
-    ++generation_;
+    finished_.store(0, std::memory_order_relaxed);
+    generation = ++generation_;
+    next_.store(((generation & 0xFFFFFFFFu) << 32) | (static_cast<uint64_t>(parts) << 16), std::memory_order_release);
   }
   start_.notify_all();
-  fn(context, 0, parts_);
+  RunChunks(generation);
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return pending_ == 0; });
+  done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == parts; });
 }
 
-void WorkerPool::Work(int part) {
+void WorkerPool::Work() {
   uint64_t seen = 0;
   for (;;) {
-    PartFn fn;
-    void* context;
+    uint64_t generation;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       start_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
-      seen = generation_;
-      fn = fn_;
-      context = context_;
+      seen = generation = generation_;
     }
-    fn(context, part, parts_);
-    bool last;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      last = --pending_ == 0;
-    }
-    if (last) done_.notify_one();
+    RunChunks(generation);
   }
 }
 

@@ -133,6 +133,7 @@ class TWaveGenerator {
   std::array<bool, 4> vertical_{};
 
   int threadsWanted_ = 0;
+  int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;
 };
 

@@ -10,9 +10,13 @@
 #include "browse/uCVPreview.h"
 #include "browse/uCVThumbnail2.h"
 #include "browse/uMyButton.h"
+#include "common/TestUtil.h"
+#include "config/FCVConfigWindow.h"
 #include "config/FCVFormParent.h"
 #include "config/FormBuilder.h"
 #include "config/FormText.h"
+#include "config/uCVForms.h"
+#include "shell/CVMProject.h"
 #include "image/BmpCodec.h"
 
 namespace {
@@ -139,4 +143,23 @@ TEST(BrowseFormClasses, BadValuesNameTheirLine) {
       EXPECT_EQ(e.Line(), c.line) << e.what();
     }
   }
+}
+
+TEST(BrowseFormClasses, DemoMainWindowHoldsTheBrowsingControls) {
+  cv::RegisterBrowseFormClasses();
+  cv::TCVForms demo;
+  demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
+  cv::TCVMProject project;
+  auto w = cv::BuildDesignedWindow(demo, project, "MainWindow");
+  auto* grid = dynamic_cast<cv::TCVThumbnail2*>(w->FindComponent("tgPictures"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->ShowCheckBox());
+  EXPECT_TRUE(grid->ShowTitle());
+  EXPECT_NE(dynamic_cast<cv::TCVPreview*>(w->FindComponent("pvSelected")), nullptr);
+  auto* tip = dynamic_cast<cv::TMyButton*>(w->FindComponent("mbTip"));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->ButtonUp().size(), QSize(84, 24));
+  EXPECT_FALSE(tip->ButtonDown().isNull());
+  EXPECT_FALSE(tip->ButtonOver().isNull());
+  EXPECT_TRUE(tip->ShowCaption());
 }

@@ -27,6 +27,7 @@
 #include "config/FormWidgets.h"
 #include "config/uCVForms.h"
 #include "image/BmpCodec.h"
+#include "image/PictureFile.h"
 #include "platform/Platform.h"
 #include "shell/CVMProject.h"
 #include "shell/IniFile.h"
@@ -271,6 +272,18 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
     EXPECT_TRUE(d->Button1->isEnabled());
+    // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
+    std::vector<QWidget*> chain;
+    QWidget* at = d->cbImageSize;
+    do {
+      if ((at->focusPolicy() & Qt::TabFocus) && at->parentWidget() == d) chain.push_back(at);
+      at = at->nextInFocusChain();
+    } while (at != d->cbImageSize && chain.size() < 20);
+    EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
+                                            d->cbSound, d->cbMusic, d->cbTransition, d->Button1, d->Button2}));
+    EXPECT_EQ(d->tbSpeed->maximum(), 20);
+    EXPECT_EQ(d->txtDuration->minimum(), 5);
+    EXPECT_EQ(d->txtDuration->maximum(), 9999);
     d->tbSpeed->setValue(3);
     QTest::mouseClick(d->Label3, Qt::LeftButton);
     EXPECT_EQ(d->tbSpeed->value(), 10);
@@ -347,6 +360,32 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(cvtest::ReadFile(log), "https://ocean.example/a b;$(touch x)\n");
+  w->close();
+}
+
+TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
+  cv::ConfigServices().SetWallpaper = saved.SetWallpaper;
+  std::string log = dir.file("gsettings.log");
+  cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
+  std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
+  std::string oldPath = getenv("PATH");
+  const char* oldDesktop = getenv("XDG_CURRENT_DESKTOP");
+  std::string savedDesktop = oldDesktop ? oldDesktop : "";
+  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=3\r\n");
+  auto w = Show("Second");
+  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Paper")), Qt::LeftButton);
+  setenv("PATH", oldPath.c_str(), 1);
+  if (oldDesktop) setenv("XDG_CURRENT_DESKTOP", savedDesktop.c_str(), 1);
+  else unsetenv("XDG_CURRENT_DESKTOP");
+  EXPECT_TRUE(rec.errors.empty());
+  const std::string target = cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp";
+  cv::Bitmap32 written = cv::DecodePictureFile(target);
+  EXPECT_EQ(written.Width(), 7);
+  EXPECT_EQ(written.Pixel(2, 2), cv::Rgb(1, 2, 3));
+  EXPECT_NE(cvtest::ReadFile(log).find("picture-uri file://" + target), std::string::npos) << cvtest::ReadFile(log);
+  EXPECT_NE(cvtest::ReadFile(log).find("picture-options centered"), std::string::npos);
   w->close();
 }
 

@@ -199,6 +199,32 @@ TEST(WaveGenerator, BorderTestsAndClamping) {
   EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
 }
 
+// Perspective layers ramp up from amplitude 0: over rows 10..20 with Amplitude 10 the
+// amplitude is 1 on row 10 and 11 on row 20; a layer of one row gets the full amplitude and
+// nine tenths of its frequency (x = 50 * 1.8 * 360 / 100 = 324 degrees instead of 360).
+TEST(WaveGenerator, PerspectiveRamps) {
+  TProject project;
+  project.Picture.SetSize(40, 100);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(40, 100, 0);
+  for (int x = 0; x < 40; ++x) {
+    for (int y = 10; y <= 20; ++y) project.RegionMask.SetPixel(x, y, RegionPixelOf(1));
+    project.RegionMask.SetPixel(x, 50, RegionPixelOf(2));
+  }
+  project.Waves[0] = Wave(10, 0, 0, true, false);
+  project.Waves[0].Perspective = 1;
+  project.Waves[1] = Wave(10, 2, 0, true, false);
+  project.Waves[1].Perspective = 1;
+  TWaveGenerator gen;
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  EXPECT_EQ(gen.Output().Pixel(0, 10), PosPixel(1, 10));
+  EXPECT_EQ(gen.Output().Pixel(0, 15), PosPixel(6, 15));
+  EXPECT_EQ(gen.Output().Pixel(0, 20), PosPixel(11, 20));
+  EXPECT_EQ(gen.Output().Pixel(0, 50), PosPixel(8, 50));  // round(cos(324) * 10) = 8
+}
+
 TEST(WaveGenerator, StillWhereNothingMoves) {
   struct Case { const char* what; uint32_t maskPixel; int cycle; int speed; };
   for (Case c : {Case{"no layer pixels", 0x123456, 360, 100}, Case{"CycleDegrees 0", RegionPixelOf(1), 0, 100},

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Time from starting "Demo.scr /C" to its main window being mapped, against starting and
+# quitting an empty Qt window, in the same run under Xvfb.
+# usage: bench/config_startup.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to build/rel)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/rel}
+runs=${2:-5}
+demo=$build/demo/Demo.scr
+[ -x "$demo" ] || { echo "no $demo: build the 'demo' target first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The empty window: a QApplication with one QWidget that quits as soon as it is shown.
+cat > "$work/empty.cpp" <<'CPP'
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget w;
+  w.resize(560, 400);
+  w.show();
+  QTimer::singleShot(0, &app, &QApplication::quit);
+  return app.exec();
+}
+CPP
+c++ -O2 -fPIC "$work/empty.cpp" -o "$work/empty" $(pkg-config --cflags --libs Qt6Widgets)
+
+display=:$((200 + $$ % 700))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+cp "$demo" "$work/Demo.scr"
+
+now() { date +%s%N; }
+total_demo=0
+total_empty=0
+i=0
+while [ $i -lt "$runs" ]; do
+  t0=$(now)
+  TMPDIR=$work "$work/Demo.scr" /C >/dev/null 2>&1 &
+  pid=$!
+  xdotool search --sync --onlyvisible --name "Demo Waters" >/dev/null
+  t1=$(now)
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  t2=$(now)
+  "$work/empty" >/dev/null 2>&1
+  t3=$(now)
+  total_demo=$((total_demo + (t1 - t0) / 1000000))
+  total_empty=$((total_empty + (t3 - t2) / 1000000))
+  i=$((i + 1))
+done
+echo "Demo.scr /C to MainWindow shown: $((total_demo / runs)) ms (mean of $runs)"
+echo "empty Qt window start and quit:  $((total_empty / runs)) ms (mean of $runs)"
