@@ -29,6 +29,11 @@ function(cv_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# Environment of every test: the leak suppressions for system libraries. It is one item on
+# purpose: gtest_discover_tests splits list separators into property names. The Qt test main
+# chooses the offscreen platform and SDL's dummy audio driver itself.
+set(CV_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+
 # cv_add_test_suite(name [UI] DEPS targets...): one GoogleTest executable from the .cpp files
 # of the current folder. UI suites get a main that starts a QApplication on the offscreen
 # platform; the others use gtest_main.
@@ -50,5 +55,5 @@ function(cv_add_test_suite name)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_odr_violation=0")
+    PROPERTIES ENVIRONMENT "${CV_TEST_ENVIRONMENT}")
 endfunction()

@@ -53,12 +53,12 @@ void TfmCVFormParent::ApplyFormProperties() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   setSizeGripEnabled(false);
-  if (MaximizeOnShow) setWindowState(windowState() | Qt::WindowMaximized);
-
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
+  // Last: placing the window would clear the maximized state again.
+  if (MaximizeOnShow) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfmCVFormParent::showEvent(QShowEvent* e) {

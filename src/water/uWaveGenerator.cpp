@@ -352,8 +352,11 @@ void TWaveGenerator::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0
   const uint32_t* srcRow[kNarrowJitter];
   const int8_t* mapC[kNarrowJitter];
   const int8_t* mapA[kNarrowJitter];
+  int rowC[kNarrowJitter], rowA[kNarrowJitter];
   for (int j = 0; j < shifts; ++j) {
     const int64_t c = std::max<int64_t>(s - j, 0), a = Clamp64(s - j + dy, 0, lastRow);
+    rowC[j] = static_cast<int>(c);
+    rowA[j] = static_cast<int>(a);
     outRow[j] = output_.Data() + c * w;
     srcRow[j] = picData_ + a * w;
     mapC[j] = layerMap_.data() + c * w;
@@ -364,13 +367,41 @@ void TWaveGenerator::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0
     const int j = jt[i];
     if (mapC[j][d] == L && mapA[j][d] == L) outRow[j][i] = srcRow[j][d];
   };
+  // The run of the layer on row r that holds column d, as [from, to); empty when none does.
+  auto runAt = [&](int r, int64_t d, int64_t& from, int64_t& to) {
+    const Run* b = RunsBegin(r, layer);
+    const Run* e = RunsEnd(r, layer);
+    const Run* it = std::upper_bound(b, e, d, [](int64_t v, const Run& run) { return v < run.x1; });
+    if (it != e && it->x0 <= d) {
+      from = std::max<int64_t>(from, it->x0);
+      to = std::min<int64_t>(to, it->x1);
+    } else {
+      to = from;
+    }
+  };
   for (const Run* run = RunsBegin(s, layer); run != RunsEnd(s, layer); ++run) {
     const int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
     if (lo >= hi) continue;
     // Columns whose source is clamped to the first or last column, and those in between.
     const int64_t mid0 = Clamp64(-dx, lo, hi), mid1 = Clamp64(w - dx, mid0, hi);
     for (int64_t i = lo; i < mid0; ++i) pixel(i, 0);
-    for (int64_t i = mid0; i < mid1; ++i) pixel(i, i + dx);
+    // Around the middle of the unclamped columns, the source columns that lie in the layer on
+    // every row any shift reads: there both tests pass for every pixel and are skipped.
+    int64_t from = mid0 + dx, to = mid1 + dx;
+    if (from < to) {
+      const int64_t d = from + (to - from) / 2;
+      for (int j = 0; j < shifts && from < to; ++j) {
+        runAt(rowC[j], d, from, to);
+        if (from < to) runAt(rowA[j], d, from, to);
+      }
+    }
+    const int64_t fast0 = from < to ? from - dx : mid1, fast1 = from < to ? to - dx : mid1;
+    for (int64_t i = mid0; i < fast0; ++i) pixel(i, i + dx);
+    for (int64_t i = fast0; i < fast1; ++i) {
+      const int j = jt[i];
+      outRow[j][i] = srcRow[j][i + dx];
+    }
+    for (int64_t i = fast1; i < mid1; ++i) pixel(i, i + dx);
     for (int64_t i = mid1; i < hi; ++i) pixel(i, w - 1);
   }
 }

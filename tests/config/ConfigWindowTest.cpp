@@ -272,6 +272,18 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
     EXPECT_TRUE(d->Button1->isEnabled());
+    // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
+    std::vector<QWidget*> chain;
+    QWidget* at = d->cbImageSize;
+    do {
+      if ((at->focusPolicy() & Qt::TabFocus) && at->parentWidget() == d) chain.push_back(at);
+      at = at->nextInFocusChain();
+    } while (at != d->cbImageSize && chain.size() < 20);
+    EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
+                                            d->cbSound, d->cbMusic, d->cbTransition, d->Button1, d->Button2}));
+    EXPECT_EQ(d->tbSpeed->maximum(), 20);
+    EXPECT_EQ(d->txtDuration->minimum(), 5);
+    EXPECT_EQ(d->txtDuration->maximum(), 9999);
     d->tbSpeed->setValue(3);
     QTest::mouseClick(d->Label3, Qt::LeftButton);
     EXPECT_EQ(d->tbSpeed->value(), 10);

@@ -271,3 +271,40 @@ TEST(FormBuilder, RegisteredClassesInheritTheirBasesProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormLevelProperties, BorderAndCaptionButtons) {
+  struct Case {
+    const char* header;
+    bool frameless, fixed, systemMenu, maximize, minimize;
+  };
+  const Case cases[] = {
+      {"", false, true, false, false, false},
+      // Without a border there is no caption to hold buttons.
+      {"  NoFrame = True\n  Sizeable = True\n  ShowButtons = True\n", true, true, false, false, false},
+      {"  Sizeable = True\n", false, false, false, false, false},
+      {"  MaximizeButton = True\n  MinimizeButton = True\n", false, true, false, false, false},
+      {"  ShowButtons = True\n  MaximizeButton = True\n", false, true, true, true, false},
+      {"  ShowButtons = True\n  MinimizeButton = True\n  Sizeable = True\n", false, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto f = Build("", c.header);
+    f->ApplyFormProperties();
+    Qt::WindowFlags flags = f->windowFlags();
+    EXPECT_EQ(bool(flags & Qt::FramelessWindowHint), c.frameless);
+    EXPECT_EQ(f->minimumSize() == f->maximumSize(), c.fixed);
+    EXPECT_EQ(bool(flags & Qt::WindowSystemMenuHint), c.systemMenu);
+    EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), c.maximize);
+    EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), c.minimize);
+    EXPECT_EQ(f->size(), QSize(400, 300));
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((f->geometry().center() - screen.center()).manhattanLength(), 2) << "centred";
+  }
+  auto f = Build("", "  MaximizeOnShow = True\n");
+  f->ApplyFormProperties();
+  EXPECT_TRUE(f->windowState() & Qt::WindowMaximized);
+}
+
+}  // namespace
