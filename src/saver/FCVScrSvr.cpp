@@ -512,6 +512,7 @@ void ShowModally(TCVMProject& project) {
   window.activateWindow();
   // The other monitors go black; input there ends the show as on the primary screen.
   TOtherScreens others(window);
+  window.raise();
   window.activateWindow();
   if (window.isVisible()) loop.exec();
 }

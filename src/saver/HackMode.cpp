@@ -153,7 +153,9 @@ class BlackScreen : public QWidget {
 TOtherScreens::TOtherScreens(TCVfmScrSvr& saver) {
   QScreen* primary = QGuiApplication::primaryScreen();
   for (QScreen* screen : QGuiApplication::screens()) {
-    if (screen == primary) continue;
+    // A screen that overlaps the primary one (a mirror, or a monitor spanning both) shows
+    // the show already; a black window there would cover it.
+    if (screen == primary || (primary && screen->geometry().intersects(primary->geometry()))) continue;
     auto w = std::make_unique<BlackScreen>(saver, screen);
     w->show();
     windows_.push_back(std::move(w));

@@ -5,6 +5,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef CV_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,13 +79,14 @@ class Process {
 // Xvfb with a black root window.
 class Server {
  public:
-  Server() {
+  explicit Server(int width = 800, int height = 600) : width_(width), height_(height) {
     std::mt19937 rng(static_cast<uint32_t>(getpid()) ^ static_cast<uint32_t>(time(nullptr)));
     for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
       const int n = 50 + static_cast<int>(rng() % 900);
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       name_ = ":" + std::to_string(n);
-      server_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", name_, "-screen", "0", "800x600x24",
+      server_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", name_, "-screen", "0",
+                                                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
                                                                    "-nolisten", "tcp", "-noreset", "-br"},
                                           std::vector<std::string>{}, "/dev/null");
       for (int i = 0; i < 100 && !display_; ++i) {
@@ -109,10 +113,10 @@ class Server {
   struct Count { int inside = 0, outside = 0; };
   Count NonBlack(int x0, int y0, int x1, int y1) const {
     Count c;
-    XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, 800, 600, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width_, height_, AllPlanes, ZPixmap);
     if (!img) return c;
-    for (int y = 0; y < 600; y += 4)
-      for (int x = 0; x < 800; x += 4) {
+    for (int y = 0; y < height_; y += 4)
+      for (int x = 0; x < width_; x += 4) {
         if ((XGetPixel(img, x, y) & 0xFFFFFF) == 0) continue;
         (x >= x0 && x < x1 && y >= y0 && y < y1 ? c.inside : c.outside) += 1;
       }
@@ -121,6 +125,7 @@ class Server {
   }
 
  private:
+  int width_, height_;
   std::string name_;
   std::unique_ptr<Process> server_;
   Display* display_ = nullptr;
@@ -267,5 +272,38 @@ TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
     EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << r.out << r.err;
   }
 }
+
+#ifdef CV_HAVE_XRANDR
+TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnThePrimaryAndEndsOnInputOnTheOther) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x(1280, 480);
+  ASSERT_NE(x.d(), nullptr);
+  // Two RandR monitors side by side on the one screen, the left one primary.
+  const Window root = DefaultRootWindow(x.d());
+  for (int i = 0; i < 2; ++i) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(x.d(), 0);
+    m->name = XInternAtom(x.d(), i == 0 ? "LEFT" : "RIGHT", False);
+    m->primary = i == 0;
+    m->x = i * 640;
+    m->width = 640;
+    m->height = 480;
+    m->mwidth = 170;
+    m->mheight = 127;
+    XRRSetMonitor(x.d(), root, m);
+    XRRFreeMonitors(m);
+  }
+  XSync(x.d(), False);
+  Saver s;
+  std::vector<std::string> argv = {s.scr, "/S"};
+  argv.insert(argv.end(), kShow.begin(), kShow.end());
+  Process p(argv, s.Env(x), s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 640, 480).inside > 640 * 480 / 16 / 2; })) << s.Log();
+  EXPECT_EQ(x.NonBlack(0, 0, 640, 480).outside, 0) << "the other monitor is black";
+  // A click on the other monitor ends the show as one on the primary would.
+  cvtest::Run({"xdotool", "mousemove", "900", "200", "click", "1"}, {"DISPLAY=" + x.name()});
+  EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
+  EXPECT_FALSE(fs::exists(s.WorkFolder()));
+}
+#endif
 
 }  // namespace
