@@ -49,15 +49,17 @@ run() {
   printf '%-9s fps=%s cpu=%s%% of one core, peak memory %s MB\n' "$name" "$fps" "$cpu" "$((hwm / 1024))"
 }
 
-echo "Xvfb 1920x1080, demo $SCR"
+echo "Xvfb 1920x1080, demo $SCR; load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 run paced 7
 run unpaced 7 --max-fps 0
 
 # Soak: every second a new picture, cut through black; the work folder is per copy.
 cp "$SCR" "$WORK/soak.scr"
 printf '[Setting]\r\nDuration=1\r\nTransition=0\r\nImageMode=1\r\n' >"$WORK/soak.ini"
-"$WORK/soak.scr" /S 2>/dev/null &
-pid=$!
+# strace only watches file opens (a seccomp filter), to count the pictures loaded.
+strace -f --seccomp-bpf -e trace=openat -o "$WORK/opens" "$WORK/soak.scr" /S 2>/dev/null &
+tracer=$!
+for _ in $(seq 50); do pid=$(pgrep -P "$tracer" || true); [ -n "$pid" ] && break; sleep 0.1; done
 echo "soak: $SOAK_SECONDS s with Duration 1 (about one picture change per second)"
 samples=()
 for ((t = 10; t <= SOAK_SECONDS; t += 10)); do
@@ -67,6 +69,8 @@ for ((t = 10; t <= SOAK_SECONDS; t += 10)); do
 done
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 xdotool key q
-wait "$pid" || true
+wait "$tracer" || true
+loads=$(grep -cE 'cvsaver-[0-9]+/soak/[a-z]+\.(cvp|jpg|gif)", O_RDONLY' "$WORK/opens" || true)
+echo "soak pictures loaded: $loads"
 echo "soak RSS every 10 s (MB): ${samples[*]}"
 echo "soak peak memory: $((hwm / 1024)) MB; first sample ${samples[0]} MB, last ${samples[-1]} MB"

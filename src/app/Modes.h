@@ -6,6 +6,7 @@
 
 namespace cv {
 class TCVMProject;
+struct THackOptions;
 }
 
 namespace cvapp {
@@ -20,6 +21,8 @@ void LoadProjectForms(cv::TCVMProject& project);
 int RunSaverMode(cv::TCVMProject& project);
 int RunConfigureMode(cv::TCVMProject& project);
 int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg);
+// The show under XScreenSaver's conventions (-root, -window-id, -window).
+int RunHackMode(cv::TCVMProject& project, const cv::THackOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
 // contract expects "No content package found in <path>.") and returns the exit code.

@@ -10,9 +10,12 @@
 
 #include "app/Modes.h"
 #include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 #include "saver/FCVScrSvr.h"
 #include "shell/CVMProject.h"
 #include "shell/CVMSaver.h"
+#include "shell/CommandLineSettings.h"
+#include "shell/HackOptions.h"
 #include "shell/WorkFolder.h"
 
 namespace {
@@ -62,6 +65,39 @@ int main(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 2);
   }
   cv::SetSaverOptions(saverOptions);
+  // Settings options may stand anywhere; they are taken out before the switch is read.
+  try {
+    cv::SetCommandLineSettings(cv::TakeCommandLineSettings(args));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cvsaver: %s\n%s%s", e.what(), usage, cv::kCommandLineSettingsUsage);
+    return 1;
+  }
+  // XScreenSaver's conventions (-root, -window-id, ...) come before the screensaver switch.
+  if (cv::IsHackCommandLine(args)) {
+    cv::THackOptions hack;
+    try {
+      hack = cv::ParseHackOptions(args);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cvsaver: %s\n%s", e.what(), cv::kHackUsage);
+      return 1;
+    }
+    if (hack.help) {
+      std::printf("%s", cv::kHackUsage);
+      return 0;
+    }
+    cv::SetProgramArguments(args);
+    cv::TCVMProject project;
+    try {
+      // A signal during the extraction is handled once the show's event loop runs.
+      cv::InstallTerminationPipe();
+      PrepareProject(project);
+      const int code = cvapp::RunHackMode(project, hack);
+      cv::RemoveExtractedFiles(project);
+      return code;
+    } catch (const std::exception& e) {
+      return cvapp::ReportStartupError(e.what());
+    }
+  }
   cv::SetProgramArguments(args);
   const std::string first = args.empty() ? std::string() : args[0];
   const std::string second = args.size() < 2 ? std::string() : Upper(args[1]);
@@ -73,12 +109,14 @@ int main(int argc, char** argv) {
         cv::ChangePassword(second);
         return 0;
       case cv::SaverMode::Run: {
+        cv::InstallTerminationPipe();
         PrepareProject(project);
         int code = cvapp::RunSaverMode(project);
         cv::RemoveExtractedFiles(project);
         return code;
       }
       case cv::SaverMode::Configure: {
+        cv::InstallTerminationPipe();
         PrepareProject(project);
         int code = cvapp::RunConfigureMode(project);
         cv::RemoveExtractedFiles(project);

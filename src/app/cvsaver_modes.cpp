@@ -8,9 +8,16 @@
 
 #include "app/ConfigMode.h"
 #include "app/Modes.h"
+#include "platform/Platform.h"
+#include "platform/SoundLock.h"
 #include "saver/FCVScrSvr.h"
+#include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
+#include "saver/TerminationWatcher.h"
 #include "shell/CVMProject.h"
+#include "shell/CommandLineSettings.h"
+#include "shell/HackOptions.h"
+#include "shell/WorkFolder.h"
 
 namespace cvapp {
 
@@ -36,14 +43,40 @@ class UiApplication {
 
 void LoadProjectForms(cv::TCVMProject& project) { LoadConfigForms(project); }
 
+namespace {
+
+// One process per monitor plays the sound: the others of the same screensaver stay silent.
+bool TakeSoundLock(cv::TSoundLock& lock) {
+  std::string program = cv::ExpandLongPath(cv::ProgramPath());
+  if (program.empty()) program = cv::ProgramPath();
+  const bool mayPlay = lock.TryAcquire(program);
+  cv::SetAudioSilenced(!mayPlay);
+  return mayPlay;
+}
+
+}  // namespace
+
 int RunSaverMode(cv::TCVMProject& project) {
   UiApplication ui;
+  cv::TTerminationWatcher terminate;
+  cv::TSoundLock lock;
+  TakeSoundLock(lock);
   cv::RunScreenSaver(project);
   return 0;
 }
 
+int RunHackMode(cv::TCVMProject& project, const cv::THackOptions& options) {
+  UiApplication ui;
+  cv::TTerminationWatcher terminate;
+  cv::TSoundLock lock;
+  TakeSoundLock(lock);
+  return cv::RunHackMode(project, options);
+}
+
 int RunConfigureMode(cv::TCVMProject& project) {
   UiApplication ui;
+  // A termination signal closes the forms the normal way, so the selection is saved.
+  cv::TTerminationWatcher terminate;
   ShowConfigureWindow(project);
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "saver/FCVScrSvr.h"
+#include "saver/HackMode.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include "picture/uCVProject.h"
 #include "platform/Platform.h"
 #include "shell/CVMProject.h"
+#include "shell/CommandLineSettings.h"
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
 #include "shell/uConfig.h"
@@ -96,6 +99,7 @@ void TCVfmScrSvr::FormCreate() {
 }
 
 void TCVfmScrSvr::FormActivate() {
+  if (hosted_) return;
   // Stay over the whole screen each time the window becomes active again.
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
 }
@@ -443,14 +447,41 @@ void TCVfmScrSvr::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void TCVfmScrSvr::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!hosted_ || (width() == screenWidth_ && height() == screenHeight_)) return;
+  screenWidth_ = width();
+  screenHeight_ = height();
+  // A burst of size changes refits once, from the event loop.
+  if (refitPending_) return;
+  refitPending_ = true;
+  QTimer::singleShot(0, this, [this] { Refit(); });
+}
+
+// The current picture again, fitted to the new size.
+void TCVfmScrSvr::Refit() {
+  refitPending_ = false;
+  if (closed_ || !slideshow_ || slideshow_->LastLoaded().empty()) return;
+  try {
+    LoadPicture(slideshow_->LastLoaded());
+  } catch (const std::exception&) {
+    // The next picture change tries again.
+  }
+  repaint();
+}
+
 void TCVfmScrSvr::mouseMoveEvent(QMouseEvent* e) {
+  if (hosted_) return;
   const QPoint p = e->position().toPoint();
   FormMouseMove(p.x(), p.y());
 }
 
-void TCVfmScrSvr::mousePressEvent(QMouseEvent*) { FormMouseDown(); }
+void TCVfmScrSvr::mousePressEvent(QMouseEvent*) {
+  if (!hosted_) FormMouseDown();
+}
 
 void TCVfmScrSvr::keyPressEvent(QKeyEvent* e) {
+  if (hosted_) return;
   FormKeyDown(e->key());
   // A key that produces a character (Escape, Enter, Space and Backspace included) ends the show.
   if (!e->text().isEmpty()) FormKeyPress();
@@ -479,6 +510,9 @@ void ShowModally(TCVMProject& project) {
   window.showFullScreen();
   window.raise();
   window.activateWindow();
+  // The other monitors go black; input there ends the show as on the primary screen.
+  TOtherScreens others(window);
+  window.activateWindow();
   if (window.isVisible()) loop.exec();
 }
 
@@ -491,6 +525,8 @@ void RunScreenSaver(TCVMProject& project) {
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
   ApplyUserSettings(project);
+  // The command line's settings and the sound lock come after the user settings file.
+  ApplyRunOverrides(project);
   ShowModally(project);
 }
 

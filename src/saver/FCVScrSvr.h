@@ -53,6 +53,12 @@ class TCVfmScrSvr : public QWidget, private TSlideshowHost {
   explicit TCVfmScrSvr(TCVMProject& project, TickSource tick = {});
   ~TCVfmScrSvr() override;
 
+  // Hosted in a window of the screensaver framework (or a plain window of its own) instead
+  // of covering the primary screen: the show takes the window's size and follows its
+  // changes, and mouse and keys do not end it (the host does). Set before showing.
+  void SetHosted(bool hosted) { hosted_ = hosted; }
+  bool Hosted() const { return hosted_; }
+
   // Event handlers.
   void FormCreate();
   void FormShow();
@@ -92,6 +98,7 @@ class TCVfmScrSvr : public QWidget, private TSlideshowHost {
   void mousePressEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   // TSlideshowHost
@@ -100,6 +107,7 @@ class TCVfmScrSvr : public QWidget, private TSlideshowHost {
   void FillBlack() override;
 
   void RequestClose();
+  void Refit();
   void StartMusic();
   void StartWaterSound();
   void ScheduleIdle();
@@ -113,6 +121,8 @@ class TCVfmScrSvr : public QWidget, private TSlideshowHost {
   TickSource tick_;
   int screenWidth_ = 800;
   int screenHeight_ = 600;
+  bool hosted_ = false;
+  bool refitPending_ = false;
 
   // Settings copies.
   TShowSettings settings_;

@@ -34,7 +34,10 @@ void TTerminationWatcher::CloseAllWindows() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->close()) break;
   }
-  QApplication::closeAllWindows();
+  // QWidget::close and not QApplication::closeAllWindows: a show embedded in a window of the
+  // screensaver framework is not a top-level window for Qt, and closeAllWindows would skip it.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowType() != Qt::Desktop) w->close();
 }
 
 bool TTerminationWatcher::eventFilter(QObject* watched, QEvent* event) {

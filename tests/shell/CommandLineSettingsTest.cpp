@@ -117,3 +117,59 @@ TEST(CommandLineSettings, OtherArgumentsStayAndBadValuesFail) {
 
 }  // namespace
 }  // namespace cv
+
+#include "shell/HackOptions.h"
+
+namespace cv {
+namespace {
+
+TEST(HackOptions, RecognisedBeforeTheSwitch) {
+  using T = THackOptions::Target;
+  struct Case { std::vector<std::string> args; bool hack; T target; uint64_t id; bool fps, help; };
+  const Case cases[] = {
+      {{"-root"}, true, T::Root, 0, false, false},
+      {{"-root", "-fps", "-install", "-visual", "0x21", "-mono", "-noinstall", "-no-fps"}, true, T::Root, 0, true, false},
+      {{"-window-id", "12345"}, true, T::WindowId, 12345, false, false},
+      {{"--window-id", "0x1A0000f"}, true, T::WindowId, 0x1A0000F, false, false},
+      {{"-window"}, true, T::Window, 0, false, false},
+      {{"-fps"}, true, T::Window, 0, true, false},
+      {{"-help"}, true, T::Window, 0, false, true},
+      // The screensaver switches keep their meaning.
+      {{"-s"}, false, T::Window, 0, false, false},
+      {{"-C:123"}, false, T::Window, 0, false, false},
+      {{"/S"}, false, T::Window, 0, false, false},
+      // A lone unknown switch is no framework command line.
+      {{"-Z"}, false, T::Window, 0, false, false},
+      {{}, false, T::Window, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ASSERT_EQ(IsHackCommandLine(c.args), c.hack);
+    if (!c.hack) continue;
+    const THackOptions o = ParseHackOptions(c.args);
+    EXPECT_EQ(o.target, c.target);
+    EXPECT_EQ(o.windowId, c.id);
+    EXPECT_EQ(o.showFps, c.fps);
+    EXPECT_EQ(o.help, c.help);
+  }
+  struct Bad { std::vector<std::string> args; const char* error; };
+  const Bad bad[] = {
+      {{"-root", "-bogus"}, "Unknown option -bogus"},
+      {{"-window-id"}, "Missing value for -window-id"},
+      {{"-window-id", "12z"}, "Invalid window id \"12z\""},
+      {{"-window-id", "0"}, "Invalid window id \"0\""},
+      {{"-window-id", "0x"}, "Invalid window id \"0x\""},
+      {{"-root", "/S"}, "Unknown option /S"},
+  };
+  // With an option of the framework's beside it, an unknown one is an error.
+  EXPECT_TRUE(IsHackCommandLine({"-x", "-root"}));
+  EXPECT_EQ(ErrorOf([] { ParseHackOptions({"-x", "-root"}); }), "Unknown option -x");
+  for (const Bad& b : bad) EXPECT_EQ(ErrorOf([&] { ParseHackOptions(b.args); }), b.error);
+  uint64_t id = 0;
+  EXPECT_TRUE(ParseWindowIdText("2a00007", true, id));
+  EXPECT_EQ(id, 0x2a00007u);
+  EXPECT_FALSE(ParseWindowIdText("", true, id));
+}
+
+}  // namespace
+}  // namespace cv

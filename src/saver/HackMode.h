@@ -1,0 +1,40 @@
+// The show under XScreenSaver's conventions: inside a window the framework made (or a window
+// of its own), ended by the framework rather than by mouse and keys; and, for the screensaver
+// switch, black windows over every screen but the primary one.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace cv {
+
+class TCVMProject;
+class TCVfmScrSvr;
+struct THackOptions;
+
+// Runs the show as the screensaver switch does (every picture selected, the user settings
+// file and the command-line settings applied, slideshow, water, sound and music), drawn into
+// the window the options name and following its size; -window gives a 1280 x 720 window that
+// q, Escape and its close button end. The destruction of the host window ends the show.
+// Returns the exit code: 0 after a normal end, 1 when the host window cannot be used (the
+// message is printed on stderr) or the project has no pictures.
+int RunHackMode(TCVMProject& project, const THackOptions& options);
+
+// Black windows over every screen but the primary one while the full-screen show runs; mouse
+// and keys on them are handed to the show's own exit rules, so input on any screen ends it.
+class TOtherScreens {
+ public:
+  explicit TOtherScreens(TCVfmScrSvr& saver);
+  ~TOtherScreens();
+  TOtherScreens(const TOtherScreens&) = delete;
+  TOtherScreens& operator=(const TOtherScreens&) = delete;
+
+  int Count() const { return static_cast<int>(windows_.size()); }
+
+ private:
+  std::vector<std::unique_ptr<QWidget>> windows_;
+};
+
+}  // namespace cv

@@ -1,0 +1,38 @@
+// Watching the window a screensaver framework gives a show to draw into: its size and its end,
+// through an X connection of its own (kept apart from Qt's, and from Qt's headers: Xlib's
+// macros clash with Qt's names).
+#pragma once
+
+#include <cstdint>
+
+namespace cv {
+
+class TX11HostWindow {
+ public:
+  // Opens the display and takes the window: `id`, or when `root` is set $XSCREENSAVER_WINDOW
+  // (hex) and else the root window. Throws cv::Error "Cannot open the X display." or
+  // "No window with id 0x<id>.".
+  TX11HostWindow(bool root, uint64_t id);
+  ~TX11HostWindow();
+  TX11HostWindow(const TX11HostWindow&) = delete;
+  TX11HostWindow& operator=(const TX11HostWindow&) = delete;
+
+  uint64_t Id() const { return id_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The connection's descriptor, readable when events wait.
+  int Fd() const;
+
+  // Handles the waiting events; Width and Height follow the window. Returns false once the
+  // window is gone (destroyed, or an X error on this connection).
+  bool ProcessEvents();
+
+ private:
+  void* display_ = nullptr;
+  uint64_t id_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool alive_ = true;
+};
+
+}  // namespace cv
