@@ -1,5 +1,7 @@
 #include "water/WorkerPool.h"
 
+#include <chrono>
+
 namespace cv {
 
 WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads) {
@@ -24,10 +26,7 @@ void WorkerPool::RunChunks(uint64_t generation) {
     if ((v & ~uint64_t{0xFFFFFFFFu}) != tag || part >= parts) return;
     if (!next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) continue;
     fn_(context_, part, parts);
-    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_.notify_all();
-    }
+    finished_.fetch_add(1, std::memory_order_acq_rel);
     v = next_.load(std::memory_order_acquire);
   }
 }
@@ -35,10 +34,13 @@ void WorkerPool::RunChunks(uint64_t generation) {
 void WorkerPool::Run(PartFn fn, void* context, int parts) {
   if (parts <= 0) return;
   if (parts > 0xFFFF) parts = 0xFFFF;
-  if (threads_ == 1 || parts == 1) {
+  if (threads_ == 1 || parts == 1 || soloJobs_ > 0) {
+    if (soloJobs_ > 0) --soloJobs_;
     for (int p = 0; p < parts; ++p) fn(context, p, parts);
     return;
   }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   uint64_t generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,8 +52,19 @@ void WorkerPool::Run(PartFn fn, void* context, int parts) {
   }
   start_.notify_all();
   RunChunks(generation);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == parts; });
+  const Clock::time_point worked = Clock::now();
+  // Only chunks that workers are running are left: wait for them without sleeping, since on
+  // a busy machine a sleeping caller is woken a whole time slice late.
+  while (finished_.load(std::memory_order_acquire) != parts) std::this_thread::yield();
+  // On a machine whose cores are busy with other programs a worker can be preempted in the
+  // middle of a chunk, and the caller then waits longer than the whole job would take it
+  // alone. After two jobs in a row whose wait exceeded a quarter of the caller's own work, the
+  // caller works alone for a while, then tries again.
+  strikes_ = (Clock::now() - worked) * 4 > worked - start ? strikes_ + 1 : 0;
+  if (strikes_ >= 2) {
+    strikes_ = 0;
+    soloJobs_ = 64;
+  }
 }
 
 void WorkerPool::Work() {
