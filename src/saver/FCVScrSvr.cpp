@@ -33,6 +33,7 @@
 #include "shell/uConfig.h"
 #include "water/FastFX.h"
 #include "water/uPictureUtils.h"
+#include "water/WorkerPool.h"
 #include "water/uWaveGenerator.h"
 
 namespace cv {
@@ -332,13 +333,15 @@ void TCVfmScrSvr::FadeTransition(uint32_t fadeMs) {
   // The step count follows from the time of the first step, so the fade lasts about fadeMs
   // whatever the machine; paced, every step is one display frame.
   pacer_.Restart();
+  // The renderer's workers are idle during a fade, so the blend shares them.
+  WorkerPool* pool = renderer_ ? renderer_->Pool() : nullptr;
   const uint32_t t0 = tick_();
-  AlphaBlend(output, incoming, outgoing, kFirstFadeAlpha);
+  AlphaBlend(output, incoming, outgoing, kFirstFadeAlpha, pool);
   ShowFadeStep(output);
   WaitForNextFrame();
   const int steps = FadeStepCount(fadeMs, tick_() - t0);
   for (int i = 1; i <= steps; ++i) {
-    AlphaBlend(output, incoming, outgoing, FadeAlpha(i, steps));
+    AlphaBlend(output, incoming, outgoing, FadeAlpha(i, steps), pool);
     ShowFadeStep(output);
     if (i < steps) WaitForNextFrame();
   }
