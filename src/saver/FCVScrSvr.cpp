@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -333,8 +334,9 @@ void TCVfmScrSvr::FadeTransition(uint32_t fadeMs) {
   // The step count follows from the time of the first step, so the fade lasts about fadeMs
   // whatever the machine; paced, every step is one display frame.
   pacer_.Restart();
-  // The renderer's workers are idle during a fade, so the blend shares them.
-  WorkerPool* pool = renderer_ ? renderer_->Pool() : nullptr;
+  if (!fadePool_)
+    fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  WorkerPool* pool = fadePool_.get();
   const uint32_t t0 = tick_();
   AlphaBlend(output, incoming, outgoing, kFirstFadeAlpha, pool);
   ShowFadeStep(output);

@@ -31,6 +31,7 @@ class TCVMProject;
 class TConfig;
 class TProject;
 class TWaveGenerator;
+class WorkerPool;
 
 // Options of the saver given on the command line before the switch.
 struct TSaverOptions {
@@ -134,6 +135,8 @@ class TCVfmScrSvr : public QWidget, private TSlideshowHost {
   int displayHeight_ = 0;
   std::unique_ptr<TProject> picture_;
   std::unique_ptr<TWaveGenerator> renderer_;
+  // Threads for the fade blend, which splits rows well across cores; made at the first fade.
+  std::unique_ptr<WorkerPool> fadePool_;
   // The renderer is attached to the current project and reset; false while a load replaces
   // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
   bool rendererReady_ = false;

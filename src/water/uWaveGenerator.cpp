@@ -135,7 +135,7 @@ void TWaveGenerator::Reset() {
   rowDy_.assign(h * 4, 0);
   rowDx_.assign(h * 4, 0);
 
-  int parts = threadsWanted_ > 0 ? threadsWanted_ : static_cast<int>(std::thread::hardware_concurrency());
+  int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
   if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
   parts = std::clamp(parts, 1, 8);
   if (!pool_ || pool_->Threads() != parts) pool_ = std::make_unique<WorkerPool>(parts);

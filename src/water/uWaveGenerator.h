@@ -69,8 +69,11 @@ class TWaveGenerator {
 
   // A fixed seed for the random generator at every later Reset; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
-  // How many threads draw a frame (the calling thread included); 0, the default, uses one
-  // per core. Small pictures are always drawn on the calling thread. Takes effect at Reset.
+  // How many threads draw a frame (the calling thread included). 0, the default, draws on
+  // the calling thread alone: on the 2-core machines we measure on, handing column strips to
+  // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
+  // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
+  // thread. Takes effect at Reset.
   void SetThreads(int threads) { threadsWanted_ = threads; }
   TRandom& Random() { return random_; }
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
