@@ -14,11 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "browse/ThumbnailBuilder.h"
-#include "browse/uCVThumbnail2.h"
+#include "controls/ThumbnailBuilder.h"
+#include "controls/ThumbnailGrid.h"
 #include "image/BmpCodec.h"
 #include "image/JpegCodec.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void BM_GridPaint1000(benchmark::State& state) {
   const std::string pic = (dir / "pic.bmp").string();
   cv::SaveBmpFile(pic, cv::Bitmap32(160, 120, 0x336699));
   std::vector<std::string> pictures(1000, pic);
-  cv::TCVThumbnail2 grid;
+  cv::ThumbnailGrid grid;
   grid.SetShowCheckBox(true);
   grid.SetShowTitle(true);
   grid.resize(1024, 768);

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 
-#include "browse/BrowseFormClasses.h"
-#include "config/FCVFormParent.h"
+#include "config/ControlClasses.h"
+#include "config/FormWindow.h"
 #include "config/FormBuilder.h"
-#include "config/FormText.h"
-#include "config/uCVForms.h"
+#include "forms/FormText.h"
+#include "forms/FormDefinitionFile.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ QApplication& App() {
 }
 
 std::string MainWindowText() {
-  cv::TCVForms forms;
+  cv::FormDefinitionFile forms;
   forms.LoadFromFile(std::string(CV_SOURCE_DIR) + "/tools/demo/Demo.cvu");
   std::string text = cv::PrepareFormText(forms.FindForm("MainWindow"));
   cv::ReplacePlaceholders(text, "Demo", "Demo Company", "https://example.org/");

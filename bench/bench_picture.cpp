@@ -13,8 +13,8 @@
 #include <turbojpeg.h>
 
 #include "image/JpegCodec.h"
-#include "picture/CvpWriter.h"
-#include "picture/uCVProject.h"
+#include "picture/PictureProjectWriter.h"
+#include "picture/PictureProject.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct Scene {
         mask.Row(y)[x] = cv::RegionPixelOf(1 + band);
       }
     }
-    std::array<cv::TWaveParam, 4> waves{};
+    std::array<cv::WaveParams, 4> waves{};
     for (auto& wv : waves) {
       wv.Amplitude = 3;
       wv.Cycles = 8;
@@ -72,7 +72,7 @@ const Scene& TheScene() {
 
 void BM_LoadProject(benchmark::State& state) {
   const Scene& s = TheScene();
-  cv::TProject project;  // one long-lived project, as the saver window keeps
+  cv::PictureProject project;  // one long-lived project, as the saver window keeps
   for (auto _ : state) {
     project.Load(s.path);
     benchmark::DoNotOptimize(project.Picture.Data());

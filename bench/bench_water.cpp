@@ -7,18 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include "image/FastBmp24.h"
-#include "picture/uCVProject.h"
-#include "water/FastFX.h"
+#include "image/FastBitmap24.h"
+#include "picture/PictureProject.h"
+#include "water/FadeBlend.h"
 #include "water/WorkerPool.h"
-#include "water/uWaveGenerator.h"
+#include "water/WaterRenderer.h"
 
 namespace {
 
 // The standard scene: a w x h picture whose lower half is water in four vertical bands of
 // layers 1 to 4 (Amplitude 6 to 9, Cycles 17, CycleDegrees 360, PhaseStep 15, horizontal and
 // vertical). The jitter scene adds Jitter 3 and Perspective.
-void MakeScene(cv::TProject& p, int w, int h, bool jitter) {
+void MakeScene(cv::PictureProject& p, int w, int h, bool jitter) {
   p.Picture.SetSize(w, h);
   uint32_t seed = 12345;
   for (int y = 0; y < h; ++y) {
@@ -34,8 +34,8 @@ void MakeScene(cv::TProject& p, int w, int h, bool jitter) {
     for (int x = 0; x < w; ++x) row[x] = cv::RegionPixelOf(1 + x * 4 / w);
   }
   for (int L = 0; L < 4; ++L) {
-    cv::TWaveParam& wv = p.Waves[static_cast<size_t>(L)];
-    wv = cv::TWaveParam{};
+    cv::WaveParams& wv = p.Waves[static_cast<size_t>(L)];
+    wv = cv::WaveParams{};
     wv.Amplitude = 6 + L;
     wv.Cycles = 17;
     wv.CycleDegrees = 360;
@@ -50,9 +50,9 @@ void MakeScene(cv::TProject& p, int w, int h, bool jitter) {
 }
 
 void RunNextFrame(benchmark::State& state, bool jitter, int threads = 0) {
-  cv::TProject project;
+  cv::PictureProject project;
   MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), jitter);
-  cv::TWaveGenerator gen;
+  cv::WaterRenderer gen;
   gen.SetSeed(1);
   gen.SetThreads(threads);
   gen.Attach(project);
@@ -84,8 +84,8 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 
 void BM_FrameCopy24(benchmark::State& state) {
-  cv::TFastBMP from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  cv::TFastBMP to(from.Width(), from.Height());
+  cv::FastBitmap24 from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  cv::FastBitmap24 to(from.Width(), from.Height());
   std::memset(from.Data(), 0x5A, from.ByteCount());
   for (auto _ : state) {
     std::memcpy(to.Data(), from.Data(), from.ByteCount());
@@ -97,7 +97,7 @@ void BM_FrameCopy24(benchmark::State& state) {
 
 void BM_FadeBlend(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  cv::TFastBMP incoming(w, h), outgoing(w, h), out(w, h);
+  cv::FastBitmap24 incoming(w, h), outgoing(w, h), out(w, h);
   for (size_t i = 0; i < incoming.ByteCount(); ++i) {
     incoming.Data()[i] = static_cast<uint8_t>(i * 7);
     outgoing.Data()[i] = static_cast<uint8_t>(i * 13 + 5);

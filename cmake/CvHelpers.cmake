@@ -49,7 +49,8 @@ function(cv_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     CV_BINARY_DIR="${PROJECT_BINARY_DIR}" CV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(A_UI)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/QtTestMain.cpp)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/QtTestMain.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/common/ControlsTestUtil.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Qt6::Test)
   else()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)

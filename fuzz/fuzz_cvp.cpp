@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "picture/uCVProject.h"
+#include "picture/PictureProject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0) return 0;
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  cv::TProject project;
+  cv::PictureProject project;
   try {
     project.LoadHeader(path);
   } catch (const std::exception&) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Error.h"
-#include "shell/CVMSaver.h"
+#include "shell/ContentPackage.h"
 #include "shell/ResourcePack.h"
 
 namespace fs = std::filesystem;

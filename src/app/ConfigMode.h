@@ -4,19 +4,19 @@
 #include <string>
 
 namespace cv {
-class TCVForms;
-class TCVMProject;
+class FormDefinitionFile;
+class ScreensaverProject;
 }
 
 namespace cvapp {
 
 // The one form collection of the process.
-cv::TCVForms& ProjectForms();
+cv::FormDefinitionFile& ProjectForms();
 // Loads the form collection from the project's form definition file. Throws when the file
 // cannot be read.
-void LoadConfigForms(cv::TCVMProject& project);
+void LoadConfigForms(cv::ScreensaverProject& project);
 // Shows "MainWindow" modally and returns when it has closed. Needs a QApplication.
-void ShowConfigureWindow(cv::TCVMProject& project);
+void ShowConfigureWindow(cv::ScreensaverProject& project);
 // Shows a start-up error in the standard error box (when there is a display to show it
 // on) and on stderr.
 void ShowStartupError(const std::string& message);

@@ -11,9 +11,9 @@
 #include "app/Modes.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
-#include "saver/FCVScrSvr.h"
-#include "shell/CVMProject.h"
-#include "shell/CVMSaver.h"
+#include "saver/SaverWindow.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/ContentPackage.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
 #include "shell/WorkFolder.h"
@@ -26,7 +26,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-void PrepareProject(cv::TCVMProject& project) {
+void PrepareProject(cv::ScreensaverProject& project) {
   // The canonical path when the file exists; otherwise the path as given, for the message.
   std::string package = cv::ExpandLongPath(cv::ProgramPath());
   if (package.empty()) package = cv::ProgramPath();
@@ -38,7 +38,7 @@ void PrepareProject(cv::TCVMProject& project) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  cv::TSaverOptions saverOptions;
+  cv::SaverOptions saverOptions;
   const char* usage = "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [/S | /C | /P <id> | /A <id>]\n";
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps")) {
     if (args[0] == "--fps") {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   // XScreenSaver's conventions (-root, -window-id, ...) come before the screensaver switch.
   if (cv::IsHackCommandLine(args)) {
-    cv::THackOptions hack;
+    cv::HackOptions hack;
     try {
       hack = cv::ParseHackOptions(args);
     } catch (const std::exception& e) {
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     cv::SetProgramArguments(args);
-    cv::TCVMProject project;
+    cv::ScreensaverProject project;
     try {
       // A signal during the extraction is handled once the show's event loop runs.
       cv::InstallTerminationPipe();
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   const std::string first = args.empty() ? std::string() : args[0];
   const std::string second = args.size() < 2 ? std::string() : Upper(args[1]);
 
-  cv::TCVMProject project;
+  cv::ScreensaverProject project;
   try {
     switch (cv::DecodeMode(first)) {
       case cv::SaverMode::ChangePassword:

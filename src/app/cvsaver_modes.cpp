@@ -10,11 +10,11 @@
 #include "app/Modes.h"
 #include "platform/Platform.h"
 #include "platform/SoundLock.h"
-#include "saver/FCVScrSvr.h"
+#include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
 #include "saver/TerminationWatcher.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
 #include "shell/WorkFolder.h"
@@ -41,12 +41,12 @@ class UiApplication {
 
 }  // namespace
 
-void LoadProjectForms(cv::TCVMProject& project) { LoadConfigForms(project); }
+void LoadProjectForms(cv::ScreensaverProject& project) { LoadConfigForms(project); }
 
 namespace {
 
 // One process per monitor plays the sound: the others of the same screensaver stay silent.
-bool TakeSoundLock(cv::TSoundLock& lock) {
+bool TakeSoundLock(cv::SoundLock& lock) {
   std::string program = cv::ExpandLongPath(cv::ProgramPath());
   if (program.empty()) program = cv::ProgramPath();
   const bool mayPlay = lock.TryAcquire(program);
@@ -56,32 +56,32 @@ bool TakeSoundLock(cv::TSoundLock& lock) {
 
 }  // namespace
 
-int RunSaverMode(cv::TCVMProject& project) {
+int RunSaverMode(cv::ScreensaverProject& project) {
   UiApplication ui;
-  cv::TTerminationWatcher terminate;
-  cv::TSoundLock lock;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
   TakeSoundLock(lock);
   cv::RunScreenSaver(project);
   return 0;
 }
 
-int RunHackMode(cv::TCVMProject& project, const cv::THackOptions& options) {
+int RunHackMode(cv::ScreensaverProject& project, const cv::HackOptions& options) {
   UiApplication ui;
-  cv::TTerminationWatcher terminate;
-  cv::TSoundLock lock;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
   TakeSoundLock(lock);
   return cv::RunHackMode(project, options);
 }
 
-int RunConfigureMode(cv::TCVMProject& project) {
+int RunConfigureMode(cv::ScreensaverProject& project) {
   UiApplication ui;
   // A termination signal closes the forms the normal way, so the selection is saved.
-  cv::TTerminationWatcher terminate;
+  cv::TerminationWatcher terminate;
   ShowConfigureWindow(project);
   return 0;
 }
 
-int RunPreviewMode(cv::TCVMProject& project, const std::string& secondArg) {
+int RunPreviewMode(cv::ScreensaverProject& project, const std::string& secondArg) {
   if (project.Setting.PreviewFile.empty()) return 0;
   try {
     cv::DrawPreviewInto(cv::ParseWindowId(secondArg), project.Setting.PreviewFile);

@@ -14,9 +14,9 @@
 
 #include "app/cvtool.h"
 #include "image/JpegCodec.h"
-#include "image/PictureFile.h"
-#include "picture/CvpWriter.h"
-#include "picture/uCVProject.h"
+#include "image/PictureFormats.h"
+#include "picture/PictureProjectWriter.h"
+#include "picture/PictureProject.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int Info(const std::vector<std::string>& args) {
   }
   if (file.empty()) throw std::invalid_argument(std::string("missing FILE\n") + kUsage);
 
-  cv::TProject p;
+  cv::PictureProject p;
   try {
     header ? p.LoadHeader(file) : p.Load(file);
   } catch (const std::exception& e) {
@@ -91,14 +91,14 @@ int Info(const std::vector<std::string>& args) {
   for (size_t i = 0; i < p.RegionMask.PixelCount(); ++i) ++layers[static_cast<size_t>(cv::RegionCodeOf(p.RegionMask.Data()[i]))];
   for (int i = 0; i < 5; ++i) std::printf("Layer%d=%lld\n", i, layers[static_cast<size_t>(i)]);
   for (int i = 0; i < 4; ++i) {
-    const cv::TWaveParam& w = p.GetWave(i);
+    const cv::WaveParams& w = p.GetWave(i);
     const std::pair<const char*, long> fields[] = {
         {"Amplitude", w.Amplitude}, {"Cycles", w.Cycles}, {"PhaseStep", w.PhaseStep},
         {"Forward", w.Forward}, {"Horizontal", w.Horizontal}, {"Vertical", w.Vertical},
         {"Perspective", w.Perspective}, {"CycleDegrees", w.CycleDegrees}, {"Jitter", w.Jitter}};
     for (const auto& [name, value] : fields) std::printf("Wave%d.%s=%ld\n", i + 1, name, value);
   }
-  const cv::TWeatherParam& we = p.Weather;
+  const cv::WeatherParams& we = p.Weather;
   const std::pair<const char*, long> weather[] = {{"Kind", we.Kind}, {"Count", we.Count},
                                                   {"SpeedLevel", we.SpeedLevel}, {"Angle", we.Angle},
                                                   {"DropLength", we.DropLength}};
@@ -245,10 +245,10 @@ int Make(const std::vector<std::string>& args) {
     if (stray) std::fprintf(stderr, "warning: %lld mask pixels have no layer colour; they are in no layer\n", stray);
   }
 
-  std::array<cv::TWaveParam, 4> waves{};
+  std::array<cv::WaveParams, 4> waves{};
   for (int i = 0; i < 4; ++i) {
     const std::string s = "wave" + std::to_string(i + 1) + ".";
-    cv::TWaveParam& w = waves[static_cast<size_t>(i)];
+    cv::WaveParams& w = waves[static_cast<size_t>(i)];
     w.Amplitude = v.Int(s + "Amplitude", 0);
     w.Cycles = v.Int(s + "Cycles", 0);
     w.PhaseStep = v.Int(s + "PhaseStep", 0);
@@ -260,7 +260,7 @@ int Make(const std::vector<std::string>& args) {
     w.Jitter = v.Int(s + "Jitter", 0);
     if (w.CycleDegrees == 0) throw std::invalid_argument(v.source + " [" + s + "CycleDegrees] must not be 0");
   }
-  cv::TWeatherParam weather{0, 50, 1, 0, 0, 0};
+  cv::WeatherParams weather{0, 50, 1, 0, 0, 0};
   if (const std::string* kind = v.Find("weather.Kind")) {
     const std::string k = Lower(*kind);
     weather.Kind = k == "none" ? 0 : k == "snow" ? 1 : k == "rain" ? 2 : v.Int("weather.Kind", 0);

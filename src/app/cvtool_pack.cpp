@@ -16,7 +16,7 @@
 #include "app/cvtool.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
-#include "shell/CVMSaver.h"
+#include "shell/ContentPackage.h"
 #include "shell/ResourcePack.h"
 
 namespace cvtool {

@@ -11,9 +11,9 @@
 
 #include "app/cvtool.h"
 #include "image/BmpCodec.h"
-#include "picture/uCVProject.h"
-#include "water/uPictureUtils.h"
-#include "water/uWaveGenerator.h"
+#include "picture/PictureProject.h"
+#include "water/PictureFitting.h"
+#include "water/WaterRenderer.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ int Render(const std::vector<std::string>& args) {
   if (!frames) throw std::invalid_argument(std::string("missing --frames\n") + kUsage);
   if (out.empty()) throw std::invalid_argument(std::string("missing --out\n") + kUsage);
 
-  cv::TProject project;
+  cv::PictureProject project;
   project.Load(file);
   project.SetSpeed(speed);
   if (fit) cv::FitProject(proportional, project, width, height);
-  cv::TWaveGenerator renderer;
+  cv::WaterRenderer renderer;
   if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
   renderer.Attach(project);
   renderer.SetWeather(false);

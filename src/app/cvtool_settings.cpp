@@ -8,8 +8,8 @@
 #include "app/cvtool.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
-#include "shell/CVMProject.h"
-#include "shell/CVMSaver.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/ContentPackage.h"
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
 
@@ -45,12 +45,12 @@ int Settings(const std::vector<std::string>& args) {
   // The work folder and every derived path come from FILE, as with cvsaver --package.
   cv::SetProgramPath(file);
   std::string package = cv::ExpandLongPath(file);
-  cv::TCVMProject project;
+  cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, package.empty() ? file : package);
   std::string text;
   try {
     if (!userIni.empty()) cv::ApplyUserSettings(project, userIni);
-    for (const cv::TCVMSetting::Field& f : cv::TCVMSetting::Fields())
+    for (const cv::ProductSettings::Field& f : cv::ProductSettings::Fields())
       text += std::string(f.key) + "=" + project.Setting.ValueText(f) + "\n";
     text += "UIFile=" + project.UISetting.UIFile + "\n[FileList]\n";
     for (int i = 0; i < project.FileList.Count(); ++i)

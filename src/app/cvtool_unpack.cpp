@@ -6,7 +6,7 @@
 
 #include "app/cvtool.h"
 #include "platform/Error.h"
-#include "shell/CVMSaver.h"
+#include "shell/ContentPackage.h"
 #include "shell/WorkFolder.h"
 
 namespace cvtool {

@@ -16,8 +16,8 @@
 #include "app/cvtool.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
-#include "shell/CVMProject.h"
-#include "shell/CVMSaver.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/ContentPackage.h"
 #include "shell/WorkFolder.h"
 #include "shell/XScreenSaverFiles.h"
 
@@ -103,10 +103,10 @@ bool IsProgram(const std::string& path) {
 }
 
 // The project settings of the package, read as the screensaver reads them.
-cv::TCVMSetting PackageSettings(const std::string& file) {
+cv::ProductSettings PackageSettings(const std::string& file) {
   cv::SetProgramPath(file);
   const std::string package = cv::ExpandLongPath(file);
-  cv::TCVMProject project;
+  cv::ScreensaverProject project;
   try {
     cv::ExtractContentPackage(project, package.empty() ? file : package);
   } catch (...) {
@@ -156,7 +156,7 @@ int XScreenSaver(const std::vector<std::string>& args) {
   if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
   if (!IsProgram(file))
     throw cv::Error(file + " is not a screensaver program; build it with cvtool pack (with its engine)");
-  const cv::TCVMSetting settings = PackageSettings(file);
+  const cv::ProductSettings settings = PackageSettings(file);
   const std::string label =
       cv::ToUtf8Text(settings.ProductName).empty() ? fs::path(file).stem().string() : settings.ProductName;
 

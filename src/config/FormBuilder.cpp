@@ -21,9 +21,9 @@
 #include <QTabWidget>
 #include <QTextOption>
 
-#include "config/FCVFormParent.h"
-#include "config/FormWidgets.h"
-#include "image/PictureFile.h"
+#include "config/FormWindow.h"
+#include "controls/FormWidgets.h"
+#include "image/PictureFormats.h"
 
 namespace cv {
 
@@ -365,7 +365,7 @@ class AlignWatcher : public QObject {
 // The standard classes.
 
 bool SetRootProperty(QWidget* w, const FormProperty& p, FormBuildContext& ctx) {
-  auto* form = static_cast<TfmCVFormParent*>(w);
+  auto* form = static_cast<FormWindow*>(w);
   if (Is(p, "Caption")) form->setWindowTitle(FormString(p.value));
   else if (Is(p, "Width")) form->DesignWidth = ctx.Scaled(Int(p));
   else if (Is(p, "Height")) form->DesignHeight = ctx.Scaled(Int(p));
@@ -725,7 +725,7 @@ void RegisterStandardFormClasses() {
   if (done) return;
   done = true;
   InstallFontSubstitutes();
-  RegisterFormClass("TfmCVConfigWindow", "", [](QWidget*) -> QWidget* { return new TfmCVFormParent(); }, SetRootProperty);
+  RegisterFormClass("TfmCVConfigWindow", "", [](QWidget*) -> QWidget* { return new FormWindow(); }, SetRootProperty);
   RegisterFormClass("TForm", "", [](QWidget* p) -> QWidget* {
     auto* w = new QWidget(p);
     w->setAutoFillBackground(true);
@@ -829,19 +829,6 @@ QImage DecodeFormPicture(const std::vector<uint8_t>& data) {
   throw std::runtime_error("Unknown picture format " + cls);
 }
 
-QImage WithTransparentColor(const QImage& img) {
-  if (img.isNull()) return img;
-  QImage out = img.convertToFormat(QImage::Format_ARGB32);
-  QRgb key = out.pixel(0, out.height() - 1) & 0xFFFFFF;
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      if ((row[x] & 0xFFFFFF) == key) row[x] = 0;
-    }
-  }
-  return out;
-}
-
 void AlignChildren(QWidget* parent) {
   QRect r = parent->rect();
   if (auto* panel = qobject_cast<FormPanel*>(parent)) {
@@ -887,8 +874,8 @@ void AlignChildren(QWidget* parent) {
   }
 }
 
-std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree,
-                                                   const std::function<TfmCVFormParent*()>& createRoot) {
+std::unique_ptr<FormWindow> BuildFormFromTree(const FormObject& tree,
+                                                   const std::function<FormWindow*()>& createRoot) {
   RegisterStandardFormClasses();
   const FormClassInfo& info = ClassOf(tree);
   if (!FormClassInheritsFrom(info.name, "TfmCVConfigWindow")) {
@@ -904,7 +891,7 @@ std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree,
       ctx.scale = screenDpi / double(ppi->value.integer);
     }
   }
-  std::unique_ptr<TfmCVFormParent> root(createRoot ? createRoot() : static_cast<TfmCVFormParent*>(info.create(nullptr)));
+  std::unique_ptr<FormWindow> root(createRoot ? createRoot() : static_cast<FormWindow*>(info.create(nullptr)));
   ctx.root = root.get();
   root->setObjectName(QString::fromStdString(tree.name));
   root->setProperty(kClassProp, QString::fromStdString(info.name));

@@ -13,18 +13,18 @@
 #include <QImage>
 #include <QPointer>
 
-#include "config/FormText.h"
+#include "forms/FormText.h"
 
 class QWidget;
 
 namespace cv {
 
-class TfmCVFormParent;
+class FormWindow;
 
 // State of one build: the root window, every created component by name, and the scale from
 // the designed pixels per inch to the screen's.
 struct FormBuildContext {
-  TfmCVFormParent* root = nullptr;
+  FormWindow* root = nullptr;
   double scale = 1.0;
   std::string objectName;  // object whose properties are being applied, for warnings
   // Object references ("ActiveControl = BitBtn6") resolved once every object exists.
@@ -71,8 +71,6 @@ QString FormString(const FormValue& v);            // strings and identifiers as
 QImage DecodeFormPicture(const std::vector<uint8_t>& data);
 // Decodes bitmap-only data (a 32-bit length, then a BMP file).
 QImage DecodeFormBitmap(const std::vector<uint8_t>& data);
-// The image with every pixel of the bottom-left pixel's colour made transparent.
-QImage WithTransparentColor(const QImage& img);
 // Arranges the children of parent that have an Align value, in the toolkit's order: top,
 // bottom, left, right, then client in the space left.
 void AlignChildren(QWidget* parent);
@@ -81,8 +79,8 @@ void AlignChildren(QWidget* parent);
 // registered root class (TfmCVConfigWindow). Throws FormTextError naming the line of an
 // unknown class; unknown property lines are skipped with one warning line on stderr.
 // createRoot makes the root window (the configuration window passes its own class; without
-// it the root is a plain TfmCVFormParent). The caller owns the returned window.
-std::unique_ptr<TfmCVFormParent> BuildFormFromTree(const FormObject& tree,
-                                                   const std::function<TfmCVFormParent*()>& createRoot = {});
+// it the root is a plain FormWindow). The caller owns the returned window.
+std::unique_ptr<FormWindow> BuildFormFromTree(const FormObject& tree,
+                                                   const std::function<FormWindow*()>& createRoot = {});
 
 }  // namespace cv

@@ -9,7 +9,7 @@ namespace {
 
 struct NamedColor {
   const char* name;
-  TColor value;
+  BgrColor value;
 };
 
 // The toolkit's colour identifiers, the standard colours first.
@@ -39,7 +39,7 @@ constexpr NamedColor kNames[] = {
 };
 
 // The classic desktop scheme, $00BBGGRR, by system colour index.
-constexpr TColor kSystemRGB[] = {
+constexpr BgrColor kSystemRGB[] = {
     0xC0C0C0,  // 0 scroll bar
     0x808000,  // 1 desktop background (teal)
     0x800000,  // 2 active caption (navy)
@@ -83,26 +83,26 @@ bool SameName(std::string_view a, const char* b) {
 
 }  // namespace
 
-TColor ColorToRGB(TColor color) {
+BgrColor ColorToRGB(BgrColor color) {
   const uint32_t v = static_cast<uint32_t>(color);
   const uint32_t high = v >> 24;
   if (high == 0x80 || high == 0xFF) {
     const uint32_t index = v & 0xFF;
     return index < std::size(kSystemRGB) ? kSystemRGB[index] : 0;
   }
-  return static_cast<TColor>(v & 0xFFFFFF);
+  return static_cast<BgrColor>(v & 0xFFFFFF);
 }
 
-uint32_t ColorToPixel(TColor color) {
+uint32_t ColorToPixel(BgrColor color) {
   const uint32_t v = static_cast<uint32_t>(ColorToRGB(color));
   return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
-TColor PixelToColor(uint32_t pixel) {
-  return static_cast<TColor>(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
+BgrColor PixelToColor(uint32_t pixel) {
+  return static_cast<BgrColor>(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
 }
 
-bool IdentToColor(std::string_view name, TColor& color) {
+bool IdentToColor(std::string_view name, BgrColor& color) {
   for (const NamedColor& n : kNames) {
     if (SameName(name, n.name)) {
       color = n.value;
@@ -112,7 +112,7 @@ bool IdentToColor(std::string_view name, TColor& color) {
   return false;
 }
 
-bool StringToColor(std::string_view text, TColor& color) {
+bool StringToColor(std::string_view text, BgrColor& color) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   if (text.empty()) return false;
@@ -140,11 +140,11 @@ bool StringToColor(std::string_view text, TColor& color) {
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
   if (base == 10 && v > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return false;
-  color = static_cast<TColor>(static_cast<uint32_t>(negative ? 0 - v : v));
+  color = static_cast<BgrColor>(static_cast<uint32_t>(negative ? 0 - v : v));
   return true;
 }
 
-std::string ColorToString(TColor color) {
+std::string ColorToString(BgrColor color) {
   for (const NamedColor& n : kNames)
     if (n.value == color) return n.name;
   char buf[16];

@@ -39,7 +39,7 @@ std::string SafeName(const std::string& path) {
 
 }  // namespace
 
-std::string TSoundLock::LockPath(const std::string& packagePath) {
+std::string SoundLock::LockPath(const std::string& packagePath) {
   std::string folder;
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') {
     folder = run;
@@ -56,7 +56,7 @@ std::string TSoundLock::LockPath(const std::string& packagePath) {
   return folder + "cvsaver-sound-" + SafeName(packagePath) + "-" + hash + ".lock";
 }
 
-bool TSoundLock::TryAcquire(const std::string& packagePath) {
+bool SoundLock::TryAcquire(const std::string& packagePath) {
   if (Held()) return true;
   const std::string path = LockPath(packagePath);
   if (path.empty()) return true;
@@ -73,7 +73,7 @@ bool TSoundLock::TryAcquire(const std::string& packagePath) {
   return true;
 }
 
-void TSoundLock::Release() {
+void SoundLock::Release() {
   if (fd_ < 0) return;
   // The file stays: removing it while another process has it open could leave two
   // processes holding locks on two different files. Closing the descriptor drops the lock.

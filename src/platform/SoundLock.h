@@ -9,12 +9,12 @@
 
 namespace cv {
 
-class TSoundLock {
+class SoundLock {
  public:
-  TSoundLock() = default;
-  ~TSoundLock() { Release(); }
-  TSoundLock(const TSoundLock&) = delete;
-  TSoundLock& operator=(const TSoundLock&) = delete;
+  SoundLock() = default;
+  ~SoundLock() { Release(); }
+  SoundLock(const SoundLock&) = delete;
+  SoundLock& operator=(const SoundLock&) = delete;
 
   // Tries to take the lock of the screensaver at packagePath, without waiting. True when
   // this process may play: it now holds the lock, or no lock file could be made (then

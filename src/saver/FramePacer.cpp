@@ -6,17 +6,17 @@
 
 namespace cv {
 
-void TFramePacer::SetRate(double fps) {
+void FramePacer::SetRate(double fps) {
   period_ = fps > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))
                     : Clock::duration{};
   started_ = false;
 }
 
-double TFramePacer::Rate() const {
+double FramePacer::Rate() const {
   return Paced() ? 1.0 / std::chrono::duration<double>(period_).count() : 0.0;
 }
 
-TFramePacer::Clock::duration TFramePacer::NextWait(Clock::time_point now) {
+FramePacer::Clock::duration FramePacer::NextWait(Clock::time_point now) {
   if (!Paced()) return Clock::duration{};
   if (!started_) {
     started_ = true;
@@ -43,7 +43,7 @@ int64_t ProcessCpuMicros() {
   return us(ru.ru_utime) + us(ru.ru_stime);
 }
 
-void TFpsMeter::Frame(Clock::time_point now) {
+void FpsMeter::Frame(Clock::time_point now) {
   if (!started_) {
     started_ = true;
     start_ = now;

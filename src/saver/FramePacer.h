@@ -16,12 +16,12 @@ namespace cv {
 inline constexpr double kDefaultRefreshHz = 60.0;
 
 // Frame deadlines at a fixed rate.
-class TFramePacer {
+class FramePacer {
  public:
   using Clock = std::chrono::steady_clock;
 
   // fps <= 0: unpaced.
-  explicit TFramePacer(double fps = kDefaultRefreshHz) { SetRate(fps); }
+  explicit FramePacer(double fps = kDefaultRefreshHz) { SetRate(fps); }
   void SetRate(double fps);
   bool Paced() const { return period_.count() > 0; }
   double Rate() const;
@@ -44,10 +44,10 @@ class TFramePacer {
 double ChooseFrameRate(int maxFpsOverride, double screenHz);
 
 // Counts frames and reports, once per second, "fps=<frames> cpu=<percent of one core>".
-class TFpsMeter {
+class FpsMeter {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit TFpsMeter(std::FILE* out = stderr) : out_(out) {}
+  explicit FpsMeter(std::FILE* out = stderr) : out_(out) {}
 
   // Counts one drawn frame; prints the line when a second has passed since the last one.
   void Frame(Clock::time_point now = Clock::now());

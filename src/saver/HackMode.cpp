@@ -17,9 +17,9 @@
 #include <string>
 
 #include "platform/Error.h"
-#include "saver/FCVScrSvr.h"
+#include "saver/SaverWindow.h"
 #include "saver/X11HostWindow.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
 #include "shell/UserSettings.h"
@@ -54,7 +54,7 @@ class QuitKeys : public QObject {
 
 }  // namespace
 
-int RunHackMode(TCVMProject& project, const THackOptions& options) {
+int RunHackMode(ScreensaverProject& project, const HackOptions& options) {
   if (project.FileList.Count() == 0) {
     std::fprintf(stderr, "cvsaver: %s\n", kNoImageMessage);
     return 1;
@@ -63,19 +63,19 @@ int RunHackMode(TCVMProject& project, const THackOptions& options) {
   ApplyUserSettings(project);
   ApplyRunOverrides(project);
   if (options.showFps) {
-    TSaverOptions o = SaverOptions();
+    SaverOptions o = GlobalSaverOptions();
     o.ShowFps = true;
     SetSaverOptions(o);
   }
 
-  TCVfmScrSvr window(project);
+  SaverWindow window(project);
   window.SetHosted(true);
   QuitKeys quitKeys;
   // A connection of our own watches the host window: its size and its end.
-  std::unique_ptr<TX11HostWindow> host;
+  std::unique_ptr<X11HostWindow> host;
   std::unique_ptr<QSocketNotifier> notifier;
 
-  if (options.target == THackOptions::Target::Window) {
+  if (options.target == HackOptions::Target::Window) {
     window.setWindowFlags(Qt::Window);
     window.setWindowTitle(QString::fromUtf8(project.Setting.ProductName.empty()
                                                 ? "cvsaver"
@@ -84,7 +84,7 @@ int RunHackMode(TCVMProject& project, const THackOptions& options) {
     window.installEventFilter(&quitKeys);
   } else {
     try {
-      host = std::make_unique<TX11HostWindow>(options.target == THackOptions::Target::Root, options.windowId);
+      host = std::make_unique<X11HostWindow>(options.target == HackOptions::Target::Root, options.windowId);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "cvsaver: %s\n", e.what());
       return 1;
@@ -94,7 +94,7 @@ int RunHackMode(TCVMProject& project, const THackOptions& options) {
     window.windowHandle()->setParent(QWindow::fromWinId(static_cast<WId>(host->Id())));
     window.setGeometry(0, 0, host->Width(), host->Height());
     notifier = std::make_unique<QSocketNotifier>(host->Fd(), QSocketNotifier::Read);
-    TX11HostWindow* h = host.get();
+    X11HostWindow* h = host.get();
     QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window, h] {
       // The destruction of the host window ends the show; its size changes are followed.
       if (!h->ProcessEvents()) {
@@ -120,7 +120,7 @@ namespace {
 // A black window over one screen that passes its input to the show's exit rules.
 class BlackScreen : public QWidget {
  public:
-  BlackScreen(TCVfmScrSvr& saver, QScreen* screen)
+  BlackScreen(SaverWindow& saver, QScreen* screen)
       : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), saver_(saver) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
@@ -145,12 +145,12 @@ class BlackScreen : public QWidget {
   }
 
  private:
-  TCVfmScrSvr& saver_;
+  SaverWindow& saver_;
 };
 
 }  // namespace
 
-TOtherScreens::TOtherScreens(TCVfmScrSvr& saver) {
+OtherScreens::OtherScreens(SaverWindow& saver) {
   QScreen* primary = QGuiApplication::primaryScreen();
   for (QScreen* screen : QGuiApplication::screens()) {
     // A screen that overlaps the primary one (a mirror, or a monitor spanning both) shows
@@ -162,6 +162,6 @@ TOtherScreens::TOtherScreens(TCVfmScrSvr& saver) {
   }
 }
 
-TOtherScreens::~TOtherScreens() = default;
+OtherScreens::~OtherScreens() = default;
 
 }  // namespace cv

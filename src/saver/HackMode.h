@@ -10,9 +10,9 @@ class QWidget;
 
 namespace cv {
 
-class TCVMProject;
-class TCVfmScrSvr;
-struct THackOptions;
+class ScreensaverProject;
+class SaverWindow;
+struct HackOptions;
 
 // Runs the show as the screensaver switch does (every picture selected, the user settings
 // file and the command-line settings applied, slideshow, water, sound and music), drawn into
@@ -20,16 +20,16 @@ struct THackOptions;
 // q, Escape and its close button end. The destruction of the host window ends the show.
 // Returns the exit code: 0 after a normal end, 1 when the host window cannot be used (the
 // message is printed on stderr) or the project has no pictures.
-int RunHackMode(TCVMProject& project, const THackOptions& options);
+int RunHackMode(ScreensaverProject& project, const HackOptions& options);
 
 // Black windows over every screen but the primary one while the full-screen show runs; mouse
 // and keys on them are handed to the show's own exit rules, so input on any screen ends it.
-class TOtherScreens {
+class OtherScreens {
  public:
-  explicit TOtherScreens(TCVfmScrSvr& saver);
-  ~TOtherScreens();
-  TOtherScreens(const TOtherScreens&) = delete;
-  TOtherScreens& operator=(const TOtherScreens&) = delete;
+  explicit OtherScreens(SaverWindow& saver);
+  ~OtherScreens();
+  OtherScreens(const OtherScreens&) = delete;
+  OtherScreens& operator=(const OtherScreens&) = delete;
 
   int Count() const { return static_cast<int>(windows_.size()); }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "image/Bitmap32.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 #include "platform/Error.h"
 
 namespace cv {

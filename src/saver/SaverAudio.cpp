@@ -45,7 +45,7 @@ QObject* g_player = nullptr;
 // ---------------------------------------------------------------------------------------------
 // Device
 
-TAudioOutput::~TAudioOutput() {
+AudioOutput::~AudioOutput() {
   if (open_) {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -55,7 +55,7 @@ TAudioOutput::~TAudioOutput() {
   }
 }
 
-bool TAudioOutput::Ensure() {
+bool AudioOutput::Ensure() {
   if (open_) return true;
   if (failed_) return false;
   // The audio subsystem brings SDL's event subsystem with it, which would otherwise catch
@@ -82,15 +82,15 @@ bool TAudioOutput::Ensure() {
 // ---------------------------------------------------------------------------------------------
 // RAII wrappers
 
-TMixChunk::TMixChunk(const std::string& path) : chunk_(Mix_LoadWAV(path.c_str())) {
+MixChunk::MixChunk(const std::string& path) : chunk_(Mix_LoadWAV(path.c_str())) {
   if (!chunk_) throw std::runtime_error(MixerError("Cannot play " + path));
 }
 
-TMixChunk::~TMixChunk() {
+MixChunk::~MixChunk() {
   if (chunk_) Mix_FreeChunk(chunk_);
 }
 
-TMixChunk& TMixChunk::operator=(TMixChunk&& o) noexcept {
+MixChunk& MixChunk::operator=(MixChunk&& o) noexcept {
   if (this != &o) {
     if (chunk_) Mix_FreeChunk(chunk_);
     chunk_ = std::exchange(o.chunk_, nullptr);
@@ -98,15 +98,15 @@ TMixChunk& TMixChunk::operator=(TMixChunk&& o) noexcept {
   return *this;
 }
 
-TMixMusic::TMixMusic(const std::string& path) : music_(Mix_LoadMUS(path.c_str())) {
+MixMusic::MixMusic(const std::string& path) : music_(Mix_LoadMUS(path.c_str())) {
   if (!music_) throw std::runtime_error(MixerError("Cannot open " + path));
 }
 
-TMixMusic::~TMixMusic() {
+MixMusic::~MixMusic() {
   if (music_) Mix_FreeMusic(music_);
 }
 
-TMixMusic& TMixMusic::operator=(TMixMusic&& o) noexcept {
+MixMusic& MixMusic::operator=(MixMusic&& o) noexcept {
   if (this != &o) {
     if (music_) Mix_FreeMusic(music_);
     music_ = std::exchange(o.music_, nullptr);
@@ -117,16 +117,16 @@ TMixMusic& TMixMusic::operator=(TMixMusic&& o) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Water sound
 
-TWaterSound::~TWaterSound() { StopWaterSound(); }
+WaterSound::~WaterSound() { StopWaterSound(); }
 
-void TWaterSound::PlayWaterSound(const std::string& path) {
+void WaterSound::PlayWaterSound(const std::string& path) {
   if (path != LastSound) {
     // A new sound replaces the one playing, also when the new one cannot be played.
     StopWaterSound();
     if (IsRegularFile(path) && audio_.Ensure()) {
       try {
-        chunk_ = TMixChunk(path);
-        if (Mix_PlayChannel(TAudioOutput::kWaterChannel, chunk_.get(), -1) >= 0) ++starts_;
+        chunk_ = MixChunk(path);
+        if (Mix_PlayChannel(AudioOutput::kWaterChannel, chunk_.get(), -1) >= 0) ++starts_;
       } catch (const std::exception&) {
         // An unplayable file is silence, never a failure of the show.
       }
@@ -135,13 +135,13 @@ void TWaterSound::PlayWaterSound(const std::string& path) {
   LastSound = path;
 }
 
-void TWaterSound::StopWaterSound() {
-  if (audio_.IsOpen()) Mix_HaltChannel(TAudioOutput::kWaterChannel);
-  chunk_ = TMixChunk();
+void WaterSound::StopWaterSound() {
+  if (audio_.IsOpen()) Mix_HaltChannel(AudioOutput::kWaterChannel);
+  chunk_ = MixChunk();
 }
 
-bool TWaterSound::Playing() const {
-  return audio_.IsOpen() && chunk_ && Mix_Playing(TAudioOutput::kWaterChannel) != 0;
+bool WaterSound::Playing() const {
+  return audio_.IsOpen() && chunk_ && Mix_Playing(AudioOutput::kWaterChannel) != 0;
 }
 
 std::string ResolveWaterSound(const std::string& name, const std::string& workFolder,
@@ -187,11 +187,11 @@ int NextIndex(int current, int n, bool random, std::mt19937& rng) {
   return next;
 }
 
-TMusicPlayer::TMusicPlayer(TAudioOutput& audio, std::vector<std::string> tracks, int musicMode,
+MusicPlayer::MusicPlayer(AudioOutput& audio, std::vector<std::string> tracks, int musicMode,
                            std::mt19937& rng)
     : audio_(audio), tracks_(std::move(tracks)), mode_(musicMode), rng_(rng) {}
 
-TMusicPlayer::~TMusicPlayer() {
+MusicPlayer::~MusicPlayer() {
   {
     std::lock_guard lock(g_playerMutex);
     if (g_player == this) g_player = nullptr;
@@ -202,56 +202,56 @@ TMusicPlayer::~TMusicPlayer() {
   }
 }
 
-void TMusicPlayer::FinishedHook() {
+void MusicPlayer::FinishedHook() {
   // Runs on the mixer's thread: post and return, nothing else.
   std::lock_guard lock(g_playerMutex);
   if (g_player) QCoreApplication::postEvent(g_player, new QEvent(kMusicEndedEvent));
 }
 
-void TMusicPlayer::OpenAndPlay() {
+void MusicPlayer::OpenAndPlay() {
   if (index_ < 0 || index_ >= static_cast<int>(tracks_.size())) {
     throw std::runtime_error("No music track");
   }
   if (!audio_.Ensure()) return;  // no device: silence
-  music_ = TMixMusic();
-  music_ = TMixMusic(tracks_[static_cast<size_t>(index_)]);
+  music_ = MixMusic();
+  music_ = MixMusic(tracks_[static_cast<size_t>(index_)]);
   {
     std::lock_guard lock(g_playerMutex);
     g_player = this;
   }
-  Mix_HookMusicFinished(&TMusicPlayer::FinishedHook);
+  Mix_HookMusicFinished(&MusicPlayer::FinishedHook);
   if (Mix_PlayMusic(music_.get(), 1) != 0) {
     throw std::runtime_error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
   }
 }
 
-void TMusicPlayer::Start() {
+void MusicPlayer::Start() {
   if (tracks_.empty()) return;
   index_ = -1;
   index_ = NextIndex(index_, static_cast<int>(tracks_.size()), mode_ == 0, rng_);
   try {
     OpenAndPlay();
   } catch (const std::exception&) {
-    music_ = TMixMusic();  // no music for this run
+    music_ = MixMusic();  // no music for this run
   }
 }
 
-bool TMusicPlayer::Playing() const { return music_ && audio_.IsOpen() && Mix_PlayingMusic() != 0; }
+bool MusicPlayer::Playing() const { return music_ && audio_.IsOpen() && Mix_PlayingMusic() != 0; }
 
-void TMusicPlayer::MediaPlayerNotify() {
+void MusicPlayer::MediaPlayerNotify() {
   if (!music_ || Playing()) return;  // not the end of a track
   index_ = NextIndex(index_, static_cast<int>(tracks_.size()), mode_ == 0, rng_);
-  music_ = TMixMusic();
+  music_ = MixMusic();
   OpenAndPlay();
 }
 
-bool TMusicPlayer::event(QEvent* e) {
+bool MusicPlayer::event(QEvent* e) {
   if (e->type() != kMusicEndedEvent) return QObject::event(e);
   std::string error;
   try {
     MediaPlayerNotify();
   } catch (const std::exception& ex) {
-    music_ = TMixMusic();  // the player stays closed: the music ends, the show goes on
+    music_ = MixMusic();  // the player stays closed: the music ends, the show goes on
     error = ex.what();
   }
   if (OnNotified) OnNotified(error);

@@ -23,12 +23,12 @@ namespace cv {
 
 // The audio device: SDL audio subsystem plus the mixer output, opened on first use and
 // closed by the destructor. One at a time per process (SDL_mixer has one output).
-class TAudioOutput {
+class AudioOutput {
  public:
-  TAudioOutput() = default;
-  ~TAudioOutput();
-  TAudioOutput(const TAudioOutput&) = delete;
-  TAudioOutput& operator=(const TAudioOutput&) = delete;
+  AudioOutput() = default;
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
 
   // Opens the device when it is not open yet. Returns false (and remembers it, so a missing
   // device is tried only once) when there is none. Never throws.
@@ -44,17 +44,17 @@ class TAudioOutput {
 };
 
 // Owner of one decoded sound chunk.
-class TMixChunk {
+class MixChunk {
  public:
-  TMixChunk() = default;
+  MixChunk() = default;
   // Loads a WAV (or other SDL_mixer chunk format) file. Throws cv::Error with the mixer's
   // message when the file cannot be loaded.
-  explicit TMixChunk(const std::string& path);
-  ~TMixChunk();
-  TMixChunk(TMixChunk&& o) noexcept : chunk_(o.chunk_) { o.chunk_ = nullptr; }
-  TMixChunk& operator=(TMixChunk&& o) noexcept;
-  TMixChunk(const TMixChunk&) = delete;
-  TMixChunk& operator=(const TMixChunk&) = delete;
+  explicit MixChunk(const std::string& path);
+  ~MixChunk();
+  MixChunk(MixChunk&& o) noexcept : chunk_(o.chunk_) { o.chunk_ = nullptr; }
+  MixChunk& operator=(MixChunk&& o) noexcept;
+  MixChunk(const MixChunk&) = delete;
+  MixChunk& operator=(const MixChunk&) = delete;
 
   Mix_Chunk* get() const { return chunk_; }
   explicit operator bool() const { return chunk_ != nullptr; }
@@ -64,16 +64,16 @@ class TMixChunk {
 };
 
 // Owner of one opened music track.
-class TMixMusic {
+class MixMusic {
  public:
-  TMixMusic() = default;
+  MixMusic() = default;
   // Opens a music file (WAV, OGG, MP3, MIDI...). Throws cv::Error with the mixer's message.
-  explicit TMixMusic(const std::string& path);
-  ~TMixMusic();
-  TMixMusic(TMixMusic&& o) noexcept : music_(o.music_) { o.music_ = nullptr; }
-  TMixMusic& operator=(TMixMusic&& o) noexcept;
-  TMixMusic(const TMixMusic&) = delete;
-  TMixMusic& operator=(const TMixMusic&) = delete;
+  explicit MixMusic(const std::string& path);
+  ~MixMusic();
+  MixMusic(MixMusic&& o) noexcept : music_(o.music_) { o.music_ = nullptr; }
+  MixMusic& operator=(MixMusic&& o) noexcept;
+  MixMusic(const MixMusic&) = delete;
+  MixMusic& operator=(const MixMusic&) = delete;
 
   Mix_Music* get() const { return music_; }
   explicit operator bool() const { return music_ != nullptr; }
@@ -83,10 +83,10 @@ class TMixMusic {
 };
 
 // The looping water sound of the picture projects: one chunk looping on the reserved channel.
-class TWaterSound {
+class WaterSound {
  public:
-  explicit TWaterSound(TAudioOutput& audio) : audio_(audio) {}
-  ~TWaterSound();
+  explicit WaterSound(AudioOutput& audio) : audio_(audio) {}
+  ~WaterSound();
 
   // Starts path looping unless it is LastSound already, in which case the loop that plays
   // goes on uninterrupted. A file that cannot be played gives silence. LastSound becomes
@@ -103,8 +103,8 @@ class TWaterSound {
   std::string LastSound;
 
  private:
-  TAudioOutput& audio_;
-  TMixChunk chunk_;
+  AudioOutput& audio_;
+  MixChunk chunk_;
   int starts_ = 0;
 };
 
@@ -127,12 +127,12 @@ int NextIndex(int current, int n, bool random, std::mt19937& rng);
 // Background music: plays the tracks of a list one after the other for the whole run. The end
 // of a track arrives as a MediaPlayerNotify call on the GUI thread (an event posted from the
 // mixer's thread); nothing else happens on the mixer's thread.
-class TMusicPlayer : public QObject {
+class MusicPlayer : public QObject {
  public:
   // onNotify runs on the GUI thread when a track has ended (a call of MediaPlayerNotify).
-  TMusicPlayer(TAudioOutput& audio, std::vector<std::string> tracks, int musicMode,
+  MusicPlayer(AudioOutput& audio, std::vector<std::string> tracks, int musicMode,
                std::mt19937& rng);
-  ~TMusicPlayer() override;
+  ~MusicPlayer() override;
 
   // Chooses the first track and starts it. Any failure is ignored: there is then no music.
   void Start();
@@ -153,12 +153,12 @@ class TMusicPlayer : public QObject {
   void OpenAndPlay();
   static void FinishedHook();
 
-  TAudioOutput& audio_;
+  AudioOutput& audio_;
   std::vector<std::string> tracks_;
   int mode_;
   std::mt19937& rng_;
   int index_ = -1;
-  TMixMusic music_;
+  MixMusic music_;
 };
 
 }  // namespace cv

@@ -14,7 +14,7 @@ namespace {
 int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 }  // namespace
 
-TSize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH, int w, int h) {
+DisplaySize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH, int w, int h) {
   if (!stretch) return {w, h};
   if (!proportional || w <= 0 || h <= 0 || screenH <= 0) return {screenW, screenH};
   // Compare the aspect ratios in integers first, as the fitting of picture projects does:
@@ -24,7 +24,7 @@ TSize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH
   return {Nearest(screenH * r), screenH};
 }
 
-TPoint DrawOffset(bool stretch, bool proportional, int screenW, int screenH, int displayW,
+DisplayOffset DrawOffset(bool stretch, bool proportional, int screenW, int screenH, int displayW,
                   int displayH) {
   if (!stretch || proportional) return {(screenW - displayW) / 2, (screenH - displayH) / 2};
   return {0, 0};
@@ -39,32 +39,32 @@ int FadeAlpha(int i, int steps) {
   return Nearest(static_cast<double>(i) * 245.0 / steps) + 10;
 }
 
-TSlideshow::TSlideshow(std::vector<std::string> showList, const TShowSettings& settings,
+Slideshow::Slideshow(std::vector<std::string> showList, const SlideshowSettings& settings,
                        TickSource tick, uint32_t seed)
     : showList_(std::move(showList)), settings_(settings), tick_(std::move(tick)), rng_(seed) {}
 
-void TSlideshow::NextPicture() {
+void Slideshow::NextPicture() {
   const bool random = settings_.ShowImageMode == 0 || settings_.ShowImageMode == 2;
   pictureIndex_ = NextIndex(pictureIndex_, static_cast<int>(showList_.size()), random, rng_);
 }
 
-void TSlideshow::ChooseFirst() {
+void Slideshow::ChooseFirst() {
   assert(!showList_.empty());
   pictureIndex_ = -1;
   NextPicture();
   currentFile_ = showList_[static_cast<size_t>(pictureIndex_)];
 }
 
-void TSlideshow::Load(TSlideshowHost& host) {
+void Slideshow::Load(SlideshowHost& host) {
   if (host.LoadPicture(currentFile_)) lastLoaded_ = currentFile_;
 }
 
-void TSlideshow::LoadFirst(TSlideshowHost& host) {
+void Slideshow::LoadFirst(SlideshowHost& host) {
   Load(host);
   lastChangeTick_ = tick_();
 }
 
-bool TSlideshow::PictureChangeStep(TSlideshowHost& host) {
+bool Slideshow::PictureChangeStep(SlideshowHost& host) {
   if (!settings_.Random || showList_.empty()) return false;
   // Unsigned subtraction keeps the elapsed time right across a wrap of the tick counter.
   const uint32_t elapsedSeconds = (tick_() - lastChangeTick_) / 1000;

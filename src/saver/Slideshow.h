@@ -12,7 +12,7 @@
 namespace cv {
 
 // The settings the show copies from the project when the window is shown.
-struct TShowSettings {
+struct SlideshowSettings {
   bool Stretch = true;
   bool Proportional = false;
   bool Random = true;
@@ -26,25 +26,25 @@ struct TShowSettings {
 // Time a fade takes, in milliseconds.
 inline constexpr uint32_t kFadeTimeMs = 2000;
 
-struct TSize {
+struct DisplaySize {
   int Width = 0;
   int Height = 0;
-  bool operator==(const TSize&) const = default;
+  bool operator==(const DisplaySize&) const = default;
 };
-struct TPoint {
+struct DisplayOffset {
   int X = 0;
   int Y = 0;
-  bool operator==(const TPoint&) const = default;
+  bool operator==(const DisplayOffset&) const = default;
 };
 
 // The size a plain picture of w x h is displayed at on a screen of screenW x screenH: its own
 // size without Stretch; the screen size with Stretch; with Proportional as well, the largest
 // size of the picture's aspect ratio that fits the screen.
-TSize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH, int w, int h);
+DisplaySize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH, int w, int h);
 
 // Top-left corner of a picture of the display size: centred (negative offsets crop a picture
 // larger than the screen on both sides) unless Stretch without Proportional, which draws at 0,0.
-TPoint DrawOffset(bool stretch, bool proportional, int screenW, int screenH, int displayW,
+DisplayOffset DrawOffset(bool stretch, bool proportional, int screenW, int screenH, int displayW,
                   int displayH);
 
 // The number of fade steps after the first one: the fade time divided by the time the first
@@ -56,9 +56,9 @@ int FadeAlpha(int i, int steps);
 inline constexpr int kFirstFadeAlpha = 10;
 
 // What the slideshow asks of its window when a picture changes.
-class TSlideshowHost {
+class SlideshowHost {
  public:
-  virtual ~TSlideshowHost() = default;
+  virtual ~SlideshowHost() = default;
   // Loads the picture file. Returns false when it left everything as it was (a picture project
   // whose file does not exist); throws when loading failed.
   virtual bool LoadPicture(const std::string& file) = 0;
@@ -68,12 +68,12 @@ class TSlideshowHost {
 };
 
 // The show list and the choice and timing of its pictures.
-class TSlideshow {
+class Slideshow {
  public:
   using TickSource = std::function<uint32_t()>;
 
   // showList: full paths in file-list order. tick: the millisecond tick counter.
-  TSlideshow(std::vector<std::string> showList, const TShowSettings& settings, TickSource tick,
+  Slideshow(std::vector<std::string> showList, const SlideshowSettings& settings, TickSource tick,
              uint32_t seed);
 
   // Advances PictureIndex to the next picture (random or sequential by ShowImageMode).
@@ -82,24 +82,24 @@ class TSlideshow {
   void ChooseFirst();
   // The first load, by the show handler: loads CurrentFile and starts its display time.
   // Load errors pass through (the window then stays black without passes).
-  void LoadFirst(TSlideshowHost& host);
+  void LoadFirst(SlideshowHost& host);
   // The picture-change step of an idle pass. Returns true when a change took place. A load
   // error passes through with LastChangeTick unchanged, so the next pass tries the next
   // picture at once.
-  bool PictureChangeStep(TSlideshowHost& host);
+  bool PictureChangeStep(SlideshowHost& host);
 
   const std::vector<std::string>& ShowList() const { return showList_; }
   int PictureIndex() const { return pictureIndex_; }
   const std::string& CurrentFile() const { return currentFile_; }
   const std::string& LastLoaded() const { return lastLoaded_; }
   uint32_t LastChangeTick() const { return lastChangeTick_; }
-  const TShowSettings& Settings() const { return settings_; }
+  const SlideshowSettings& Settings() const { return settings_; }
 
  private:
-  void Load(TSlideshowHost& host);
+  void Load(SlideshowHost& host);
 
   std::vector<std::string> showList_;
-  TShowSettings settings_;
+  SlideshowSettings settings_;
   TickSource tick_;
   std::mt19937 rng_;
   int pictureIndex_ = -1;

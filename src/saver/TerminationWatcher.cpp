@@ -11,14 +11,14 @@
 
 namespace cv {
 
-TTerminationWatcher::TTerminationWatcher(QObject* parent) : QObject(parent) {
+TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent) {
   const int fd = InstallTerminationPipe();
   if (fd < 0) return;
   notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TTerminationWatcher::OnPipeReadable);
+  connect(notifier_, &QSocketNotifier::activated, this, &TerminationWatcher::OnPipeReadable);
 }
 
-void TTerminationWatcher::OnPipeReadable() {
+void TerminationWatcher::OnPipeReadable() {
   const int sig = DrainTerminationPipe();
   if (terminating_ || sig == 0) return;
   terminating_ = true;
@@ -27,7 +27,7 @@ void TTerminationWatcher::OnPipeReadable() {
   CloseAllWindows();
 }
 
-void TTerminationWatcher::CloseAllWindows() {
+void TerminationWatcher::CloseAllWindows() {
   // Innermost modal window first: each close ends that window's own event loop, so the
   // nested loops unwind in order and every close handler runs.
   for (int guard = 0; guard < 64; ++guard) {
@@ -40,7 +40,7 @@ void TTerminationWatcher::CloseAllWindows() {
     if (w->isVisible() && w->windowType() != Qt::Desktop) w->close();
 }
 
-bool TTerminationWatcher::eventFilter(QObject* watched, QEvent* event) {
+bool TerminationWatcher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     if (w->isWindow()) {

@@ -11,13 +11,13 @@ class QSocketNotifier;
 
 namespace cv {
 
-class TTerminationWatcher : public QObject {
+class TerminationWatcher : public QObject {
   Q_OBJECT
 
  public:
   // Installs the signal handlers (again) and starts watching; needs a QApplication. A signal
   // that arrived before is handled on the first pass of the event loop.
-  explicit TTerminationWatcher(QObject* parent = nullptr);
+  explicit TerminationWatcher(QObject* parent = nullptr);
 
   // True once a termination signal has been seen: from then on every window that is shown
   // is closed at once, so a window opened late (the next modal form) cannot keep the

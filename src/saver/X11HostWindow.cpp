@@ -31,7 +31,7 @@ class ErrorTrap {
 
 }  // namespace
 
-TX11HostWindow::TX11HostWindow(bool root, uint64_t id) {
+X11HostWindow::X11HostWindow(bool root, uint64_t id) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) throw Error("Cannot open the X display.");
   display_ = d;
@@ -60,13 +60,13 @@ TX11HostWindow::TX11HostWindow(bool root, uint64_t id) {
   height_ = attr.height;
 }
 
-TX11HostWindow::~TX11HostWindow() {
+X11HostWindow::~X11HostWindow() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
 
-int TX11HostWindow::Fd() const { return ConnectionNumber(static_cast<Display*>(display_)); }
+int X11HostWindow::Fd() const { return ConnectionNumber(static_cast<Display*>(display_)); }
 
-bool TX11HostWindow::ProcessEvents() {
+bool X11HostWindow::ProcessEvents() {
   Display* d = static_cast<Display*>(display_);
   ErrorTrap trap;
   while (alive_ && XPending(d) > 0) {

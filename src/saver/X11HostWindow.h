@@ -7,15 +7,15 @@
 
 namespace cv {
 
-class TX11HostWindow {
+class X11HostWindow {
  public:
   // Opens the display and takes the window: `id`, or when `root` is set $XSCREENSAVER_WINDOW
   // (hex) and else the root window. Throws cv::Error "Cannot open the X display." or
   // "No window with id 0x<id>.".
-  TX11HostWindow(bool root, uint64_t id);
-  ~TX11HostWindow();
-  TX11HostWindow(const TX11HostWindow&) = delete;
-  TX11HostWindow& operator=(const TX11HostWindow&) = delete;
+  X11HostWindow(bool root, uint64_t id);
+  ~X11HostWindow();
+  X11HostWindow(const X11HostWindow&) = delete;
+  X11HostWindow& operator=(const X11HostWindow&) = delete;
 
   uint64_t Id() const { return id_; }
   int Width() const { return width_; }

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
 
 namespace cv {
@@ -50,8 +50,8 @@ int32_t ParseKeyword(const std::string& option, const std::string& value, const 
 
 }  // namespace
 
-TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
-  TCommandLineSettings s;
+CommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
+  CommandLineSettings s;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -59,11 +59,11 @@ TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
     struct Flag {
       const char* on;
       const char* off;
-      std::optional<bool> TCommandLineSettings::*field;
+      std::optional<bool> CommandLineSettings::*field;
     };
-    static constexpr Flag kFlags[] = {{"--music", "--no-music", &TCommandLineSettings::Music},
-                                      {"--sound", "--no-sound", &TCommandLineSettings::Sound},
-                                      {"--transition", "--no-transition", &TCommandLineSettings::Transition}};
+    static constexpr Flag kFlags[] = {{"--music", "--no-music", &CommandLineSettings::Music},
+                                      {"--sound", "--no-sound", &CommandLineSettings::Sound},
+                                      {"--transition", "--no-transition", &CommandLineSettings::Transition}};
     bool taken = false;
     for (const Flag& f : kFlags) {
       if (arg == f.on || arg == f.off) {
@@ -102,9 +102,9 @@ TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
   return s;
 }
 
-void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& c,
-                              const TUserSelection& selection) {
-  TCVMSetting& s = project.Setting;
+void ApplyCommandLineSettings(ScreensaverProject& project, const CommandLineSettings& c,
+                              const UserSelection& selection) {
+  ProductSettings& s = project.Setting;
   if (c.Duration) s.Duration = *c.Duration;
   if (c.SpeedPosition) s.Speed = SpeedTable.at(static_cast<size_t>(*c.SpeedPosition));
   if (c.Sound) s.Sound = *c.Sound;
@@ -117,7 +117,7 @@ void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& 
   if (c.ImageMode) {
     // The run starts from every picture selected; the file's own mode may have narrowed
     // that, so the choice is made again for the mode given here.
-    TCVMFileList& files = project.FileList;
+    PictureList& files = project.FileList;
     const int count = files.Count();
     for (int i = 0; i < count; ++i) files.SetEnabled(i, true);
     if (*c.ImageMode == 2) {
@@ -132,18 +132,18 @@ void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& 
 }
 
 namespace {
-TCommandLineSettings gSettings;
+CommandLineSettings gSettings;
 bool gSilenced = false;
 }  // namespace
 
-void SetCommandLineSettings(const TCommandLineSettings& settings) { gSettings = settings; }
-const TCommandLineSettings& CommandLineSettings() { return gSettings; }
+void SetCommandLineSettings(const CommandLineSettings& settings) { gSettings = settings; }
+const CommandLineSettings& GlobalCommandLineSettings() { return gSettings; }
 void SetAudioSilenced(bool silenced) { gSilenced = silenced; }
 bool AudioSilenced() { return gSilenced; }
 
-void ApplyRunOverrides(TCVMProject& project) {
+void ApplyRunOverrides(ScreensaverProject& project) {
   if (!gSettings.Empty()) {
-    TUserSelection selection;
+    UserSelection selection;
     const std::string ini = UserSettingsPath();
     std::error_code ec;
     if (gSettings.ImageMode && std::filesystem::exists(ini, ec)) selection = ReadUserSelection(ini);

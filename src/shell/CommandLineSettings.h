@@ -11,10 +11,10 @@
 
 namespace cv {
 
-class TCVMProject;
-struct TUserSelection;
+class ScreensaverProject;
+struct UserSelection;
 
-struct TCommandLineSettings {
+struct CommandLineSettings {
   std::optional<int32_t> Duration;       // --duration N: seconds per picture, at least 1
   std::optional<int32_t> SpeedPosition;  // --speed-position 0..20: index into SpeedTable
   std::optional<int32_t> ImageMode;      // --order random|sequential|favorites|single: 0..3
@@ -35,23 +35,23 @@ extern const char* const kCommandLineSettingsUsage;
 // "--duration=N" alike; a later option overrides an earlier one) and returns them; the other
 // arguments keep their order. Throws cv::Error "Missing value for <option>" or
 // "Invalid value "<value>" for <option>".
-TCommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args);
+CommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args);
 
 // Lays the settings over a project to which the user settings file has been applied. An
 // order re-selects the pictures as that file would have with its "ImageMode": all of them,
 // all but the excluded ones of the selection (favorites), or only the one at its "Index"
 // (single; an index outside the list means the first picture).
-void ApplyCommandLineSettings(TCVMProject& project, const TCommandLineSettings& settings,
-                              const TUserSelection& selection);
+void ApplyCommandLineSettings(ScreensaverProject& project, const CommandLineSettings& settings,
+                              const UserSelection& selection);
 
 // The process's own settings, stored by the entry point once the command line is read.
-void SetCommandLineSettings(const TCommandLineSettings& settings);
-const TCommandLineSettings& CommandLineSettings();
+void SetCommandLineSettings(const CommandLineSettings& settings);
+const CommandLineSettings& GlobalCommandLineSettings();
 
 // What a run lays over the project right after ApplyUserSettings: the stored command-line
 // settings (the selection read from the user settings file at UserSettingsPath), and
 // silence when another process of the same screensaver plays the sound (SetAudioSilenced).
-void ApplyRunOverrides(TCVMProject& project);
+void ApplyRunOverrides(ScreensaverProject& project);
 
 // Set by the entry point when the sound lock is held by another process.
 void SetAudioSilenced(bool silenced);

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/Error.h"
-#include "shell/CVMSaver.h"
+#include "shell/ContentPackage.h"
 
 namespace cv {
 
@@ -47,19 +47,19 @@ bool ParseWindowIdText(const std::string& text, bool forceHex, uint64_t& id) {
   return true;
 }
 
-THackOptions ParseHackOptions(const std::vector<std::string>& args) {
-  THackOptions o;
+HackOptions ParseHackOptions(const std::vector<std::string>& args) {
+  HackOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-root") {
-      o.target = THackOptions::Target::Root;
+      o.target = HackOptions::Target::Root;
     } else if (a == "-window-id" || a == "--window-id") {
       if (i + 1 >= args.size()) throw Error("Missing value for " + a);
       if (!ParseWindowIdText(args[++i], false, o.windowId))
         throw Error("Invalid window id \"" + args[i] + "\"");
-      o.target = THackOptions::Target::WindowId;
+      o.target = HackOptions::Target::WindowId;
     } else if (a == "-window") {
-      o.target = THackOptions::Target::Window;
+      o.target = HackOptions::Target::Window;
     } else if (a == "-fps") {
       o.showFps = true;
     } else if (a == "-help" || a == "--help") {

@@ -8,7 +8,7 @@
 
 namespace cv {
 
-struct THackOptions {
+struct HackOptions {
   enum class Target {
     Window,    // -window, or no target given: a 1280 x 720 window of its own
     Root,      // -root: $XSCREENSAVER_WINDOW, else the root window
@@ -31,7 +31,7 @@ bool IsHackCommandLine(const std::vector<std::string>& args);
 // Reads hack-mode arguments: -root, -window-id ID and --window-id ID (decimal or 0x hex),
 // -window, -fps, -help; -install, -noinstall, -visual ID, -mono and -no-fps are accepted and
 // ignored. Throws cv::Error naming the argument for anything else or a bad window id.
-THackOptions ParseHackOptions(const std::vector<std::string>& args);
+HackOptions ParseHackOptions(const std::vector<std::string>& args);
 
 // A window id in decimal or, with "0x", in hex; hex also when forceHex (the framework's
 // $XSCREENSAVER_WINDOW). Returns false for an empty, non-numeric or zero id.

@@ -209,58 +209,58 @@ std::string IniDocument::Text() const {
   return text;
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& fallback) const {
   std::string value;
   return Load().Find(section, key, value) ? value : fallback;
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
                               int32_t fallback) const {
   std::string value;
   return Load().Find(section, key, value) ? ParseIniInteger(value, fallback) : fallback;
 }
 
-bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
   return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
   return Load().KeyNames(section);
 }
 
-bool TIniFile::SectionExists(const std::string& section) const {
+bool IniFile::SectionExists(const std::string& section) const {
   return Load().HasSection(section);
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key,
+void IniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   IniDocument doc = Load();
   doc.Set(section, key, value);
   Save(doc);
 }
 
-void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+void IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
   WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
   WriteString(section, key, value ? "1" : "0");
 }
 
-void TIniFile::EraseSection(const std::string& section) {
+void IniFile::EraseSection(const std::string& section) {
   IniDocument doc = Load();
   doc.EraseSection(section);
   Save(doc);
 }
 
-void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+void IniFile::DeleteKey(const std::string& section, const std::string& key) {
   IniDocument doc = Load();
   doc.DeleteKey(section, key);
   Save(doc);
 }
 
-IniDocument TIniFile::Load() const {
+IniDocument IniFile::Load() const {
   std::ifstream in(fileName_, std::ios::binary);
   if (!in) return IniDocument();
   std::ostringstream text;
@@ -268,7 +268,7 @@ IniDocument TIniFile::Load() const {
   return IniDocument(text.str());
 }
 
-void TIniFile::Save(const IniDocument& document) const {
+void IniFile::Save(const IniDocument& document) const {
   const std::string text = document.Text();
   // A temporary file beside the target and a rename: readers see the old or the new file,
   // never a half-written one, even when the disk fills up or the process dies.

@@ -54,9 +54,9 @@ class IniDocument {
 // An INI file on disk. Every call reads the file afresh, and every write rewrites it at once
 // (through a temporary file in the same folder and a rename, so the file is never seen half
 // written); a missing file reads as empty.
-class TIniFile {
+class IniFile {
  public:
-  explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
   const std::string& FileName() const { return fileName_; }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Platform.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 #include "shell/WorkFolder.h"
 
@@ -45,9 +45,9 @@ std::vector<int32_t> ExcludedIndexes(const IniDocument& doc, int32_t limit) {
   return result;
 }
 
-TUserSettings ProjectDefaults(const TCVMProject& project) {
-  const TCVMSetting& s = project.Setting;
-  TUserSettings r;
+UserSettings ProjectDefaults(const ScreensaverProject& project) {
+  const ProductSettings& s = project.Setting;
+  UserSettings r;
   r.ImageMode = s.ShowImageMode;
   r.SpeedPosition = NearestSpeedIndex(s.Speed);
   r.Sound = s.Sound;
@@ -60,19 +60,6 @@ TUserSettings ProjectDefaults(const TCVMProject& project) {
 
 }  // namespace
 
-int SpeedIndexOf(int32_t speed) {
-  auto it = std::find(SpeedTable.begin(), SpeedTable.end(), speed);
-  return it == SpeedTable.end() ? -1 : static_cast<int>(it - SpeedTable.begin());
-}
-
-int NearestSpeedIndex(int32_t speed) {
-  int best = 0;
-  for (int i = 1; i < static_cast<int>(SpeedTable.size()); ++i)
-    if (std::llabs(int64_t{SpeedTable[static_cast<size_t>(i)]} - speed) <
-        std::llabs(int64_t{SpeedTable[static_cast<size_t>(best)]} - speed))
-      best = i;
-  return best;
-}
 
 std::string UserSettingsPath() {
   std::string program = ExpandLongPath(ProgramPath());
@@ -91,13 +78,13 @@ bool UserSettingsEnabled() {
   return scr || Upper(ProgramArgument(0)) == "/C";
 }
 
-void ApplyUserSettings(TCVMProject& project) { ApplyUserSettings(project, UserSettingsPath()); }
+void ApplyUserSettings(ScreensaverProject& project) { ApplyUserSettings(project, UserSettingsPath()); }
 
-void ApplyUserSettings(TCVMProject& project, const std::string& iniPath) {
+void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath) {
   if (!FileExists(iniPath)) return;
-  const IniDocument doc = TIniFile(iniPath).Load();
-  TCVMSetting& s = project.Setting;
-  TCVMFileList& files = project.FileList;
+  const IniDocument doc = IniFile(iniPath).Load();
+  ProductSettings& s = project.Setting;
+  PictureList& files = project.FileList;
   const int32_t imageSize = ReadInt(doc, "ImageSize", -1);
   const int32_t imageMode = ReadInt(doc, "ImageMode", s.ShowImageMode);
   const int32_t speed = ReadInt(doc, "Speed", -1);
@@ -128,20 +115,20 @@ void ApplyUserSettings(TCVMProject& project, const std::string& iniPath) {
   }
 }
 
-TUserSettings ReadUserSettings(const TCVMProject& project) {
+UserSettings ReadUserSettings(const ScreensaverProject& project) {
   if (!UserSettingsEnabled()) {
-    TUserSettings r = ProjectDefaults(project);
+    UserSettings r = ProjectDefaults(project);
     r.Available = false;
     return r;
   }
   return ReadUserSettings(project, UserSettingsPath());
 }
 
-TUserSettings ReadUserSettings(const TCVMProject& project, const std::string& iniPath) {
-  TUserSettings r = ProjectDefaults(project);
+UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath) {
+  UserSettings r = ProjectDefaults(project);
   r.Available = true;
   if (!FileExists(iniPath)) return r;
-  const IniDocument doc = TIniFile(iniPath).Load();
+  const IniDocument doc = IniFile(iniPath).Load();
   r.ImageSize = ReadInt(doc, "ImageSize", r.ImageSize);
   r.ImageMode = ReadInt(doc, "ImageMode", r.ImageMode);
   r.SpeedPosition = ReadInt(doc, "Speed", r.SpeedPosition);
@@ -162,7 +149,7 @@ void WriteUserSettings(int32_t imageSize, int32_t imageMode, bool transition, bo
 void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,
                        bool transition, bool music, bool sound, int32_t duration,
                        int32_t speedPosition) {
-  TIniFile ini(iniPath);
+  IniFile ini(iniPath);
   IniDocument doc = ini.Load();
   doc.Set(kSetting, "ImageSize", std::to_string(imageSize));
   doc.Set(kSetting, "ImageMode", std::to_string(imageMode));
@@ -174,16 +161,16 @@ void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t im
   ini.Save(doc);
 }
 
-TUserSelection ReadUserSelection(const std::string& iniPath) {
-  const IniDocument doc = TIniFile(iniPath).Load();
-  TUserSelection selection;
+UserSelection ReadUserSelection(const std::string& iniPath) {
+  const IniDocument doc = IniFile(iniPath).Load();
+  UserSelection selection;
   selection.Index = std::max(0, ReadInt(doc, "Index", 0));
   selection.Excluded = ExcludedIndexes(doc, INT32_MAX);
   return selection;
 }
 
-void WriteUserSelection(const std::string& iniPath, const TUserSelection& selection) {
-  TIniFile ini(iniPath);
+void WriteUserSelection(const std::string& iniPath, const UserSelection& selection) {
+  IniFile ini(iniPath);
   IniDocument doc = ini.Load();
   doc.Set(kSetting, "Index", std::to_string(selection.Index));
   doc.EraseSection(kFiles);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
 
 namespace cv {
@@ -218,7 +218,7 @@ std::string ToUtf8Text(const std::string& text) {
   return out;
 }
 
-std::string HackXml(const std::string& name, const std::string& label, const TCVMSetting& s) {
+std::string HackXml(const std::string& name, const std::string& label, const ProductSettings& s) {
   const int speed = NearestSpeedIndex(s.Speed);
   const int size = !s.Stretch ? 0 : s.Proportional ? 2 : 1;
   const int duration = std::max<int32_t>(1, s.Duration);

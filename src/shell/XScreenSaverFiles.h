@@ -9,7 +9,7 @@
 
 namespace cv {
 
-class TCVMSetting;
+class ProductSettings;
 
 // The program name of the installed screensaver: the package file's name without its
 // extension, lower-cased, every run of characters other than letters and digits turned
@@ -26,7 +26,7 @@ std::string ToUtf8Text(const std::string& text);
 // of the command line (duration, speed position, order, size, music, sound, transition)
 // whose defaults are the author's settings, so that the default choice adds nothing to the
 // command line and the user settings file keeps its effect. Texts are escaped.
-std::string HackXml(const std::string& name, const std::string& label, const TCVMSetting& settings);
+std::string HackXml(const std::string& name, const std::string& label, const ProductSettings& settings);
 
 // The entries of the "programs:" resource of an ~/.xscreensaver text, each trimmed, in
 // order ("\n" separated; "-" disabled and "GL:" visual prefixes kept as written).

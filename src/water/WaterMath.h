@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/UserSettings.h"
+#include "picture/SpeedTable.h"
 
 namespace cv {
 

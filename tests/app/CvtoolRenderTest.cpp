@@ -7,9 +7,9 @@
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
-#include "picture/CvpWriter.h"
-#include "water/uPictureUtils.h"
-#include "water/uWaveGenerator.h"
+#include "picture/PictureProjectWriter.h"
+#include "water/PictureFitting.h"
+#include "water/WaterRenderer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string MakeProject(const cvtest::TempDir& dir) {
       pic.SetPixel(x, y, cv::Rgb(static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 7), static_cast<uint8_t>((x * y) & 255)));
       if (y >= 18) mask.SetPixel(x, y, cv::RegionPixelOf(x < 24 ? 1 : 2));
     }
-  std::array<cv::TWaveParam, 4> waves{};
+  std::array<cv::WaveParams, 4> waves{};
   for (int L = 0; L < 2; ++L) {
     waves[L].Amplitude = 3 + L;
     waves[L].Cycles = 5;
@@ -52,12 +52,12 @@ TEST(CvtoolRender, FramesMatchTheRenderer) {
                                            "--proportional", "--speed", "70", "--seed", "5"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  cv::TProject project;
+  cv::PictureProject project;
   project.Load(cvp);
   project.SetSpeed(70);
   cv::FitProject(true, project, 64, 40);
   ASSERT_EQ(project.Picture.Width(), 53);  // 48 x 36 keeps its aspect: 40 * 4 / 3 = 53.3
-  cv::TWaveGenerator renderer;
+  cv::WaterRenderer renderer;
   renderer.SetSeed(5);
   renderer.Attach(project);
   renderer.SetWeather(false);

@@ -19,17 +19,17 @@
 #include <thread>
 
 #include "common/TestUtil.h"
-#include "browse/BrowseFormClasses.h"
-#include "config/FCVConfigWindow.h"
-#include "config/FSettingWindow.h"
+#include "config/ControlClasses.h"
+#include "config/ConfigWindow.h"
+#include "config/SettingsDialog.h"
 #include "config/FormBuilder.h"
-#include "config/FormPictureControls.h"
-#include "config/FormWidgets.h"
-#include "config/uCVForms.h"
+#include "controls/PictureControls.h"
+#include "controls/FormWidgets.h"
+#include "forms/FormDefinitionFile.h"
 #include "image/BmpCodec.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 #include "platform/Platform.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 #include "shell/WorkFolder.h"
 
@@ -120,11 +120,11 @@ class ConfigWindow : public testing::Test {
     for (int i = 0; i < 10; ++i) project.FileList.Add(dir.file("pic" + std::to_string(i) + ".bmp"));
     cv::Bitmap32 bmp(7, 5, cv::Rgb(1, 2, 3));
     cv::SaveBmpFile(project.FileList.Names[3], bmp);
-    saved = cv::ConfigServices();
-    auto& s = cv::ConfigServices();
+    saved = cv::GlobalConfigServices();
+    auto& s = cv::GlobalConfigServices();
     s.OpenURL = [this](const std::string& u) { rec.urls.push_back(u); };
     s.ShowError = [this](QWidget*, const std::string& m) { rec.errors.push_back(m); };
-    s.RunSinglePicture = [this](cv::TCVMProject&, const std::string& p) { rec.runs.push_back(p); };
+    s.RunSinglePicture = [this](cv::ScreensaverProject&, const std::string& p) { rec.runs.push_back(p); };
     s.SetWallpaper = [this](const cv::Bitmap32& b, const std::string& f) {
       rec.wallpapers.push_back(f);
       rec.wallpaperSize = QSize(b.Width(), b.Height());
@@ -134,7 +134,7 @@ class ConfigWindow : public testing::Test {
   void TearDown() override {
     cv::ActiveForms = nullptr;
     cv::ActiveProject = nullptr;
-    cv::ConfigServices() = saved;
+    cv::GlobalConfigServices() = saved;
     cv::SetProgramPath("");
     cv::SetProgramArguments({});
   }
@@ -147,7 +147,7 @@ class ConfigWindow : public testing::Test {
   }
   std::string IniPath() { return dir.file("Ocean.ini"); }
 
-  std::unique_ptr<cv::TfmCVCOnfigWindow> Show(const char* name) {
+  std::unique_ptr<cv::ConfigWindow> Show(const char* name) {
     auto w = cv::BuildDesignedWindow(forms, project, name);
     cv::ActiveForms = &forms;
     cv::ActiveProject = &project;
@@ -165,9 +165,9 @@ class ConfigWindow : public testing::Test {
   }
 
   cvtest::TempDir dir;
-  cv::TCVForms forms;
-  cv::TCVMProject project;
-  cv::TConfigServices saved;
+  cv::FormDefinitionFile forms;
+  cv::ScreensaverProject project;
+  cv::ConfigServices saved;
   Recorded rec;
 };
 
@@ -195,7 +195,7 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
   // "Show window" opens the second form modally; its grid drives the preview, its buttons
   // run the selected picture and set it as wallpaper, and a click on the preview closes it.
   WhenModal([&](QWidget* modal) {
-    auto* second = static_cast<cv::TfmCVCOnfigWindow*>(modal);
+    auto* second = static_cast<cv::ConfigWindow*>(modal);
     EXPECT_EQ(second->objectName(), "Second");
     auto* grid = dynamic_cast<FakeGrid*>(second->FindComponent("Grid"));
     auto* preview = dynamic_cast<FakePreview*>(second->FindComponent("Preview"));
@@ -216,9 +216,9 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
   EXPECT_EQ(rec.wallpaperSize, QSize(7, 5));
   EXPECT_TRUE(rec.errors.empty());
   // The second window wrote its own selection when it closed.
-  EXPECT_EQ(cv::TIniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
+  EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
   w->close();
-  EXPECT_EQ(cv::TIniFile(IniPath()).ReadInteger("Setting", "Index", -1), 8);
+  EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 8);
 }
 
 TEST_F(ConfigWindow, ErrorsOfAnActionAreReportedAndTheWindowStays) {
@@ -240,7 +240,7 @@ TEST_F(ConfigWindow, ChecksGoToTheFilesSection) {
   grid->marks.assign(10, true);
   grid->marks[2] = grid->marks[5] = false;
   w->close();
-  cv::TIniFile ini(IniPath());
+  cv::IniFile ini(IniPath());
   EXPECT_EQ(ini.ReadSection("Files"), (std::vector<std::string>{"2", "5"}));
   EXPECT_EQ(ini.ReadInteger("Setting", "Index", -1), 0);
 }
@@ -266,7 +266,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
 
   // Defaults from the project; Reset; cancel writes nothing.
   WhenModal([](QWidget* modal) {
-    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    auto* d = static_cast<cv::SettingsDialog*>(modal);
     EXPECT_EQ(d->windowTitle(), "Settings");
     EXPECT_EQ(d->cbImageSize->currentText(), "Stretch-Full");
     EXPECT_EQ(d->tbSpeed->value(), 10);
@@ -294,7 +294,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
 
   // Confirming writes every key; the interval is clamped when it is read.
   WhenModal([](QWidget* modal) {
-    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    auto* d = static_cast<cv::SettingsDialog*>(modal);
     d->cbImageSize->setCurrentIndex(2);
     d->cbShowImageMode->setCurrentIndex(3);
     d->tbSpeed->setValue(20);
@@ -305,7 +305,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     QTest::mouseClick(d->Button1, Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
-  cv::TIniFile ini(IniPath());
+  cv::IniFile ini(IniPath());
   EXPECT_EQ(ini.ReadSection("Setting"),
             (std::vector<std::string>{"ImageSize", "ImageMode", "Speed", "Sound", "Music", "Transition", "Duration"}));
   EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), 2);
@@ -319,7 +319,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
   // Stored values outside the lists show no selection and are stored back as -1.
   cvtest::WriteFile(IniPath(), "[Setting]\r\nImageSize=7\r\nImageMode=-3\r\nDuration=20000\r\n");
   WhenModal([](QWidget* modal) {
-    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    auto* d = static_cast<cv::SettingsDialog*>(modal);
     EXPECT_EQ(d->cbImageSize->currentIndex(), -1);
     EXPECT_EQ(d->txtDuration->value(), 9999);
     QTest::mouseClick(d->Button1, Qt::LeftButton);
@@ -334,7 +334,7 @@ TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
   EnableUserSettings(false);
   auto w = Show("MainWindow");
   WhenModal([](QWidget* modal) {
-    auto* d = static_cast<cv::TfmSettingWindow*>(modal);
+    auto* d = static_cast<cv::SettingsDialog*>(modal);
     EXPECT_FALSE(d->Button1->isEnabled());
     d->reject();
   });
@@ -344,7 +344,7 @@ TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
 }
 
 TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
-  cv::ConfigServices().OpenURL = saved.OpenURL;
+  cv::GlobalConfigServices().OpenURL = saved.OpenURL;
   std::string log = dir.file("xdg.log");
   cvtest::WriteFile(dir.file("xdg-open"),
                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n");
@@ -364,7 +364,7 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
 }
 
 TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
-  cv::ConfigServices().SetWallpaper = saved.SetWallpaper;
+  cv::GlobalConfigServices().SetWallpaper = saved.SetWallpaper;
   std::string log = dir.file("gsettings.log");
   cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
   std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
@@ -391,7 +391,7 @@ TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
 
 TEST_F(ConfigWindow, DemoFormsBuild) {
   cv::RegisterBrowseFormClasses();
-  cv::TCVForms demo;
+  cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   for (const char* name : {"MainWindow", "AboutWindow"}) {
     auto w = cv::BuildDesignedWindow(demo, project, name);

@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "config/FCVFormParent.h"
+#include "config/FormWindow.h"
 #include "config/FormBuilder.h"
-#include "config/FormWidgets.h"
+#include "controls/FormWidgets.h"
 #include "image/BmpCodec.h"
 
 namespace {
@@ -49,14 +49,14 @@ std::vector<uint8_t> PictureData(const std::string& cls, const std::vector<uint8
   return out;
 }
 
-std::unique_ptr<cv::TfmCVFormParent> Build(const std::string& body, const std::string& header = "") {
+std::unique_ptr<cv::FormWindow> Build(const std::string& body, const std::string& header = "") {
   std::string text = "object Main: TfmCVConfigWindow\n  ClientWidth = 400\n  ClientHeight = 300\n" +
                      header + body + "end\n";
   return cv::BuildFormFromTree(*cv::ParseFormText(text));
 }
 
 template <class T = QWidget>
-T* Find(cv::TfmCVFormParent& f, const char* name) {
+T* Find(cv::FormWindow& f, const char* name) {
   auto* w = qobject_cast<T*>(f.FindComponent(name));
   EXPECT_NE(w, nullptr) << name;
   return w;

@@ -22,7 +22,7 @@
 
 #include "common/TestUtil.h"
 #include "image/Bitmap32.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -241,7 +241,7 @@ TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
   setenv("XDG_RUNTIME_DIR", s.tmp.c_str(), 1);
-  cv::TSoundLock probe;
+  cv::SoundLock probe;
   EXPECT_FALSE(probe.TryAcquire(fs::canonical(s.scr).string()));
   kill(first->pid(), SIGTERM);
   EXPECT_EQ(first->WaitExit(20s), 0) << s.Log("first.log");

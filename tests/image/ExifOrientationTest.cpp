@@ -8,7 +8,7 @@
 #include "common/TestUtil.h"
 #include "image/ExifOrientation.h"
 #include "image/JpegCodec.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 
 namespace cv {
 namespace {

@@ -11,7 +11,7 @@
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
-#include "image/PictureFile.h"
+#include "image/PictureFormats.h"
 
 namespace cv {
 namespace {

@@ -36,8 +36,8 @@ TEST(WaterSound, LoopKeepsPlayingForTheSameSoundAndStops) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("a.wav"), ToneWav(200));
   cvtest::WriteFile(dir.file("b.wav"), ToneWav(200, 660));
-  cv::TAudioOutput audio;
-  cv::TWaterSound water(audio);
+  cv::AudioOutput audio;
+  cv::WaterSound water(audio);
 
   water.PlayWaterSound(dir.file("a.wav"));
   ASSERT_TRUE(water.Playing()) << "dummy audio driver did not open";
@@ -63,8 +63,8 @@ TEST(WaterSound, UnplayableOrMissingIsSilence) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("noise.wav"), std::string("RIFF this is not audio"));
   cvtest::WriteFile(dir.file("a.wav"), ToneWav(100));
-  cv::TAudioOutput audio;
-  cv::TWaterSound water(audio);
+  cv::AudioOutput audio;
+  cv::WaterSound water(audio);
   water.PlayWaterSound(dir.file("a.wav"));
   for (const std::string& path : {dir.file("noise.wav"), dir.file("none.wav"), std::string("<No Sound>"),
                                   std::string(), dir.path().string()}) {
@@ -81,14 +81,14 @@ TEST(WaterSound, NoAudioDeviceMeansSilence) {
   const std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
-    cv::TAudioOutput audio;
-    cv::TWaterSound water(audio);
+    cv::AudioOutput audio;
+    cv::WaterSound water(audio);
     water.PlayWaterSound(dir.file("a.wav"));
     EXPECT_FALSE(audio.IsOpen());
     EXPECT_FALSE(water.Playing());
     EXPECT_EQ(water.LastSound, dir.file("a.wav"));
     std::mt19937 rng(1);
-    cv::TMusicPlayer music(audio, {dir.file("a.wav")}, 1, rng);
+    cv::MusicPlayer music(audio, {dir.file("a.wav")}, 1, rng);
     music.Start();
     EXPECT_FALSE(music.Playing());
   }
@@ -103,7 +103,7 @@ TEST(AudioOutput, KeepsTerminationSignals) {
     return sa.sa_handler;
   };
   const auto term = handler(SIGTERM), interrupt = handler(SIGINT);
-  cv::TAudioOutput audio;
+  cv::AudioOutput audio;
   ASSERT_TRUE(audio.Ensure());
   EXPECT_EQ(handler(SIGTERM), term);
   EXPECT_EQ(handler(SIGINT), interrupt);
@@ -154,9 +154,9 @@ TEST(Music, AdvancesAtTheEndOfATrack) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("t0.wav"), ToneWav(80));
   cvtest::WriteFile(dir.file("t1.wav"), ToneWav(80, 550));
-  cv::TAudioOutput audio;
+  cv::AudioOutput audio;
   std::mt19937 rng(3);
-  cv::TMusicPlayer music(audio, {dir.file("t0.wav"), dir.file("t1.wav")}, /*sequential*/ 1, rng);
+  cv::MusicPlayer music(audio, {dir.file("t0.wav"), dir.file("t1.wav")}, /*sequential*/ 1, rng);
   std::vector<int> indexes;
   std::vector<std::string> errors;
   music.OnNotified = [&](const std::string& error) {
@@ -175,9 +175,9 @@ TEST(Music, BrokenNextTrackEndsTheMusic) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("t0.wav"), ToneWav(80));
   cvtest::WriteFile(dir.file("t1.wav"), std::string("garbage"));
-  cv::TAudioOutput audio;
+  cv::AudioOutput audio;
   std::mt19937 rng(3);
-  cv::TMusicPlayer music(audio, {dir.file("t0.wav"), dir.file("t1.wav")}, 1, rng);
+  cv::MusicPlayer music(audio, {dir.file("t0.wav"), dir.file("t1.wav")}, 1, rng);
   std::string error;
   bool notified = false;
   music.OnNotified = [&](const std::string& e) { error = e; notified = true; };

@@ -16,15 +16,15 @@
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
-#include "picture/CvpWriter.h"
-#include "saver/FCVScrSvr.h"
-#include "shell/CVMProject.h"
-#include "water/uWaveGenerator.h"
+#include "picture/PictureProjectWriter.h"
+#include "saver/SaverWindow.h"
+#include "shell/ScreensaverProject.h"
+#include "water/WaterRenderer.h"
 
 namespace {
 
 using cv::Bitmap32;
-using cv::TCVfmScrSvr;
+using cv::SaverWindow;
 
 // A mono 16-bit WAV of silence-free noise, long enough to loop audibly.
 std::vector<uint8_t> ShortWav() {
@@ -57,7 +57,7 @@ struct Fixture {
     Bitmap32 mask(64, 48, cv::RegionPixelOf(0));
     for (int y = 24; y < 48; ++y)
       for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, cv::RegionPixelOf(1));
-    std::array<cv::TWaveParam, 4> waves{};
+    std::array<cv::WaveParams, 4> waves{};
     for (auto& w : waves) w.CycleDegrees = 360;
     waves[0] = {3, 5, 30, 1, 1, 1, 0, 0, 360, 0, 0};
     cv::CvpContent c = cv::MakeCvpContent(picture, mask, waves, {weather, 20, 10, 90, 10, 0});
@@ -71,8 +71,8 @@ struct Fixture {
   }
 };
 
-cv::TCVMProject MakeProject(const std::vector<std::string>& files, bool transition = false) {
-  cv::TCVMProject p;
+cv::ScreensaverProject MakeProject(const std::vector<std::string>& files, bool transition = false) {
+  cv::ScreensaverProject p;
   for (const auto& f : files) p.FileList.Add(f, true);
   p.Setting.Stretch = false;
   p.Setting.Duration = 1;
@@ -136,8 +136,8 @@ TEST(SaverWindow, ExitRules) {
   Fixture fx;
   const std::string pic = fx.Plain("a.bmp", 0x00336699);
   for (const Case& c : cases) {
-    cv::TCVMProject project = MakeProject({pic});
-    TCVfmScrSvr w(project);
+    cv::ScreensaverProject project = MakeProject({pic});
+    SaverWindow w(project);
     w.show();
     ASSERT_TRUE(w.IdleInstalled()) << c.what;
     c.input(w);
@@ -149,8 +149,8 @@ TEST(SaverWindow, ExitRules) {
 
 TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
   Fixture fx;
-  cv::TCVMProject project = MakeProject({fx.Project("p.cvp", "")});
-  TCVfmScrSvr w(project);
+  cv::ScreensaverProject project = MakeProject({fx.Project("p.cvp", "")});
+  SaverWindow w(project);
   w.show();
   ASSERT_FALSE(w.IsPlainPicture());
   bool done = true;
@@ -168,11 +168,11 @@ TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
 
 TEST(SaverWindow, NothingSelectedShowsTheErrorAndStaysBlack) {
   Fixture fx;
-  cv::TCVMProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000)});
+  cv::ScreensaverProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000)});
   project.FileList.SetEnabled(0, false);
   std::string text;
   AnswerNextMessageBox(text);
-  TCVfmScrSvr w(project);
+  SaverWindow w(project);
   w.show();
   EXPECT_EQ(text, "Unable to run screensaver.\r\nPlease configure!");
   EXPECT_FALSE(w.IdleInstalled());
@@ -183,7 +183,7 @@ TEST(SaverWindow, NothingSelectedShowsTheErrorAndStaysBlack) {
 }
 
 TEST(SaverWindow, EmptyListShowsNoWindow) {
-  cv::TCVMProject project;
+  cv::ScreensaverProject project;
   std::string text;
   AnswerNextMessageBox(text);
   cv::RunScreenSaver(project);
@@ -192,7 +192,7 @@ TEST(SaverWindow, EmptyListShowsNoWindow) {
 
 TEST(SaverWindow, RunSinglePictureShowsThatPictureOnly) {
   Fixture fx;
-  cv::TCVMProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x0000FF00)});
+  cv::ScreensaverProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x0000FF00)});
   project.Setting.Music = true;
   project.Setting.MusicFile = fx.Sound("m.wav");
   const std::string wanted = fx.Plain("c.bmp", 0x000000FF, 100, 80);
@@ -201,8 +201,8 @@ TEST(SaverWindow, RunSinglePictureShowsThatPictureOnly) {
   bool music = true;
   QTimer::singleShot(100, [&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* w = dynamic_cast<TCVfmScrSvr*>(top); w && w->isVisible()) {
-        shown = w->Slideshow()->ShowList();
+      if (auto* w = dynamic_cast<SaverWindow*>(top); w && w->isVisible()) {
+        shown = w->Show()->ShowList();
         centre = w->grab().toImage().pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF;
         music = w->Music() != nullptr;
         Key(*w, Qt::Key_X, "x");
@@ -220,10 +220,10 @@ TEST(SaverWindow, RunSinglePictureShowsThatPictureOnly) {
 struct TickedWindow {
   uint32_t now = 5000;
   uint32_t stepPerRead = 0;
-  cv::TCVMProject project;
-  std::unique_ptr<TCVfmScrSvr> w;
-  explicit TickedWindow(cv::TCVMProject p) : project(std::move(p)) {
-    w = std::make_unique<TCVfmScrSvr>(project, [this] { return now += stepPerRead; });
+  cv::ScreensaverProject project;
+  std::unique_ptr<SaverWindow> w;
+  explicit TickedWindow(cv::ScreensaverProject p) : project(std::move(p)) {
+    w = std::make_unique<SaverWindow>(project, [this] { return now += stepPerRead; });
     w->show();
   }
   void Pass() {
@@ -242,20 +242,20 @@ TEST(SaverWindow, PictureChangesWithCutAndFailures) {
   EXPECT_EQ(t.Centre(), 0xFF0000u);
   t.now += 999;
   t.Pass();
-  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("a.bmp"));
+  EXPECT_EQ(t.w->Show()->CurrentFile(), fx.dir.file("a.bmp"));
   // A missing project: the change happens (new start tick) but nothing is loaded.
   t.now += 1;
   t.Pass();
-  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("gone.cvp"));
-  EXPECT_EQ(t.w->Slideshow()->LastLoaded(), fx.dir.file("a.bmp"));
-  EXPECT_EQ(t.w->Slideshow()->LastChangeTick(), t.now);
+  EXPECT_EQ(t.w->Show()->CurrentFile(), fx.dir.file("gone.cvp"));
+  EXPECT_EQ(t.w->Show()->LastLoaded(), fx.dir.file("a.bmp"));
+  EXPECT_EQ(t.w->Show()->LastChangeTick(), t.now);
   // An undecodable picture: the pass is dropped and the very next pass moves on.
   t.now += 1000;
   t.Pass();
-  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("bad.jpg"));
-  EXPECT_NE(t.w->Slideshow()->LastChangeTick(), t.now);
+  EXPECT_EQ(t.w->Show()->CurrentFile(), fx.dir.file("bad.jpg"));
+  EXPECT_NE(t.w->Show()->LastChangeTick(), t.now);
   t.Pass();
-  EXPECT_EQ(t.w->Slideshow()->CurrentFile(), fx.dir.file("d.bmp"));
+  EXPECT_EQ(t.w->Show()->CurrentFile(), fx.dir.file("d.bmp"));
   EXPECT_EQ(t.Centre(), 0x00FF00u);
   // Outside the 40 x 30 picture the screen is black.
   EXPECT_EQ(t.w->grab().toImage().pixel(10, 10) & 0xFFFFFF, 0u);
@@ -286,7 +286,7 @@ TEST(SaverWindow, WaterSoundAcrossPictureChanges) {
   const std::string sound = fx.Sound("s.wav");
   TickedWindow t(MakeProject({fx.Project("p1.cvp", sound), fx.Project("p2.cvp", sound, 2),
                               fx.Plain("x.bmp", 0x00808080), fx.Project("p3.cvp", sound)}));
-  const cv::TWaterSound* water = t.w->WaterSound();
+  const cv::WaterSound* water = t.w->WaterSoundPlayer();
   ASSERT_TRUE(water->Playing()) << "dummy audio driver did not open";
   EXPECT_EQ(water->StartCount(), 1);
   struct Step {
@@ -298,8 +298,8 @@ TEST(SaverWindow, WaterSoundAcrossPictureChanges) {
   for (const Step s : {Step{true, 1}, Step{false, 1}, Step{true, 2}}) {
     t.now += 1000;
     t.Pass();
-    EXPECT_EQ(water->Playing(), s.playing) << t.w->Slideshow()->CurrentFile();
-    EXPECT_EQ(water->StartCount(), s.starts) << t.w->Slideshow()->CurrentFile();
+    EXPECT_EQ(water->Playing(), s.playing) << t.w->Show()->CurrentFile();
+    EXPECT_EQ(water->StartCount(), s.starts) << t.w->Show()->CurrentFile();
   }
 }
 

@@ -11,12 +11,12 @@
 
 namespace {
 
-using cv::TShowSettings;
-using cv::TSlideshow;
+using cv::SlideshowSettings;
+using cv::Slideshow;
 
 // Records what the slideshow asks of its window. Files named "missing*" act as picture
 // projects that do not exist; files named "bad*" fail to load.
-struct RecordingHost : cv::TSlideshowHost {
+struct RecordingHost : cv::SlideshowHost {
   std::vector<std::string> calls;
   bool LoadPicture(const std::string& file) override {
     calls.push_back("load " + file);
@@ -27,7 +27,7 @@ struct RecordingHost : cv::TSlideshowHost {
   void FillBlack() override { calls.push_back("black"); }
 };
 
-std::vector<int> Sequence(TSlideshow& show, int count) {
+std::vector<int> Sequence(Slideshow& show, int count) {
   std::vector<int> out;
   for (int i = 0; i < count; ++i) {
     show.NextPicture();
@@ -52,9 +52,9 @@ TEST(NextPicture, OrderByModeAndListSize) {
       {2, 3, {}},
   };
   for (const Case& c : cases) {
-    TShowSettings s;
+    SlideshowSettings s;
     s.ShowImageMode = c.mode;
-    TSlideshow show(std::vector<std::string>(static_cast<size_t>(c.n), "x"), s, [] { return 0u; },
+    Slideshow show(std::vector<std::string>(static_cast<size_t>(c.n), "x"), s, [] { return 0u; },
                     42);
     const std::vector<int> seq = Sequence(show, c.expected.empty() ? 200 : static_cast<int>(c.expected.size()));
     if (!c.expected.empty()) {
@@ -74,9 +74,9 @@ TEST(NextPicture, OrderByModeAndListSize) {
 
 TEST(NextPicture, RandomOverTwoAlternates) {
   for (uint32_t seed : {1u, 2u, 3u}) {
-    TShowSettings s;
+    SlideshowSettings s;
     s.ShowImageMode = 0;
-    TSlideshow show({"a", "b"}, s, [] { return 0u; }, seed);
+    Slideshow show({"a", "b"}, s, [] { return 0u; }, seed);
     std::vector<int> seq = Sequence(show, 8);
     for (size_t i = 1; i < seq.size(); ++i) EXPECT_EQ(seq[i], 1 - seq[i - 1]);
   }
@@ -86,16 +86,16 @@ TEST(NextPicture, RandomOverTwoAlternates) {
 struct ClockedShow {
   uint32_t now = 1000;
   RecordingHost host;
-  TSlideshow show;
-  ClockedShow(std::vector<std::string> list, TShowSettings s)
+  Slideshow show;
+  ClockedShow(std::vector<std::string> list, SlideshowSettings s)
       : show(std::move(list), s, [this] { return now; }, 7) {
     show.ChooseFirst();
     show.LoadFirst(host);
   }
 };
 
-TShowSettings Sequential(int duration, bool transition = true, bool random = true) {
-  TShowSettings s;
+SlideshowSettings Sequential(int duration, bool transition = true, bool random = true) {
+  SlideshowSettings s;
   s.ShowImageMode = 1;
   s.Duration = duration;
   s.Transition = transition;
@@ -177,8 +177,8 @@ TEST(Fitting, PlainDisplaySizeAndOffset) {
   struct Case {
     bool stretch, proportional;
     int sw, sh, w, h;
-    cv::TSize size;
-    cv::TPoint offset;
+    cv::DisplaySize size;
+    cv::DisplayOffset offset;
   };
   const Case cases[] = {
       {true, true, 1280, 1024, 400, 300, {1280, 960}, {0, 32}},     // bands above and below
@@ -190,7 +190,7 @@ TEST(Fitting, PlainDisplaySizeAndOffset) {
       {true, true, 1000, 1000, 3, 2, {1000, 667}, {0, 166}},         // 666.67 rounds to 667
   };
   for (const Case& c : cases) {
-    const cv::TSize size = cv::PlainDisplaySize(c.stretch, c.proportional, c.sw, c.sh, c.w, c.h);
+    const cv::DisplaySize size = cv::PlainDisplaySize(c.stretch, c.proportional, c.sw, c.sh, c.w, c.h);
     EXPECT_EQ(size, c.size) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
     EXPECT_EQ(cv::DrawOffset(c.stretch, c.proportional, c.sw, c.sh, size.Width, size.Height),
               c.offset);

@@ -28,9 +28,9 @@ class Recorder : public QDialog {
 TEST(TerminationWatcher, SignalsCloseNestedModalWindowsAndLaterOnes) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
-    TTerminationWatcher watcher;
+    TerminationWatcher watcher;
     int reported = 0;
-    QObject::connect(&watcher, &TTerminationWatcher::Terminated, [&](int s) { reported = s; });
+    QObject::connect(&watcher, &TerminationWatcher::Terminated, [&](int s) { reported = s; });
 
     // A main window with a modal form over it, as in the configuration; the signal comes
     // while the inner form's event loop runs.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestUtil.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/UserSettings.h"
 
@@ -21,7 +21,7 @@ std::string ErrorOf(auto&& fn) {
   return "(no error)";
 }
 
-std::string Flags(const TCVMProject& p) {
+std::string Flags(const ScreensaverProject& p) {
   std::string s;
   for (int i = 0; i < p.FileList.Count(); ++i) s += p.FileList.IsEnabled(i) ? 'T' : 'F';
   return s;
@@ -59,7 +59,7 @@ TEST(CommandLineSettings, OverrideTheUserSettingsFile) {
   cvtest::WriteFile(ini, userFile);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    TCVMProject p;
+    ScreensaverProject p;
     for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) p.FileList.Add(name, true);
     ApplyUserSettings(p, ini);
     std::vector<std::string> args = c.args;
@@ -79,18 +79,18 @@ TEST(CommandLineSettings, OverrideTheUserSettingsFile) {
 
 TEST(CommandLineSettings, SingleWithoutAUsableIndexShowsTheFirstPicture) {
   for (int32_t index : {-1, 5, 9}) {
-    TCVMProject p;
+    ScreensaverProject p;
     for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) p.FileList.Add(name, true);
-    TCommandLineSettings s;
+    CommandLineSettings s;
     s.ImageMode = 3;
-    ApplyCommandLineSettings(p, s, TUserSelection{index, {}});
+    ApplyCommandLineSettings(p, s, UserSelection{index, {}});
     EXPECT_EQ(Flags(p), "TFFFF") << index;
   }
 }
 
 TEST(CommandLineSettings, OtherArgumentsStayAndBadValuesFail) {
   std::vector<std::string> args = {"-root", "--duration", "5", "/S", "--no-music", "x"};
-  const TCommandLineSettings s = TakeCommandLineSettings(args);
+  const CommandLineSettings s = TakeCommandLineSettings(args);
   EXPECT_EQ(args, (std::vector<std::string>{"-root", "/S", "x"}));
   EXPECT_EQ(s.Duration, 5);
   EXPECT_EQ(s.Music, false);
@@ -124,7 +124,7 @@ namespace cv {
 namespace {
 
 TEST(HackOptions, RecognisedBeforeTheSwitch) {
-  using T = THackOptions::Target;
+  using T = HackOptions::Target;
   struct Case { std::vector<std::string> args; bool hack; T target; uint64_t id; bool fps, help; };
   const Case cases[] = {
       {{"-root"}, true, T::Root, 0, false, false},
@@ -146,7 +146,7 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ASSERT_EQ(IsHackCommandLine(c.args), c.hack);
     if (!c.hack) continue;
-    const THackOptions o = ParseHackOptions(c.args);
+    const HackOptions o = ParseHackOptions(c.args);
     EXPECT_EQ(o.target, c.target);
     EXPECT_EQ(o.windowId, c.id);
     EXPECT_EQ(o.showFps, c.fps);

@@ -47,7 +47,7 @@ const char kSample[] =
 TEST(IniFileTest, ReadsWithCaseInsensitiveNamesDefaultsAndFileOrder) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("a.ini"), std::string(kSample));
-  cv::TIniFile ini(dir.file("a.ini"));
+  cv::IniFile ini(dir.file("a.ini"));
   EXPECT_EQ(ini.ReadString("GENERAL", "productname", "x"), "Ocean Dreams");
   EXPECT_EQ(ini.ReadString("General", "Missing", "dflt"), "dflt");
   EXPECT_EQ(ini.ReadString("NoSection", "Key", "dflt"), "dflt");
@@ -64,21 +64,21 @@ TEST(IniFileTest, ReadsWithCaseInsensitiveNamesDefaultsAndFileOrder) {
   EXPECT_FALSE(ini.SectionExists("Absent"));
   EXPECT_TRUE(ini.ReadSection("Absent").empty());
   // A missing file reads as empty.
-  cv::TIniFile missing(dir.file("none.ini"));
+  cv::IniFile missing(dir.file("none.ini"));
   EXPECT_EQ(missing.ReadInteger("General", "Count", 7), 7);
 }
 
 TEST(IniFileTest, LongValuesAreCutTo2047Characters) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("a.ini"), "[S]\nK=" + std::string(5000, 'v') + "\n");
-  EXPECT_EQ(cv::TIniFile(dir.file("a.ini")).ReadString("S", "K", "").size(), 2047u);
+  EXPECT_EQ(cv::IniFile(dir.file("a.ini")).ReadString("S", "K", "").size(), 2047u);
 }
 
 TEST(IniFileTest, WritesKeepEveryOtherLineByteForByte) {
   cvtest::TempDir dir;
   const std::string path = dir.file("a.ini");
   cvtest::WriteFile(path, std::string(kSample));
-  cv::TIniFile ini(path);
+  cv::IniFile ini(path);
 
   ini.WriteInteger("GENERAL", "count", 7);  // replaces in place, keeps the stored spelling
   std::string expected = kSample;
@@ -101,12 +101,12 @@ TEST(IniFileTest, WritesKeepEveryOtherLineByteForByte) {
 
 TEST(IniFileTest, WritesCreateTheFileAndFollowItsLineBreaks) {
   cvtest::TempDir dir;
-  cv::TIniFile created(dir.file("new.ini"));
+  cv::IniFile created(dir.file("new.ini"));
   created.WriteInteger("Setting", "Speed", 3);
   EXPECT_EQ(cvtest::ReadFile(dir.file("new.ini")), "[Setting]\r\nSpeed=3\r\n");
 
   cvtest::WriteFile(dir.file("unix.ini"), std::string("[Setting]\nA=1"));  // no final break
-  cv::TIniFile unix(dir.file("unix.ini"));
+  cv::IniFile unix(dir.file("unix.ini"));
   unix.WriteInteger("Setting", "B", 2);
   EXPECT_EQ(cvtest::ReadFile(dir.file("unix.ini")), "[Setting]\nA=1\nB=2\n");
 }
@@ -124,7 +124,7 @@ TEST(IniFileTest, FailedWriteRaisesUnableToWriteAndKeepsTheFile) {
       dir.file("missing/user.ini"),
   };
   for (const std::string& path : paths) {
-    cv::TIniFile ini(path);
+    cv::IniFile ini(path);
     try {
       ini.WriteInteger("Setting", "Speed", 2);
       ADD_FAILURE() << "write succeeded: " << path;

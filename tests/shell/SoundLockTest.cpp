@@ -47,7 +47,7 @@ struct Holder {
     if (pid == 0) {
       close(up[0]);
       close(down[1]);
-      TSoundLock lock;
+      SoundLock lock;
       char c = lock.TryAcquire(package) && lock.Held() ? 'y' : 'n';
       if (startChildProgram) {
         pid_t g = fork();
@@ -96,15 +96,15 @@ TEST_F(SoundLockTest, OneProcessPlaysTheOtherStaysSilentUntilTheFirstEnds) {
     SCOPED_TRACE(c.how);
     Holder first(package, c.childProgram);
     EXPECT_EQ(first.answer, 'y');
-    TSoundLock second;
+    SoundLock second;
     EXPECT_FALSE(second.TryAcquire(package));
     EXPECT_FALSE(second.Held());
     // Another screensaver has a lock of its own.
-    TSoundLock other;
+    SoundLock other;
     EXPECT_TRUE(other.TryAcquire("/opt/saver/Harbour.scr"));
     first.End(c.kill9);
     // The lock file is still there, yet it never blocks once its holder is gone.
-    EXPECT_TRUE(std::filesystem::exists(TSoundLock::LockPath(package)));
+    EXPECT_TRUE(std::filesystem::exists(SoundLock::LockPath(package)));
     EXPECT_TRUE(second.TryAcquire(package));
     EXPECT_TRUE(second.Held());
     second.Release();
@@ -113,12 +113,12 @@ TEST_F(SoundLockTest, OneProcessPlaysTheOtherStaysSilentUntilTheFirstEnds) {
 }
 
 TEST_F(SoundLockTest, LockFileNameAndUnusableFolder) {
-  const std::string path = TSoundLock::LockPath("/x/y/My Saver.scr");
+  const std::string path = SoundLock::LockPath("/x/y/My Saver.scr");
   EXPECT_EQ(path.rfind(dir_.path().string() + "/cvsaver-sound-My_Saver.scr-", 0), 0u) << path;
-  EXPECT_NE(path, TSoundLock::LockPath("/x/z/My Saver.scr"));
+  EXPECT_NE(path, SoundLock::LockPath("/x/z/My Saver.scr"));
   // A lock that cannot be made does not silence the show.
   setenv("XDG_RUNTIME_DIR", (dir_.path() / "missing").c_str(), 1);
-  TSoundLock lock;
+  SoundLock lock;
   EXPECT_TRUE(lock.TryAcquire("/x/y/My Saver.scr"));
   EXPECT_FALSE(lock.Held());
 }

@@ -4,19 +4,19 @@
 
 #include "ShellTestUtil.h"
 #include "common/TestUtil.h"
-#include "shell/CVMProject.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
 
 namespace {
 
-cv::TCVMProject FivePictures(int32_t speed = 77) {
-  cv::TCVMProject project;
+cv::ScreensaverProject FivePictures(int32_t speed = 77) {
+  cv::ScreensaverProject project;
   for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) project.FileList.Add(name);
   project.Setting.Speed = speed;
   return project;
 }
 
-std::string FlagString(const cv::TCVMFileList& files) {
+std::string FlagString(const cv::PictureList& files) {
   std::string s;
   for (int i = 0; i < files.Count(); ++i) s += files.IsEnabled(i) ? 'T' : 'F';
   return s;
@@ -58,7 +58,7 @@ TEST(UserSettingsTest, ApplyUserSettings) {
     cvtest::TempDir dir;
     const std::string ini = dir.file("saver.ini");
     if (c.ini) cvtest::WriteFile(ini, std::string(c.ini));
-    cv::TCVMProject project = FivePictures();
+    cv::ScreensaverProject project = FivePictures();
     cv::ApplyUserSettings(project, ini);
     EXPECT_EQ(FlagString(project.FileList), c.flags);
     EXPECT_EQ(project.Setting.Speed, c.speed);
@@ -72,7 +72,7 @@ TEST(UserSettingsTest, ApplyOverridesSwitchesAndDuration) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("u.ini"),
                     std::string("[Setting]\nSound=0\nMusic=1\nTransition=0\nDuration=12\n"));
-  cv::TCVMProject project = FivePictures();
+  cv::ScreensaverProject project = FivePictures();
   project.Setting.Music = false;
   cv::ApplyUserSettings(project, dir.file("u.ini"));
   EXPECT_FALSE(project.Setting.Sound);
@@ -83,11 +83,11 @@ TEST(UserSettingsTest, ApplyOverridesSwitchesAndDuration) {
 
 TEST(UserSettingsTest, ReadUserSettingsUsesProjectValuesWhereKeysAreMissing) {
   shelltest::IsolatedProgram env("saver.scr");
-  cv::TCVMProject project = FivePictures(140);
+  cv::ScreensaverProject project = FivePictures(140);
   project.Setting.Proportional = true;
   project.Setting.Duration = 45;
 
-  cv::TUserSettings r = cv::ReadUserSettings(project);  // no file yet
+  cv::UserSettings r = cv::ReadUserSettings(project);  // no file yet
   EXPECT_TRUE(r.Available);
   EXPECT_EQ(r.ImageSize, 2);
   EXPECT_EQ(r.SpeedPosition, 12);
@@ -154,7 +154,7 @@ TEST(UserSettingsTest, SelectionRoundTrip) {
   cvtest::WriteFile(path, std::string("[Setting]\r\nSpeed=4\r\n[Files]\r\n9=\r\n"));
   cv::WriteUserSelection(path, {2, {3, 0, 3}});
   EXPECT_EQ(cvtest::ReadFile(path), "[Setting]\r\nSpeed=4\r\nIndex=2\r\n[Files]\r\n0=\r\n3=\r\n");
-  cv::TUserSelection s = cv::ReadUserSelection(path);
+  cv::UserSelection s = cv::ReadUserSelection(path);
   EXPECT_EQ(s.Index, 2);
   EXPECT_EQ(s.Excluded, (std::vector<int32_t>{0, 3}));
 }

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
-#include "picture/uCVProject.h"
+#include "picture/PictureProject.h"
 #include "water/WaterMath.h"
-#include "water/uRandom.h"
+#include "water/RandomGenerator.h"
 
 namespace cvtest {
 
 class ReferenceRenderer {
  public:
   // Reset with the renderer's fixed seed; leaves the still picture in Output.
-  void Reset(const cv::TProject& project, uint64_t seed) {
+  void Reset(const cv::PictureProject& project, uint64_t seed) {
     project_ = &project;
     speed_ = project.Speed;
     const cv::Bitmap32& pic = project.Picture;
@@ -25,7 +25,7 @@ class ReferenceRenderer {
     w_ = pic.Width();
     h_ = pic.Height();
     Output.SetSize(w_, h_);
-    cv::TRandom random(seed);
+    cv::RandomGenerator random(seed);
     phase_.fill(0);
     map_.assign(static_cast<size_t>(w_) * h_, -1);
     top_.fill(50000);
@@ -53,7 +53,7 @@ class ReferenceRenderer {
     std::array<double, 4> amp{}, freq{}, ampStep{}, freqStep{};
     std::array<int64_t, 4> dy{}, dx{};
     for (int L = 0; L < 4; ++L) {
-      const cv::TWaveParam& wv = project_->Waves[L];
+      const cv::WaveParams& wv = project_->Waves[L];
       amp[L] = wv.Amplitude;
       freq[L] = wv.Cycles / (360.0 / wv.CycleDegrees);
       if (wv.Perspective == 1) {
@@ -70,7 +70,7 @@ class ReferenceRenderer {
     }
     for (int s = 0; s < h_; ++s) {
       for (int L = 0; L < 4; ++L) {
-        const cv::TWaveParam& wv = project_->Waves[L];
+        const cv::WaveParams& wv = project_->Waves[L];
         if (wv.CycleDegrees <= 0 || s < top_[L] || s > bottom_[L]) continue;
         if (wv.Perspective == 1) {
           amp[L] = amp[L] + ampStep[L];
@@ -84,7 +84,7 @@ class ReferenceRenderer {
       for (int i = 0; i < w_; ++i) {
         const int L = Map(s, i);
         if (L < 0) continue;
-        const cv::TWaveParam& wv = project_->Waves[L];
+        const cv::WaveParams& wv = project_->Waves[L];
         if (wv.CycleDegrees <= 0) continue;  // a layer without a valid cycle stays still
         const int64_t j = jitter_[L][i];
         const int64_t c = Clamp(s - j, h_ - 1);
@@ -94,7 +94,7 @@ class ReferenceRenderer {
       }
     }
     for (int L = 0; L < 4; ++L) {
-      const cv::TWaveParam& wv = project_->Waves[L];
+      const cv::WaveParams& wv = project_->Waves[L];
       const int64_t k = cv::RoundHalfEven(wv.PhaseStep * (speed_ / 100.0));
       phase_[L] = wv.Forward != 0 ? phase_[L] + k : phase_[L] - k;
     }
@@ -107,7 +107,7 @@ class ReferenceRenderer {
   static int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
   int& Map(int64_t r, int64_t c) { return map_[static_cast<size_t>(r * w_ + c)]; }
 
-  const cv::TProject* project_ = nullptr;
+  const cv::PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
   int w_ = 0, h_ = 0;
   std::array<int64_t, 4> phase_{};

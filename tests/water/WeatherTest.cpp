@@ -1,8 +1,8 @@
 // Rain and snow with fixed seeds and hand-placed particles.
 #include <gtest/gtest.h>
 
-#include "water/uRain.h"
-#include "water/uSnow.h"
+#include "water/Rain.h"
+#include "water/Snow.h"
 
 namespace cv {
 namespace {
@@ -10,10 +10,10 @@ namespace {
 TEST(Weather, CountIsCappedAndNeverNegative) {
   struct Case { int32_t asked, kept; };
   for (Case c : {Case{5000, 1000}, Case{1000, 1000}, Case{7, 7}, Case{0, 0}, Case{-5, 0}}) {
-    TRandom random(1);
+    RandomGenerator random(1);
     Bitmap32 layer(40, 30, 0);
-    TSnow snow(random);
-    TRain rain(random);
+    Snow snow(random);
+    Rain rain(random);
     snow.Layer = rain.Layer = &layer;
     snow.SetCount(c.asked);
     rain.SetCount(c.asked);
@@ -21,11 +21,11 @@ TEST(Weather, CountIsCappedAndNeverNegative) {
     rain.Init();
     EXPECT_EQ(snow.Flakes().size(), static_cast<size_t>(c.kept));
     EXPECT_EQ(rain.Drops().size(), static_cast<size_t>(c.kept));
-    for (const TSnow::Flake& f : snow.Flakes()) {
+    for (const Snow::Flake& f : snow.Flakes()) {
       ASSERT_TRUE(f.X >= 0 && f.X < 40 && f.Y >= 0 && f.Y < 30);
       ASSERT_TRUE(f.Size >= 2 && f.Size <= 4 && f.Drift >= -1 && f.Drift <= 1);
     }
-    for (const TRain::Drop& d : rain.Drops())
+    for (const Rain::Drop& d : rain.Drops())
       ASSERT_TRUE(d.Size >= 2 && d.Size <= 4 && d.LengthFactor >= 1 && d.LengthFactor <= 4);
     if (c.kept == 0) {
       snow.Step();
@@ -36,9 +36,9 @@ TEST(Weather, CountIsCappedAndNeverNegative) {
 }
 
 TEST(Weather, SnowWrapsAndStillFlakesChangeSize) {
-  TRandom random(3);
+  RandomGenerator random(3);
   Bitmap32 layer(40, 30, 0);
-  TSnow snow(random);
+  Snow snow(random);
   snow.Layer = &layer;
   snow.SetCount(200);
   snow.Init();
@@ -47,7 +47,7 @@ TEST(Weather, SnowWrapsAndStillFlakesChangeSize) {
   flakes[0] = {-0.25, 10, 2, 0};
   flakes[1] = {40.5, 12, 3, 0};
   flakes[2] = {7, 29.5, 4, 1};
-  const std::vector<TSnow::Flake> before(flakes.begin() + 3, flakes.end());
+  const std::vector<Snow::Flake> before(flakes.begin() + 3, flakes.end());
   bool sizeChanged = false;
   for (int frame = 0; frame < 5; ++frame) {
     snow.Step();
@@ -65,9 +65,9 @@ TEST(Weather, SnowWrapsAndStillFlakesChangeSize) {
 }
 
 TEST(Weather, SnowFallsBySizeTimesStep) {
-  TRandom random(5);
+  RandomGenerator random(5);
   Bitmap32 layer(100, 100, 0);
-  TSnow snow(random);
+  Snow snow(random);
   snow.Layer = &layer;
   snow.SetCount(1);
   snow.Init();
@@ -84,7 +84,7 @@ TEST(Weather, SnowFallsBySizeTimesStep) {
 }
 
 TEST(Weather, RainMovesAlongItsAngleAndWraps) {
-  struct Case { const char* what; int angle, level; TRain::Drop start; double x, y; };
+  struct Case { const char* what; int angle, level; Rain::Drop start; double x, y; };
   const Case cases[] = {
       {"straight down", 90, 1, {10, 10, 2, 1}, 10, 11.2},
       {"angle 180: one pixel left per pixel of fall", 180, 1, {10, 10, 2, 1}, 8.8, 11.2},
@@ -94,9 +94,9 @@ TEST(Weather, RainMovesAlongItsAngleAndWraps) {
       {"past the bottom margin", 90, 10, {10, 48, 2, 1}, 10, -20},
   };
   for (const Case& c : cases) {
-    TRandom random(1);
+    RandomGenerator random(1);
     Bitmap32 layer(40, 30, 0);
-    TRain rain(random);
+    Rain rain(random);
     rain.Layer = &layer;
     rain.SetCount(1);
     rain.Init();
@@ -121,9 +121,9 @@ TEST(Weather, DropGreyLevelsAndLength) {
       {3, 4, 0, {0, 0}},                         // length 0: nothing
   };
   for (const Case& c : cases) {
-    TRandom random(1);
+    RandomGenerator random(1);
     Bitmap32 layer(10, 20, 0);
-    TRain rain(random);
+    Rain rain(random);
     rain.Layer = &layer;
     rain.SetCount(1);
     rain.Init();

@@ -27,8 +27,8 @@
 #include "image/Bitmap32.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
-#include "picture/CvpWriter.h"
-#include "picture/uCVProject.h"
+#include "picture/PictureProjectWriter.h"
+#include "picture/PictureProject.h"
 
 namespace fs = std::filesystem;
 using cv::Bitmap32;
@@ -147,8 +147,8 @@ void MaskRect(Bitmap32& mask, int x0, int y0, int x1, int y1, int code) {
   FillRect(mask, x0, y0, x1, y1, cv::RegionPixelOf(code));
 }
 
-cv::TWaveParam Wave(int amp, int cycles, int step, bool forward, bool h, bool v, bool persp, int jitter) {
-  cv::TWaveParam w;
+cv::WaveParams Wave(int amp, int cycles, int step, bool forward, bool h, bool v, bool persp, int jitter) {
+  cv::WaveParams w;
   w.Amplitude = amp;
   w.Cycles = cycles;
   w.PhaseStep = step;
@@ -164,8 +164,8 @@ cv::TWaveParam Wave(int amp, int cycles, int step, bool forward, bool h, bool v,
 struct Scene {
   Bitmap32 picture;
   Bitmap32 mask;
-  std::array<cv::TWaveParam, 4> waves{};
-  cv::TWeatherParam weather{};
+  std::array<cv::WaveParams, 4> waves{};
+  cv::WeatherParams weather{};
   std::string title, description;
 };
 

@@ -1,0 +1,22 @@
+// Feeds arbitrary bytes to the form definition file loader and prepares every form it loads.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include "forms/FormDefinitionFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  cv::FormDefinitionFile forms;
+  try {
+    forms.LoadFromText(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const auto& [name, form] : forms.FormsByName) {
+      std::string text = cv::PrepareFormText(*form);
+      cv::ReplacePlaceholders(text, "<CompanyName>", "x", "y");
+      forms.FindForm(name);
+    }
+  } catch (const std::runtime_error&) {
+  }
+  return 0;
+}

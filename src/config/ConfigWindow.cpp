@@ -1,0 +1,297 @@
+#include "config/ConfigWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QAbstractButton>
+#include <QTabWidget>
+
+#include "config/SettingsDialog.h"
+#include "config/FormBuilder.h"
+#include "controls/PictureControls.h"
+#include "forms/FormDefinitionFile.h"
+#include "image/PictureFormats.h"
+#include "picture/PictureProject.h"
+#include "platform/Platform.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/IniFile.h"
+#include "shell/UserSettings.h"
+#include "shell/WorkFolder.h"
+#include "image/Wallpaper.h"
+
+namespace cv {
+
+FormDefinitionFile* ActiveForms = nullptr;
+ScreensaverProject* ActiveProject = nullptr;
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsClickable(const std::string& cls) {
+  for (const char* base : {"TLabel", "TMyShape", "TPanel", "TMyBevel", "TImage", "TBitBtn", "TJetButton"}) {
+    if (FormClassInheritsFrom(cls, base)) return true;
+  }
+  return false;
+}
+
+int PictureCount() { return ActiveProject ? ActiveProject->FileList.Count() : 0; }
+
+void ReportError(QWidget* parent, const std::string& message) {
+  if (GlobalConfigServices().ShowError) GlobalConfigServices().ShowError(parent, message);
+}
+
+}  // namespace
+
+ConfigServices& GlobalConfigServices() {
+  static ConfigServices services = [] {
+    ConfigServices s;
+    s.ShowError = [](QWidget* parent, const std::string& message) {
+      QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+    };
+    s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
+    s.OpenURL = [](const std::string& target) {
+      // The outcome is not checked: an address nobody can open fails silently.
+      StartProgram({"xdg-open", target});
+    };
+    return s;
+  }();
+  return services;
+}
+
+ConfigWindow::ConfigWindow(QWidget* parent) : FormWindow(parent) {}
+
+void ConfigWindow::showEvent(QShowEvent* e) {
+  if (!shown_) {
+    shown_ = true;
+    try {
+      FormShow();
+    } catch (const std::exception& ex) {
+      ReportError(this, ex.what());
+    }
+  }
+  FormWindow::showEvent(e);
+}
+
+void ConfigWindow::done(int result) {
+  if (!closed_) {
+    closed_ = true;
+    try {
+      FormClose();
+    } catch (const std::exception& ex) {
+      ReportError(this, ex.what());
+    }
+  }
+  FormWindow::done(result);
+}
+
+void ConfigWindow::FormShow() {
+  const int count = PictureCount();
+  SelectedIndex = 0;
+  if (UserSettingsEnabled()) {
+    SelectedIndex = ReadUserSelection(UserSettingsPath()).Index;
+  }
+  // A stored index outside the list (negative ones included) selects the first picture.
+  if (SelectedIndex >= count || SelectedIndex < 0) SelectedIndex = 0;
+
+  for (QWidget* w : Components) {
+    const std::string cls = FormClassOf(w);
+    if (FormClassInheritsFrom(cls, "TEdit")) {
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setReadOnly(false);
+    }
+    if (IsClickable(cls)) {
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        connect(button, &QAbstractButton::clicked, this, [this, button] { RunAction(button); });
+      } else {
+        w->installEventFilter(this);
+      }
+    }
+    if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+      if (pages->currentWidget()) pages->currentWidget()->update();
+    }
+    if (auto* grid = ThumbnailGridOf(w)) {
+      grid->SetPictures(ActiveProject ? &ActiveProject->FileList.Names : nullptr);
+      if (UserSettingsEnabled()) {
+        for (int i = 0; i < count; ++i) grid->SetCheckMark(i, true);
+        for (int32_t excluded : ReadUserSelection(UserSettingsPath()).Excluded) {
+          if (excluded >= 0 && excluded < count) grid->SetCheckMark(excluded, false);
+        }
+      }
+      grid->OnSelectItem = [this](QWidget* sender, int item) { PictureSelected(sender, item); };
+      w->update();
+      grid->SelectItem(SelectedIndex);
+    }
+    if (auto* preview = PicturePreviewOf(w)) {
+      if (count > 0) preview->LoadPicture(ActiveProject->FileList.Names[0]);
+    }
+    if (!FormClassInheritsFrom(cls, "TTabSheet")) w->setVisible((FormTagOf(w) & 1) != 0);
+  }
+}
+
+void ConfigWindow::FormClose() {
+  if (!UserSettingsEnabled()) return;
+  const std::string path = UserSettingsPath();
+  IniFile ini(path);
+  ini.WriteInteger("Setting", "Index", SelectedIndex);
+  const int count = PictureCount();
+  for (QWidget* w : Components) {
+    auto* grid = ThumbnailGridOf(w);
+    if (!grid) continue;
+    ini.EraseSection("Files");
+    for (int i = 0; i < count; ++i) {
+      if (!grid->GetCheckMark(i)) ini.WriteString("Files", std::to_string(i), "");
+    }
+  }
+}
+
+void ConfigWindow::SelectPicture(int index) {
+  const int count = PictureCount();
+  if (index >= count) index = count - 1;
+  if (index < 0) index = 0;
+  SelectedIndex = index;
+  if (count == 0) return;
+  for (QWidget* w : Components) {
+    if (auto* preview = PicturePreviewOf(w)) {
+      preview->LoadPicture(ActiveProject->FileList.Names[SelectedIndex]);
+    }
+  }
+}
+
+void ConfigWindow::PictureSelected(QWidget*, int itemIndex) { SelectPicture(itemIndex); }
+
+void ConfigWindow::SetAsWallpaper() {
+  // With no pictures there is nothing to put on the desktop.
+  if (PictureCount() == 0) return;
+  const std::string& path = ActiveProject->FileList.Names[SelectedIndex];
+  Bitmap32 bitmap;
+  if (Upper(UpperExtension(path)) != ".CVP") {
+    bitmap = DecodePictureFile(path);
+  } else {
+    PictureProject project;
+    project.Load(path);
+    bitmap = project.Picture;
+  }
+  const std::string target = ExpandLongPath(ProgramPath()) + ".bmp";
+  if (GlobalConfigServices().SetWallpaper) GlobalConfigServices().SetWallpaper(bitmap, target);
+}
+
+void ConfigWindow::ExecuteAction(QWidget* sender) {
+  if (!ActiveForms || !ActiveProject) return;
+  const FormDefinition& form = ActiveForms->FindForm(objectName().toStdString());
+  const Action* action = form.Actions.FindAction(sender->objectName().toStdString());
+  if (!action) return;
+  std::string p1 = action->Param1;
+  ReplacePlaceholders(p1, *ActiveProject);
+  switch (action->ActionType) {
+    case atOpenURL:
+      if (GlobalConfigServices().OpenURL) GlobalConfigServices().OpenURL(p1);
+      break;
+    case atShowWindow:
+      ShowDesignedForm(*ActiveForms, *ActiveProject, p1);
+      break;
+    case atNextPicture:
+      SelectPicture(SelectedIndex + 1);
+      break;
+    case atPreviousPicture:
+      SelectPicture(SelectedIndex - 1);
+      break;
+    case atPreviewSelectedFile:
+      if (PictureCount() == 0) break;
+      if (GlobalConfigServices().RunSinglePicture) {
+        GlobalConfigServices().RunSinglePicture(*ActiveProject, ActiveProject->FileList.Names[SelectedIndex]);
+      }
+      break;
+    case atOpenSetting:
+      OpenSettingsDialog(this);
+      break;
+    case atCloseWindow:
+      close();
+      break;
+    case atSetAsWallpaper:
+      SetAsWallpaper();
+      break;
+    default:
+      break;
+  }
+}
+
+void ConfigWindow::RunAction(QWidget* sender) {
+  try {
+    ExecuteAction(sender);
+  } catch (const std::exception& e) {
+    ReportError(this, e.what());
+  }
+}
+
+bool ConfigWindow::eventFilter(QObject* watched, QEvent* e) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w) return false;
+  if (e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    if (me->button() == Qt::LeftButton) pressed_ = w;
+    return true;  // the click belongs to this control, not to the one beneath it
+  }
+  if (e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    bool click = me->button() == Qt::LeftButton && pressed_ == w && w->rect().contains(me->position().toPoint());
+    pressed_ = nullptr;
+    if (click) RunAction(w);
+    return true;
+  }
+  return false;
+}
+
+void ReplacePlaceholders(std::string& text, const ScreensaverProject& project) {
+  ReplacePlaceholders(text, project.Setting.ProductName, project.Setting.Publisher, project.Setting.Website);
+}
+
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text) {
+  std::unique_ptr<FormObject> tree = ParseFormText(text);
+  std::unique_ptr<FormWindow> window = BuildFormFromTree(*tree, [] { return new ConfigWindow(); });
+  return std::unique_ptr<ConfigWindow>(static_cast<ConfigWindow*>(window.release()));
+}
+
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(FormDefinitionFile& forms, ScreensaverProject& project,
+                                                      const std::string& formName) {
+  size_t b = formName.find_first_not_of(" \t\r\n");
+  size_t e = formName.find_last_not_of(" \t\r\n");
+  std::string name = b == std::string::npos ? std::string() : formName.substr(b, e - b + 1);
+  const FormDefinition& form = forms.FindForm(name);
+  std::string text = PrepareFormText(form);
+  ReplacePlaceholders(text, project);
+  std::unique_ptr<ConfigWindow> window = CreateFormFromText(text);
+  window->ApplyFormProperties();
+  return window;
+}
+
+void ShowDesignedForm(FormDefinitionFile& forms, ScreensaverProject& project, const std::string& formName) {
+  if (Upper(UpperExtension(ProgramPath())) == ".SCR" || ProgramArgument(0) == "/C") {
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(project.Setting.ProductName));
+  }
+  std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(forms, project, formName);
+  ActiveForms = &forms;
+  ActiveProject = &project;
+  UserSettings user = ReadUserSettings(project);
+  if (user.Available) {
+    ProductSettings& s = project.Setting;
+    s.ShowImageMode = user.ImageMode;
+    s.Duration = user.Duration;
+    s.Sound = user.Sound;
+    s.Music = user.Music;
+    s.Transition = user.Transition;
+    // A stored position outside the table keeps the project's speed.
+    if (user.SpeedPosition >= 0 && user.SpeedPosition < int(SpeedTable.size())) {
+      s.Speed = SpeedTable[size_t(user.SpeedPosition)];
+    }
+    s.Stretch = user.ImageSize > 0;
+    s.Proportional = user.ImageSize == 2;
+  }
+  window->exec();
+}
+
+}  // namespace cv

@@ -1,0 +1,82 @@
+// The configuration window: one class for every designed window of the configuration mode.
+// It wires the controls the author placed (clickable controls run actions, thumbnail grids
+// and previews show the pictures), keeps the selected picture and stores the selection and
+// the user's ticks in the user settings file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/FormWindow.h"
+
+namespace cv {
+
+class Bitmap32;
+class FormDefinitionFile;
+class ScreensaverProject;
+
+class ConfigWindow : public FormWindow {
+  Q_OBJECT
+
+ public:
+  explicit ConfigWindow(QWidget* parent = nullptr);
+
+  int32_t SelectedIndex = 0;
+
+  // Show handler: loads the selection and the ticks and wires every component.
+  void FormShow();
+  // Close handler: stores the selection and the ticks.
+  void FormClose();
+  // Makes picture index (clamped into the picture list) the selected one and shows it in
+  // every preview.
+  void SelectPicture(int index);
+  void PictureSelected(QWidget* sender, int itemIndex);
+  // Saves the selected picture beside the program and makes it the desktop wallpaper.
+  void SetAsWallpaper();
+  // Runs the action bound to the clicked control. Throws what the action throws.
+  void ExecuteAction(QWidget* sender);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void RunAction(QWidget* sender);
+  bool shown_ = false;
+  bool closed_ = false;
+  QWidget* pressed_ = nullptr;
+};
+
+// The form collection and project the windows work with, set by ShowDesignedForm.
+extern FormDefinitionFile* ActiveForms;
+extern ScreensaverProject* ActiveProject;
+
+// Shows a designed form as a modal configuration window; returns when it has closed.
+// Throws when the form is missing or its text cannot be built.
+void ShowDesignedForm(FormDefinitionFile& forms, ScreensaverProject& project, const std::string& formName);
+// Builds the window a prepared form text describes. Throws FormTextError.
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text);
+// Find, prepare, replace placeholders, build and apply the form-level properties.
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(FormDefinitionFile& forms, ScreensaverProject& project,
+                                                      const std::string& formName);
+// The placeholders with the project's product name, publisher and web site.
+void ReplacePlaceholders(std::string& text, const ScreensaverProject& project);
+
+// Services of other parts of the program that the actions use; the entry point sets them,
+// tests put stand-ins in.
+struct ConfigServices {
+  // Runs one picture full-screen and returns when that show has ended.
+  std::function<void(ScreensaverProject& project, const std::string& picturePath)> RunSinglePicture;
+  // Writes the bitmap as a BMP file and makes it the desktop wallpaper.
+  std::function<void(const Bitmap32& bitmap, const std::string& fileName)> SetWallpaper;
+  // Shows an error in the toolkit's standard error box.
+  std::function<void(QWidget* parent, const std::string& message)> ShowError;
+  // Opens an address or document with the desktop's default handler.
+  std::function<void(const std::string& target)> OpenURL;
+};
+ConfigServices& GlobalConfigServices();
+
+}  // namespace cv

@@ -1,0 +1,169 @@
+#include "config/SettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QRegularExpression>
+#include <QValidator>
+
+#include "config/ConfigWindow.h"
+#include "config/FormBuilder.h"
+#include "controls/FormWidgets.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/UserSettings.h"
+
+namespace cv {
+
+DurationEdit::DurationEdit(QWidget* parent) : QSpinBox(parent) {
+  setRange(kMinDuration, kMaxDuration);
+  setValue(60);
+}
+
+int DurationEdit::Clamp(const QString& text) {
+  bool ok = false;
+  long long v = text.trimmed().toLongLong(&ok);
+  if (!ok) return kMinDuration;
+  return int(std::clamp<long long>(v, kMinDuration, kMaxDuration));
+}
+
+QValidator::State DurationEdit::validate(QString& text, int&) const {
+  static const QRegularExpression re("^[+-]?[0-9]{0,12}$");
+  if (!re.match(text).hasMatch()) return QValidator::Invalid;
+  bool ok = false;
+  long long v = text.toLongLong(&ok);
+  return ok && v >= kMinDuration && v <= kMaxDuration ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void DurationEdit::fixup(QString& text) const { text = QString::number(Clamp(text)); }
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* text, int x, int y) {
+  auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+  c->move(x, y);
+  c->adjustSize();
+  return c;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
+  RegisterStandardFormClasses();  // installs the Linux faces for "MS Sans Serif"
+  setObjectName("fmSettingWindow");
+  setWindowTitle("Settings");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont f("MS Sans Serif");
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSize(8);
+  setFont(f);
+  setFixedSize(375, 188);
+
+  Bevel1 = new FormBevel(this);
+  Bevel1->setGeometry(8, 8, 361, 144);
+  Label5 = MakeLabel(this, "Image Size", 32, 23);
+  cbImageSize = new QComboBox(this);
+  cbImageSize->setGeometry(144, 20, 153, 21);
+  cbImageSize->addItems({"Original Size", "Stretch-Full", "Stretch-Proportional"});
+  Label6 = MakeLabel(this, "Show Image", 32, 49);
+  cbShowImageMode = new QComboBox(this);
+  cbShowImageMode->setGeometry(144, 45, 153, 21);
+  cbShowImageMode->addItems({"All images - Random", "All images - Sequential",
+                             "User's favorite (checked images) - Random", "Single - Selected Image"});
+  Label2 = MakeLabel(this, "Image Interval (sec)", 32, 73);
+  txtDuration = new DurationEdit(this);
+  txtDuration->setGeometry(144, 70, 49, 22);
+  Label1 = MakeLabel(this, "Animation Speed", 32, 98);
+  tbSpeed = new QSlider(Qt::Horizontal, this);
+  tbSpeed->setGeometry(138, 96, 161, 20);
+  tbSpeed->setRange(0, 20);
+  tbSpeed->setSingleStep(1);
+  tbSpeed->setPageStep(1);
+  tbSpeed->setValue(kDefaultSpeedIndex);
+  tbSpeed->setTickPosition(QSlider::NoTicks);
+  Label3 = MakeLabel(this, "Reset", 301, 97);
+  QFont link = Label3->font();
+  link.setUnderline(true);
+  Label3->setFont(link);
+  QPalette pal = Label3->palette();
+  pal.setColor(QPalette::WindowText, Qt::blue);
+  Label3->setPalette(pal);
+  Label3->setCursor(Qt::PointingHandCursor);
+  Label3->adjustSize();
+  Label3->installEventFilter(this);
+  cbMusic = MakeCheck(this, "Enable Music", 32, 124);
+  cbSound = MakeCheck(this, "Enable Sound", 144, 124);
+  cbTransition = MakeCheck(this, "Transition Effect", 251, 124);
+  cbTransition->setChecked(true);
+  Button1 = new QPushButton("OK", this);
+  Button1->setGeometry(216, 156, 75, 25);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Cancel", this);
+  Button2->setGeometry(293, 156, 75, 25);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  for (QWidget* w : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
+                     static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)}) {
+    w->setFocusPolicy(Qt::NoFocus);
+  }
+  QWidget* order[] = {cbImageSize, cbShowImageMode, txtDuration, tbSpeed, cbSound,
+                      cbMusic, cbTransition, Button1, Button2};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void SettingsDialog::Label3Click() { tbSpeed->setValue(kDefaultSpeedIndex); }
+
+void SettingsDialog::ShowValues(const UserSettings& v) {
+  Button1->setEnabled(v.Available);
+  // A stored value outside a list leaves that list without a selection.
+  cbImageSize->setCurrentIndex(v.ImageSize >= 0 && v.ImageSize < cbImageSize->count() ? v.ImageSize : -1);
+  cbShowImageMode->setCurrentIndex(v.ImageMode >= 0 && v.ImageMode < cbShowImageMode->count() ? v.ImageMode : -1);
+  tbSpeed->setValue(std::clamp(v.SpeedPosition, 0, 20));
+  cbSound->setChecked(v.Sound);
+  cbMusic->setChecked(v.Music);
+  cbTransition->setChecked(v.Transition);
+  txtDuration->setValue(std::clamp(v.Duration, DurationEdit::kMinDuration, DurationEdit::kMaxDuration));
+}
+
+int SettingsDialog::DurationValue() const { return DurationEdit::Clamp(txtDuration->Editor()->text()); }
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Label3 && e->type() == QEvent::MouseButtonRelease) {
+    Label3Click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+void OpenSettingsDialog(QWidget* owner) {
+  // Owned by the window: it is freed with the window's other components.
+  auto* dialog = new SettingsDialog(owner);
+  dialog->ShowValues(ActiveProject ? ReadUserSettings(*ActiveProject) : UserSettings{});
+  if (dialog->exec() != QDialog::Accepted) return;
+  const int duration = dialog->DurationValue();
+  dialog->txtDuration->setValue(duration);
+  WriteUserSettings(dialog->cbImageSize->currentIndex(), dialog->cbShowImageMode->currentIndex(),
+                    dialog->cbTransition->isChecked(), dialog->cbMusic->isChecked(),
+                    dialog->cbSound->isChecked(), duration, dialog->tbSpeed->value());
+}
+
+}  // namespace cv

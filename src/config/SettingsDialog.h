@@ -1,0 +1,74 @@
+// The fixed settings dialog: picture size and choice, interval, animation speed, music,
+// sound and fades, read from and written to the user settings file.
+#pragma once
+
+#include <QDialog>
+#include <QSpinBox>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QLineEdit;
+
+namespace cv {
+
+class FormBevel;
+struct UserSettings;
+
+// The interval field: takes digits and a sign; when it loses the focus a value below 5
+// becomes 5, one above 9999 becomes 9999, and text that is not a whole number reads as 5.
+class DurationEdit : public QSpinBox {
+  Q_OBJECT
+ public:
+  static constexpr int kMinDuration = 5;
+  static constexpr int kMaxDuration = 9999;
+  explicit DurationEdit(QWidget* parent);
+  static int Clamp(const QString& text);
+  QLineEdit* Editor() const { return lineEdit(); }
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+  void fixup(QString& text) const override;
+};
+
+class SettingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit SettingsDialog(QWidget* owner);
+
+  FormBevel* Bevel1;
+  QLabel* Label5;
+  QComboBox* cbImageSize;
+  QLabel* Label6;
+  QComboBox* cbShowImageMode;
+  QLabel* Label2;
+  DurationEdit* txtDuration;
+  QLabel* Label1;
+  QSlider* tbSpeed;
+  QLabel* Label3;
+  QCheckBox* cbMusic;
+  QCheckBox* cbSound;
+  QCheckBox* cbTransition;
+  QPushButton* Button1;
+  QPushButton* Button2;
+
+  // "Reset": the speed goes back to the middle position.
+  void Label3Click();
+  // Puts values into the controls; OK is enabled only when they are available.
+  void ShowValues(const UserSettings& values);
+  // The interval as the field reads when it loses the focus: brought into 5..9999, and 5
+  // for text that is not a whole number.
+  int DurationValue() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+// The "Open setting" action: shows the dialog modally over owner and writes the values to
+// the user settings file when it is confirmed. Throws "Unable to write to <path>".
+void OpenSettingsDialog(QWidget* owner);
+
+}  // namespace cv

@@ -1,0 +1,39 @@
+#include "controls/PicturePreview.h"
+
+#include "controls/ControlSupport.h"
+#include "image/PictureFormats.h"
+#include "picture/PictureProject.h"
+#include "image/Resample.h"
+
+namespace cv {
+
+PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) { Stretch = true; }
+
+void PicturePreview::SetPicture(const std::string& path) {
+  fileName_ = path;
+  Stretch = true;
+  const std::string ext = UpperExtension(path);
+  Bitmap32 source;
+  bool hasSource = false;
+  if (ext == ".CVP") {
+    PictureProject project;
+    project.Load(path);
+    source = std::move(project.Picture);
+    hasSource = true;
+  } else if (IsPlainPicture(path)) {
+    source = DecodePictureFile(path);
+    hasSource = true;
+  }
+  Bitmap32 target(width(), height(), 0xFFFFFF);
+  if (hasSource) ResampleBitmap(source, target);
+  bitmap_ = std::move(target);
+  FormImage::SetPicture(controls::WrapBitmap(bitmap_).copy());
+}
+
+void PicturePreview::Reload() {
+  if (fileName_.empty()) return;
+  SetPicture(fileName_);
+  repaint();
+}
+
+}  // namespace cv

@@ -1,0 +1,41 @@
+// uCVPreview: the still preview of the picture selected in a configuration window. It shows a
+// plain picture or the still picture of a picture project, scaled to the control without
+// keeping the aspect ratio; it does not animate.
+#pragma once
+
+#include <string>
+
+#include "controls/PictureControls.h"
+#include "controls/FormWidgets.h"
+#include "image/Bitmap32.h"
+
+namespace cv {
+
+// An image control: forms attach click actions to it as to any picture.
+class PicturePreview : public FormImage, public IPicturePreview {
+  Q_OBJECT
+
+ public:
+  explicit PicturePreview(QWidget* parent = nullptr);
+
+  // Remembers path and shows that picture resampled to the control's current size; any
+  // extension other than a picture project's or a plain picture's gives a white area. A picture
+  // that cannot be read throws (cv::Error or the decoder's error) and the shown picture stays,
+  // while the path is still remembered.
+  void SetPicture(const std::string& path);
+  // Loads the remembered path again as SetPicture does and repaints; nothing without a path.
+  void Reload();
+  // The configuration window's way in: SetPicture.
+  void LoadPicture(const std::string& path) override { SetPicture(path); }
+
+  const std::string& FileName() const { return fileName_; }
+  // The bitmap built by the last successful load (the control's size at that time). The
+  // stretch flag is switched on at every load, so the shown bitmap follows later resizes.
+  const Bitmap32& Bitmap() const { return bitmap_; }
+
+ private:
+  std::string fileName_;
+  Bitmap32 bitmap_;
+};
+
+}  // namespace cv

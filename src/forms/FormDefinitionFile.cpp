@@ -1,0 +1,165 @@
+#include "forms/FormDefinitionFile.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "forms/FormText.h"
+
+namespace cv {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string UpperPrefix(const std::string& s, size_t n) {
+  std::string r = s.substr(0, n);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
+  size_t pos = 0;
+  while ((pos = s.find(what, pos)) != std::string::npos) {
+    s.replace(pos, what.size(), with);
+    pos += with.size();
+  }
+}
+
+}  // namespace
+
+std::string FormNameOfHeader(const std::string& firstLine) {
+  std::string rest = firstLine.size() > 7 ? firstLine.substr(7) : std::string();
+  size_t colon = rest.find(':');
+  if (colon == std::string::npos) return {};
+  return rest.substr(0, colon);
+}
+
+void FormDefinitionFile::LoadFromFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  LoadFromText(ss.str());
+}
+
+void FormDefinitionFile::LoadFromText(std::string_view text) {
+  Clear();
+  std::vector<std::string> lines = SplitFormLines(text);
+  auto line = [&](int64_t i) -> const std::string& {
+    if (i < 0 || i >= static_cast<int64_t>(lines.size())) {
+      throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
+    }
+    return lines[static_cast<size_t>(i)];
+  };
+  // A negative count would walk backwards through the file; it is read as the index error
+  // the first line it points to would give.
+  auto count = [&](int64_t i) {
+    int64_t n = StrToInt(line(i));
+    if (n < 0) throw std::runtime_error("List index out of bounds (" + std::to_string(i + n) + ")");
+    return n;
+  };
+  int64_t i = 0;
+  int64_t forms = count(0);
+  for (int64_t f = 0; f < forms; ++f) {
+    int64_t n = count(++i);
+    line(i + n);
+    std::string formText;
+    for (int64_t k = 1; k <= n; ++k) formText += lines[static_cast<size_t>(i + k)] + "\r\n";
+    i += n;
+    int64_t m = count(++i);
+    line(i + m);
+    std::string actionText;
+    for (int64_t k = 1; k <= m; ++k) {
+      const std::string& l = lines[static_cast<size_t>(i + k)];
+      actionText += (l.empty() ? std::string(" ") : l) + "\r\n";
+    }
+    if (!actionText.empty()) actionText.resize(actionText.size() - 2);
+    i += m;
+    AddForm(formText, actionText);
+    int64_t k = count(++i);
+    line(i + k);
+    i += k;
+  }
+}
+
+void FormDefinitionFile::AddForm(const std::string& formText, const std::string& actionText) {
+  auto form = std::make_unique<FormDefinition>();
+  form->Actions.LoadFromText(actionText);
+  form->FormText = SplitFormLines(formText);
+  form->FormName = form->FormText.empty() ? std::string() : FormNameOfHeader(form->FormText[0]);
+  TextsByName.emplace_back(form->FormName, form->FormText);
+  std::string name = form->FormName;
+  FormsByName.emplace_back(name, std::move(form));
+}
+
+FormDefinition& FormDefinitionFile::FindForm(std::string_view name) const {
+  for (const auto& [n, form] : FormsByName) {
+    if (SameText(n, name)) return *form;
+  }
+  throw std::runtime_error("List index out of bounds (-1)");
+}
+
+void FormDefinitionFile::Clear() {
+  FormsByName.clear();
+  TextsByName.clear();
+}
+
+std::string PrepareFormText(const FormDefinition& form) {
+  std::vector<std::string> lines = form.FormText;
+  if (lines.empty()) return {};
+  lines[0] = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
+  std::vector<std::string> kept;
+  kept.reserve(lines.size());
+  bool seenVisible = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string t = Trim(lines[i]);
+    bool drop = false;
+    if (t.size() >= 2 && t[0] == 'O' && t[1] == 'n' &&
+        (t.size() < 3 || !(t[2] >= 'a' && t[2] <= 'z'))) {
+      drop = true;
+    } else {
+      std::string u11 = UpperPrefix(t, 11);
+      if (u11 == "BORDERICONS" || u11 == "BORDERSTYLE" || UpperPrefix(t, 9) == "FORMSTYLE") {
+        drop = true;
+      } else if (UpperPrefix(t, 7) == "VISIBLE" && !seenVisible) {
+        seenVisible = true;
+        drop = true;
+      }
+    }
+    if (!drop) kept.push_back(std::move(lines[i]));
+  }
+  std::string out;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += "\r\n";
+    out += kept[i];
+  }
+  return out;
+}
+
+void ReplacePlaceholders(std::string& text, const std::string& productName,
+                         const std::string& publisher, const std::string& website) {
+  // Line by line, so that a replacement value cannot join two lines into one placeholder.
+  size_t start = 0;
+  std::string out;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    ReplaceAll(line, "<ScreensaverName>", productName);
+    ReplaceAll(line, "<CompanyName>", publisher);
+    ReplaceAll(line, "<Website>", website);
+    out += line;
+    if (nl == std::string::npos) break;
+    out += '\n';
+    start = nl + 1;
+  }
+  text = std::move(out);
+}
+
+}  // namespace cv

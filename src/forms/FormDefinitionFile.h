@@ -1,0 +1,58 @@
+// The form definition file: the author's designed forms with their action tables, as one
+// collection looked up by form name, and the text preparation that turns a stored form text
+// into the text of a configuration window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forms/Actions.h"
+
+namespace cv {
+
+class ScreensaverProject;
+
+class FormDefinition {
+ public:
+  std::string FormName;
+  std::vector<std::string> FormText;  // one entry per line, as in the file
+  ActionList Actions;
+};
+
+class FormDefinitionFile {
+ public:
+  // Clears the collection and reads every form of the file in file order. Throws
+  // std::runtime_error when the file cannot be opened, a count is not an integer, or a count
+  // points past the end of the file.
+  void LoadFromFile(const std::string& fileName);
+  // The same from the file's text (CR LF or LF line breaks).
+  void LoadFromText(std::string_view text);
+  // Adds a form: formText is its lines joined with CR LF, actionText its action table text.
+  void AddForm(const std::string& formText, const std::string& actionText);
+  // The first form named name (any letter case). Throws "List index out of bounds (-1)"
+  // when there is none.
+  FormDefinition& FindForm(std::string_view name) const;
+  void Clear();
+  size_t Count() const { return FormsByName.size(); }
+
+  std::vector<std::pair<std::string, std::unique_ptr<FormDefinition>>> FormsByName;
+  std::vector<std::pair<std::string, std::vector<std::string>>> TextsByName;
+};
+
+// The form name of a form text's first line ("object MainWindow: TfmForm" gives "MainWindow").
+std::string FormNameOfHeader(const std::string& firstLine);
+
+// The form's text made ready to build a configuration window: the header names
+// "TfmCVConfigWindow"; event lines, border and form style lines and the form's own first
+// "Visible" line are removed. Lines are joined with CR LF.
+std::string PrepareFormText(const FormDefinition& form);
+
+// Replaces "<ScreensaverName>", "<CompanyName>" and "<Website>" (exact letter case), in that
+// order, in every line of text.
+void ReplacePlaceholders(std::string& text, const std::string& productName,
+                         const std::string& publisher, const std::string& website);
+
+}  // namespace cv

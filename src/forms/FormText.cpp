@@ -1,0 +1,458 @@
+#include "forms/FormText.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace cv {
+
+namespace {
+
+// Deeper nesting than any designed form needs; stops hostile texts from exhausting the stack.
+constexpr int kMaxDepth = 64;
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::array<int8_t, 256> kHexTable = [] {
+  std::array<int8_t, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int i = 0; i < 10; ++i) t['0' + i] = int8_t(i);
+  for (int i = 0; i < 6; ++i) t['a' + i] = t['A' + i] = int8_t(10 + i);
+  return t;
+}();
+int HexValue(char c) { return kHexTable[static_cast<unsigned char>(c)]; }
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+enum class Tok { End, Ident, Integer, Double, String, Symbol };
+
+struct Token {
+  Tok type = Tok::End;
+  std::string text;  // identifier, string contents, or the symbol character
+  int64_t integer = 0;
+  double number = 0;
+  int line = 1;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view s) : s_(s) {}
+
+  [[noreturn]] void Fail(int line, const std::string& what) const { throw FormTextError(line, what); }
+
+  int Line() const { return line_; }
+
+  void SkipBlanks() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+        break;
+      }
+      ++pos_;
+    }
+  }
+
+  Token Next() {
+    SkipBlanks();
+    Token t;
+    t.line = line_;
+    if (pos_ >= s_.size()) return t;
+    char c = s_[pos_];
+    if (IsIdentStart(c)) {
+      size_t start = pos_;
+      while (pos_ < s_.size() && IsIdentChar(s_[pos_])) ++pos_;
+      t.type = Tok::Ident;
+      t.text = std::string(s_.substr(start, pos_ - start));
+      return t;
+    }
+    if (c == '\'' || c == '#') return ReadString(t);
+    if (IsDigit(c) || c == '$' ||
+        ((c == '-' || c == '+') && pos_ + 1 < s_.size() &&
+         (IsDigit(s_[pos_ + 1]) || s_[pos_ + 1] == '$'))) {
+      return ReadNumber(t);
+    }
+    ++pos_;
+    t.type = Tok::Symbol;
+    t.text = std::string(1, c);
+    return t;
+  }
+
+  // Reads hexadecimal digit pairs up to the closing brace; the opening brace was consumed.
+  // Pictures make up most of a form text, so this loop is kept tight.
+  std::vector<uint8_t> ReadBinary(int openLine) {
+    size_t close = s_.find('}', pos_);
+    if (close == std::string_view::npos) Fail(openLine, "binary data without closing '}'");
+    std::vector<uint8_t> out;
+    out.reserve((close - pos_) / 2);
+    int pending = -1;
+    const char* p = s_.data() + pos_;
+    const char* end = s_.data() + close;
+    for (; p < end; ++p) {
+      int v = HexValue(*p);
+      if (v < 0) {
+        char c = *p;
+        if (c == '\n') {
+          ++line_;
+          continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
+        pos_ = size_t(p - s_.data());
+        Fail(line_, std::string("invalid character '") + c + "' in binary data");
+      }
+      if (pending < 0) {
+        pending = v;
+      } else {
+        out.push_back(static_cast<uint8_t>(pending * 16 + v));
+        pending = -1;
+      }
+    }
+    pos_ = close + 1;
+    if (pending >= 0) Fail(line_, "odd number of hexadecimal digits in binary data");
+    return out;
+  }
+
+ private:
+  Token ReadString(Token& t) {
+    t.type = Tok::String;
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '\'') {
+        ++pos_;
+        while (true) {
+          if (pos_ >= s_.size() || s_[pos_] == '\n' || s_[pos_] == '\r') {
+            Fail(t.line, "unterminated string");
+          }
+          char d = s_[pos_++];
+          if (d == '\'') {
+            if (pos_ < s_.size() && s_[pos_] == '\'') {
+              t.text += '\'';
+              ++pos_;
+              continue;
+            }
+            break;
+          }
+          t.text += d;
+        }
+      } else if (c == '#') {
+        ++pos_;
+        uint32_t code = 0;
+        size_t digits = 0;
+        bool hex = pos_ < s_.size() && s_[pos_] == '$';
+        if (hex) ++pos_;
+        while (pos_ < s_.size()) {
+          int v = hex ? HexValue(s_[pos_]) : (IsDigit(s_[pos_]) ? s_[pos_] - '0' : -1);
+          if (v < 0) break;
+          code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+          if (code > 0x10FFFF) Fail(line_, "character code out of range");
+          ++pos_;
+          ++digits;
+        }
+        if (digits == 0) Fail(line_, "'#' without a character code");
+        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+        AppendUtf8(t.text, code);
+      } else {
+        break;
+      }
+    }
+    return t;
+  }
+
+  Token ReadNumber(Token& t) {
+    size_t start = pos_;
+    bool negative = false;
+    if (s_[pos_] == '-' || s_[pos_] == '+') negative = s_[pos_++] == '-';
+    if (pos_ < s_.size() && s_[pos_] == '$') {
+      ++pos_;
+      uint64_t v = 0;
+      size_t digits = 0;
+      while (pos_ < s_.size() && HexValue(s_[pos_]) >= 0) {
+        if (v >> 60) Fail(line_, "number out of range");
+        v = v * 16 + static_cast<uint64_t>(HexValue(s_[pos_++]));
+        ++digits;
+      }
+      if (digits == 0) Fail(line_, "'$' without hexadecimal digits");
+      t.type = Tok::Integer;
+      t.integer = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+      return t;
+    }
+    while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    bool isDouble = false;
+    if (pos_ + 1 < s_.size() && s_[pos_] == '.' && IsDigit(s_[pos_ + 1])) {
+      isDouble = true;
+      ++pos_;
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      size_t p = pos_ + 1;
+      if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
+      if (p < s_.size() && IsDigit(s_[p])) {
+        isDouble = true;
+        pos_ = p;
+        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+      }
+    }
+    std::string digits(s_.substr(start, pos_ - start));
+    // Single, currency and date values carry a one-letter suffix.
+    if (isDouble && pos_ < s_.size() &&
+        (s_[pos_] == 's' || s_[pos_] == 'c' || s_[pos_] == 'd' || s_[pos_] == 'S' ||
+         s_[pos_] == 'C' || s_[pos_] == 'D')) {
+      ++pos_;
+    }
+    if (pos_ < s_.size() && IsIdentChar(s_[pos_])) Fail(line_, "invalid number");
+    if (isDouble) {
+      t.type = Tok::Double;
+      t.number = std::strtod(digits.c_str(), nullptr);
+      if (!std::isfinite(t.number)) Fail(line_, "number out of range");
+      return t;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(digits.c_str(), &end, 10);
+    if (errno == ERANGE) Fail(line_, "number out of range");
+    t.type = Tok::Integer;
+    t.integer = v;
+    return t;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  int line_ = 1;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : lex_(text) { Advance(); }
+
+  std::unique_ptr<FormObject> ParseRoot() {
+    if (!IsObjectKeyword()) Fail(tok_.line, "expected \"object\"");
+    auto root = ParseObject(0);
+    if (tok_.type != Tok::End) Fail(tok_.line, "text after the final \"end\"");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(int line, const std::string& what) { throw FormTextError(line, what); }
+
+  void Advance() { tok_ = lex_.Next(); }
+
+  bool IsSymbol(char c) const { return tok_.type == Tok::Symbol && tok_.text[0] == c; }
+  bool IsKeyword(std::string_view k) const { return tok_.type == Tok::Ident && SameText(tok_.text, k); }
+  bool IsObjectKeyword() const {
+    return IsKeyword("object") || IsKeyword("inherited") || IsKeyword("inline");
+  }
+
+  std::string Describe() const {
+    switch (tok_.type) {
+      case Tok::End: return "end of text";
+      case Tok::Ident: return "'" + tok_.text + "'";
+      case Tok::Symbol: return "'" + tok_.text + "'";
+      case Tok::String: return "a string";
+      default: return "a number";
+    }
+  }
+
+  void Expect(char c) {
+    if (!IsSymbol(c)) Fail(tok_.line, std::string("expected '") + c + "' but found " + Describe());
+    Advance();
+  }
+
+  std::string ExpectIdent(const char* what) {
+    if (tok_.type != Tok::Ident) Fail(tok_.line, std::string("expected ") + what + " but found " + Describe());
+    std::string s = tok_.text;
+    Advance();
+    return s;
+  }
+
+  std::unique_ptr<FormObject> ParseObject(int depth) {
+    if (depth > kMaxDepth) Fail(tok_.line, "objects nested too deeply");
+    auto obj = std::make_unique<FormObject>();
+    obj->line = tok_.line;
+    obj->keyword = tok_.text;
+    Advance();
+    std::string first = ExpectIdent("an object name");
+    if (IsSymbol(':')) {
+      Advance();
+      obj->name = first;
+      obj->className = ExpectIdent("a class name");
+    } else {
+      obj->className = first;
+    }
+    if (IsSymbol('[')) {  // position index of an inherited child
+      Advance();
+      if (tok_.type != Tok::Integer) Fail(tok_.line, "expected an index");
+      Advance();
+      Expect(']');
+    }
+    while (true) {
+      if (tok_.type == Tok::End) Fail(obj->line, "object " + obj->name + " has no \"end\"");
+      if (IsKeyword("end")) {
+        Advance();
+        break;
+      }
+      if (IsObjectKeyword()) {
+        obj->children.push_back(ParseObject(depth + 1));
+      } else {
+        obj->properties.push_back(ParseProperty(depth));
+      }
+    }
+    return obj;
+  }
+
+  FormProperty ParseProperty(int depth) {
+    FormProperty p;
+    p.line = tok_.line;
+    p.name = ExpectIdent("a property name");
+    if (p.name.front() == '.' || p.name.back() == '.') Fail(p.line, "invalid property name " + p.name);
+    Expect('=');
+    p.value = ParseValue(depth);
+    return p;
+  }
+
+  FormValue ParseValue(int depth) {
+    if (depth > kMaxDepth) Fail(tok_.line, "values nested too deeply");
+    FormValue v;
+    v.line = tok_.line;
+    switch (tok_.type) {
+      case Tok::Integer:
+        v.kind = FormValue::Kind::Integer;
+        v.integer = tok_.integer;
+        Advance();
+        return v;
+      case Tok::Double:
+        v.kind = FormValue::Kind::Double;
+        v.number = tok_.number;
+        Advance();
+        return v;
+      case Tok::Ident:
+        // Reserved words cannot be values: a value left empty runs into the next line.
+        if (IsKeyword("end") || IsObjectKeyword()) Fail(tok_.line, "missing value before " + Describe());
+        v.kind = FormValue::Kind::Identifier;
+        v.text = tok_.text;
+        Advance();
+        return v;
+      case Tok::String:
+        v.kind = FormValue::Kind::String;
+        v.text = tok_.text;
+        Advance();
+        while (IsSymbol('+')) {
+          Advance();
+          if (tok_.type != Tok::String) Fail(tok_.line, "expected a string after '+'");
+          v.text += tok_.text;
+          Advance();
+        }
+        return v;
+      case Tok::End:
+        Fail(tok_.line, "missing value");
+      case Tok::Symbol:
+        break;
+    }
+    char c = tok_.text[0];
+    if (c == '[') {
+      v.kind = FormValue::Kind::Set;
+      Advance();
+      if (!IsSymbol(']')) {
+        while (true) {
+          if (tok_.type != Tok::Ident && tok_.type != Tok::Integer) {
+            Fail(tok_.line, "expected a set element but found " + Describe());
+          }
+          v.elements.push_back(tok_.type == Tok::Ident ? tok_.text : std::to_string(tok_.integer));
+          Advance();
+          if (IsSymbol(']')) break;
+          Expect(',');
+        }
+      }
+      Advance();
+      return v;
+    }
+    if (c == '{') {
+      v.kind = FormValue::Kind::Binary;
+      v.bytes = lex_.ReadBinary(tok_.line);
+      Advance();
+      return v;
+    }
+    if (c == '(') {
+      v.kind = FormValue::Kind::List;
+      Advance();
+      while (!IsSymbol(')')) {
+        if (tok_.type == Tok::End) Fail(v.line, "list without closing ')'");
+        v.list.push_back(ParseValue(depth + 1));
+      }
+      Advance();
+      return v;
+    }
+    if (c == '<') {
+      v.kind = FormValue::Kind::Collection;
+      Advance();
+      while (!IsSymbol('>')) {
+        if (!IsKeyword("item")) Fail(tok_.line, "expected \"item\" but found " + Describe());
+        Advance();
+        FormCollectionItem item;
+        while (!IsKeyword("end")) {
+          if (tok_.type == Tok::End) Fail(v.line, "collection item without \"end\"");
+          item.properties.push_back(ParseProperty(depth + 1));
+        }
+        Advance();
+        v.items.push_back(std::move(item));
+      }
+      Advance();
+      return v;
+    }
+    Fail(tok_.line, "invalid value " + Describe());
+  }
+
+  Lexer lex_;
+  Token tok_;
+};
+
+}  // namespace
+
+FormTextError::FormTextError(int line, const std::string& what)
+    : std::runtime_error("Line " + std::to_string(line) + ": " + what), line_(line) {}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FormValue::IsIdent(std::string_view name) const {
+  return kind == Kind::Identifier && SameText(text, name);
+}
+
+const FormProperty* FormObject::Find(std::string_view n) const {
+  for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
+    if (SameText(it->name, n)) return &*it;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<FormObject> ParseFormText(std::string_view text) { return Parser(text).ParseRoot(); }
+
+}  // namespace cv

@@ -1,0 +1,239 @@
+#include "picture/PictureProject.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+#include "image/JpegCodec.h"
+#include "platform/Error.h"
+
+namespace cv {
+namespace {
+
+constexpr const char* kIncorrectFile = "Incorrect Project File!";
+constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+
+// Wave and weather records are copied from the file as single blocks.
+static_assert(std::endian::native == std::endian::little);
+
+}  // namespace
+
+// ---- ProjectStream -------------------------------------------------------------------------
+
+ProjectStream::ProjectStream(const std::string& fileName, int mode) {
+  file_ = std::fopen(fileName.c_str(), mode == 1 ? "rb" : "wb");
+  if (!file_) {
+    if (errno == ENOENT && mode == 1) throw Error("File not found");
+    throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  }
+  if (mode == 1) {
+    struct stat st {};
+    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+      int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      std::fclose(file_);
+      file_ = nullptr;
+      throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
+    }
+    size_ = st.st_size;
+  }
+}
+
+ProjectStream::~ProjectStream() {
+  if (file_) std::fclose(file_);
+}
+
+int64_t ProjectStream::Remaining() const { return size_ - pos_; }
+
+void ProjectStream::ReadBlock(void* dest, size_t n) {
+  if (n == 0) return;
+  if (static_cast<int64_t>(n) > Remaining() || std::fread(dest, 1, n, file_) != n) {
+    throw Error(kReadBeyondEnd);
+  }
+  pos_ += static_cast<int64_t>(n);
+}
+
+int32_t ProjectStream::ReadInt() {
+  uint8_t b[4];
+  ReadBlock(b, 4);
+  return static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+                              (uint32_t{b[3]} << 24));
+}
+
+std::string ProjectStream::ReadFixed(size_t n) {
+  assert(n <= 8);
+  char buf[8];
+  ReadBlock(buf, n);
+  return std::string(buf, n);
+}
+
+void ProjectStream::ReadToStream(std::vector<uint8_t>& stream, int64_t n) {
+  // Check before allocating: a hostile count must not become a huge allocation.
+  if (n < 0 || n > Remaining()) throw Error(kReadBeyondEnd);
+  stream.resize(static_cast<size_t>(n));
+  ReadBlock(stream.data(), static_cast<size_t>(n));
+}
+
+void ProjectStream::WriteBlock(const void* src, size_t n) {
+  if (n && std::fwrite(src, 1, n, file_) != n) {
+    throw Error(std::string("Stream write error: ") + std::strerror(errno));
+  }
+  pos_ += static_cast<int64_t>(n);
+  size_ = std::max(size_, pos_);
+}
+
+void ProjectStream::WriteInt(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+  WriteBlock(b, 4);
+}
+
+// ---- ProjectFileReader -----------------------------------------------------------------------
+
+namespace {
+
+std::string ReadText(ProjectStream& in) {
+  int32_t n = in.ReadInt();
+  if (n < 0 || n > in.Remaining()) throw Error(kReadBeyondEnd);
+  std::string s(static_cast<size_t>(n), '\0');
+  in.ReadBlock(s.data(), s.size());
+  return s;
+}
+
+}  // namespace
+
+ProjectFileReader::ProjectFileReader() = default;
+ProjectFileReader::~ProjectFileReader() = default;
+
+void ProjectFileReader::ReadHeaderFields(ProjectStream& in) {
+  if (in.ReadFixed(8) != kCvpSignature) throw Error(kIncorrectFile);
+  Title = ReadText(in);
+  Description = ReadText(in);
+  in.ReadToStream(thumbnail_, in.ReadInt());
+}
+
+void ProjectFileReader::LoadHeader(const std::string& fileName) {
+  ProjectStream in(fileName, 1);
+  ReadHeaderFields(in);
+}
+
+void ProjectFileReader::LoadAll(const std::string& fileName) {
+  ProjectStream in(fileName, 1);
+  ReadHeaderFields(in);
+
+  // The model has exactly four layers; records beyond them are read and dropped so a
+  // file with more stays readable.
+  storedWaveCount_ = in.ReadInt();
+  for (int32_t i = 0; i < storedWaveCount_; ++i) {
+    WaveParams rec;
+    in.ReadBlock(&rec, sizeof rec);
+    if (i < 4) waves_[static_cast<size_t>(i)] = rec;
+  }
+
+  int32_t m = in.ReadInt();
+  if (m < 0 || int64_t{m} * 4 > in.Remaining()) throw Error(kReadBeyondEnd);
+  regionRuns_.resize(static_cast<size_t>(m));
+  in.ReadBlock(regionRuns_.data(), regionRuns_.size() * 4);
+  // Without width and height there is no mask; a negative or absurd size is no mask either.
+  if (m < 2 || regionRuns_[0] < 0 || regionRuns_[1] < 0 || regionRuns_[0] > kMaxMaskSide ||
+      regionRuns_[1] > kMaxMaskSide ||
+      int64_t{regionRuns_[0]} * regionRuns_[1] > kMaxImagePixels) {
+    throw Error(kIncorrectFile);
+  }
+
+  in.ReadToStream(picture_, in.ReadInt());
+  SoundFile = ReadText(in);
+  in.ReadBlock(&weather_, sizeof weather_);
+}
+
+void ProjectFileReader::GetPicture(Bitmap32& bmp) const { DecodeJpegInto(picture_, bmp); }
+
+void ProjectFileReader::GetThumbnail(Bitmap32& bmp) const { DecodeJpegInto(thumbnail_, bmp); }
+
+void ProjectFileReader::GetRegionMask(Bitmap32& bmp) const {
+  if (regionRuns_.size() < 2) {
+    bmp.Clear();
+    return;
+  }
+  const int w = regionRuns_[0];
+  const int h = regionRuns_[1];
+  // Pixels the runs do not reach keep the fresh value 0; a bitmap of the right size is
+  // reused without clearing it first.
+  if (bmp.Width() != w || bmp.Height() != h || w <= 0 || h <= 0) bmp.SetSize(w, h);
+  if (bmp.Empty()) return;
+  // Runs continue from one row into the next, so the mask is one flat pixel sequence;
+  // runs beyond width x height pixels are dropped.
+  uint32_t* px = bmp.Data();
+  const int64_t total = int64_t{w} * h;
+  int64_t pos = 0;
+  for (size_t i = 2; i < regionRuns_.size() && pos < total; ++i) {
+    const int32_t v = regionRuns_[i];
+    const int64_t count = v / 10;  // a negative value writes nothing
+    if (count <= 0) continue;
+    const int64_t n = std::min(count, total - pos);
+    std::fill_n(px + pos, n, RegionPixelOf(v % 10));
+    pos += n;
+  }
+  std::fill_n(px + pos, total - pos, RegionPixelOf(0));
+}
+
+void ProjectFileReader::GetWaves(std::array<WaveParams, 4>& waves) const { waves = waves_; }
+
+void ProjectFileReader::GetWeather(WeatherParams& weather) const { weather = weather_; }
+
+// ---- PictureProject --------------------------------------------------------------------------
+
+void PictureProject::ResetMembers() {
+  Loaded = false;
+  Picture.Clear();
+  Thumbnail.Clear();
+  RegionMask.Clear();
+  Waves = {};
+  Weather = {};
+}
+
+// A load gives every member new content or, when it fails, leaves them all fresh. The pixel
+// storage of the bitmaps is not freed in between: the next picture of the same size is
+// decoded straight into it, which saves faulting in fresh pages (on some machines that
+// costs as much as the decode itself) and clearing pixels that are overwritten anyway.
+void PictureProject::Load(const std::string& fileName) {
+  Loaded = false;
+  try {
+    ProjectFileReader loader;
+    loader.LoadAll(fileName);
+    loader.GetRegionMask(RegionMask);
+    loader.GetPicture(Picture);
+    loader.GetThumbnail(Thumbnail);
+    loader.GetWaves(Waves);
+    loader.GetWeather(Weather);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
+    SoundFile = loader.SoundFile;
+  } catch (...) {
+    ResetMembers();
+    throw;
+  }
+  Loaded = true;
+}
+
+void PictureProject::LoadHeader(const std::string& fileName) {
+  ResetMembers();
+  try {
+    ProjectFileReader loader;
+    loader.LoadHeader(fileName);
+    loader.GetThumbnail(Thumbnail);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
+  } catch (...) {
+    ResetMembers();
+    throw;
+  }
+  Loaded = true;
+}
+
+}  // namespace cv

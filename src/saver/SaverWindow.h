@@ -1,0 +1,176 @@
+// FCVScrSvr: the full-screen saver window. A borderless black window over the whole primary
+// screen that shows the slideshow, animates picture projects through the water renderer,
+// plays water sounds and music, and closes on mouse movement, a mouse button or a typed
+// character.
+//
+// The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
+// step, one renderer step, draw. Everything runs on the GUI thread.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "image/FastBitmap24.h"
+#include "saver/FramePacer.h"
+#include "saver/SaverAudio.h"
+#include "saver/Slideshow.h"
+
+class QTimer;
+class QEventLoop;
+
+namespace cv {
+
+class ScreensaverProject;
+class InstallConfig;
+class PictureProject;
+class WaterRenderer;
+class WorkerPool;
+
+// Options of the saver given on the command line before the switch.
+struct SaverOptions {
+  int MaxFps = -1;       // -1: the display's rate; 0: unpaced; N: N passes per second
+  bool ShowFps = false;  // print "fps=<n> cpu=<percent>" on stderr once per second
+};
+void SetSaverOptions(const SaverOptions& options);
+const SaverOptions& GlobalSaverOptions();
+
+// The message texts of the saver.
+inline constexpr const char* kNoImageMessage = "No image found in Images List.";
+inline constexpr const char* kUnableToRunMessage = "Unable to run screensaver.\r\nPlease configure!";
+
+class SaverWindow : public QWidget, private SlideshowHost {
+ public:
+  using TickSource = std::function<uint32_t()>;
+
+  // project: not owned; read at show time. tick: the millisecond counter of the slideshow
+  // (GetTickCount unless a test supplies its own).
+  explicit SaverWindow(ScreensaverProject& project, TickSource tick = {});
+  ~SaverWindow() override;
+
+  // Hosted in a window of the screensaver framework (or a plain window of its own) instead
+  // of covering the primary screen: the show takes the window's size and follows its
+  // changes, and mouse and keys do not end it (the host does). Set before showing.
+  void SetHosted(bool hosted) { hosted_ = hosted; }
+  bool Hosted() const { return hosted_; }
+
+  // Event handlers.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormMouseMove(int x, int y);
+  void FormMouseDown();
+  void FormKeyDown(int key);
+  void FormKeyPress();
+  bool FormCloseQuery();
+  void FormClose();
+  void MediaPlayerNotify();
+  // One idle pass; done is set to false to be called again.
+  void AppIdle(bool& done);
+  void DrawFrame();
+
+  // State, for the host and tests.
+  const Slideshow* Show() const { return slideshow_.get(); }
+  bool IsPlainPicture() const { return plain_; }
+  int DisplayWidth() const { return displayWidth_; }
+  int DisplayHeight() const { return displayHeight_; }
+  bool HelpToggle() const { return helpToggle_; }
+  int MoveSkip() const { return moveSkip_; }
+  int CloseRequests() const { return closeRequests_; }
+  bool IdleInstalled() const { return idleInstalled_; }
+  const WaterSound* WaterSoundPlayer() const { return water_.get(); }
+  const MusicPlayer* Music() const { return music_.get(); }
+  WaterRenderer* Renderer() { return renderer_.get(); }
+  // The frame DrawFrame shows (plain picture, or the renderer's display frame), null if none.
+  const Bitmap32* ShownFrame() const;
+  int FramesDrawn() const { return framesDrawn_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  // SlideshowHost
+  bool LoadPicture(const std::string& file) override;
+  void FadeTransition(uint32_t fadeMs) override;
+  void FillBlack() override;
+
+  void RequestClose();
+  void Refit();
+  void StartMusic();
+  void StartWaterSound();
+  void ScheduleIdle();
+  void OnIdleTimer();
+  void ComposeScreen(Bitmap32& out) const;
+  void ShowFadeStep(const FastBitmap24& image);
+  void WaitForNextFrame();
+  DisplayOffset Offset() const;
+
+  ScreensaverProject& project_;
+  TickSource tick_;
+  int screenWidth_ = 800;
+  int screenHeight_ = 600;
+  bool hosted_ = false;
+  bool refitPending_ = false;
+
+  // Settings copies.
+  SlideshowSettings settings_;
+
+  std::unique_ptr<Slideshow> slideshow_;
+  bool plain_ = false;
+  Bitmap32 fittedPicture_;
+  int displayWidth_ = 0;
+  int displayHeight_ = 0;
+  std::unique_ptr<PictureProject> picture_;
+  std::unique_ptr<WaterRenderer> renderer_;
+  // Threads for the fade blend, which splits rows well across cores; made at the first fade.
+  std::unique_ptr<WorkerPool> fadePool_;
+  // The renderer is attached to the current project and reset; false while a load replaces
+  // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
+  bool rendererReady_ = false;
+  Bitmap32 oldFrame_;
+  Bitmap32 newFrame_;
+  Bitmap32 fadeShown_;  // the fade step on screen
+  bool fading_ = false;
+  std::unique_ptr<InstallConfig> config_;
+
+  AudioOutput audio_;
+  std::unique_ptr<WaterSound> water_;
+  std::unique_ptr<MusicPlayer> music_;
+  std::mt19937 rng_;
+
+  int moveSkip_ = 5;
+  int lastMouseX_ = -1;
+  int lastMouseY_ = -1;
+  bool helpToggle_ = false;
+  int closeRequests_ = 0;
+  bool closed_ = false;
+
+  QTimer* idleTimer_ = nullptr;
+  bool idleInstalled_ = false;
+  FramePacer pacer_;
+  std::unique_ptr<FpsMeter> fps_;
+  int framesDrawn_ = 0;
+};
+
+// Runs the saver on a loaded project (file paths in the work folder): every listed picture
+// selected, the user settings file applied, the window shown modally. An empty file list shows
+// "No image found in Images List." instead.
+void RunScreenSaver(ScreensaverProject& project);
+// Shows one picture file full-screen with the given project's Stretch, Proportional and Speed,
+// water sound on and no music.
+void RunSinglePicture(const ScreensaverProject& project, const std::string& fileName);
+
+}  // namespace cv

@@ -1,0 +1,141 @@
+#include "shell/ContentPackage.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Error.h"
+#include "platform/Platform.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/ResourcePack.h"
+#include "shell/WorkFolder.h"
+
+namespace cv {
+namespace {
+
+const char* const kFixedNames[] = {kSettingsPackName, kFileNamesName, kFilesPackName,
+                                   kFormFileName, kFinalName};
+
+bool IsFixedName(const std::string& name) {
+  for (const char* fixed : kFixedNames)
+    if (name == fixed) return true;
+  return false;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("Cannot open " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Where a content file named by a line of the file-name list goes: the folder plus the
+// line's bare name, or nothing when that name could leave the folder or would overwrite one
+// of the fixed files while they are still being read.
+std::string ContentDestination(const std::string& folder, const std::string& line) {
+  std::string name = FileNamePart(line);
+  if (name.empty() || IsFixedName(name)) return {};
+  return folder + name;
+}
+
+// Throws "No content package found in <path>." unless the file holds a pack.
+void RequirePackage(const std::string& packagePath) {
+  int64_t position = 0;
+  int32_t count = 0;
+  if (!ResourcePack::LocateMarker(packagePath, position, count))
+    throw Error("No content package found in " + packagePath + ".");
+}
+
+}  // namespace
+
+SaverMode DecodeMode(const std::string& firstArgument) {
+  std::string s = firstArgument.substr(0, 2);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (s == "/S" || s == "-S" || s == "S") return SaverMode::Run;
+  if (s == "/C" || s == "-C" || s == "C" || s.empty()) return SaverMode::Configure;
+  if (s == "/P" || s == "-P" || s == "P") return SaverMode::Preview;
+  if (s == "/A" || s == "-A" || s == "A") return SaverMode::ChangePassword;
+  return SaverMode::None;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
+                                             const std::string& folder) {
+  RequirePackage(packagePath);
+  ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
+                                             folder + kFilesPackName, folder + kFormFileName});
+  std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
+  std::vector<std::string> destinations;
+  destinations.reserve(lines.size());
+  for (const std::string& line : lines) destinations.push_back(ContentDestination(folder, line));
+  ResourcePack::ExtractEntries(folder + kFilesPackName, destinations);
+  return lines;
+}
+
+void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath) {
+  RequirePackage(packagePath);  // before the work folder is made, so nothing is left behind
+  const std::string folder = GetWorkFolder();
+  ExtractContentFiles(packagePath, folder);
+  project.LoadFromPack(folder + kSettingsPackName);
+
+  // The stored names come from the package: only their bare names are used, and a name
+  // that could leave the work folder drops out of the list.
+  PictureList& files = project.FileList;
+  PictureList rewritten;
+  for (int i = 0; i < files.Count(); ++i) {
+    std::string name = FileNamePart(files.Names[static_cast<size_t>(i)]);
+    if (!name.empty()) rewritten.Add(folder + name, files.IsEnabled(i));
+  }
+  files = std::move(rewritten);
+  std::string& preview = project.Setting.PreviewFile;
+  if (!preview.empty()) {
+    std::string name = FileNamePart(preview);
+    preview = name.empty() ? std::string() : folder + name;
+  }
+  project.UISetting.UIFile = folder + kFormFileName;
+}
+
+void RemoveExtractedFiles(ScreensaverProject& project) {
+  try {
+    const std::string folder = GetWorkFolder();
+    std::ifstream in(folder + kFileNamesName, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      for (const std::string& line : SplitLines(text.str())) {
+        std::string path = ContentDestination(folder, line);
+        if (!path.empty()) unlink(path.c_str());
+      }
+    }
+    for (const char* name : kFixedNames) unlink((folder + name).c_str());
+    // Fails silently when something else still lies in the folder.
+    rmdir(GetWorkFolder().c_str());
+  } catch (const Error&) {
+    // An unsafe temporary folder was refused: there is nothing of ours to remove.
+  }
+}
+
+void ChangePassword(const std::string& secondArgument) {
+  // There is no system password dialog to call on Linux; like a missing library on the
+  // original platform, the mode ends without a message.
+  (void)secondArgument;
+}
+
+}  // namespace cv

@@ -1,0 +1,48 @@
+// The entry point's work that needs no window: decoding the screensaver switch, extracting
+// the content package into the work folder, and removing what was extracted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cv {
+
+class ScreensaverProject;
+
+enum class SaverMode { Run, Configure, Preview, ChangePassword, None };
+
+// The mode of the first argument: its first two characters, upper-cased, compared with
+// "/S" "-S" "S", "/C" "-C" "C" or nothing, "/P" "-P" "P", "/A" "-A" "A".
+SaverMode DecodeMode(const std::string& firstArgument);
+
+// Fixed names of the files the extraction writes into the work folder.
+inline constexpr const char* kSettingsPackName = "CVM.res";
+inline constexpr const char* kFileNamesName = "CVFilenames.res";
+inline constexpr const char* kFilesPackName = "CVFiles.res";
+inline constexpr const char* kFormFileName = "CVGUI.cvu";
+inline constexpr const char* kFinalName = "CVFinal.res";
+
+// The lines of a text (CR LF, LF or CR ends a line; a final line break adds no empty line).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Extracts the content package of packagePath into folder (ending in "/"): the four fixed
+// files, then every content file under its bare name. Lines whose name part is empty, "."
+// or ".." are skipped with their entry. Returns the lines of "CVFilenames.res". Throws
+// cv::Error "No content package found in <path>." when the file holds no pack.
+std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
+                                             const std::string& folder);
+
+// Extracts the package of the program (packagePath is its canonical path) into the work
+// folder, loads the project from it, and points the file list, PreviewFile and UIFile into
+// the work folder. Throws cv::Error when there is no package.
+void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath);
+
+// Deletes the extracted files from the work folder and removes the folder when it is
+// empty. Failures are not reported.
+void RemoveExtractedFiles(ScreensaverProject& project);
+
+// Asks the system to change the screensaver password. No such service exists on Linux, so
+// it ends silently, as the original does when the library is missing.
+void ChangePassword(const std::string& secondArgument);
+
+}  // namespace cv

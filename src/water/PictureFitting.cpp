@@ -1,0 +1,41 @@
+#include "water/PictureFitting.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "image/Bitmap32.h"
+#include "image/FastBitmap24.h"
+#include "image/Resample.h"
+#include "water/WaterMath.h"
+
+namespace cv {
+namespace {
+
+int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+void FitProject(bool proportional, PictureProject& project, int W, int H) {
+  const int w = project.Picture.Width(), h = project.Picture.Height();
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+  if (proportional) {
+    const double r = static_cast<double>(w) / h;
+    if (w > int64_t{h} * W / H) H = static_cast<int>(std::max<int64_t>(1, RoundHalfEven(W / r)));
+    else W = static_cast<int>(std::max<int64_t>(1, RoundHalfEven(r * H)));
+  }
+  for (int i = 0; i < 4; ++i) {
+    WaveParams& wave = project.GetWave(i);
+    wave.Amplitude = ToInt32(RoundHalfEven(static_cast<double>(wave.Amplitude) * W / w));
+    wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter) * H / h));
+  }
+  FastBitmap24 source, sized(W, H);
+  source.LoadFromBitmap(project.Picture);
+  SmoothResize(source, sized);
+  project.Picture.SetSize(W, H);
+  sized.DrawTo(project.Picture, 0, 0);
+  Bitmap32 mask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+  project.RegionMask.SetSize(W, H);
+  project.RegionMask.Draw(0, 0, mask);
+}
+
+}  // namespace cv

@@ -1,0 +1,15 @@
+// Fitting a whole picture project to the screen.
+#pragma once
+
+#include "image/Bitmap32.h"
+#include "picture/PictureProject.h"
+
+namespace cv {
+
+// Scales the project's Picture (smoothly) and RegionMask (nearest neighbour, so layer values
+// stay exact) to W x H, or, when proportional, to the largest size of the picture's aspect
+// ratio that W x H holds on one side; Amplitude and Jitter of the wave layers scale with the
+// width and height. A project with an empty picture, or a target below 1 x 1, is left alone.
+void FitProject(bool proportional, PictureProject& project, int W, int H);
+
+}  // namespace cv

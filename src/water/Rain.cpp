@@ -1,0 +1,56 @@
+#include "water/Rain.h"
+
+#include <algorithm>
+
+#include "image/Canvas.h"
+#include "water/WaterMath.h"
+#include "water/Snow.h"
+
+namespace cv {
+
+void Rain::SetCount(int32_t n) { count_ = std::clamp(n, 0, kMaxParticles); }
+
+void Rain::Init() {
+  const int32_t w = Layer ? Layer->Width() : 0, h = Layer ? Layer->Height() : 0;
+  drops_.assign(static_cast<size_t>(count_), Drop{});
+  for (Drop& d : drops_) {
+    d.X = random_.Random(w);
+    d.Y = random_.Random(h);
+    d.Size = random_.Random(3) + 2;
+    d.LengthFactor = random_.Random(4) + 1;
+  }
+}
+
+void Rain::Step() {
+  if (!Layer) return;
+  const double step = WeatherStep(SpeedLevel, Speed);
+  const double w = Layer->Width(), h = Layer->Height();
+  const double slant = CosDeg(Angle);
+  for (Drop& d : drops_) {
+    const double y0 = d.Y;
+    d.Y += d.Size * step * 3;
+    d.X += slant * (d.Y - y0);
+    if (d.X < -20) d.X = w;
+    if (d.X > w + 20) d.X = -20;
+    d.Size = std::clamp(d.Size, 2, 4);
+    if (d.Y > h + 20) d.Y = -20;
+  }
+  Canvas canvas(*Layer);
+  for (const Drop& d : drops_) {
+    const int64_t x1 = RoundHalfEven(d.X), y1 = RoundHalfEven(d.Y);
+    const int32_t g = 55 / (5 - d.Size) + 200;
+    const int64_t y2 = RoundHalfEven(static_cast<double>(int64_t{d.LengthFactor} * d.Size * Length) / 10 + y1);
+    const int64_t x2 = RoundHalfEven(slant * static_cast<double>(y2 - y1) + x1);
+    // The upper two thirds in the darker grey; the line leaves out its end point, so the
+    // joint takes the lighter grey of the lower third.
+    const int64_t xm = RoundHalfEven(x1 + static_cast<double>(x2 - x1) * 2 / 3);
+    const int64_t ym = RoundHalfEven(y1 + static_cast<double>(y2 - y1) * 2 / 3);
+    canvas.MoveTo(CanvasCoord(x1), CanvasCoord(y1));
+    canvas.PenColor = Rgb(static_cast<uint8_t>(g - 60), static_cast<uint8_t>(g - 60), static_cast<uint8_t>(g - 60));
+    canvas.LineTo(CanvasCoord(xm), CanvasCoord(ym));
+    canvas.PenColor = Rgb(static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g));
+    canvas.LineTo(CanvasCoord(x2), CanvasCoord(y2));
+  }
+}
+
+}  // namespace cv

@@ -1,0 +1,42 @@
+// Rain: slanted rain drops drawn over the renderer's weather layer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "water/RandomGenerator.h"
+
+namespace cv {
+
+class Rain {
+ public:
+  struct Drop {
+    double X = 0, Y = 0;        // upper end of the drop, pixels
+    int32_t Size = 2;           // fall speed factor and brightness, 2..4
+    int32_t LengthFactor = 1;   // 1..4
+  };
+
+  explicit Rain(RandomGenerator& random) : random_(random) {}
+
+  // count := n, limited to 0..1000 (a negative count gives no drops).
+  void SetCount(int32_t n);
+  int32_t Count() const { return count_; }
+  Bitmap32* Layer = nullptr;
+  void Init();
+  void Step();
+
+  int32_t SpeedLevel = 10;
+  int32_t Speed = 100;
+  int32_t Angle = 90;   // direction of fall in degrees, 90 = straight down
+  int32_t Length = 10;  // drop length in tenths
+
+  std::vector<Drop>& Drops() { return drops_; }
+
+ private:
+  RandomGenerator& random_;
+  int32_t count_ = 0;
+  std::vector<Drop> drops_;
+};
+
+}  // namespace cv

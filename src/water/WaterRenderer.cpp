@@ -1,0 +1,433 @@
+#include "water/WaterRenderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <thread>
+
+#include "water/WorkerPool.h"
+#include "water/Rain.h"
+#include "water/Snow.h"
+
+namespace cv {
+namespace {
+
+// Frames of fewer pixels are drawn on the calling thread: waking a worker costs more.
+constexpr int64_t kMinPixelsForThreads = 256 * 256;
+// Cosine tables are built for cycles up to this many degrees; beyond, CosDeg is called.
+constexpr int32_t kMaxCosTable = 1 << 16;
+constexpr int32_t kNoRow = 50000;
+// Layers whose row shifts stay below this use the kernel with one set of rows per shift.
+constexpr int32_t kNarrowJitter = 16;
+
+int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The phase moved back towards zero by a multiple of the least common multiple of 360 and
+// cycle, without ever changing its sign or coming within reach of the angles the rows add
+// (|x - phase| <= |freq| * 360). Then n = round(x) keeps its sign and changes by a multiple
+// of both moduli, so n mod 360 and n mod cycle, and with them every offset, stay the same.
+int64_t BoundPhase(int64_t phase, double freq, int32_t cycle) {
+  const int64_t period = std::lcm(int64_t{360}, int64_t{cycle});
+  const double reach = std::abs(freq) * 360.0 + 2.0 + static_cast<double>(period);
+  if (!(reach < 1e15)) return phase;  // so wide that the phase can never outgrow it in practice
+  const int64_t floor = static_cast<int64_t>(reach);
+  if (phase > floor + period) return phase - (phase - floor) / period * period;
+  if (phase < -floor - period) return phase + (-floor - phase) / period * period;
+  return phase;
+}
+
+}  // namespace
+
+WaterRenderer::WaterRenderer() {
+  cos360_.resize(719);
+  for (int m = -359; m <= 359; ++m) cos360_[static_cast<size_t>(m + 359)] = CosDeg(m);
+}
+
+WaterRenderer::~WaterRenderer() = default;
+
+void WaterRenderer::Attach(PictureProject& project) {
+  project_ = &project;
+  speed_ = project.Speed;
+}
+
+const Bitmap32* WaterRenderer::Picture() const { return project_ ? &project_->Picture : nullptr; }
+
+bool WaterRenderer::PictureUnchanged() const {
+  return ready_ && project_ && project_->Picture.Data() == picData_ && project_->Picture.Width() == width_ &&
+         project_->Picture.Height() == height_;
+}
+
+void WaterRenderer::Reset() {
+  ready_ = false;
+  if (!project_) return;
+  const Bitmap32& pic = project_->Picture;
+  const Bitmap32& mask = project_->RegionMask;
+  width_ = pic.Width();
+  height_ = pic.Height();
+  picData_ = pic.Data();
+  output_.SetSize(width_, height_);
+  random_.Seed(seed_ ? *seed_
+                     : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  phase_.fill(0);
+
+  // Layer map and row ranges. Mask pixels beyond the mask's own size count as no layer.
+  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
+  layerMap_.assign(w * h, -1);
+  topRow_.fill(kNoRow);
+  bottomRow_.fill(0);
+  for (int r = 0; r < height_; ++r) {
+    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    if (r >= mask.Height()) continue;
+    const uint32_t* m = mask.Row(r);
+    const int cols = std::min(width_, mask.Width());
+    for (int c = 0; c < cols; ++c) {
+      const int code = RegionCodeOf(m[c]);
+      if (code == 0) continue;
+      const size_t L = static_cast<size_t>(code - 1);
+      if (r <= topRow_[L]) topRow_[L] = r;
+      if (r >= bottomRow_[L]) bottomRow_[L] = r;
+      lm[c] = static_cast<int8_t>(code - 1);
+    }
+  }
+
+  // Runs of one layer per row, grouped by row and layer.
+  runs_.clear();
+  runIndex_.assign(h * 4 + 1, 0);
+  for (int r = 0; r < height_; ++r) {
+    const int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    for (int L = 0; L < 4; ++L) {
+      runIndex_[static_cast<size_t>(r) * 4 + static_cast<size_t>(L)] = static_cast<uint32_t>(runs_.size());
+      for (int c = 0; c < width_;) {
+        if (lm[c] != L) { ++c; continue; }
+        const int start = c;
+        while (c < width_ && lm[c] == L) ++c;
+        runs_.push_back({start, c});
+      }
+    }
+  }
+  runIndex_[h * 4] = static_cast<uint32_t>(runs_.size());
+
+  // Row shifts: a negative Jitter counts as none.
+  jitter_.assign(4 * w, 0);
+  jitter8_.assign(4 * w, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    jitterMax_[L] = 0;
+    const int32_t range = project_->Waves[L].Jitter;
+    for (size_t c = 0; c < w; ++c) {
+      const int32_t v = range > 0 ? random_.Random(range) : 0;
+      jitter_[L * w + c] = v;
+      jitter8_[L * w + c] = static_cast<uint8_t>(v);
+      jitterMax_[L] = std::max(jitterMax_[L], v);
+    }
+    hasJitter_[L] = jitterMax_[L] > 0;
+  }
+
+  for (size_t L = 0; L < 4; ++L) {
+    const int32_t cycle = project_->Waves[L].CycleDegrees;
+    if (cycle > 0 && cycle <= kMaxCosTable && cycle != cosCycleOf_[L]) {
+      cosCycle_[L].resize(static_cast<size_t>(2 * cycle - 1));
+      for (int32_t m = -(cycle - 1); m <= cycle - 1; ++m)
+        cosCycle_[L][static_cast<size_t>(m + cycle - 1)] = CosDeg(m);
+      cosCycleOf_[L] = cycle;
+    }
+  }
+  rowDy_.assign(h * 4, 0);
+  rowDx_.assign(h * 4, 0);
+
+  int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
+  if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
+  parts = std::clamp(parts, 1, 8);
+  if (!pool_ || pool_->Threads() != parts) pool_ = std::make_unique<WorkerPool>(parts);
+  // Several column strips per thread, claimed as threads come free, so one thread that runs
+  // late does not hold up the frame.
+  strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(width_, 1));
+
+  ready_ = true;
+  NextFrame();
+  output_.Draw(0, 0, pic);
+}
+
+void WaterRenderer::SetWeather(bool on) {
+  weatherOn_ = on;
+  snow_.reset();
+  rain_.reset();
+  weatherLayer_ = Bitmap32();
+  weatherKind_ = 0;
+  if (!on) return;
+  // The layer starts as a copy of the current frame, so it can be shown before the first step.
+  weatherLayer_ = output_;
+  const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
+  weatherKind_ = weather.Kind;
+  if (weather.Kind == kWeatherSnow) {
+    snow_ = std::make_unique<Snow>(random_);
+    snow_->Layer = &weatherLayer_;
+    snow_->SetCount(weather.Count);
+    snow_->Init();
+  } else if (weather.Kind == kWeatherRain) {
+    rain_ = std::make_unique<Rain>(random_);
+    rain_->Layer = &weatherLayer_;
+    rain_->SetCount(weather.Count);
+    rain_->Init();
+  }
+}
+
+void WaterRenderer::RestoreStill() {
+  if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);
+}
+
+// The offsets of every layer on every row it spans. For row s and layer L:
+//   x = (height - s) * freq * 360 / height + phase,  n = round(x),
+//   dy = round(cos(n mod CycleDegrees) * amp),  dx = round(cos(n mod 360) * amp),
+// where a perspective layer starts at amp 0 and grows by Amplitude / span per row while its
+// frequency shrinks by a tenth of freq / span per row. The cosines of whole degrees come from
+// tables built with CosDeg itself, so they are the very same values.
+void WaterRenderer::ComputeRowOffsets() {
+  for (size_t L = 0; L < 4; ++L) {
+    const WaveParams& wave = project_->Waves[L];
+    drawLayer_[L] = wave.CycleDegrees > 0 && topRow_[L] <= bottomRow_[L];
+    horizontal_[L] = wave.Horizontal == 1;
+    vertical_[L] = wave.Vertical == 1;
+    if (!drawLayer_[L]) continue;
+    const int32_t cycle = wave.CycleDegrees;
+    double amp = wave.Amplitude;
+    double freq = wave.Cycles / (360.0 / cycle);
+    double ampStep = 0, freqStep = 0;
+    const bool perspective = wave.Perspective == 1;
+    if (perspective) {
+      amp = 0;
+      const int32_t span = bottomRow_[L] - topRow_[L];
+      if (span == 0) {
+        ampStep = wave.Amplitude;
+        freqStep = freq;
+      } else {
+        ampStep = static_cast<double>(wave.Amplitude) / span;
+        freqStep = freq / span;
+      }
+    }
+    const double phase = static_cast<double>(phase_[L]);
+    const double height = height_;
+    const double* cosCycle = cosCycleOf_[L] == cycle ? cosCycle_[L].data() + (cycle - 1) : nullptr;
+    const double* cos360 = cos360_.data() + 359;
+    for (int s = topRow_[L]; s <= bottomRow_[L]; ++s) {
+      if (perspective) {
+        amp = amp + ampStep;
+        freq = freq - freqStep / 10;
+      }
+      const double x = (height - s) * freq * 360 / height + phase;
+      const int64_t n = RoundHalfEven(x);
+      const int64_t mc = ModTrunc(n, cycle), m360 = ModTrunc(n, 360);
+      const double cy = cosCycle ? cosCycle[mc] : CosDeg(static_cast<double>(mc));
+      const size_t at = static_cast<size_t>(s) * 4 + L;
+      rowDy_[at] = vertical_[L] ? RoundHalfEven(cy * amp) : 0;
+      rowDx_[at] = horizontal_[L] ? RoundHalfEven(cos360[m360] * amp) : 0;
+    }
+  }
+}
+
+void WaterRenderer::StepPhases() {
+  for (size_t L = 0; L < 4; ++L) {
+    const WaveParams& wave = project_->Waves[L];
+    // Both terms stay within +-2^61, so the sum cannot overflow even for absurd steps.
+    constexpr int64_t kLimit = int64_t{1} << 61;
+    const int64_t k = Clamp64(RoundHalfEven(wave.PhaseStep * (speed_ / 100.0)), -kLimit, kLimit);
+    int64_t p = Clamp64(wave.Forward != 0 ? phase_[L] + k : phase_[L] - k, -kLimit, kLimit);
+    if (wave.CycleDegrees > 0) {
+      p = BoundPhase(p, wave.Cycles / (360.0 / wave.CycleDegrees), wave.CycleDegrees);
+    } else {
+      p %= 360;  // the layer is never drawn; only the value stays small
+    }
+    phase_[L] = p;
+  }
+}
+
+void WaterRenderer::NextFrame() {
+  if (!PictureUnchanged()) return;
+  ComputeRowOffsets();
+  if (width_ > 0 && height_ > 0) pool_->Run(&WaterRenderer::DrawPart, this, strips_);
+  StepPhases();
+  if (weatherOn_) {
+    weatherLayer_.Draw(0, 0, output_);
+    const WeatherParams& weather = project_->Weather;
+    if (weatherKind_ == kWeatherSnow && snow_) {
+      snow_->Speed = speed_;
+      snow_->SpeedLevel = weather.SpeedLevel;
+      snow_->Step();
+    } else if (weatherKind_ == kWeatherRain && rain_) {
+      rain_->Speed = speed_;
+      rain_->SpeedLevel = weather.SpeedLevel;
+      rain_->Length = weather.DropLength;
+      rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
+      rain_->Step();
+    }
+  }
+}
+
+// Output pixel (c, i) is written only from column i, so column strips are independent even
+// with jitter, whose writes land on other rows; each strip keeps the top-to-bottom row order.
+void WaterRenderer::DrawPart(void* self, int part, int parts) {
+  auto* g = static_cast<WaterRenderer*>(self);
+  const int64_t w = g->width_;
+  g->DrawColumns(static_cast<int>(w * part / parts), static_cast<int>(w * (part + 1) / parts));
+}
+
+void WaterRenderer::DrawColumns(int x0, int x1) {
+  if (x0 >= x1) return;
+  for (int s = 0; s < height_; ++s) {
+    for (int L = 0; L < 4; ++L) {
+      if (!drawLayer_[static_cast<size_t>(L)] || RunsBegin(s, L) == RunsEnd(s, L)) continue;
+      const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
+      const int64_t dx = rowDx_[at], dy = rowDy_[at];
+      const bool h = horizontal_[static_cast<size_t>(L)], v = vertical_[static_cast<size_t>(L)];
+      if (hasJitter_[static_cast<size_t>(L)] && jitterMax_[static_cast<size_t>(L)] < kNarrowJitter) {
+        JitterRuns(s, L, h ? dx : 0, v ? dy : 0, x0, x1);
+      } else if (hasJitter_[static_cast<size_t>(L)]) {
+        if (h && v) WideJitterRuns<true, true>(s, L, dx, dy, x0, x1);
+        else if (h) WideJitterRuns<true, false>(s, L, dx, dy, x0, x1);
+        else if (v) WideJitterRuns<false, true>(s, L, dx, dy, x0, x1);
+        else WideJitterRuns<false, false>(s, L, dx, dy, x0, x1);
+      } else {
+        const int a = static_cast<int>(Clamp64(s + dy, 0, height_ - 1));
+        CopyRuns(s, L, dx, a, x0, x1);
+      }
+    }
+  }
+}
+
+// A layer without jitter writes row s only: pixel i takes picture (a, d) with d = i + dx
+// clamped to the row, when d is in the layer on row s and on row a. Where d is not clamped
+// the pixels passing both tests are the intersection of the shifted run with the layer's
+// runs on rows s and a, copied as whole segments; where d is clamped to the first or last
+// column every pixel takes the same source pixel, under one precomputed test.
+void WaterRenderer::CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1) {
+  const int64_t w = width_;
+  uint32_t* out = output_.Data() + static_cast<size_t>(s) * static_cast<size_t>(w);
+  const uint32_t* src = picData_ + static_cast<size_t>(a) * static_cast<size_t>(w);
+  const int8_t* lmS = layerMap_.data() + static_cast<size_t>(s) * static_cast<size_t>(w);
+  const int8_t* lmA = layerMap_.data() + static_cast<size_t>(a) * static_cast<size_t>(w);
+  const bool leftOk = lmS[0] == layer && lmA[0] == layer;
+  const bool rightOk = lmS[w - 1] == layer && lmA[w - 1] == layer;
+  const Run* p = RunsBegin(s, layer);
+  const Run* const pEnd = RunsEnd(s, layer);
+  const Run* q = RunsBegin(a, layer);
+  const Run* const qEnd = RunsEnd(a, layer);
+  for (const Run* run = p; run != pEnd; ++run) {
+    int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
+    if (lo >= hi) continue;
+    if (dx < 0) {  // i + dx < 0: the source is column 0
+      const int64_t end = std::min(hi, std::max(lo, -dx));
+      if (leftOk) std::fill(out + lo, out + end, src[0]);
+      lo = end;
+    } else if (dx > 0) {  // i + dx > w - 1: the source is the last column
+      const int64_t start = std::max(lo, std::min(hi, w - dx));
+      if (rightOk) std::fill(out + start, out + hi, src[w - 1]);
+      hi = start;
+    }
+    if (lo >= hi) continue;
+    const int64_t dlo = lo + dx, dhi = hi + dx;
+    while (p != pEnd && p->x1 <= dlo) ++p;
+    while (q != qEnd && q->x1 <= dlo) ++q;
+    for (const Run *pp = p, *qq = q; pp != pEnd && qq != qEnd;) {
+      const int64_t start = std::max<int64_t>({dlo, pp->x0, qq->x0});
+      if (start >= dhi) break;
+      const int64_t end = std::min<int64_t>({dhi, pp->x1, qq->x1});
+      if (start < end) std::memcpy(out + (start - dx), src + start, static_cast<size_t>(end - start) * 4);
+      if (pp->x1 < qq->x1) ++pp;
+      else ++qq;
+    }
+  }
+}
+
+// A layer with jitter: pixel i of row s goes to row c = s - j (j the column's shift), taking
+// picture (a, d) with a = s - j + dy (or c without vertical motion) and d = i + dx (or i),
+// all clamped, when d is in the layer on rows c and a. With few distinct shifts the rows c
+// and a of every shift are looked up once per row and layer; each pixel then only picks its
+// shift's rows. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
+// which gives exactly d = i and a = c.
+void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
+  const int64_t w = width_, lastRow = height_ - 1;
+  const int8_t L = static_cast<int8_t>(layer);
+  const int shifts = jitterMax_[static_cast<size_t>(layer)] + 1;
+  uint32_t* outRow[kNarrowJitter];
+  const uint32_t* srcRow[kNarrowJitter];
+  const int8_t* mapC[kNarrowJitter];
+  const int8_t* mapA[kNarrowJitter];
+  int rowC[kNarrowJitter], rowA[kNarrowJitter];
+  for (int j = 0; j < shifts; ++j) {
+    const int64_t c = std::max<int64_t>(s - j, 0), a = Clamp64(s - j + dy, 0, lastRow);
+    rowC[j] = static_cast<int>(c);
+    rowA[j] = static_cast<int>(a);
+    outRow[j] = output_.Data() + c * w;
+    srcRow[j] = picData_ + a * w;
+    mapC[j] = layerMap_.data() + c * w;
+    mapA[j] = layerMap_.data() + a * w;
+  }
+  const uint8_t* jt = jitter8_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
+  auto pixel = [&](int64_t i, int64_t d) {
+    const int j = jt[i];
+    if (mapC[j][d] == L && mapA[j][d] == L) outRow[j][i] = srcRow[j][d];
+  };
+  // The run of the layer on row r that holds column d, as [from, to); empty when none does.
+  auto runAt = [&](int r, int64_t d, int64_t& from, int64_t& to) {
+    const Run* b = RunsBegin(r, layer);
+    const Run* e = RunsEnd(r, layer);
+    const Run* it = std::upper_bound(b, e, d, [](int64_t v, const Run& run) { return v < run.x1; });
+    if (it != e && it->x0 <= d) {
+      from = std::max<int64_t>(from, it->x0);
+      to = std::min<int64_t>(to, it->x1);
+    } else {
+      to = from;
+    }
+  };
+  for (const Run* run = RunsBegin(s, layer); run != RunsEnd(s, layer); ++run) {
+    const int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
+    if (lo >= hi) continue;
+    // Columns whose source is clamped to the first or last column, and those in between.
+    const int64_t mid0 = Clamp64(-dx, lo, hi), mid1 = Clamp64(w - dx, mid0, hi);
+    for (int64_t i = lo; i < mid0; ++i) pixel(i, 0);
+    // Around the middle of the unclamped columns, the source columns that lie in the layer on
+    // every row any shift reads: there both tests pass for every pixel and are skipped.
+    int64_t from = mid0 + dx, to = mid1 + dx;
+    if (from < to) {
+      const int64_t d = from + (to - from) / 2;
+      for (int j = 0; j < shifts && from < to; ++j) {
+        runAt(rowC[j], d, from, to);
+        if (from < to) runAt(rowA[j], d, from, to);
+      }
+    }
+    const int64_t fast0 = from < to ? from - dx : mid1, fast1 = from < to ? to - dx : mid1;
+    for (int64_t i = mid0; i < fast0; ++i) pixel(i, i + dx);
+    for (int64_t i = fast0; i < fast1; ++i) {
+      const int j = jt[i];
+      outRow[j][i] = srcRow[j][i + dx];
+    }
+    for (int64_t i = fast1; i < mid1; ++i) pixel(i, i + dx);
+    for (int64_t i = mid1; i < hi; ++i) pixel(i, w - 1);
+  }
+}
+
+// The same for shifts of any size, pixel by pixel; the layer's attributes are template
+// parameters, so the loop has no branches on them.
+template <bool H, bool V>
+void WaterRenderer::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
+  const int64_t w = width_, lastRow = height_ - 1;
+  uint32_t* out = output_.Data();
+  const uint32_t* pic = picData_;
+  const int8_t* lm = layerMap_.data();
+  const int32_t* jt = jitter_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
+  const int8_t L = static_cast<int8_t>(layer);
+  for (const Run* run = RunsBegin(s, layer); run != RunsEnd(s, layer); ++run) {
+    const int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
+    for (int64_t i = lo; i < hi; ++i) {
+      const int64_t j = jt[i];
+      const int64_t c = std::max<int64_t>(s - j, 0);
+      int64_t a = c;
+      if constexpr (V) a = Clamp64(s - j + dy, 0, lastRow);
+      int64_t d = i;
+      if constexpr (H) d = Clamp64(i + dx, 0, w - 1);
+      if (lm[c * w + d] == L && lm[a * w + d] == L) out[c * w + i] = pic[a * w + d];
+    }
+  }
+}
+
+}  // namespace cv

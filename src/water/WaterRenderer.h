@@ -1,0 +1,143 @@
+// WaterRenderer: the water renderer. Every NextFrame displaces the pixels of the picture
+// project's wave layers along moving cosine waves into Output, then runs the rain or snow
+// over a copy of it (WeatherLayer). One call is one animation step; there is no timing here.
+//
+// Use: Attach(project), SetWeather(false), Reset(), SetWeather(project.Weather.Kind > 0), then
+// NextFrame() per displayed frame. After every load or fit of the project, Attach and Reset
+// again: until then NextFrame and RestoreStill leave Output alone when the picture's storage
+// or size changed, so they never read a replaced bitmap.
+//
+// Values the project file never holds but that must not break the renderer: a region mask
+// smaller than the picture (the uncovered pixels belong to no layer), a layer whose
+// CycleDegrees is 0 or negative (the layer stays still: its pixels keep the picture), a
+// negative Jitter (no jitter), a weather speed level outside 0..20 (the nearest end of the
+// table) and a negative weather count (no particles).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "picture/PictureProject.h"
+#include "water/WaterMath.h"
+#include "water/RandomGenerator.h"
+
+namespace cv {
+
+class Snow;
+class Rain;
+class WorkerPool;
+
+class WaterRenderer {
+ public:
+  WaterRenderer();
+  ~WaterRenderer();
+  WaterRenderer(const WaterRenderer&) = delete;
+  WaterRenderer& operator=(const WaterRenderer&) = delete;
+
+  // Keeps a reference to the project (its picture, mask and wave records are read, never
+  // freed) and copies its Speed.
+  void Attach(PictureProject& project);
+  // Builds the tables for the attached project, advances every phase by one step and leaves
+  // the still picture in Output.
+  void Reset();
+  // Switches the weather layer and the rain or snow of the project's weather record.
+  void SetWeather(bool on);
+  // One animation step: the new water frame in Output, then the weather. Allocates nothing.
+  void NextFrame();
+  // Copies the still picture over Output.
+  void RestoreStill();
+
+  // The attached project's picture (nullptr before Attach).
+  const Bitmap32* Picture() const;
+  const Bitmap32& Output() const { return output_; }
+  const Bitmap32& WeatherLayer() const { return weatherLayer_; }
+  bool WeatherOn() const { return weatherOn_; }
+  // What the caller shows: WeatherLayer when the weather is on, else Output.
+  const Bitmap32& DisplayFrame() const { return weatherOn_ ? weatherLayer_ : output_; }
+
+  // The phase of layer 0..3 in degrees. It is kept bounded: once it lies far beyond the
+  // range of the wave's own angles it is moved back by a multiple of both 360 and the
+  // layer's CycleDegrees, keeping its sign, which leaves every frame as it was.
+  int64_t Phase(int layer) const { return phase_[static_cast<size_t>(layer)]; }
+  // First and last row holding a pixel of layer 0..3 (50000 and 0 for an empty layer).
+  int32_t TopRow(int layer) const { return topRow_[static_cast<size_t>(layer)]; }
+  int32_t BottomRow(int layer) const { return bottomRow_[static_cast<size_t>(layer)]; }
+
+  // A fixed seed for the random generator at every later Reset; nullopt seeds from the clock.
+  void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  // How many threads draw a frame (the calling thread included). 0, the default, draws on
+  // the calling thread alone: on the 2-core machines we measure on, handing column strips to
+  // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
+  // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
+  // thread. Takes effect at Reset.
+  void SetThreads(int threads) { threadsWanted_ = threads; }
+  RandomGenerator& Random() { return random_; }
+  // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
+  // the first Reset.
+  WorkerPool* Pool() { return pool_.get(); }
+  Snow* SnowLayer() { return snow_.get(); }
+  Rain* RainLayer() { return rain_.get(); }
+
+ private:
+  struct Run {
+    int32_t x0, x1;  // columns x0 <= x < x1
+  };
+  static void DrawPart(void* self, int part, int parts);
+  void ComputeRowOffsets();
+  void DrawColumns(int x0, int x1);
+  void CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1);
+  void JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1);
+  template <bool H, bool V>
+  void WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1);
+  const Run* RunsBegin(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer)]; }
+  const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
+  bool PictureUnchanged() const;
+  void StepPhases();
+
+  PictureProject* project_ = nullptr;
+  int32_t speed_ = 100;
+  Bitmap32 output_;
+  Bitmap32 weatherLayer_;
+  bool weatherOn_ = false;
+  int32_t weatherKind_ = 0;
+  std::unique_ptr<Snow> snow_;
+  std::unique_ptr<Rain> rain_;
+  RandomGenerator random_;
+  std::optional<uint64_t> seed_;
+
+  // Tables of the last Reset.
+  bool ready_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  const uint32_t* picData_ = nullptr;
+  std::array<int64_t, 4> phase_{};
+  std::array<int32_t, 4> topRow_{};
+  std::array<int32_t, 4> bottomRow_{};
+  std::vector<int8_t> layerMap_;          // height x width, layer 0..3 or -1
+  std::vector<Run> runs_;                 // runs of one layer per row, by row, layer, column
+  std::vector<uint32_t> runIndex_;        // first run of (row, layer) at row * 4 + layer
+  std::vector<int32_t> jitter_;           // 4 x width row shifts
+  std::vector<uint8_t> jitter8_;          // the same, as bytes, for layers with narrow shifts
+  std::array<bool, 4> hasJitter_{};       // some column of the layer is shifted
+  std::array<int32_t, 4> jitterMax_{};    // the largest shift of the layer
+  std::vector<double> cos360_;            // CosDeg(m) for -359 <= m <= 359
+  std::array<std::vector<double>, 4> cosCycle_;  // CosDeg(m) for |m| < CycleDegrees
+  std::array<int32_t, 4> cosCycleOf_{};   // the CycleDegrees each table was built for
+
+  // Per frame.
+  std::vector<int64_t> rowDy_;            // height x 4
+  std::vector<int64_t> rowDx_;            // height x 4 (0 when the layer is not horizontal)
+  std::array<bool, 4> drawLayer_{};
+  std::array<bool, 4> horizontal_{};
+  std::array<bool, 4> vertical_{};
+
+  int threadsWanted_ = 0;
+  int strips_ = 1;
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+}  // namespace cv

@@ -1,0 +1,45 @@
+#include "common/ControlsTestUtil.h"
+
+#include <array>
+
+#include "image/BmpCodec.h"
+#include "image/JpegCodec.h"
+#include "picture/PictureProjectWriter.h"
+
+namespace browsetest {
+
+std::string SolidPicture(const cvtest::TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
+  cv::Bitmap32 bmp(w, h, rgb);
+  std::string path = dir.file(name);
+  if (name.ends_with(".jpg")) cvtest::WriteFile(path, cv::EncodeJpeg(bmp, 95));
+  else cv::SaveBmpFile(path, bmp);
+  return path;
+}
+
+std::string HeaderProject(const cvtest::TempDir& dir, const std::string& name, const std::string& title,
+                          uint32_t thumbRgb, uint32_t pictureRgb, bool headerOnly) {
+  cv::Bitmap32 picture(64, 48, pictureRgb);
+  cv::Bitmap32 mask(64, 48, 0);
+  std::array<cv::WaveParams, 4> waves{};
+  cv::CvpContent content = cv::MakeCvpContent(picture, mask, waves, cv::WeatherParams{}, 95);
+  content.Title = title;
+  content.Thumbnail = cv::EncodeJpeg(cv::Bitmap32(80, 60, thumbRgb), 95);
+  std::vector<uint8_t> bytes = cv::CvpBytes(content);
+  if (headerOnly) {
+    // Signature, title, description and thumbnail, each text and stream with its length.
+    size_t n = 8 + 4 + title.size() + 4 + content.Description.size() + 4 + content.Thumbnail.size();
+    bytes.resize(n);
+  }
+  std::string path = dir.file(name);
+  cvtest::WriteFile(path, bytes);
+  return path;
+}
+
+QImage Face(int w, int h, QRgb colour, QRgb key) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  img.setPixel(0, h - 1, key);
+  return img;
+}
+
+}  // namespace browsetest

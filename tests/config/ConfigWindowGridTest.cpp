@@ -1,0 +1,107 @@
+// The grid and the preview inside a real configuration window: the window hands the grid the
+// pictures and the user's ticks, a click on a thumbnail moves the preview, and closing writes
+// the unticked pictures.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "config/ControlClasses.h"
+#include "common/ControlsTestUtil.h"
+#include "controls/PicturePreview.h"
+#include "controls/ThumbnailGrid.h"
+#include "config/ConfigWindow.h"
+#include "forms/FormDefinitionFile.h"
+#include "platform/Platform.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/IniFile.h"
+
+using namespace browsetest;
+
+namespace {
+
+const std::string kFormText =
+    "object MainWindow: TfmForm\r\n"
+    "  ClientWidth = 700\r\n  ClientHeight = 400\r\n  Visible = True\r\n"
+    "  object Grid: TCVThumbnail2\r\n    Width = 419\r\n    Height = 380\r\n    ShowCheckBox = True\r\n"
+    "    Tag = 3\r\n  end\r\n"
+    "  object Preview: TCVPreview\r\n    Left = 430\r\n    Width = 200\r\n    Height = 150\r\n    Tag = 3\r\n  end\r\n"
+    "end\r\n";
+
+class GridInWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    cv::RegisterBrowseFormClasses();
+    int lines = 0;
+    for (char c : kFormText) lines += c == '\n';
+    forms.LoadFromText("1\r\n" + std::to_string(lines) + "\r\n" + kFormText + "0\r\n1\r\nDummy\r\n");
+    for (int i = 0; i < 10; ++i) {
+      project.FileList.Add(SolidPicture(dir, "pic" + std::to_string(i) + ".bmp", 16, 12, 0x101010u * uint32_t(i)));
+    }
+    cvtest::WriteFile(dir.file("Ocean.scr"), std::string("x"));
+    cv::SetProgramPath(dir.file("Ocean.scr"));
+    cv::SetProgramArguments({});
+  }
+  void TearDown() override {
+    cv::ActiveForms = nullptr;
+    cv::ActiveProject = nullptr;
+    cv::SetProgramPath("");
+  }
+  std::unique_ptr<cv::ConfigWindow> Show() {
+    auto w = cv::BuildDesignedWindow(forms, project, "MainWindow");
+    cv::ActiveForms = &forms;
+    cv::ActiveProject = &project;
+    w->show();
+    grid = dynamic_cast<cv::ThumbnailGrid*>(w->FindComponent("Grid"));
+    preview = dynamic_cast<cv::PicturePreview*>(w->FindComponent("Preview"));
+    EXPECT_TRUE(grid && preview);
+    if (grid) grid->WaitForThumbnails();
+    return w;
+  }
+  void ClickCheckBox(int item) {
+    QRect cell = grid->CellRect(item % grid->ColCount(), item / grid->ColCount());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(15, grid->PictureHeight() + 10));
+  }
+
+  cvtest::TempDir dir;
+  cv::FormDefinitionFile forms;
+  cv::ScreensaverProject project;
+  cv::ThumbnailGrid* grid = nullptr;
+  cv::PicturePreview* preview = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GridInWindow, TicksAndSelectionRoundTripThroughTheSettingsFile) {
+  {
+    auto w = Show();
+    ASSERT_TRUE(grid && preview);
+    EXPECT_EQ(grid->ItemCount(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(grid->GetCheckMark(i)) << i;  // no [Files]: all ticked
+    EXPECT_EQ(preview->FileName(), project.FileList.Names[0]);
+
+    // A click on a thumbnail selects it and the preview follows.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
+    EXPECT_EQ(w->SelectedIndex, 6);
+    EXPECT_EQ(preview->FileName(), project.FileList.Names[6]);
+    EXPECT_EQ(preview->Bitmap().Pixel(100, 75) & 0xF0F0F0, 0x606060u & 0xF0F0F0);
+
+    ClickCheckBox(2);
+    ClickCheckBox(5);
+    EXPECT_FALSE(grid->GetCheckMark(2));
+    EXPECT_FALSE(grid->GetCheckMark(5));
+    EXPECT_EQ(w->SelectedIndex, 5);
+    w->reject();
+  }
+  cv::IniFile ini(dir.file("Ocean.ini"));
+  EXPECT_EQ(ini.ReadSection("Files"), (std::vector<std::string>{"2", "5"}));
+  EXPECT_EQ(ini.ReadInteger("Setting", "Index", -1), 5);
+
+  // Shown again: the ticks and the selection come back.
+  auto w = Show();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(grid->GetCheckMark(i), i != 2 && i != 5) << i;
+  EXPECT_EQ(grid->Row() * grid->ColCount() + grid->Col(), 5);
+  EXPECT_EQ(w->SelectedIndex, 5);
+  // The preview comes after the grid in the form, so it ends on the first picture.
+  EXPECT_EQ(preview->FileName(), project.FileList.Names[0]);
+  w->reject();
+}

@@ -1,0 +1,102 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "controls/ControlSupport.h"
+#include "common/ControlsTestUtil.h"
+#include "controls/PicturePreview.h"
+#include "image/BmpCodec.h"
+#include "image/Resample.h"
+
+using namespace browsetest;
+using cv::PicturePreview;
+
+TEST(Preview, ShowsPicturesSqueezedToTheControl) {
+  cvtest::TempDir dir;
+  // Left half red, right half blue, so the squeeze is visible at both ends.
+  cv::Bitmap32 src(800, 600, 0xFF0000);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 400; x < 800; ++x) src.SetPixel(x, y, 0x0000FF);
+  cv::SaveBmpFile(dir.file("wide.bmp"), src);
+  struct Case {
+    std::string path;
+    uint32_t left, right;
+  } cases[] = {
+      {dir.file("wide.bmp"), 0xFF0000, 0x0000FF},
+      {HeaderProject(dir, "p.cvp", "P", 0x00FF00, 0x808000, false), 0x808000, 0x808000},
+      {SolidPicture(dir, "j.jpg", 100, 50, 0x00FFFF), 0x00FFFF, 0x00FFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PicturePreview p;
+    p.resize(298, 217);
+    p.SetPicture(c.path);
+    EXPECT_EQ(p.FileName(), c.path);
+    ASSERT_EQ(p.Bitmap().Width(), 298);
+    ASSERT_EQ(p.Bitmap().Height(), 217);
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int s : {0, 8, 16})
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 8) return false;
+      return true;
+    };
+    EXPECT_TRUE(near(p.Bitmap().Pixel(2, 108), c.left));
+    EXPECT_TRUE(near(p.Bitmap().Pixel(295, 108), c.right));
+    if (c.path.ends_with(".bmp")) {
+      cv::Bitmap32 expected(298, 217, 0xFFFFFF);
+      cv::ResampleBitmap(src, expected);
+      EXPECT_EQ(p.Bitmap(), expected);
+    }
+  }
+}
+
+TEST(Preview, ResizeScalesTheShownPicture) {
+  cvtest::TempDir dir;
+  PicturePreview p;
+  p.resize(40, 30);
+  p.SetPicture(SolidPicture(dir, "s.bmp", 10, 10, 0x204060));
+  EXPECT_TRUE(p.Stretch);
+  p.resize(120, 90);
+  QImage shot = p.grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(120, 90));
+  // The bitmap made at load time (40 x 30), scaled up: its colours, not white or black.
+  EXPECT_EQ(Rgb32(shot, 119, 89), p.Bitmap().Pixel(39, 29));
+  EXPECT_EQ(Rgb32(shot, 0, 0), p.Bitmap().Pixel(0, 0));
+}
+
+TEST(Preview, OtherExtensionsGiveWhiteAndReloadNeedsAPath) {
+  cvtest::TempDir dir;
+  PicturePreview p;
+  p.resize(50, 40);
+  p.Reload();  // nothing remembered: nothing happens
+  EXPECT_TRUE(p.Bitmap().Empty());
+  EXPECT_TRUE(p.FileName().empty());
+
+  cvtest::WriteFile(dir.file("song.mp3"), std::string("ID3"));
+  p.SetPicture(dir.file("song.mp3"));
+  EXPECT_EQ(p.Bitmap(), cv::Bitmap32(50, 40, 0xFFFFFF));
+}
+
+TEST(Preview, FailedLoadKeepsThePictureAndRemembersThePath) {
+  cvtest::TempDir dir;
+  PicturePreview p;
+  p.resize(30, 20);
+  const std::string good = SolidPicture(dir, "g.bmp", 5, 5, 0x112233);
+  p.SetPicture(good);
+  const cv::Bitmap32 shown = p.Bitmap();
+  cvtest::WriteFile(dir.file("broken.cvp"), std::string("CV060697\x05\x00"));
+  cvtest::WriteFile(dir.file("broken.gif"), std::string("GIF89a"));
+  for (std::string bad : {dir.file("missing.jpg"), dir.file("broken.cvp"), dir.file("broken.gif")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_ANY_THROW(p.SetPicture(bad));
+    EXPECT_EQ(p.Bitmap(), shown);
+    EXPECT_EQ(p.FileName(), bad);
+    EXPECT_ANY_THROW(p.Reload());
+  }
+  // Reload loads the remembered path again at the control's current size.
+  p.SetPicture(good);
+  p.resize(60, 10);
+  p.Reload();
+  cv::Bitmap32 expected(60, 10, 0xFFFFFF);
+  cv::ResampleBitmap(cv::Bitmap32(5, 5, 0x112233), expected);
+  EXPECT_EQ(p.Bitmap(), expected);
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ShellTestUtil.h"
+#include "common/TestUtil.h"
+#include "platform/Error.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/ContentPackage.h"
+#include "shell/WorkFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CVMSaverTest, DecodeMode) {
+  using M = cv::SaverMode;
+  const struct {
+    const char* arg;
+    M mode;
+  } cases[] = {
+      {"/S", M::Run},       {"-s", M::Run},          {"S", M::Run},        {"/s:123", M::Run},
+      {"", M::Configure},   {"/C", M::Configure},    {"c", M::Configure},  {"/c:4711", M::Configure},
+      {"-C", M::Configure}, {"/P", M::Preview},      {"p", M::Preview},    {"-p", M::Preview},
+      {"/A", M::ChangePassword}, {"a", M::ChangePassword}, {"/X", M::None}, {"X", M::None},
+      {"SX", M::None},      {"Settings", M::None},   {"--S", M::None},     {"/", M::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cv::DecodeMode(c.arg), c.mode) << c.arg;
+}
+
+TEST(CVMSaverTest, SplitLines) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(cv::SplitLines("a\r\nb\r\n"), (V{"a", "b"}));
+  EXPECT_EQ(cv::SplitLines("a\nb"), (V{"a", "b"}));
+  EXPECT_EQ(cv::SplitLines("a\r\rb\n\n"), (V{"a", "", "b", ""}));
+  EXPECT_EQ(cv::SplitLines(""), V{});
+}
+
+// A content package: settings pack, file-name list, files pack, form file.
+std::string ContentPackage(const std::vector<std::string>& lines,
+                           const std::vector<std::string>& files, const std::string& settingsIni,
+                           const std::string& fileListIni) {
+  std::string list;
+  for (const std::string& l : lines) list += l + "\r\n";
+  return "ENGINE BYTES |DW" +
+         shelltest::Pack({shelltest::Pack({fileListIni, settingsIni, std::string(80, '\0')}), list,
+                          shelltest::Pack(files), "object MainWindow\r\nend\r\n"});
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
+  shelltest::IsolatedProgram env("ocean.dreams.scr");
+  const std::vector<std::string> lines = {
+      "C:\\Authoring\\pics\\sea.cvp", "..\\..\\escape.txt", "..", "pics\\..", "", "CVFiles.res",
+      "/etc/passwd:lake.jpg",        "music/song.mp3"};
+  const std::vector<std::string> files = {"SEA", "ESCAPE", "DOTDOT", "UP", "EMPTY", "CLOBBER",
+                                          "LAKE", "SONG"};
+  cvtest::WriteFile(env.program,
+                    ContentPackage(lines, files,
+                                   "[Advance]\r\nPreviewFile=C:\\pics\\lake.jpg\r\n",
+                                   "[FileList]\r\nsea.cvp=1\r\n..=1\r\nlake.jpg=0\r\n"));
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, cv::ExpandLongPath(env.program));
+
+  const std::string work = cv::GetWorkFolder();
+  EXPECT_EQ(work, cv::TempFolder() + "ocean/");
+  EXPECT_EQ(FolderNames(work),
+            (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
+                                      "escape.txt", "lake.jpg", "sea.cvp", "song.mp3"}));
+  EXPECT_EQ(cvtest::ReadFile(work + "sea.cvp"), "SEA");
+  EXPECT_EQ(cvtest::ReadFile(work + "escape.txt"), "ESCAPE");
+  EXPECT_EQ(cvtest::ReadFile(work + "lake.jpg"), "LAKE");  // after skipped entries
+  EXPECT_EQ(cvtest::ReadFile(work + "song.mp3"), "SONG");
+  EXPECT_EQ(cvtest::ReadFile(work + "CVGUI.cvu"), "object MainWindow\r\nend\r\n");
+  // Nothing landed beside the work folder or the program.
+  EXPECT_EQ(FolderNames(cv::TempFolder()), std::vector<std::string>{"ocean"});
+  EXPECT_EQ(FolderNames(env.dir.path()),
+            (std::vector<std::string>{"cvsaver-" + std::to_string(getuid()), "ocean.dreams.scr"}));
+
+  EXPECT_EQ(project.FileList.Names, (std::vector<std::string>{work + "sea.cvp", work + "lake.jpg"}));
+  EXPECT_EQ(project.FileList.Flags, (std::vector<std::string>{"TRUE", "TRUE"}));
+  EXPECT_EQ(project.Setting.PreviewFile, work + "lake.jpg");
+  EXPECT_EQ(project.UISetting.UIFile, work + "CVGUI.cvu");
+
+  cv::RemoveExtractedFiles(project);
+  EXPECT_FALSE(fs::exists(work));
+}
+
+TEST(CVMSaverTest, CleanUpKeepsForeignFilesAndTheirFolder) {
+  shelltest::IsolatedProgram env;
+  cvtest::WriteFile(env.program, ContentPackage({"a.jpg"}, {"A"}, "", "[FileList]\r\na.jpg=1\r\n"));
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, env.program);
+  const std::string work = cv::GetWorkFolder();
+  cvtest::WriteFile(work + "foreign.txt", std::string("keep"));
+  cv::RemoveExtractedFiles(project);
+  EXPECT_EQ(FolderNames(work), std::vector<std::string>{"foreign.txt"});
+}
+
+TEST(CVMSaverTest, ProgramWithoutPackageIsReportedAndLeavesNoWorkFolder) {
+  shelltest::IsolatedProgram env;
+  cvtest::WriteFile(env.program, std::string("just an engine {CVRESROURCE}"));
+  cv::ScreensaverProject project;
+  try {
+    cv::ExtractContentPackage(project, env.program);
+    FAIL() << "no error";
+  } catch (const cv::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "No content package found in " + env.program + ".");
+  }
+  EXPECT_TRUE(fs::is_empty(cv::TempFolder()));
+}
+
+TEST(CVMSaverTest, EmptyPreviewStaysEmpty) {
+  shelltest::IsolatedProgram env;
+  cvtest::WriteFile(env.program,
+                    ContentPackage({}, {}, "[Advance]\r\nPreviewFile=C:\\pics\\..\r\n", ""));
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, env.program);
+  EXPECT_EQ(project.Setting.PreviewFile, "");
+  EXPECT_EQ(project.FileList.Count(), 0);
+  cv::RemoveExtractedFiles(project);
+}
+
+}  // namespace

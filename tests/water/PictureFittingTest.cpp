@@ -1,0 +1,209 @@
+// Fitting, smooth resizing, colours, the fade blend and the wallpaper.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "common/TestUtil.h"
+#include "image/BmpCodec.h"
+#include "platform/Error.h"
+#include "image/Colors.h"
+#include "image/Resample.h"
+#include "image/Wallpaper.h"
+#include "platform/Wallpaper.h"
+#include "water/FadeBlend.h"
+#include "water/PictureFitting.h"
+
+namespace cv {
+namespace {
+
+TEST(FitProject, SizesAndWaveParameters) {
+  struct Case { bool proportional; int w, h, W, H, wantW, wantH, amp, wantAmp, jitter, wantJitter; };
+  const Case cases[] = {
+      {true, 800, 600, 1280, 1024, 1280, 960, 6, 10, 0, 0},
+      {false, 800, 600, 1024, 768, 1024, 768, 17, 22, 3, 4},
+      {true, 800, 600, 1024, 768, 1024, 768, 5, 6, 2, 3},  // same aspect: unchanged target
+      {true, 600, 800, 1280, 1024, 768, 1024, 10, 13, 1, 1},
+      {false, 40, 30, 20, 15, 20, 15, 5, 2, 3, 2},          // 2.5 and 1.5 round to even
+  };
+  for (const Case& c : cases) {
+    PictureProject p;
+    p.Picture.SetSize(c.w, c.h, 0x808080);
+    p.RegionMask.SetSize(c.w, c.h, RegionPixelOf(2));
+    for (WaveParams& wave : p.Waves) {
+      wave.Amplitude = c.amp;
+      wave.Jitter = c.jitter;
+      wave.Cycles = 17;
+    }
+    FitProject(c.proportional, p, c.W, c.H);
+    EXPECT_EQ(p.Picture.Width(), c.wantW);
+    EXPECT_EQ(p.Picture.Height(), c.wantH);
+    EXPECT_EQ(p.RegionMask.Width(), c.wantW);
+    EXPECT_EQ(p.RegionMask.Height(), c.wantH);
+    for (const WaveParams& wave : p.Waves) {
+      EXPECT_EQ(wave.Amplitude, c.wantAmp) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
+      EXPECT_EQ(wave.Jitter, c.wantJitter);
+      EXPECT_EQ(wave.Cycles, 17);
+    }
+  }
+}
+
+TEST(FitProject, MaskKeepsWholeLayerValues) {
+  PictureProject p;
+  p.Picture.SetSize(2, 2);
+  p.RegionMask.SetSize(2, 2, 0);
+  p.RegionMask.SetPixel(0, 0, RegionPixelOf(1));
+  FitProject(false, p, 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(p.RegionMask.Pixel(x, y), (x < 2 && y < 2) ? RegionPixelOf(1) : 0u);
+
+  std::mt19937 rng(4);
+  p.Picture.SetSize(37, 23);
+  p.RegionMask.SetSize(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) p.RegionMask.SetPixel(x, y, RegionPixelOf(static_cast<int>(rng() % 5)));
+  FitProject(false, p, 101, 57);
+  for (int y = 0; y < 57; ++y)
+    for (int x = 0; x < 101; ++x) ASSERT_EQ(RegionPixelOf(RegionCodeOf(p.RegionMask.Pixel(x, y))), p.RegionMask.Pixel(x, y));
+}
+
+TEST(FitProject, EmptyPictureOrTargetIsLeftAlone) {
+  PictureProject p;
+  p.Waves[0].Amplitude = 5;
+  FitProject(true, p, 640, 480);
+  EXPECT_TRUE(p.Picture.Empty());
+  p.Picture.SetSize(10, 10);
+  FitProject(false, p, 0, 480);
+  EXPECT_EQ(p.Picture.Width(), 10);
+  EXPECT_EQ(p.Waves[0].Amplitude, 5);
+}
+
+TEST(SmoothResize, BilinearFifteenBitWeights) {
+  Bitmap32 row(2, 1);
+  row.SetPixel(0, 0, 0x000000);
+  row.SetPixel(1, 0, 0xFFFFFF);
+  Bitmap32 wide(4, 1);
+  ResampleBitmap(row, wide);
+  EXPECT_EQ(wide.Pixel(0, 0), 0x000000u);
+  EXPECT_EQ(wide.Pixel(1, 0), 0x3F3F3Fu);  // 255 * 0.25 = 63.75, truncated
+  EXPECT_EQ(wide.Pixel(2, 0), 0x7F7F7Fu);
+  EXPECT_EQ(wide.Pixel(3, 0), 0xBFBFBFu);
+
+  // Two dimensions: the source position of (1, 1) in a 2x2 -> 4x4 resize is (0.25, 0.25).
+  Bitmap32 square(2, 2, 0);
+  square.SetPixel(1, 1, 0x0000FF);
+  Bitmap32 big(4, 4);
+  ResampleBitmap(square, big);
+  EXPECT_EQ(big.Pixel(1, 1), 0x00000Fu);  // 255 * 2048 >> 15 = 15.9
+  EXPECT_EQ(big.Pixel(3, 3), 0x00008Fu);  // weight (24576 * 24576) >> 15 = 18432: 143.4
+
+  Bitmap32 column(1, 3);
+  for (int y = 0; y < 3; ++y) column.SetPixel(0, y, 0x10u * (y + 1));
+  Bitmap32 repeated(2, 6);
+  ResampleBitmap(column, repeated);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(repeated.Pixel(x, y), 0x10u * (y / 2 + 1));
+
+  Bitmap32 same(5, 3);
+  for (int i = 0; i < 15; ++i) same.SetPixel(i % 5, i / 5, 0x010203u * static_cast<uint32_t>(i));
+  Bitmap32 copy(5, 3);
+  ResampleBitmap(same, copy);
+  EXPECT_EQ(copy, same);
+}
+
+TEST(Colors, NamesAndNumbers) {
+  struct Case { const char* text; bool ok; BgrColor value; uint32_t pixel; };
+  const Case cases[] = {
+      {"clBtnFace", true, clBtnFace, 0xC0C0C0}, {"CLHIGHLIGHTTEXT", true, clHighlightText, 0xFFFFFF},
+      {"clHighlight", true, clHighlight, 0x000080}, {"clRed", true, 0x0000FF, 0xFF0000},
+      {"$00FF8000", true, 0xFF8000, 0x0080FF}, {"-16777201", true, static_cast<BgrColor>(0xFF00000F), 0xC0C0C0},
+      {" 255 ", true, 255, 0xFF0000}, {"clNoSuchColour", false, 0, 0}, {"$123456789", false, 0, 0},
+      {"12x", false, 0, 0}, {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    BgrColor v = 0;
+    ASSERT_EQ(StringToColor(c.text, v), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(ColorToPixel(v), c.pixel) << c.text;
+  }
+  EXPECT_EQ(ColorToString(clBtnFace), "clBtnFace");
+  EXPECT_EQ(ColorToString(0x123456), "$00123456");
+}
+
+// Every pair of bytes at several alphas, in images whose rows carry padding; the vector path
+// must agree with the per-byte formula.
+TEST(AlphaBlend, EveryBytePair) {
+  FastBitmap24 first(257, 86), second(257, 86), out(257, 86);
+  for (int i = 0; i < 65536; ++i) {
+    first.Row(i / 771)[i % 771] = static_cast<uint8_t>(i >> 8);
+    second.Row(i / 771)[i % 771] = static_cast<uint8_t>(i);
+  }
+  for (int alpha : {0, 10, 127, 128, 200, 255}) {
+    AlphaBlend(out, first, second, alpha);
+    for (int i = 0; i < 65536; ++i) {
+      const int f = i >> 8, s = i & 255;
+      ASSERT_EQ(out.Row(i / 771)[i % 771], s + (((f - s) * alpha) >> 8)) << "alpha " << alpha << " first " << f << " second " << s;
+    }
+  }
+}
+
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    had_ = v != nullptr;
+    if (had_) old_ = v;
+  }
+  ~EnvGuard() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
+  EnvGuard path("PATH"), desktop("XDG_CURRENT_DESKTOP"), session("DESKTOP_SESSION");
+  cvtest::TempDir dir;
+  const std::string bin = dir.file("bin"), log = dir.file("calls.txt");
+  std::filesystem::create_directory(bin);
+  cvtest::WriteFile(bin + "/gsettings", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\necho >> '" + log + "'\n");
+  chmod((bin + "/gsettings").c_str(), 0755);
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  unsetenv("DESKTOP_SESSION");
+
+  Bitmap32 pic(7, 5);
+  for (int i = 0; i < 35; ++i) pic.SetPixel(i % 7, i / 7, 0x030507u * static_cast<uint32_t>(i));
+
+  setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  ASSERT_EQ(DetectWallpaperService(), WallpaperService::Gnome);
+  const std::string file = dir.file("my saver.scr.bmp");
+  SetWallpaper(pic, file);
+  const std::string bytes = cvtest::ReadFile(file);
+  EXPECT_EQ(DecodeBmp({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), pic);
+  const std::string uri = "file://" + dir.path().string() + "/my%20saver.scr.bmp";
+  EXPECT_EQ(cvtest::ReadFile(log), "set|org.gnome.desktop.background|picture-uri|" + uri + "|\n" +
+                                       "set|org.gnome.desktop.background|picture-uri-dark|" + uri + "|\n" +
+                                       "set|org.gnome.desktop.background|picture-options|centered|\n");
+
+  // No supported desktop and no feh: the file is written, nothing else happens.
+  std::filesystem::remove(log);
+  setenv("XDG_CURRENT_DESKTOP", "SomethingElse", 1);
+  setenv("PATH", bin.c_str(), 1);
+  EXPECT_EQ(DetectWallpaperService(), WallpaperService::None);
+  SetWallpaper(pic, dir.file("second.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("second.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(log));
+
+  EXPECT_THROW(SetWallpaper(pic, dir.file("missing/folder.bmp")), Error);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,334 @@
+// The renderer against the plain reference over randomized scenes, and the behaviours that
+// are easiest to state directly: the worked example, the border tests, speed and direction,
+// and the values the project file never holds.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "ReferenceRenderer.h"
+#include "water/WaterRenderer.h"
+
+namespace cv {
+namespace {
+
+// A picture whose pixel (x, y) encodes its own position, so a copied pixel names its source.
+uint32_t PosPixel(int x, int y) { return (static_cast<uint32_t>(y) << 12) | static_cast<uint32_t>(x); }
+
+void FillPositions(Bitmap32& pic) {
+  for (int y = 0; y < pic.Height(); ++y)
+    for (int x = 0; x < pic.Width(); ++x) pic.SetPixel(x, y, PosPixel(x, y));
+}
+
+WaveParams Wave(int amp, int cycles, int step, bool h, bool v, int cycle = 360) {
+  WaveParams w;
+  w.Amplitude = amp;
+  w.Cycles = cycles;
+  w.PhaseStep = step;
+  w.Forward = 1;
+  w.Horizontal = h;
+  w.Vertical = v;
+  w.CycleDegrees = cycle;
+  return w;
+}
+
+// A random scene: rectangles and scattered pixels of the four layers (some touching the
+// borders), wave records from plausible to hostile, and sometimes a mask of another size.
+void RandomScene(std::mt19937& rng, PictureProject& p, int w, int h) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  p.Picture.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.Picture.SetPixel(x, y, rng() & 0xFFFFFF);
+  const int mw = pick(0, 3) == 0 ? std::max(1, w - pick(0, 6)) : w + pick(0, 1) * 3;
+  const int mh = pick(0, 3) == 0 ? std::max(1, h - pick(0, 6)) : h;
+  p.RegionMask.SetSize(mw, mh, 0);
+  for (int k = pick(1, 7); k > 0; --k) {
+    const int x0 = pick(-4, mw - 1), y0 = pick(-4, mh - 1);
+    const int x1 = x0 + pick(1, mw), y1 = y0 + pick(1, mh);
+    const uint32_t v = RegionPixelOf(pick(0, 4));
+    for (int y = std::max(0, y0); y < std::min(mh, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(mw, x1); ++x) p.RegionMask.SetPixel(x, y, v);
+  }
+  for (int k = pick(0, mw * mh / 8); k > 0; --k)
+    p.RegionMask.SetPixel(pick(0, mw - 1), pick(0, mh - 1), pick(0, 5) == 5 ? 0x123456u : RegionPixelOf(pick(0, 4)));
+  static const int kCycles[] = {360, 360, 360, 180, 90, 720, 45, 7, 1, 100000, 0, -90};
+  static const int kJitter[] = {0, 0, 0, 1, 2, 3, 5, -2, 40};
+  for (WaveParams& wv : p.Waves) {
+    wv.Amplitude = pick(0, 5) == 0 ? pick(-3 * w, 3 * w) : pick(-12, 12);
+    wv.Cycles = pick(-5, 30);
+    wv.PhaseStep = pick(-40, 40);
+    wv.Forward = pick(0, 1);
+    wv.Horizontal = static_cast<uint8_t>(pick(0, 4) == 4 ? 2 : pick(0, 1));
+    wv.Vertical = static_cast<uint8_t>(pick(0, 1));
+    wv.Perspective = static_cast<uint8_t>(pick(0, 1));
+    wv.CycleDegrees = kCycles[pick(0, static_cast<int>(std::size(kCycles)) - 1)];
+    wv.Jitter = kJitter[pick(0, static_cast<int>(std::size(kJitter)) - 1)];
+  }
+  static const int kSpeeds[] = {0, 50, 70, 100, 100, 240, 500};
+  p.Speed = kSpeeds[pick(0, static_cast<int>(std::size(kSpeeds)) - 1)];
+}
+
+::testing::AssertionResult SameFrame(const Bitmap32& got, const Bitmap32& want) {
+  if (got.Width() != want.Width() || got.Height() != want.Height())
+    return ::testing::AssertionFailure() << "size " << got.Width() << "x" << got.Height();
+  for (int y = 0; y < got.Height(); ++y)
+    for (int x = 0; x < got.Width(); ++x)
+      if (got.Pixel(x, y) != want.Pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") " << std::hex << got.Pixel(x, y)
+                                             << " instead of " << want.Pixel(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+TEST(WaveGenerator, MatchesReferenceOnRandomScenes) {
+  std::mt19937 rng(20240601);
+  bool phaseWasBounded = false;
+  struct Size { int w, h, threads, scenes, frames; };
+  // Small scenes in numbers; a few large enough to be drawn by several threads.
+  for (Size size : {Size{1, 1, 1, 5, 10}, Size{9, 7, 1, 60, 40}, Size{40, 31, 1, 60, 40}, Size{75, 60, 1, 20, 30},
+                    Size{320, 240, 2, 4, 12}, Size{301, 257, 3, 3, 12}}) {
+    for (int scene = 0; scene < size.scenes; ++scene) {
+      PictureProject project;
+      RandomScene(rng, project, size.w, size.h);
+      const uint64_t seed = rng();
+      WaterRenderer gen;
+      gen.SetSeed(seed);
+      gen.SetThreads(size.threads);
+      gen.Attach(project);
+      gen.SetWeather(false);
+      gen.Reset();
+      cvtest::ReferenceRenderer ref;
+      ref.Reset(project, seed);
+      const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + " scene " + std::to_string(scene);
+      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " after Reset";
+      for (int frame = 1; frame <= size.frames; ++frame) {
+        gen.NextFrame();
+        ref.NextFrame();
+        ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " frame " << frame;
+      }
+      for (int L = 0; L < 4; ++L) phaseWasBounded = phaseWasBounded || gen.Phase(L) != ref.Phase(L);
+    }
+  }
+  EXPECT_TRUE(phaseWasBounded) << "no scene moved a phase back; the bound was not exercised";
+}
+
+TEST(WaveGenerator, PhaseStaysBoundedOverLongRuns) {
+  PictureProject project;
+  project.Picture.SetSize(8, 8);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(8, 8, RegionPixelOf(1));
+  for (int cycle : {360, 100, 7}) {
+    project.Waves[0] = Wave(3, 5, 40, true, true, cycle);
+    project.Waves[1] = project.Waves[0];
+    project.Waves[1].Forward = 0;
+    project.Speed = 500;
+    WaterRenderer gen;
+    gen.SetSeed(1);
+    gen.Attach(project);
+    gen.Reset();
+    const int64_t bound = std::lcm(int64_t{360}, int64_t{cycle}) * 2 + 5 * 360 + 400;
+    for (int frame = 0; frame < 20000; ++frame) {
+      gen.NextFrame();
+      ASSERT_LE(std::abs(gen.Phase(0)), bound) << "cycle " << cycle;
+      ASSERT_LE(std::abs(gen.Phase(1)), bound) << "cycle " << cycle;
+    }
+    EXPECT_GT(gen.Phase(0), 0);
+    EXPECT_LT(gen.Phase(1), 0);
+  }
+}
+
+// Height 100, one full layer, Amplitude 6, Cycles 17: row 0 is displaced by +6 both ways,
+// row 50 by -6 (x = 6120 and 3060, that is 0 and 180 degrees).
+TEST(WaveGenerator, WorkedExample) {
+  PictureProject project;
+  project.Picture.SetSize(20, 100);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(20, 100, RegionPixelOf(1));
+  project.Waves[0] = Wave(6, 17, 0, true, true);
+  WaterRenderer gen;
+  gen.Attach(project);
+  gen.Reset();
+  EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
+  gen.NextFrame();
+  EXPECT_EQ(gen.Output().Pixel(3, 0), PosPixel(9, 6));
+  EXPECT_EQ(gen.Output().Pixel(10, 50), PosPixel(4, 44));
+  EXPECT_EQ(gen.Output().Pixel(19, 0), PosPixel(19, 6)) << "source column clamped to the last";
+  EXPECT_EQ(gen.Output().Pixel(2, 50), PosPixel(0, 44)) << "source column clamped to the first";
+
+  struct StepCase { int step, forward, speed; int64_t phase; };
+  for (StepCase c : {StepCase{15, 1, 100, 15}, StepCase{15, 1, 50, 8}, StepCase{15, 0, 100, -15},
+                     StepCase{15, 1, 0, 0}, StepCase{5, 1, 50, 2}}) {
+    project.Waves[0].PhaseStep = c.step;
+    project.Waves[0].Forward = c.forward;
+    project.Speed = c.speed;
+    gen.Attach(project);
+    gen.Reset();
+    EXPECT_EQ(gen.Phase(0), c.phase) << "step " << c.step << " speed " << c.speed;
+    gen.NextFrame();
+    EXPECT_EQ(gen.Phase(0), 2 * c.phase) << "step " << c.step << " speed " << c.speed;
+  }
+}
+
+// Rows 0..9 hold a vertical layer over a band of layer 2; a wave that reaches below the first
+// layer leaves those pixels as they were, and the bottom row of a layer reads the clamped row.
+TEST(WaveGenerator, BorderTestsAndClamping) {
+  PictureProject project;
+  project.Picture.SetSize(6, 12);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(6, 12, RegionPixelOf(1));
+  for (int x = 0; x < 6; ++x) project.RegionMask.SetPixel(x, 11, RegionPixelOf(2));
+  // Cycles 0: x = phase = 0 on every row, so dy = Amplitude everywhere.
+  project.Waves[0] = Wave(2, 0, 0, false, true);
+  WaterRenderer gen;
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(gen.Output().Pixel(x, 3), PosPixel(x, 5));
+    EXPECT_EQ(gen.Output().Pixel(x, 8), PosPixel(x, 10));
+    EXPECT_EQ(gen.Output().Pixel(x, 9), PosPixel(x, 9)) << "source row 11 is in another layer";
+    EXPECT_EQ(gen.Output().Pixel(x, 10), PosPixel(x, 10)) << "source row 12 clamps into layer 2";
+    EXPECT_EQ(gen.Output().Pixel(x, 11), PosPixel(x, 11)) << "layer 2 does not move";
+  }
+  // Only layer 2, on the last row, moving down: the source row clamps to the last row.
+  project.Waves[0] = WaveParams{};
+  project.Waves[1] = Wave(3, 0, 0, false, true);
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
+}
+
+// Perspective layers ramp up from amplitude 0: over rows 10..20 with Amplitude 10 the
+// amplitude is 1 on row 10 and 11 on row 20; a layer of one row gets the full amplitude and
+// nine tenths of its frequency (x = 50 * 1.8 * 360 / 100 = 324 degrees instead of 360).
+TEST(WaveGenerator, PerspectiveRamps) {
+  PictureProject project;
+  project.Picture.SetSize(40, 100);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(40, 100, 0);
+  for (int x = 0; x < 40; ++x) {
+    for (int y = 10; y <= 20; ++y) project.RegionMask.SetPixel(x, y, RegionPixelOf(1));
+    project.RegionMask.SetPixel(x, 50, RegionPixelOf(2));
+  }
+  project.Waves[0] = Wave(10, 0, 0, true, false);
+  project.Waves[0].Perspective = 1;
+  project.Waves[1] = Wave(10, 2, 0, true, false);
+  project.Waves[1].Perspective = 1;
+  WaterRenderer gen;
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  EXPECT_EQ(gen.Output().Pixel(0, 10), PosPixel(1, 10));
+  EXPECT_EQ(gen.Output().Pixel(0, 15), PosPixel(6, 15));
+  EXPECT_EQ(gen.Output().Pixel(0, 20), PosPixel(11, 20));
+  EXPECT_EQ(gen.Output().Pixel(0, 50), PosPixel(8, 50));  // round(cos(324) * 10) = 8
+}
+
+TEST(WaveGenerator, StillWhereNothingMoves) {
+  struct Case { const char* what; uint32_t maskPixel; int cycle; int speed; };
+  for (Case c : {Case{"no layer pixels", 0x123456, 360, 100}, Case{"CycleDegrees 0", RegionPixelOf(1), 0, 100},
+                 Case{"CycleDegrees negative", RegionPixelOf(1), -360, 100}}) {
+    PictureProject project;
+    project.Picture.SetSize(30, 20);
+    FillPositions(project.Picture);
+    project.RegionMask.SetSize(30, 20, c.maskPixel);
+    project.Waves[0] = Wave(5, 3, 10, true, true, c.cycle);
+    project.Waves[0].Jitter = 4;
+    project.Speed = c.speed;
+    WaterRenderer gen;
+    gen.Attach(project);
+    gen.Reset();
+    for (int i = 0; i < 5; ++i) gen.NextFrame();
+    EXPECT_TRUE(SameFrame(gen.Output(), project.Picture)) << c.what;
+  }
+}
+
+TEST(WaveGenerator, SpeedZeroRepeatsTheFrame) {
+  PictureProject project;
+  project.Picture.SetSize(30, 20);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(30, 20, RegionPixelOf(3));
+  project.Waves[2] = Wave(4, 3, 25, true, true);
+  project.Speed = 0;
+  WaterRenderer gen;
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  const Bitmap32 first = gen.Output();
+  EXPECT_FALSE(SameFrame(first, project.Picture)) << "the wave must move something";
+  for (int i = 0; i < 3; ++i) {
+    gen.NextFrame();
+    EXPECT_TRUE(SameFrame(gen.Output(), first));
+  }
+}
+
+// A mask smaller than the picture and a picture replaced without a new Reset: nothing is read
+// outside an image (the sanitizers watch), and a replaced picture leaves Output alone.
+TEST(WaveGenerator, SurvivesMismatchedAndReplacedBitmaps) {
+  PictureProject project;
+  project.Picture.SetSize(40, 30);
+  FillPositions(project.Picture);
+  project.RegionMask.SetSize(10, 5, RegionPixelOf(1));
+  project.Waves[0] = Wave(50, 3, 10, true, true);
+  project.Waves[0].Jitter = 3;
+  WaterRenderer gen;
+  gen.Attach(project);
+  gen.Reset();
+  gen.NextFrame();
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (x >= 10 || y >= 5) ASSERT_EQ(gen.Output().Pixel(x, y), PosPixel(x, y));
+  const Bitmap32 before = gen.Output();
+  project.Picture.SetSize(5, 5);
+  gen.NextFrame();
+  gen.RestoreStill();
+  EXPECT_TRUE(SameFrame(gen.Output(), before));
+}
+
+TEST(WaveGenerator, TwoRenderersWithOneSeedAgree) {
+  PictureProject project;
+  std::mt19937 rng(7);
+  RandomScene(rng, project, 50, 40);
+  project.Weather = {kWeatherSnow, 30, 12, 0, 0, 0};
+  WaterRenderer a, b;
+  for (WaterRenderer* g : {&a, &b}) {
+    g->SetSeed(99);
+    g->Attach(project);
+    g->SetWeather(false);
+    g->Reset();
+    g->SetWeather(true);
+  }
+  for (int i = 0; i < 10; ++i) {
+    a.NextFrame();
+    b.NextFrame();
+    ASSERT_TRUE(SameFrame(a.DisplayFrame(), b.DisplayFrame())) << "frame " << i;
+  }
+}
+
+TEST(WaveGenerator, WeatherLayerFollowsOutput) {
+  for (int kind : {0, 3, int{kWeatherSnow}, int{kWeatherRain}}) {
+    PictureProject project;
+    project.Picture.SetSize(30, 20);
+    FillPositions(project.Picture);
+    project.RegionMask.SetSize(30, 20, RegionPixelOf(1));
+    project.Waves[0] = Wave(2, 3, 10, true, false);
+    project.Weather = {kind, 40, 10, 80, 10, 0};
+    WaterRenderer gen;
+    gen.Attach(project);
+    gen.SetWeather(false);
+    gen.Reset();
+    gen.SetWeather(kind > 0);
+    EXPECT_EQ(gen.WeatherOn(), kind > 0);
+    EXPECT_EQ(gen.SnowLayer() != nullptr, kind == kWeatherSnow);
+    EXPECT_EQ(gen.RainLayer() != nullptr, kind == kWeatherRain);
+    gen.NextFrame();
+    const bool plainCopy = SameFrame(gen.DisplayFrame(), gen.Output());
+    EXPECT_EQ(plainCopy, kind == 0 || kind == 3) << "kind " << kind;
+    gen.SetWeather(false);
+    EXPECT_EQ(&gen.DisplayFrame(), &gen.Output());
+  }
+}
+
+}  // namespace
+}  // namespace cv
