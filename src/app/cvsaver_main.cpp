@@ -10,6 +10,7 @@
 
 #include "app/Modes.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/TerminationSignals.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
@@ -19,12 +20,6 @@
 #include "shell/WorkFolder.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 void PrepareProject(cv::ScreensaverProject& project) {
   // The canonical path when the file exists; otherwise the path as given, for the message.
@@ -100,7 +95,7 @@ int main(int argc, char** argv) {
   }
   cv::SetProgramArguments(args);
   const std::string first = args.empty() ? std::string() : args[0];
-  const std::string second = args.size() < 2 ? std::string() : Upper(args[1]);
+  const std::string second = args.size() < 2 ? std::string() : cv::Upper(args[1]);
 
   cv::ScreensaverProject project;
   try {

@@ -1,7 +1,6 @@
 // cvtool cvp: inspect and make picture project files.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProjectWriter.h"
 #include "picture/PictureProject.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -108,16 +108,8 @@ int Info(const std::vector<std::string>& args) {
 
 // ---- make ---------------------------------------------------------------------------------
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+using cv::Lower;
+using cv::Trim;
 
 // A small INI reader: "section.key" (lower case) -> value. Later duplicates win.
 std::map<std::string, std::string> ReadIni(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "app/cvtool.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "shell/ContentPackage.h"
 #include "shell/ResourcePack.h"
 
@@ -42,12 +43,6 @@ struct Options {
   bool packageOnly = false;
   std::vector<std::string> pictures, extras;
 };
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // The name a file is stored under; refuses names the runtime would skip or misread.
 std::string StoredName(const std::string& path) {
@@ -116,7 +111,7 @@ int Pack(const std::vector<std::string>& args) {
   auto add = [&](const std::string& path, bool picture) {
     CheckReadable(path);
     std::string name = StoredName(path);
-    if (!seen.insert(Lower(name)).second) throw cv::Error("two files are named '" + name + "'");
+    if (!seen.insert(cv::Lower(name)).second) throw cv::Error("two files are named '" + name + "'");
     if (picture) fileListIni += name + "=1\r\n";
     nameList += name + "\r\n";
     files->AddFile(path);

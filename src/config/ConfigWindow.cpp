@@ -15,6 +15,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 #include "shell/UserSettings.h"
@@ -27,11 +28,6 @@ FormDefinitionFile* ActiveForms = nullptr;
 ScreensaverProject* ActiveProject = nullptr;
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsClickable(const std::string& cls) {
   for (const char* base : {"TLabel", "TMyShape", "TPanel", "TMyBevel", "TImage", "TBitBtn", "TJetButton"}) {
@@ -258,10 +254,7 @@ std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text) {
 
 std::unique_ptr<ConfigWindow> BuildDesignedWindow(FormDefinitionFile& forms, ScreensaverProject& project,
                                                       const std::string& formName) {
-  size_t b = formName.find_first_not_of(" \t\r\n");
-  size_t e = formName.find_last_not_of(" \t\r\n");
-  std::string name = b == std::string::npos ? std::string() : formName.substr(b, e - b + 1);
-  const FormDefinition& form = forms.FindForm(name);
+  const FormDefinition& form = forms.FindForm(Trim(formName));
   std::string text = PrepareFormText(form);
   ReplacePlaceholders(text, project);
   std::unique_ptr<ConfigWindow> window = CreateFormFromText(text);

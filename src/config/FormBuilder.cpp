@@ -214,7 +214,7 @@ void SetBackColor(QWidget* w, const QColor& c) {
 
 // Font.* properties, shared by every class.
 bool SetFontProperty(QWidget* w, const FormProperty& p, FormBuildContext& ctx) {
-  if (p.name.size() < 5 || !SameText(std::string_view(p.name).substr(0, 5), "Font.")) return false;
+  if (!StartsWithText(p.name, "Font.")) return false;
   std::string sub = p.name.substr(5);
   QFont f = w->font();
   if (SameText(sub, "Name")) {
@@ -332,9 +332,9 @@ bool IsQuietProperty(const std::string& name) {
   for (const char* n : names) {
     if (SameText(name, n)) return true;
   }
-  if (name.size() > 12 && SameText(std::string_view(name).substr(0, 12), "Constraints.")) return true;
-  if (name.size() > 8 && SameText(std::string_view(name).substr(0, 8), "Explicit")) return true;
-  if (name.size() > 8 && SameText(std::string_view(name).substr(0, 8), "Margins.")) return true;
+  if (name.size() > 12 && StartsWithText(name, "Constraints.")) return true;
+  if (name.size() > 8 && StartsWithText(name, "Explicit")) return true;
+  if (name.size() > 8 && StartsWithText(name, "Margins.")) return true;
   return false;
 }
 

@@ -25,10 +25,7 @@ std::vector<std::string> SplitFormLines(std::string_view text) {
 int64_t StrToInt(const std::string& text) {
   // Blanks around the digits are accepted, as the toolkit's conversion does; a "$" or "0x"
   // prefix reads hexadecimal.
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  std::string s = text.substr(b, e - b);
+  const std::string s = Trim(text, TrimSet::WhiteSpace);
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';

@@ -1,6 +1,5 @@
 #include "forms/FormDefinitionFile.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -10,19 +9,6 @@
 namespace cv {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-std::string UpperPrefix(const std::string& s, size_t n) {
-  std::string r = s.substr(0, n);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
   size_t pos = 0;
@@ -119,16 +105,16 @@ std::string PrepareFormText(const FormDefinition& form) {
   kept.reserve(lines.size());
   bool seenVisible = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string t = Trim(lines[i]);
+    std::string t = Trim(lines[i], TrimSet::SpaceAndControls);
     bool drop = false;
     if (t.size() >= 2 && t[0] == 'O' && t[1] == 'n' &&
         (t.size() < 3 || !(t[2] >= 'a' && t[2] <= 'z'))) {
       drop = true;
     } else {
-      std::string u11 = UpperPrefix(t, 11);
-      if (u11 == "BORDERICONS" || u11 == "BORDERSTYLE" || UpperPrefix(t, 9) == "FORMSTYLE") {
+      if (StartsWithText(t, "BORDERICONS") || StartsWithText(t, "BORDERSTYLE") ||
+          StartsWithText(t, "FORMSTYLE")) {
         drop = true;
-      } else if (UpperPrefix(t, 7) == "VISIBLE" && !seenVisible) {
+      } else if (StartsWithText(t, "VISIBLE") && !seenVisible) {
         seenVisible = true;
         drop = true;
       }

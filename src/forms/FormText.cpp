@@ -27,24 +27,6 @@ constexpr std::array<int8_t, 256> kHexTable = [] {
 }();
 int HexValue(char c) { return kHexTable[static_cast<unsigned char>(c)]; }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 enum class Tok { End, Ident, Integer, Double, String, Symbol };
 
 struct Token {
@@ -431,16 +413,6 @@ class Parser {
 
 FormTextError::FormTextError(int line, const std::string& what)
     : std::runtime_error("Line " + std::to_string(line) + ": " + what), line_(line) {}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool FormValue::IsIdent(std::string_view name) const {
   return kind == Kind::Identifier && SameText(text, name);

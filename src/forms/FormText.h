@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace cv {
 
 // A form text that does not parse. The message starts with "Line N: ", N counting from 1.
@@ -70,8 +72,5 @@ struct FormObject {
 // Parses one root object. Throws FormTextError naming the line of the first fault; trailing
 // blank text after the root's "end" is allowed, anything else is an error.
 std::unique_ptr<FormObject> ParseFormText(std::string_view text);
-
-// Compares ASCII text without regard to letter case.
-bool SameText(std::string_view a, std::string_view b);
 
 }  // namespace cv

@@ -1,8 +1,9 @@
 #include "image/Colors.h"
 
-#include <cctype>
 #include <cstdio>
 #include <iterator>
+
+#include "platform/Text.h"
 
 namespace cv {
 namespace {
@@ -73,14 +74,6 @@ constexpr BgrColor kSystemRGB[] = {
     0xC0C0C0,  // 30 menu bar
 };
 
-bool SameName(std::string_view a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && b[i] == 0;
-}
-
 }  // namespace
 
 BgrColor ColorToRGB(BgrColor color) {
@@ -104,7 +97,7 @@ BgrColor PixelToColor(uint32_t pixel) {
 
 bool IdentToColor(std::string_view name, BgrColor& color) {
   for (const NamedColor& n : kNames) {
-    if (SameName(name, n.name)) {
+    if (SameText(name, n.name)) {
       color = n.value;
       return true;
     }
@@ -113,8 +106,7 @@ bool IdentToColor(std::string_view name, BgrColor& color) {
 }
 
 bool StringToColor(std::string_view text, BgrColor& color) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  text = TrimView(text, TrimSet::WhiteSpace);
   if (text.empty()) return false;
   if (IdentToColor(text, color)) return true;
   int base = 10;

@@ -1,7 +1,6 @@
 #include "image/PictureFormats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace cv {
 
@@ -23,9 +23,7 @@ std::string UpperExtension(const std::string& path) {
   const size_t slash = path.find_last_of("/\\:");
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
+  return Upper(path.substr(dot));
 }
 
 bool IsPlainPicture(const std::string& path) {

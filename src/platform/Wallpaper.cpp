@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 extern char** environ;
 
@@ -38,9 +39,7 @@ bool DesktopIs(const char* wanted) {
   for (const char* var : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"}) {
     const char* value = std::getenv(var);
     if (!value || !*value) continue;
-    std::string upper(value);
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    std::stringstream parts(upper);
+    std::stringstream parts(Upper(value));
     std::string part;
     while (std::getline(parts, part, ':'))
       if (part.find(wanted) != std::string::npos) return true;

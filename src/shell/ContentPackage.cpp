@@ -7,6 +7,7 @@
 
 #include "platform/Error.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ResourcePack.h"
 #include "shell/WorkFolder.h"
@@ -51,9 +52,7 @@ void RequirePackage(const std::string& packagePath) {
 }  // namespace
 
 SaverMode DecodeMode(const std::string& firstArgument) {
-  std::string s = firstArgument.substr(0, 2);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string s = Upper(firstArgument.substr(0, 2));
   if (s == "/S" || s == "-S" || s == "S") return SaverMode::Run;
   if (s == "/C" || s == "-C" || s == "C" || s.empty()) return SaverMode::Configure;
   if (s == "/P" || s == "-P" || s == "P") return SaverMode::Preview;

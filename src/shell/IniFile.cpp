@@ -12,29 +12,12 @@
 #include <sstream>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace cv {
 namespace {
 
 constexpr size_t npos = std::string::npos;
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // What one line of an INI text is.
 struct LineInfo {
@@ -112,7 +95,7 @@ IniDocument::IniDocument(const std::string& text) {
 bool IniDocument::SectionRange(const std::string& section, size_t& header, size_t& end) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     LineInfo info = Classify(lines_[i]);
-    if (info.kind != LineInfo::Kind::Section || !SameName(info.name, section)) continue;
+    if (info.kind != LineInfo::Kind::Section || !SameText(info.name, section)) continue;
     header = i;
     end = i + 1;
     while (end < lines_.size() && Classify(lines_[end]).kind != LineInfo::Kind::Section) ++end;
@@ -127,7 +110,7 @@ bool IniDocument::Find(const std::string& section, const std::string& key,
   if (!SectionRange(section, header, end)) return false;
   for (size_t i = header + 1; i < end; ++i) {
     LineInfo info = Classify(lines_[i]);
-    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key)) {
+    if (info.kind == LineInfo::Kind::Key && SameText(info.name, key)) {
       value = info.value.substr(0, kIniMaxValueLength);
       return true;
     }
@@ -174,7 +157,7 @@ void IniDocument::Set(const std::string& section, const std::string& key,
   size_t lastContent = header;
   for (size_t i = header + 1; i < end; ++i) {
     LineInfo info = Classify(lines_[i]);
-    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key)) {
+    if (info.kind == LineInfo::Kind::Key && SameText(info.name, key)) {
       // Keep the stored spelling of the key and the line's own line break.
       std::string lineBreak = lines_[i].substr(lines_[i].find_last_not_of("\r\n") + 1);
       lines_[i] = info.name + "=" + value + lineBreak;
@@ -198,7 +181,7 @@ void IniDocument::DeleteKey(const std::string& section, const std::string& key) 
   if (!SectionRange(section, header, end)) return;
   for (size_t i = end; i-- > header + 1;) {
     LineInfo info = Classify(lines_[i]);
-    if (info.kind == LineInfo::Kind::Key && SameName(info.name, key))
+    if (info.kind == LineInfo::Kind::Key && SameText(info.name, key))
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }

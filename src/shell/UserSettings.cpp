@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 #include "shell/WorkFolder.h"
@@ -25,12 +26,6 @@ int32_t ReadInt(const IniDocument& doc, const char* key, int32_t fallback) {
 
 bool ReadFlag(const IniDocument& doc, const char* key, bool fallback) {
   return ReadInt(doc, key, fallback ? 1 : 0) != 0;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // [Files] keys that are decimal indexes in [0, limit), ascending, each once.
