@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
@@ -349,12 +350,11 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
   cvtest::WriteFile(dir.file("xdg-open"),
                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n");
   std::filesystem::permissions(dir.file("xdg-open"), std::filesystem::perms::owner_all);
-  std::string oldPath = getenv("PATH");
-  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  cvtest::ScopedEnv env("PATH", dir.path().string() + ":" + getenv("PATH"));
   project.Setting.Website = "https://ocean.example/a b;$(touch x)";
   auto w = Show("MainWindow");
   QTest::mouseClick(w->FindComponent("Link"), Qt::LeftButton);
-  setenv("PATH", oldPath.c_str(), 1);
+  env.Restore();
   for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -368,17 +368,13 @@ TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
   std::string log = dir.file("gsettings.log");
   cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
   std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
-  std::string oldPath = getenv("PATH");
-  const char* oldDesktop = getenv("XDG_CURRENT_DESKTOP");
-  std::string savedDesktop = oldDesktop ? oldDesktop : "";
-  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
-  setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  cvtest::ScopedEnv env;
+  env.Set("PATH", dir.path().string() + ":" + getenv("PATH"));
+  env.Set("XDG_CURRENT_DESKTOP", "GNOME");
   cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=3\r\n");
   auto w = Show("Second");
   QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Paper")), Qt::LeftButton);
-  setenv("PATH", oldPath.c_str(), 1);
-  if (oldDesktop) setenv("XDG_CURRENT_DESKTOP", savedDesktop.c_str(), 1);
-  else unsetenv("XDG_CURRENT_DESKTOP");
+  env.Restore();
   EXPECT_TRUE(rec.errors.empty());
   const std::string target = cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp";
   cv::Bitmap32 written = cv::DecodePictureFile(target);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "saver/SaverAudio.h"
 
@@ -77,10 +78,8 @@ TEST(WaterSound, UnplayableOrMissingIsSilence) {
 TEST(WaterSound, NoAudioDeviceMeansSilence) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("a.wav"), ToneWav(100));
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = old ? old : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
+    cvtest::ScopedEnv env("SDL_AUDIODRIVER", "no-such-driver");
     cv::AudioOutput audio;
     cv::WaterSound water(audio);
     water.PlayWaterSound(dir.file("a.wav"));
@@ -92,7 +91,6 @@ TEST(WaterSound, NoAudioDeviceMeansSilence) {
     music.Start();
     EXPECT_FALSE(music.Playing());
   }
-  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
 // Opening the audio device must leave the signals that end a show to the program.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
@@ -15,20 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for the life of the object and restores the old value.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using cvtest::ScopedEnv;
 
 TEST(PlatformTest, FileNamePartTakesTextAfterLastSeparatorAndRejectsDots) {
   const struct {

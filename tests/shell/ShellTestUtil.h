@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "platform/Platform.h"
 #include "shell/ResourcePack.h"
@@ -37,8 +38,7 @@ inline std::string Pack(const std::vector<std::string>& entries) {
 class IsolatedProgram {
  public:
   explicit IsolatedProgram(const std::string& programName = "saver.scr") {
-    if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old, hadTmp_ = true;
-    setenv("TMPDIR", dir.path().c_str(), 1);
+    env_.Set("TMPDIR", dir.path().string());
     program = dir.file(programName);
     cvtest::WriteFile(program, std::string("engine"));
     cv::SetProgramPath(program);
@@ -46,15 +46,13 @@ class IsolatedProgram {
   ~IsolatedProgram() {
     cv::SetProgramPath("");
     cv::SetProgramArguments({});
-    hadTmp_ ? setenv("TMPDIR", oldTmp_.c_str(), 1) : unsetenv("TMPDIR");
   }
 
   cvtest::TempDir dir;
   std::string program;
 
  private:
-  std::string oldTmp_;
-  bool hadTmp_ = false;
+  cvtest::ScopedEnv env_;  // TMPDIR, restored after the program path is reset
 };
 
 }  // namespace shelltest

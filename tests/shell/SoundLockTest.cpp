@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "platform/SoundLock.h"
 #include "platform/TerminationSignals.h"
@@ -17,18 +18,9 @@ namespace {
 // $XDG_RUNTIME_DIR pointed at a fresh folder for the life of the fixture.
 class SoundLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old) saved_ = old, hadOld_ = true;
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-  }
+  void SetUp() override { env_.Set("XDG_RUNTIME_DIR", dir_.path().string()); }
   cvtest::TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
+  cvtest::ScopedEnv env_;
 };
 
 // A second process that takes the lock of `package`, reports 'y' (taken) or 'n', then
@@ -117,7 +109,7 @@ TEST_F(SoundLockTest, LockFileNameAndUnusableFolder) {
   EXPECT_EQ(path.rfind(dir_.path().string() + "/cvsaver-sound-My_Saver.scr-", 0), 0u) << path;
   EXPECT_NE(path, SoundLock::LockPath("/x/z/My Saver.scr"));
   // A lock that cannot be made does not silence the show.
-  setenv("XDG_RUNTIME_DIR", (dir_.path() / "missing").c_str(), 1);
+  env_.Set("XDG_RUNTIME_DIR", (dir_.path() / "missing").string());
   SoundLock lock;
   EXPECT_TRUE(lock.TryAcquire("/x/y/My Saver.scr"));
   EXPECT_FALSE(lock.Held());

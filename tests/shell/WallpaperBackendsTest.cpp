@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "image/Wallpaper.h"
 #include "platform/Wallpaper.h"
@@ -16,23 +17,9 @@
 namespace cv {
 namespace {
 
-// Restores an environment variable when the test ends.
-class SavedEnv {
- public:
-  explicit SavedEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) value_ = v, had_ = true;
-  }
-  ~SavedEnv() { had_ ? setenv(name_, value_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string value_;
-  bool had_ = false;
-};
-
 TEST(WallpaperBackends, EachDesktopGetsItsOwnProgram) {
-  SavedEnv path("PATH"), desktop("XDG_CURRENT_DESKTOP"), session("DESKTOP_SESSION");
-  unsetenv("DESKTOP_SESSION");
+  cvtest::ScopedEnv env;
+  env.Unset("DESKTOP_SESSION");
   const Bitmap32 pic(4, 3, 0x102030);
 
   struct Case {
@@ -79,8 +66,8 @@ TEST(WallpaperBackends, EachDesktopGetsItsOwnProgram) {
       cvtest::WriteFile(bin + "/" + program, script);
       chmod((bin + "/" + program).c_str(), 0755);
     }
-    setenv("PATH", bin.c_str(), 1);
-    c.desktop ? setenv("XDG_CURRENT_DESKTOP", c.desktop, 1) : unsetenv("XDG_CURRENT_DESKTOP");
+    env.Set("PATH", bin);
+    env.Put("XDG_CURRENT_DESKTOP", c.desktop);
 
     EXPECT_EQ(DetectWallpaperService(), c.service);
     const std::string file = dir.file("saver.scr.bmp");

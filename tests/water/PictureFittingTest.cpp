@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
 #include "platform/Error.h"
@@ -151,38 +152,20 @@ TEST(AlphaBlend, EveryBytePair) {
   }
 }
 
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    const char* v = std::getenv(name);
-    had_ = v != nullptr;
-    if (had_) old_ = v;
-  }
-  ~EnvGuard() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
-  EnvGuard path("PATH"), desktop("XDG_CURRENT_DESKTOP"), session("DESKTOP_SESSION");
+  cvtest::ScopedEnv env;
   cvtest::TempDir dir;
   const std::string bin = dir.file("bin"), log = dir.file("calls.txt");
   std::filesystem::create_directory(bin);
   cvtest::WriteFile(bin + "/gsettings", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\necho >> '" + log + "'\n");
   chmod((bin + "/gsettings").c_str(), 0755);
-  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-  unsetenv("DESKTOP_SESSION");
+  env.Set("PATH", bin + ":/usr/bin:/bin");
+  env.Unset("DESKTOP_SESSION");
 
   Bitmap32 pic(7, 5);
   for (int i = 0; i < 35; ++i) pic.SetPixel(i % 7, i / 7, 0x030507u * static_cast<uint32_t>(i));
 
-  setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   ASSERT_EQ(DetectWallpaperService(), WallpaperService::Gnome);
   const std::string file = dir.file("my saver.scr.bmp");
   SetWallpaper(pic, file);
@@ -195,8 +178,8 @@ TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
 
   // No supported desktop and no feh: the file is written, nothing else happens.
   std::filesystem::remove(log);
-  setenv("XDG_CURRENT_DESKTOP", "SomethingElse", 1);
-  setenv("PATH", bin.c_str(), 1);
+  env.Set("XDG_CURRENT_DESKTOP", "SomethingElse");
+  env.Set("PATH", bin);
   EXPECT_EQ(DetectWallpaperService(), WallpaperService::None);
   SetWallpaper(pic, dir.file("second.bmp"));
   EXPECT_TRUE(std::filesystem::exists(dir.file("second.bmp")));
