@@ -8,159 +8,57 @@
 #ifdef CV_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
+#include "e2e/E2ESupport.h"
 #include "platform/SoundLock.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace cvtest::e2e;
 
 namespace {
 
-// A program started in the background, killed at the end when still running.
-class Process {
+// Xvfb with a black root window, so that whatever the show draws outside its window shows.
+class Server : public Xvfb {
  public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Process() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The exit code, -signal, or -1000 when still running after `limit`.
-  int WaitExit(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return -1000;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-// Xvfb with a black root window.
-class Server {
- public:
-  explicit Server(int width = 800, int height = 600) : width_(width), height_(height) {
-    std::mt19937 rng(static_cast<uint32_t>(getpid()) ^ static_cast<uint32_t>(time(nullptr)));
-    for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
-      const int n = 50 + static_cast<int>(rng() % 900);
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      name_ = ":" + std::to_string(n);
-      server_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", name_, "-screen", "0",
-                                                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                                                   "-nolisten", "tcp", "-noreset", "-br"},
-                                          std::vector<std::string>{}, "/dev/null");
-      for (int i = 0; i < 100 && !display_; ++i) {
-        std::this_thread::sleep_for(50ms);
-        display_ = XOpenDisplay(name_.c_str());
-      }
-      if (!display_) server_.reset();
-    }
-  }
-  ~Server() {
-    if (display_) XCloseDisplay(display_);
-  }
-  Display* d() const { return display_; }
-  const std::string& name() const { return name_; }
+  explicit Server(int width = 800, int height = 600) : Xvfb(width, height, {"-br"}) {}
 
   // A mapped black window on the root.
   Window MakeWindow(int x, int y, int w, int h) {
-    const Window win = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, w, h, 0, 0, 0);
-    XMapWindow(display_, win);
-    XSync(display_, False);
+    Display* d = XDisplay();
+    const Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, w, h, 0, 0, 0);
+    XMapWindow(d, win);
+    XSync(d, False);
     return win;
   }
   // Non-black pixels of the screen inside and outside a rectangle, sampled every 4th pixel.
-  struct Count { int inside = 0, outside = 0; };
+  struct Count {
+    int inside = 0, outside = 0;
+  };
   Count NonBlack(int x0, int y0, int x1, int y1) const {
-    Count c;
-    XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width_, height_, AllPlanes, ZPixmap);
-    if (!img) return c;
-    for (int y = 0; y < height_; y += 4)
-      for (int x = 0; x < width_; x += 4) {
-        if ((XGetPixel(img, x, y) & 0xFFFFFF) == 0) continue;
-        (x >= x0 && x < x1 && y >= y0 && y < y1 ? c.inside : c.outside) += 1;
-      }
-    XDestroyImage(img);
-    return c;
+    const cv::Bitmap32 shot = Screenshot();
+    const Rect area{x0, y0, x1 - x0, y1 - y0};
+    return {CountNonBlack(shot, area, 4), CountNonBlackOutside(shot, area, 4)};
   }
-
- private:
-  int width_, height_;
-  std::string name_;
-  std::unique_ptr<Process> server_;
-  Display* display_ = nullptr;
 };
-
-fs::path DemoScr() { return cvtest::BinaryDir() / "demo" / "Demo.scr"; }
 
 // A copy of the demo in its own folder with its own temporary and runtime folders.
-struct Saver {
-  cvtest::TempDir dir;
-  std::string scr = dir.file("hackdemo.scr");
-  std::string tmp = dir.file("tmp");
-  Saver() {
-    fs::copy_file(DemoScr(), scr);
-    fs::permissions(scr, fs::perms::owner_all);
-    fs::create_directory(tmp);
-    fs::permissions(tmp, fs::perms::owner_all);
-  }
+struct Saver : DemoCopy {
+  Saver() : DemoCopy("hackdemo.scr") {}
   std::vector<std::string> Env(const Server& x, const std::string& audio = "dummy") const {
-    return {"DISPLAY=" + x.name(), "TMPDIR=" + tmp, "SDL_AUDIODRIVER=" + audio, "QT_QPA_PLATFORM=xcb",
-            "XDG_RUNTIME_DIR=" + tmp, "ASAN_OPTIONS=detect_leaks=0"};
+    return DemoCopy::Env(x, {"SDL_AUDIODRIVER=" + audio, "ASAN_OPTIONS=detect_leaks=0"});
   }
-  fs::path WorkFolder() const { return fs::path(tmp) / ("cvsaver-" + std::to_string(getuid())) / "hackdemo"; }
   std::string Log(const std::string& name = "log") const { return cvtest::ReadFile(dir.file(name)); }
 };
-
-// Polls until the condition holds or the limit passes.
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 // Every picture stretched to the window, no fades, list order starting at the waterfall.
 const std::vector<std::string> kShow = {"--size", "stretch", "--no-transition", "--duration", "60"};
@@ -168,7 +66,7 @@ const std::vector<std::string> kShow = {"--size", "stretch", "--no-transition", 
 TEST(XScreenSaverE2E, DrawsIntoTheGivenWindowAndFollowsItsSize) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
-  ASSERT_NE(x.d(), nullptr);
+  ASSERT_TRUE(x.Ok()) << x.Error();
   const Window win = x.MakeWindow(100, 80, 320, 240);
   Saver s;
   std::vector<std::string> argv = {s.scr, "-window-id", std::to_string(win)};
@@ -180,14 +78,14 @@ TEST(XScreenSaverE2E, DrawsIntoTheGivenWindowAndFollowsItsSize) {
   EXPECT_EQ(x.NonBlack(100, 80, 420, 320).outside, 0);
 
   // A bigger host window: the show follows its size.
-  XResizeWindow(x.d(), win, 560, 420);
-  XSync(x.d(), False);
+  XResizeWindow(x.XDisplay(), win, 560, 420);
+  XSync(x.XDisplay(), False);
   EXPECT_TRUE(Eventually([&] { return x.NonBlack(420, 320, 660, 500).inside > 240 * 180 / 16 / 2; })) << s.Log();
   EXPECT_EQ(x.NonBlack(100, 80, 660, 500).outside, 0);
 
   // The end of the host window ends the show cleanly.
-  XDestroyWindow(x.d(), win);
-  XSync(x.d(), False);
+  XDestroyWindow(x.XDisplay(), win);
+  XSync(x.XDisplay(), False);
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
   EXPECT_FALSE(fs::exists(s.WorkFolder()));
 }
@@ -195,7 +93,7 @@ TEST(XScreenSaverE2E, DrawsIntoTheGivenWindowAndFollowsItsSize) {
 TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
-  ASSERT_NE(x.d(), nullptr);
+  ASSERT_TRUE(x.Ok()) << x.Error();
   const Window win = x.MakeWindow(200, 150, 400, 300);
   Saver s;
   char hex[32];
@@ -209,7 +107,7 @@ TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
   EXPECT_EQ(x.NonBlack(200, 150, 600, 450).outside, 0);
   ASSERT_TRUE(fs::exists(s.WorkFolder()));
 
-  kill(p.pid(), SIGTERM);
+  p.Signal(SIGTERM);
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
   EXPECT_FALSE(fs::exists(s.WorkFolder())) << "extracted files left behind";
 }
@@ -217,7 +115,7 @@ TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
 TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
-  ASSERT_NE(x.d(), nullptr);
+  ASSERT_TRUE(x.Ok()) << x.Error();
   Saver s;
   const Window a = x.MakeWindow(0, 0, 200, 150), b = x.MakeWindow(400, 300, 200, 150);
   auto run = [&](Window w, const std::string& name) {
@@ -238,24 +136,22 @@ TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
   EXPECT_TRUE(!fs::exists(raw2) || fs::file_size(raw2) == 0) << "the second process played sound";
 
   // The lock is held while the first runs and free once it has ended.
-  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-  setenv("XDG_RUNTIME_DIR", s.tmp.c_str(), 1);
+  cvtest::ScopedEnv env("XDG_RUNTIME_DIR", s.tmp);
   cv::SoundLock probe;
   EXPECT_FALSE(probe.TryAcquire(fs::canonical(s.scr).string()));
-  kill(first->pid(), SIGTERM);
+  first->Signal(SIGTERM);
   EXPECT_EQ(first->WaitExit(20s), 0) << s.Log("first.log");
   EXPECT_TRUE(probe.TryAcquire(fs::canonical(s.scr).string()));
   probe.Release();
-  oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  kill(second->pid(), SIGTERM);
+  env.Restore();
+  second->Signal(SIGTERM);
   EXPECT_EQ(second->WaitExit(20s), 0) << s.Log("second.log");
 }
 
 TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
-  ASSERT_NE(x.d(), nullptr);
+  ASSERT_TRUE(x.Ok()) << x.Error();
   Saver s;
   struct Case { std::vector<std::string> args; int code; const char* text; };
   const Case cases[] = {
@@ -277,22 +173,22 @@ TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
 TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnThePrimaryAndEndsOnInputOnTheOther) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x(1280, 480);
-  ASSERT_NE(x.d(), nullptr);
+  ASSERT_TRUE(x.Ok()) << x.Error();
   // Two RandR monitors side by side on the one screen, the left one primary.
-  const Window root = DefaultRootWindow(x.d());
+  const Window root = DefaultRootWindow(x.XDisplay());
   for (int i = 0; i < 2; ++i) {
-    XRRMonitorInfo* m = XRRAllocateMonitor(x.d(), 0);
-    m->name = XInternAtom(x.d(), i == 0 ? "LEFT" : "RIGHT", False);
+    XRRMonitorInfo* m = XRRAllocateMonitor(x.XDisplay(), 0);
+    m->name = XInternAtom(x.XDisplay(), i == 0 ? "LEFT" : "RIGHT", False);
     m->primary = i == 0;
     m->x = i * 640;
     m->width = 640;
     m->height = 480;
     m->mwidth = 170;
     m->mheight = 127;
-    XRRSetMonitor(x.d(), root, m);
+    XRRSetMonitor(x.XDisplay(), root, m);
     XRRFreeMonitors(m);
   }
-  XSync(x.d(), False);
+  XSync(x.XDisplay(), False);
   Saver s;
   std::vector<std::string> argv = {s.scr, "/S"};
   argv.insert(argv.end(), kShow.begin(), kShow.end());
@@ -300,7 +196,7 @@ TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnThePrimaryAndEndsOnInputOnTheOth
   ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 640, 480).inside > 640 * 480 / 16 / 2; })) << s.Log();
   EXPECT_EQ(x.NonBlack(0, 0, 640, 480).outside, 0) << "the other monitor is black";
   // A click on the other monitor ends the show as one on the primary would.
-  cvtest::Run({"xdotool", "mousemove", "900", "200", "click", "1"}, {"DISPLAY=" + x.name()});
+  EXPECT_TRUE(Click(x, 900, 200));
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
   EXPECT_FALSE(fs::exists(s.WorkFolder()));
 }
