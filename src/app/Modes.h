@@ -5,24 +5,26 @@
 #include <string>
 
 namespace cv {
-class ScreensaverProject;
 struct HackOptions;
 }
 
 namespace cvapp {
 
+struct RunContext;
+
 // Called at the end of preparing the project (after the extraction): loads what the modes
-// need besides the project, such as the author's forms from project.UISetting.UIFile.
-void LoadProjectForms(cv::ScreensaverProject& project);
+// need besides the project, such as the author's forms from run.Project.UISetting.UIFile
+// into run.Forms.
+void LoadProjectForms(RunContext& run);
 
 // Each returns the process exit code. The modes that need windows create the application
 // object themselves (its title is a single space). The entry point removes the extracted files after
 // the run and configure modes; the preview mode leaves them in the work folder.
-int RunSaverMode(cv::ScreensaverProject& project);
-int RunConfigureMode(cv::ScreensaverProject& project);
-int RunPreviewMode(cv::ScreensaverProject& project, const std::string& secondArg);
+int RunSaverMode(RunContext& run);
+int RunConfigureMode(RunContext& run);
+int RunPreviewMode(RunContext& run, const std::string& secondArg);
 // The show under XScreenSaver's conventions (-root, -window-id, -window).
-int RunHackMode(cv::ScreensaverProject& project, const cv::HackOptions& options);
+int RunHackMode(RunContext& run, const cv::HackOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
 // contract expects "No content package found in <path>.") and returns the exit code.

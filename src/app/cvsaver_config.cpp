@@ -1,4 +1,5 @@
 #include "app/ConfigMode.h"
+#include "app/RunContext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +17,17 @@
 
 namespace cvapp {
 
-cv::FormDefinitionFile& ProjectForms() {
-  static cv::FormDefinitionFile forms;
-  return forms;
-}
+void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 
-void LoadConfigForms(cv::ScreensaverProject& project) { ProjectForms().LoadFromFile(project.UISetting.UIFile); }
-
-void ShowConfigureWindow(cv::ScreensaverProject& project) {
+void ShowConfigureWindow(RunContext& run) {
   cv::RegisterBrowseFormClasses();
-  cv::GlobalConfigServices().RunSinglePicture = [](cv::ScreensaverProject& p, const std::string& file) {
-    cv::RunSinglePicture(p, file);
+  cv::ConfigSession session{run.Forms, run.Project, run.ProgramPath, run.FirstArgument(),
+                            cv::StandardConfigServices()};
+  // The configuration layer does not know the saver: the entry point hands it the show.
+  session.Services.RunSinglePicture = [saver = run.ForSaver()](cv::ScreensaverProject& p, const std::string& file) {
+    cv::RunSinglePicture(p, file, saver);
   };
-  cv::ShowDesignedForm(ProjectForms(), project, "MainWindow");
+  cv::ShowDesignedForm(session, "MainWindow");
 }
 
 namespace {

@@ -9,35 +9,31 @@
 #include <vector>
 
 #include "app/Modes.h"
+#include "app/RunContext.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/TerminationSignals.h"
-#include "saver/SaverWindow.h"
-#include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
-#include "shell/WorkFolder.h"
 
 namespace {
 
-void PrepareProject(cv::ScreensaverProject& project) {
-  // The canonical path when the file exists; otherwise the path as given, for the message.
-  std::string package = cv::ExpandLongPath(cv::ProgramPath());
-  if (package.empty()) package = cv::ProgramPath();
-  cv::ExtractContentPackage(project, package);
-  cvapp::LoadProjectForms(project);
+void PrepareProject(cvapp::RunContext& run) {
+  cv::ExtractContentPackage(run.Project, run.ResolvedProgramPath());
+  cvapp::LoadProjectForms(run);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  cvapp::RunContext run;
   std::vector<std::string> args(argv + 1, argv + argc);
-  cv::SaverOptions saverOptions;
+  std::string package;  // empty: the running executable
   const char* usage = "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [/S | /C | /P <id> | /A <id>]\n";
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps")) {
     if (args[0] == "--fps") {
-      saverOptions.ShowFps = true;
+      run.ShowFps = true;
       args.erase(args.begin());
       continue;
     }
@@ -46,7 +42,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (args[0] == "--package") {
-      cv::SetProgramPath(args[1]);
+      package = args[1];
     } else {
       // Passes per second of the saver's idle loop; 0 runs it unpaced.
       char* end = nullptr;
@@ -55,14 +51,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cvsaver: --max-fps needs a number from 0 to 10000\n");
         return 1;
       }
-      saverOptions.MaxFps = static_cast<int>(fps);
+      run.MaxFps = static_cast<int>(fps);
     }
     args.erase(args.begin(), args.begin() + 2);
   }
-  cv::SetSaverOptions(saverOptions);
+  run.ProgramPath = package.empty() ? cv::ExecutablePath() : package;
   // Settings options may stand anywhere; they are taken out before the switch is read.
   try {
-    cv::SetCommandLineSettings(cv::TakeCommandLineSettings(args));
+    run.Settings = cv::TakeCommandLineSettings(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cvsaver: %s\n%s%s", e.what(), usage, cv::kCommandLineSettingsUsage);
     return 1;
@@ -80,24 +76,22 @@ int main(int argc, char** argv) {
       std::printf("%s", cv::kHackUsage);
       return 0;
     }
-    cv::SetProgramArguments(args);
-    cv::ScreensaverProject project;
+    run.Arguments = args;
     try {
       // A signal during the extraction is handled once the show's event loop runs.
       cv::InstallTerminationPipe();
-      PrepareProject(project);
-      const int code = cvapp::RunHackMode(project, hack);
-      cv::RemoveExtractedFiles(project);
+      PrepareProject(run);
+      const int code = cvapp::RunHackMode(run, hack);
+      cv::RemoveExtractedFiles(run.ProgramPath);
       return code;
     } catch (const std::exception& e) {
       return cvapp::ReportStartupError(e.what());
     }
   }
-  cv::SetProgramArguments(args);
-  const std::string first = args.empty() ? std::string() : args[0];
+  run.Arguments = args;
+  const std::string first = run.FirstArgument();
   const std::string second = args.size() < 2 ? std::string() : cv::Upper(args[1]);
 
-  cv::ScreensaverProject project;
   try {
     switch (cv::DecodeMode(first)) {
       case cv::SaverMode::ChangePassword:
@@ -105,22 +99,22 @@ int main(int argc, char** argv) {
         return 0;
       case cv::SaverMode::Run: {
         cv::InstallTerminationPipe();
-        PrepareProject(project);
-        int code = cvapp::RunSaverMode(project);
-        cv::RemoveExtractedFiles(project);
+        PrepareProject(run);
+        int code = cvapp::RunSaverMode(run);
+        cv::RemoveExtractedFiles(run.ProgramPath);
         return code;
       }
       case cv::SaverMode::Configure: {
         cv::InstallTerminationPipe();
-        PrepareProject(project);
-        int code = cvapp::RunConfigureMode(project);
-        cv::RemoveExtractedFiles(project);
+        PrepareProject(run);
+        int code = cvapp::RunConfigureMode(run);
+        cv::RemoveExtractedFiles(run.ProgramPath);
         return code;
       }
       case cv::SaverMode::Preview:
         // The extracted files stay for the next run to overwrite.
-        PrepareProject(project);
-        return cvapp::RunPreviewMode(project, second);
+        PrepareProject(run);
+        return cvapp::RunPreviewMode(run, second);
       case cv::SaverMode::None:
         return 0;
     }

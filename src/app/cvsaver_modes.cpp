@@ -8,16 +8,13 @@
 
 #include "app/ConfigMode.h"
 #include "app/Modes.h"
-#include "platform/Platform.h"
+#include "app/RunContext.h"
 #include "platform/SoundLock.h"
 #include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
 #include "saver/TerminationWatcher.h"
-#include "shell/ScreensaverProject.h"
-#include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
-#include "shell/WorkFolder.h"
 
 namespace cvapp {
 
@@ -41,47 +38,46 @@ class UiApplication {
 
 }  // namespace
 
-void LoadProjectForms(cv::ScreensaverProject& project) { LoadConfigForms(project); }
+void LoadProjectForms(RunContext& run) { LoadConfigForms(run); }
 
 namespace {
 
 // One process per monitor plays the sound: the others of the same screensaver stay silent.
-bool TakeSoundLock(cv::SoundLock& lock) {
-  std::string program = cv::ExpandLongPath(cv::ProgramPath());
-  if (program.empty()) program = cv::ProgramPath();
-  const bool mayPlay = lock.TryAcquire(program);
-  cv::SetAudioSilenced(!mayPlay);
+bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
+  const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
+  run.Silenced = !mayPlay;
   return mayPlay;
 }
 
 }  // namespace
 
-int RunSaverMode(cv::ScreensaverProject& project) {
+int RunSaverMode(RunContext& run) {
   UiApplication ui;
   cv::TerminationWatcher terminate;
   cv::SoundLock lock;
-  TakeSoundLock(lock);
-  cv::RunScreenSaver(project);
+  TakeSoundLock(lock, run);
+  cv::RunScreenSaver(run.Project, run.ForSaver());
   return 0;
 }
 
-int RunHackMode(cv::ScreensaverProject& project, const cv::HackOptions& options) {
+int RunHackMode(RunContext& run, const cv::HackOptions& options) {
   UiApplication ui;
   cv::TerminationWatcher terminate;
   cv::SoundLock lock;
-  TakeSoundLock(lock);
-  return cv::RunHackMode(project, options);
+  TakeSoundLock(lock, run);
+  return cv::RunHackMode(run.Project, options, run.ForSaver());
 }
 
-int RunConfigureMode(cv::ScreensaverProject& project) {
+int RunConfigureMode(RunContext& run) {
   UiApplication ui;
   // A termination signal closes the forms the normal way, so the selection is saved.
   cv::TerminationWatcher terminate;
-  ShowConfigureWindow(project);
+  ShowConfigureWindow(run);
   return 0;
 }
 
-int RunPreviewMode(cv::ScreensaverProject& project, const std::string& secondArg) {
+int RunPreviewMode(RunContext& run, const std::string& secondArg) {
+  const cv::ScreensaverProject& project = run.Project;
   if (project.Setting.PreviewFile.empty()) return 0;
   try {
     cv::DrawPreviewInto(cv::ParseWindowId(secondArg), project.Setting.PreviewFile);

@@ -43,7 +43,6 @@ int Settings(const std::vector<std::string>& args) {
   if (file.empty()) throw cv::Error(std::string("expected FILE\n") + kUsage);
 
   // The work folder and every derived path come from FILE, as with cvsaver --package.
-  cv::SetProgramPath(file);
   std::string package = cv::ExpandLongPath(file);
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, package.empty() ? file : package);
@@ -57,10 +56,10 @@ int Settings(const std::vector<std::string>& args) {
       text += cv::FileNamePart(project.FileList.Names[static_cast<size_t>(i)]) + "=" +
               project.FileList.Flags[static_cast<size_t>(i)] + "\n";
   } catch (...) {
-    cv::RemoveExtractedFiles(project);
+    cv::RemoveExtractedFiles(file);
     throw;
   }
-  cv::RemoveExtractedFiles(project);
+  cv::RemoveExtractedFiles(file);
   std::fputs(text.c_str(), stdout);
   return 0;
 }

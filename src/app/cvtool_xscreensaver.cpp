@@ -104,17 +104,15 @@ bool IsProgram(const std::string& path) {
 
 // The project settings of the package, read as the screensaver reads them.
 cv::ProductSettings PackageSettings(const std::string& file) {
-  cv::SetProgramPath(file);
   const std::string package = cv::ExpandLongPath(file);
   cv::ScreensaverProject project;
   try {
     cv::ExtractContentPackage(project, package.empty() ? file : package);
   } catch (...) {
-    cv::RemoveExtractedFiles(project);
+    cv::RemoveExtractedFiles(file);
     throw;
   }
-  cv::RemoveExtractedFiles(project);
-  cv::SetProgramPath("");
+  cv::RemoveExtractedFiles(file);
   return project.Setting;
 }
 

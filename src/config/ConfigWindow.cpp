@@ -24,9 +24,6 @@
 
 namespace cv {
 
-FormDefinitionFile* ActiveForms = nullptr;
-ScreensaverProject* ActiveProject = nullptr;
-
 namespace {
 
 bool IsClickable(const std::string& cls) {
@@ -36,31 +33,32 @@ bool IsClickable(const std::string& cls) {
   return false;
 }
 
-int PictureCount() { return ActiveProject ? ActiveProject->FileList.Count() : 0; }
-
-void ReportError(QWidget* parent, const std::string& message) {
-  if (GlobalConfigServices().ShowError) GlobalConfigServices().ShowError(parent, message);
-}
-
 }  // namespace
 
-ConfigServices& GlobalConfigServices() {
-  static ConfigServices services = [] {
-    ConfigServices s;
-    s.ShowError = [](QWidget* parent, const std::string& message) {
-      QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
-    };
-    s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
-    s.OpenURL = [](const std::string& target) {
-      // The outcome is not checked: an address nobody can open fails silently.
-      StartProgram({"xdg-open", target});
-    };
-    return s;
-  }();
-  return services;
+ConfigServices StandardConfigServices() {
+  ConfigServices s;
+  s.ShowError = [](QWidget* parent, const std::string& message) {
+    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  };
+  s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
+  s.OpenURL = [](const std::string& target) {
+    // The outcome is not checked: an address nobody can open fails silently.
+    StartProgram({"xdg-open", target});
+  };
+  return s;
 }
 
-ConfigWindow::ConfigWindow(QWidget* parent) : FormWindow(parent) {}
+bool ConfigSession::UsesUserSettings() const { return UserSettingsEnabled(ProgramPath, FirstArgument); }
+
+std::string ConfigSession::UserSettingsFile() const { return UserSettingsPath(ProgramPath); }
+
+ConfigWindow::ConfigWindow(ConfigSession& session, QWidget* parent) : FormWindow(parent), session_(session) {}
+
+int ConfigWindow::PictureCount() const { return session_.Project.FileList.Count(); }
+
+void ConfigWindow::ReportError(const std::string& message) {
+  if (session_.Services.ShowError) session_.Services.ShowError(this, message);
+}
 
 void ConfigWindow::showEvent(QShowEvent* e) {
   if (!shown_) {
@@ -68,7 +66,7 @@ void ConfigWindow::showEvent(QShowEvent* e) {
     try {
       FormShow();
     } catch (const std::exception& ex) {
-      ReportError(this, ex.what());
+      ReportError(ex.what());
     }
   }
   FormWindow::showEvent(e);
@@ -80,7 +78,7 @@ void ConfigWindow::done(int result) {
     try {
       FormClose();
     } catch (const std::exception& ex) {
-      ReportError(this, ex.what());
+      ReportError(ex.what());
     }
   }
   FormWindow::done(result);
@@ -89,8 +87,8 @@ void ConfigWindow::done(int result) {
 void ConfigWindow::FormShow() {
   const int count = PictureCount();
   SelectedIndex = 0;
-  if (UserSettingsEnabled()) {
-    SelectedIndex = ReadUserSelection(UserSettingsPath()).Index;
+  if (session_.UsesUserSettings()) {
+    SelectedIndex = ReadUserSelection(session_.UserSettingsFile()).Index;
   }
   // A stored index outside the list (negative ones included) selects the first picture.
   if (SelectedIndex >= count || SelectedIndex < 0) SelectedIndex = 0;
@@ -111,10 +109,10 @@ void ConfigWindow::FormShow() {
       if (pages->currentWidget()) pages->currentWidget()->update();
     }
     if (auto* grid = ThumbnailGridOf(w)) {
-      grid->SetPictures(ActiveProject ? &ActiveProject->FileList.Names : nullptr);
-      if (UserSettingsEnabled()) {
+      grid->SetPictures(&session_.Project.FileList.Names);
+      if (session_.UsesUserSettings()) {
         for (int i = 0; i < count; ++i) grid->SetCheckMark(i, true);
-        for (int32_t excluded : ReadUserSelection(UserSettingsPath()).Excluded) {
+        for (int32_t excluded : ReadUserSelection(session_.UserSettingsFile()).Excluded) {
           if (excluded >= 0 && excluded < count) grid->SetCheckMark(excluded, false);
         }
       }
@@ -123,15 +121,15 @@ void ConfigWindow::FormShow() {
       grid->SelectItem(SelectedIndex);
     }
     if (auto* preview = PicturePreviewOf(w)) {
-      if (count > 0) preview->LoadPicture(ActiveProject->FileList.Names[0]);
+      if (count > 0) preview->LoadPicture(session_.Project.FileList.Names[0]);
     }
     if (!FormClassInheritsFrom(cls, "TTabSheet")) w->setVisible((FormTagOf(w) & 1) != 0);
   }
 }
 
 void ConfigWindow::FormClose() {
-  if (!UserSettingsEnabled()) return;
-  const std::string path = UserSettingsPath();
+  if (!session_.UsesUserSettings()) return;
+  const std::string path = session_.UserSettingsFile();
   IniFile ini(path);
   ini.WriteInteger("Setting", "Index", SelectedIndex);
   const int count = PictureCount();
@@ -153,7 +151,7 @@ void ConfigWindow::SelectPicture(int index) {
   if (count == 0) return;
   for (QWidget* w : Components) {
     if (auto* preview = PicturePreviewOf(w)) {
-      preview->LoadPicture(ActiveProject->FileList.Names[SelectedIndex]);
+      preview->LoadPicture(session_.Project.FileList.Names[SelectedIndex]);
     }
   }
 }
@@ -163,7 +161,7 @@ void ConfigWindow::PictureSelected(QWidget*, int itemIndex) { SelectPicture(item
 void ConfigWindow::SetAsWallpaper() {
   // With no pictures there is nothing to put on the desktop.
   if (PictureCount() == 0) return;
-  const std::string& path = ActiveProject->FileList.Names[SelectedIndex];
+  const std::string& path = session_.Project.FileList.Names[SelectedIndex];
   Bitmap32 bitmap;
   if (Upper(UpperExtension(path)) != ".CVP") {
     bitmap = DecodePictureFile(path);
@@ -172,23 +170,22 @@ void ConfigWindow::SetAsWallpaper() {
     project.Load(path);
     bitmap = project.Picture;
   }
-  const std::string target = ExpandLongPath(ProgramPath()) + ".bmp";
-  if (GlobalConfigServices().SetWallpaper) GlobalConfigServices().SetWallpaper(bitmap, target);
+  const std::string target = ExpandLongPath(session_.ProgramPath) + ".bmp";
+  if (session_.Services.SetWallpaper) session_.Services.SetWallpaper(bitmap, target);
 }
 
 void ConfigWindow::ExecuteAction(QWidget* sender) {
-  if (!ActiveForms || !ActiveProject) return;
-  const FormDefinition& form = ActiveForms->FindForm(objectName().toStdString());
+  const FormDefinition& form = session_.Forms.FindForm(objectName().toStdString());
   const Action* action = form.Actions.FindAction(sender->objectName().toStdString());
   if (!action) return;
   std::string p1 = action->Param1;
-  ReplacePlaceholders(p1, *ActiveProject);
+  ReplacePlaceholders(p1, session_.Project);
   switch (action->ActionType) {
     case atOpenURL:
-      if (GlobalConfigServices().OpenURL) GlobalConfigServices().OpenURL(p1);
+      if (session_.Services.OpenURL) session_.Services.OpenURL(p1);
       break;
     case atShowWindow:
-      ShowDesignedForm(*ActiveForms, *ActiveProject, p1);
+      ShowDesignedForm(session_, p1);
       break;
     case atNextPicture:
       SelectPicture(SelectedIndex + 1);
@@ -198,12 +195,12 @@ void ConfigWindow::ExecuteAction(QWidget* sender) {
       break;
     case atPreviewSelectedFile:
       if (PictureCount() == 0) break;
-      if (GlobalConfigServices().RunSinglePicture) {
-        GlobalConfigServices().RunSinglePicture(*ActiveProject, ActiveProject->FileList.Names[SelectedIndex]);
+      if (session_.Services.RunSinglePicture) {
+        session_.Services.RunSinglePicture(session_.Project, session_.Project.FileList.Names[SelectedIndex]);
       }
       break;
     case atOpenSetting:
-      OpenSettingsDialog(this);
+      OpenSettingsDialog(this, session_);
       break;
     case atCloseWindow:
       close();
@@ -220,7 +217,7 @@ void ConfigWindow::RunAction(QWidget* sender) {
   try {
     ExecuteAction(sender);
   } catch (const std::exception& e) {
-    ReportError(this, e.what());
+    ReportError(e.what());
   }
 }
 
@@ -246,32 +243,29 @@ void ReplacePlaceholders(std::string& text, const ScreensaverProject& project) {
   ReplacePlaceholders(text, project.Setting.ProductName, project.Setting.Publisher, project.Setting.Website);
 }
 
-std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text) {
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session) {
   std::unique_ptr<FormObject> tree = ParseFormText(text);
-  std::unique_ptr<FormWindow> window = BuildFormFromTree(*tree, [] { return new ConfigWindow(); });
+  std::unique_ptr<FormWindow> window = BuildFormFromTree(*tree, [&session] { return new ConfigWindow(session); });
   return std::unique_ptr<ConfigWindow>(static_cast<ConfigWindow*>(window.release()));
 }
 
-std::unique_ptr<ConfigWindow> BuildDesignedWindow(FormDefinitionFile& forms, ScreensaverProject& project,
-                                                      const std::string& formName) {
-  const FormDefinition& form = forms.FindForm(Trim(formName));
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName) {
+  const FormDefinition& form = session.Forms.FindForm(Trim(formName));
   std::string text = PrepareFormText(form);
-  ReplacePlaceholders(text, project);
-  std::unique_ptr<ConfigWindow> window = CreateFormFromText(text);
+  ReplacePlaceholders(text, session.Project);
+  std::unique_ptr<ConfigWindow> window = CreateFormFromText(text, session);
   window->ApplyFormProperties();
   return window;
 }
 
-void ShowDesignedForm(FormDefinitionFile& forms, ScreensaverProject& project, const std::string& formName) {
-  if (Upper(UpperExtension(ProgramPath())) == ".SCR" || ProgramArgument(0) == "/C") {
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(project.Setting.ProductName));
+void ShowDesignedForm(ConfigSession& session, const std::string& formName) {
+  if (Upper(UpperExtension(session.ProgramPath)) == ".SCR" || session.FirstArgument == "/C") {
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(session.Project.Setting.ProductName));
   }
-  std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(forms, project, formName);
-  ActiveForms = &forms;
-  ActiveProject = &project;
-  UserSettings user = ReadUserSettings(project);
-  if (user.Available) {
-    ProductSettings& s = project.Setting;
+  std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(session, formName);
+  if (session.UsesUserSettings()) {
+    const UserSettings user = ReadUserSettings(session.Project, session.UserSettingsFile());
+    ProductSettings& s = session.Project.Setting;
     s.ShowImageMode = user.ImageMode;
     s.Duration = user.Duration;
     s.Sound = user.Sound;

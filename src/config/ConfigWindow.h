@@ -17,11 +17,45 @@ class Bitmap32;
 class FormDefinitionFile;
 class ScreensaverProject;
 
+// Services of other parts of the program that the actions use; the entry point sets them,
+// tests put stand-ins in.
+struct ConfigServices {
+  // Runs one picture full-screen and returns when that show has ended.
+  std::function<void(ScreensaverProject& project, const std::string& picturePath)> RunSinglePicture;
+  // Writes the bitmap as a BMP file and makes it the desktop wallpaper.
+  std::function<void(const Bitmap32& bitmap, const std::string& fileName)> SetWallpaper;
+  // Shows an error in the toolkit's standard error box.
+  std::function<void(QWidget* parent, const std::string& message)> ShowError;
+  // Opens an address or document with the desktop's default handler.
+  std::function<void(const std::string& target)> OpenURL;
+};
+// The toolkit's error box, the desktop wallpaper service and xdg-open. RunSinglePicture stays
+// empty: the show belongs to the saver, which the entry point plugs in.
+ConfigServices StandardConfigServices();
+
+// What the configuration windows of one run work with. The entry point builds it once; every
+// window the run opens (and its settings dialog) shares it.
+struct ConfigSession {
+  FormDefinitionFile& Forms;
+  ScreensaverProject& Project;
+  // The program the run belongs to and the first argument of its command line: together they
+  // decide whether the user settings file is used; it and the wallpaper file lie beside the
+  // program.
+  std::string ProgramPath;
+  std::string FirstArgument;
+  ConfigServices Services;
+
+  // UserSettingsEnabled and UserSettingsPath of the program, read afresh at each call.
+  bool UsesUserSettings() const;
+  std::string UserSettingsFile() const;
+};
+
 class ConfigWindow : public FormWindow {
   Q_OBJECT
 
  public:
-  explicit ConfigWindow(QWidget* parent = nullptr);
+  // session: not owned; outlives the window.
+  explicit ConfigWindow(ConfigSession& session, QWidget* parent = nullptr);
 
   int32_t SelectedIndex = 0;
 
@@ -45,38 +79,23 @@ class ConfigWindow : public FormWindow {
 
  private:
   void RunAction(QWidget* sender);
+  void ReportError(const std::string& message);
+  int PictureCount() const;
+  ConfigSession& session_;
   bool shown_ = false;
   bool closed_ = false;
   QWidget* pressed_ = nullptr;
 };
 
-// The form collection and project the windows work with, set by ShowDesignedForm.
-extern FormDefinitionFile* ActiveForms;
-extern ScreensaverProject* ActiveProject;
-
-// Shows a designed form as a modal configuration window; returns when it has closed.
-// Throws when the form is missing or its text cannot be built.
-void ShowDesignedForm(FormDefinitionFile& forms, ScreensaverProject& project, const std::string& formName);
+// Shows a designed form of the session as a modal configuration window, after laying the user
+// settings file over the session's project; returns when it has closed. Throws when the form
+// is missing or its text cannot be built.
+void ShowDesignedForm(ConfigSession& session, const std::string& formName);
 // Builds the window a prepared form text describes. Throws FormTextError.
-std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text);
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session);
 // Find, prepare, replace placeholders, build and apply the form-level properties.
-std::unique_ptr<ConfigWindow> BuildDesignedWindow(FormDefinitionFile& forms, ScreensaverProject& project,
-                                                      const std::string& formName);
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName);
 // The placeholders with the project's product name, publisher and web site.
 void ReplacePlaceholders(std::string& text, const ScreensaverProject& project);
-
-// Services of other parts of the program that the actions use; the entry point sets them,
-// tests put stand-ins in.
-struct ConfigServices {
-  // Runs one picture full-screen and returns when that show has ended.
-  std::function<void(ScreensaverProject& project, const std::string& picturePath)> RunSinglePicture;
-  // Writes the bitmap as a BMP file and makes it the desktop wallpaper.
-  std::function<void(const Bitmap32& bitmap, const std::string& fileName)> SetWallpaper;
-  // Shows an error in the toolkit's standard error box.
-  std::function<void(QWidget* parent, const std::string& message)> ShowError;
-  // Opens an address or document with the desktop's default handler.
-  std::function<void(const std::string& target)> OpenURL;
-};
-ConfigServices& GlobalConfigServices();
 
 }  // namespace cv

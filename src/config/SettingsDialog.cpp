@@ -154,16 +154,19 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
   return QDialog::eventFilter(watched, e);
 }
 
-void OpenSettingsDialog(QWidget* owner) {
+void OpenSettingsDialog(QWidget* owner, const ConfigSession& session) {
   // Owned by the window: it is freed with the window's other components.
   auto* dialog = new SettingsDialog(owner);
-  dialog->ShowValues(ActiveProject ? ReadUserSettings(*ActiveProject) : UserSettings{});
+  dialog->ShowValues(session.UsesUserSettings() ? ReadUserSettings(session.Project, session.UserSettingsFile())
+                                                : ProjectUserSettings(session.Project));
   if (dialog->exec() != QDialog::Accepted) return;
   const int duration = dialog->DurationValue();
   dialog->txtDuration->setValue(duration);
-  WriteUserSettings(dialog->cbImageSize->currentIndex(), dialog->cbShowImageMode->currentIndex(),
-                    dialog->cbTransition->isChecked(), dialog->cbMusic->isChecked(),
-                    dialog->cbSound->isChecked(), duration, dialog->tbSpeed->value());
+  if (!session.UsesUserSettings()) return;
+  WriteUserSettings(session.UserSettingsFile(), dialog->cbImageSize->currentIndex(),
+                    dialog->cbShowImageMode->currentIndex(), dialog->cbTransition->isChecked(),
+                    dialog->cbMusic->isChecked(), dialog->cbSound->isChecked(), duration,
+                    dialog->tbSpeed->value());
 }
 
 }  // namespace cv

@@ -15,6 +15,7 @@ class QLineEdit;
 namespace cv {
 
 class FormBevel;
+struct ConfigSession;
 struct UserSettings;
 
 // The interval field: takes digits and a sign; when it loses the focus a value below 5
@@ -67,8 +68,9 @@ class SettingsDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
-// The "Open setting" action: shows the dialog modally over owner and writes the values to
-// the user settings file when it is confirmed. Throws "Unable to write to <path>".
-void OpenSettingsDialog(QWidget* owner);
+// The "Open setting" action: shows the dialog modally over owner with the session's user
+// settings (the project's values when the run uses no user settings file) and writes the
+// values to the user settings file when it is confirmed. Throws "Unable to write to <path>".
+void OpenSettingsDialog(QWidget* owner, const ConfigSession& session);
 
 }  // namespace cv

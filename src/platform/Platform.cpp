@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "platform/Error.h"
 
@@ -19,21 +18,6 @@ extern char** environ;
 
 namespace cv {
 namespace {
-
-std::mutex& PathMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::string& ProgramPathOverride() {
-  static std::string path;
-  return path;
-}
-
-std::vector<std::string>& ProgramArgs() {
-  static std::vector<std::string> args;
-  return args;
-}
 
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -50,31 +34,12 @@ std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-std::string ProgramPath() {
-  {
-    std::lock_guard<std::mutex> lock(PathMutex());
-    if (!ProgramPathOverride().empty()) return ProgramPathOverride();
-  }
+std::string ExecutablePath() {
   std::string buf(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
   if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
   buf.resize(static_cast<size_t>(n));
   return buf;
-}
-
-void SetProgramPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  ProgramPathOverride() = path;
-}
-
-void SetProgramArguments(const std::vector<std::string>& args) {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  ProgramArgs() = args;
-}
-
-std::string ProgramArgument(size_t index) {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  return index < ProgramArgs().size() ? ProgramArgs()[index] : std::string();
 }
 
 std::string TempFolder() {

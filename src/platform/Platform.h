@@ -1,6 +1,6 @@
-// Linux stand-ins for the operating-system services the runtime is built on: the program's
-// own path, the private temporary folder, the millisecond tick, the configuration folder,
-// file-name parts of stored names, and starting other programs without a shell.
+// Linux stand-ins for the operating-system services the runtime is built on: the running
+// executable's path, the private temporary folder, the millisecond tick, the configuration
+// folder, file-name parts of stored names, and starting other programs without a shell.
 // Folder paths returned here always end in "/".
 #pragma once
 
@@ -10,21 +10,11 @@
 
 namespace cv {
 
-// The path of the program whose content package is read: the running executable
-// (/proc/self/exe) unless SetProgramPath chose another file. Every path derived from the
-// program (work folder, user settings file, wallpaper file) starts here. Never throws;
+// The path of the running executable (/proc/self/exe). The program a run belongs to is this
+// file unless `--package FILE` names another; the entry point decides and hands the path to
+// everything derived from it (work folder, user settings file, wallpaper file). Never throws;
 // empty when the executable's path cannot be read.
-std::string ProgramPath();
-
-// Makes ProgramPath return path from now on (the `--package FILE` switch); an empty path
-// returns to the running executable.
-void SetProgramPath(const std::string& path);
-
-// The screensaver's own command-line arguments (after the program name and after any
-// `--package FILE`), as the entry point stored them; ProgramArgument(0) is the mode switch.
-// Returns the empty text for an index past the end.
-void SetProgramArguments(const std::vector<std::string>& args);
-std::string ProgramArgument(size_t index);
+std::string ExecutablePath();
 
 // The per-user private temporary folder $TMPDIR/cvsaver-<uid>/ ($TMPDIR defaults to /tmp),
 // created with mode 0700 when missing. Throws cv::Error when it cannot be created, or when

@@ -54,21 +54,19 @@ class QuitKeys : public QObject {
 
 }  // namespace
 
-int RunHackMode(ScreensaverProject& project, const HackOptions& options) {
+int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions) {
   if (project.FileList.Count() == 0) {
     std::fprintf(stderr, "cvsaver: %s\n", kNoImageMessage);
     return 1;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
-  ApplyUserSettings(project);
-  ApplyRunOverrides(project);
-  if (options.showFps) {
-    SaverOptions o = GlobalSaverOptions();
-    o.ShowFps = true;
-    SetSaverOptions(o);
-  }
+  const std::string userSettings = UserSettingsPath(saverOptions.ProgramPath);
+  ApplyUserSettings(project, userSettings);
+  ApplyRunOverrides(project, saverOptions.Settings, saverOptions.Silenced, userSettings);
+  SaverOptions windowOptions = saverOptions;
+  if (options.showFps) windowOptions.ShowFps = true;
 
-  SaverWindow window(project);
+  SaverWindow window(project, windowOptions);
   window.SetHosted(true);
   QuitKeys quitKeys;
   // A connection of our own watches the host window: its size and its end.

@@ -13,14 +13,16 @@ namespace cv {
 class ScreensaverProject;
 class SaverWindow;
 struct HackOptions;
+struct SaverOptions;
 
 // Runs the show as the screensaver switch does (every picture selected, the user settings
-// file and the command-line settings applied, slideshow, water, sound and music), drawn into
+// file, then the saver options' command-line settings and silence applied, slideshow, water,
+// sound and music; -fps turns the frame-rate line on), drawn into
 // the window the options name and following its size; -window gives a 1280 x 720 window that
 // q, Escape and its close button end. The destruction of the host window ends the show.
 // Returns the exit code: 0 after a normal end, 1 when the host window cannot be used (the
 // message is printed on stderr) or the project has no pictures.
-int RunHackMode(ScreensaverProject& project, const HackOptions& options);
+int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions);
 
 // Black windows over every screen but the primary one while the full-screen show runs; mouse
 // and keys on them are handed to the show's own exit rules, so input on any screen ends it.

@@ -34,8 +34,9 @@ std::string BaseName(const std::string& name) {
 // The posted end-of-track event.
 const QEvent::Type kMusicEndedEvent = static_cast<QEvent::Type>(QEvent::User + 0x3c1);
 
-// The player that receives the end-of-track event. The mixer's hook has no user data, and
-// there is one music stream per process; the mutex keeps the hook from posting to a player
+// The player that receives the end-of-track event. It has to live outside any object:
+// Mix_HookMusicFinished takes a plain function with no user-data pointer, and SDL_mixer has
+// one music stream per process anyway. The mutex keeps the hook from posting to a player
 // that is being destroyed.
 std::mutex g_playerMutex;
 QObject* g_player = nullptr;

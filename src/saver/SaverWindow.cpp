@@ -42,8 +42,6 @@ namespace cv {
 
 namespace {
 
-SaverOptions g_options;
-
 // A read-only view of a bitmap as a QImage; no pixels are copied (same layout as RGB32).
 QImage View(const Bitmap32& bmp) {
   if (bmp.Empty()) return QImage();
@@ -62,15 +60,13 @@ void ShowError(QWidget* parent, const std::string& text) {
 
 }  // namespace
 
-void SetSaverOptions(const SaverOptions& options) { g_options = options; }
-const SaverOptions& GlobalSaverOptions() { return g_options; }
-
 // ---------------------------------------------------------------------------------------------
 // Construction and set-up
 
-SaverWindow::SaverWindow(ScreensaverProject& project, TickSource tick)
+SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, TickSource tick)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       project_(project),
+      options_(std::move(options)),
       tick_(tick ? std::move(tick) : TickSource(&GetTickCount)) {
   setWindowTitle(QStringLiteral("fmCVScrSvr"));
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -150,10 +146,10 @@ void SaverWindow::FormShow() {
     ShowError(this, e.what());
     return;
   }
-  if (g_options.ShowFps) fps_ = std::make_unique<FpsMeter>();
+  if (options_.ShowFps) fps_ = std::make_unique<FpsMeter>();
   double screenHz = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) screenHz = screen->refreshRate();
-  pacer_.SetRate(ChooseFrameRate(g_options.MaxFps, screenHz));
+  pacer_.SetRate(ChooseFrameRate(options_.MaxFps, screenHz));
   idleInstalled_ = true;
   ScheduleIdle();
   setCursor(Qt::BlankCursor);
@@ -288,12 +284,12 @@ bool SaverWindow::LoadPicture(const std::string& file) {
 void SaverWindow::StartWaterSound() {
   std::string workFolder;
   try {
-    workFolder = GetWorkFolder();
+    workFolder = GetWorkFolder(options_.ProgramPath);
   } catch (const std::exception&) {
     // An unsafe temporary folder only means the work folder is not searched.
   }
   const std::string resolved = ResolveWaterSound(picture_->SoundFile, workFolder,
-                                                 config_->ReadInstallPath(), FolderOf(ProgramPath()));
+                                                 config_->ReadInstallPath(), FolderOf(options_.ProgramPath));
   picture_->SoundFile = resolved;
   water_->PlayWaterSound(resolved);
 }
@@ -415,7 +411,7 @@ void SaverWindow::StartMusic() {
   if (!s.Music || s.MusicFile.empty()) return;
   std::string workFolder;
   try {
-    workFolder = GetWorkFolder();
+    workFolder = GetWorkFolder(options_.ProgramPath);
   } catch (const std::exception&) {
   }
   music_ = std::make_unique<MusicPlayer>(audio_, BuildMusicList(s.MusicFile, workFolder),
@@ -498,8 +494,8 @@ void SaverWindow::keyPressEvent(QKeyEvent* e) {
 
 namespace {
 
-void ShowModally(ScreensaverProject& project) {
-  SaverWindow window(project);
+void ShowModally(ScreensaverProject& project, const SaverOptions& options) {
+  SaverWindow window(project, options);
   QEventLoop loop;
   QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
   window.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -525,19 +521,21 @@ void ShowModally(ScreensaverProject& project) {
 
 }  // namespace
 
-void RunScreenSaver(ScreensaverProject& project) {
+void RunScreenSaver(ScreensaverProject& project, const SaverOptions& options) {
   if (project.FileList.Count() == 0) {
     QMessageBox::information(nullptr, QString::fromUtf8(" "), QString::fromUtf8(kNoImageMessage));
     return;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
-  ApplyUserSettings(project);
+  const std::string userSettings = UserSettingsPath(options.ProgramPath);
+  ApplyUserSettings(project, userSettings);
   // The command line's settings and the sound lock come after the user settings file.
-  ApplyRunOverrides(project);
-  ShowModally(project);
+  ApplyRunOverrides(project, options.Settings, options.Silenced, userSettings);
+  ShowModally(project, options);
 }
 
-void RunSinglePicture(const ScreensaverProject& project, const std::string& fileName) {
+void RunSinglePicture(const ScreensaverProject& project, const std::string& fileName,
+                      const SaverOptions& options) {
   ScreensaverProject single;
   single.FileList.Add(fileName, true);
   single.Setting.Stretch = project.Setting.Stretch;
@@ -545,11 +543,11 @@ void RunSinglePicture(const ScreensaverProject& project, const std::string& file
   single.Setting.Speed = project.Setting.Speed;
   single.Setting.Sound = true;
   single.Setting.Music = false;
-  ApplyUserSettings(single);
+  ApplyUserSettings(single, UserSettingsPath(options.ProgramPath));
   // The user's picture selection numbers pictures of the full list, which this one-picture
   // list does not have: the picture asked for is always shown.
   single.FileList.SetEnabled(0, true);
-  ShowModally(single);
+  ShowModally(single, options);
 }
 
 }  // namespace cv

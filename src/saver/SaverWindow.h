@@ -21,6 +21,7 @@
 #include "saver/FramePacer.h"
 #include "saver/SaverAudio.h"
 #include "saver/Slideshow.h"
+#include "shell/CommandLineSettings.h"
 
 class QTimer;
 class QEventLoop;
@@ -33,13 +34,18 @@ class PictureProject;
 class WaterRenderer;
 class WorkerPool;
 
-// Options of the saver given on the command line before the switch.
+// What a show takes from its run besides the project.
 struct SaverOptions {
+  // The program the run belongs to: the work folder, the user settings file and the folder
+  // searched last for water sounds derive from its path.
+  std::string ProgramPath;
+  // Given on the command line before the switch.
   int MaxFps = -1;       // -1: the display's rate; 0: unpaced; N: N passes per second
   bool ShowFps = false;  // print "fps=<n> cpu=<percent>" on stderr once per second
+  // Laid over the user settings file by RunScreenSaver and RunHackMode (ApplyRunOverrides).
+  CommandLineSettings Settings;
+  bool Silenced = false;  // another process of the same screensaver plays the sound
 };
-void SetSaverOptions(const SaverOptions& options);
-const SaverOptions& GlobalSaverOptions();
 
 // The message texts of the saver.
 inline constexpr const char* kNoImageMessage = "No image found in Images List.";
@@ -49,9 +55,10 @@ class SaverWindow : public QWidget, private SlideshowHost {
  public:
   using TickSource = std::function<uint32_t()>;
 
-  // project: not owned; read at show time. tick: the millisecond counter of the slideshow
-  // (GetTickCount unless a test supplies its own).
-  explicit SaverWindow(ScreensaverProject& project, TickSource tick = {});
+  // project: not owned; read at show time. options: the window uses the program path and the
+  // frame-rate options. tick: the millisecond counter of the slideshow (GetTickCount unless a
+  // test supplies its own).
+  SaverWindow(ScreensaverProject& project, SaverOptions options, TickSource tick = {});
   ~SaverWindow() override;
 
   // Hosted in a window of the screensaver framework (or a plain window of its own) instead
@@ -119,6 +126,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   DisplayOffset Offset() const;
 
   ScreensaverProject& project_;
+  const SaverOptions options_;
   TickSource tick_;
   int screenWidth_ = 800;
   int screenHeight_ = 600;
@@ -166,11 +174,14 @@ class SaverWindow : public QWidget, private SlideshowHost {
 };
 
 // Runs the saver on a loaded project (file paths in the work folder): every listed picture
-// selected, the user settings file applied, the window shown modally. An empty file list shows
-// "No image found in Images List." instead.
-void RunScreenSaver(ScreensaverProject& project);
+// selected, the user settings file applied, then the options' command-line settings and
+// silence, the window shown modally. An empty file list shows "No image found in Images
+// List." instead.
+void RunScreenSaver(ScreensaverProject& project, const SaverOptions& options);
 // Shows one picture file full-screen with the given project's Stretch, Proportional and Speed,
-// water sound on and no music.
-void RunSinglePicture(const ScreensaverProject& project, const std::string& fileName);
+// water sound on and no music; the user settings file applies, the options' command-line
+// settings and silence do not.
+void RunSinglePicture(const ScreensaverProject& project, const std::string& fileName,
+                      const SaverOptions& options);
 
 }  // namespace cv

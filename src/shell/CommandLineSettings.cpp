@@ -131,25 +131,16 @@ void ApplyCommandLineSettings(ScreensaverProject& project, const CommandLineSett
   }
 }
 
-namespace {
-CommandLineSettings gSettings;
-bool gSilenced = false;
-}  // namespace
-
-void SetCommandLineSettings(const CommandLineSettings& settings) { gSettings = settings; }
-const CommandLineSettings& GlobalCommandLineSettings() { return gSettings; }
-void SetAudioSilenced(bool silenced) { gSilenced = silenced; }
-bool AudioSilenced() { return gSilenced; }
-
-void ApplyRunOverrides(ScreensaverProject& project) {
-  if (!gSettings.Empty()) {
+void ApplyRunOverrides(ScreensaverProject& project, const CommandLineSettings& settings, bool silenced,
+                       const std::string& userSettingsPath) {
+  if (!settings.Empty()) {
     UserSelection selection;
-    const std::string ini = UserSettingsPath();
     std::error_code ec;
-    if (gSettings.ImageMode && std::filesystem::exists(ini, ec)) selection = ReadUserSelection(ini);
-    ApplyCommandLineSettings(project, gSettings, selection);
+    if (settings.ImageMode && std::filesystem::exists(userSettingsPath, ec))
+      selection = ReadUserSelection(userSettingsPath);
+    ApplyCommandLineSettings(project, settings, selection);
   }
-  if (gSilenced) {
+  if (silenced) {
     project.Setting.Sound = false;
     project.Setting.Music = false;
   }

@@ -44,17 +44,11 @@ CommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args);
 void ApplyCommandLineSettings(ScreensaverProject& project, const CommandLineSettings& settings,
                               const UserSelection& selection);
 
-// The process's own settings, stored by the entry point once the command line is read.
-void SetCommandLineSettings(const CommandLineSettings& settings);
-const CommandLineSettings& GlobalCommandLineSettings();
-
-// What a run lays over the project right after ApplyUserSettings: the stored command-line
-// settings (the selection read from the user settings file at UserSettingsPath), and
-// silence when another process of the same screensaver plays the sound (SetAudioSilenced).
-void ApplyRunOverrides(ScreensaverProject& project);
-
-// Set by the entry point when the sound lock is held by another process.
-void SetAudioSilenced(bool silenced);
-bool AudioSilenced();
+// What a run lays over the project right after ApplyUserSettings: the run's command-line
+// settings (an order reads its selection from the user settings file at userSettingsPath,
+// when that file exists), then silence (sound and music off) when another process of the
+// same screensaver plays the sound.
+void ApplyRunOverrides(ScreensaverProject& project, const CommandLineSettings& settings, bool silenced,
+                       const std::string& userSettingsPath);
 
 }  // namespace cv

@@ -90,7 +90,7 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
 
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath) {
   RequirePackage(packagePath);  // before the work folder is made, so nothing is left behind
-  const std::string folder = GetWorkFolder();
+  const std::string folder = GetWorkFolder(packagePath);
   ExtractContentFiles(packagePath, folder);
   project.LoadFromPack(folder + kSettingsPackName);
 
@@ -111,9 +111,9 @@ void ExtractContentPackage(ScreensaverProject& project, const std::string& packa
   project.UISetting.UIFile = folder + kFormFileName;
 }
 
-void RemoveExtractedFiles(ScreensaverProject& project) {
+void RemoveExtractedFiles(const std::string& programPath) {
   try {
-    const std::string folder = GetWorkFolder();
+    const std::string folder = GetWorkFolder(programPath);
     std::ifstream in(folder + kFileNamesName, std::ios::binary);
     if (in) {
       std::ostringstream text;
@@ -125,7 +125,7 @@ void RemoveExtractedFiles(ScreensaverProject& project) {
     }
     for (const char* name : kFixedNames) unlink((folder + name).c_str());
     // Fails silently when something else still lies in the folder.
-    rmdir(GetWorkFolder().c_str());
+    rmdir(GetWorkFolder(programPath).c_str());
   } catch (const Error&) {
     // An unsafe temporary folder was refused: there is nothing of ours to remove.
   }

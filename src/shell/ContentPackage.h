@@ -32,14 +32,14 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder);
 
-// Extracts the package of the program (packagePath is its canonical path) into the work
-// folder, loads the project from it, and points the file list, PreviewFile and UIFile into
-// the work folder. Throws cv::Error when there is no package.
+// Extracts the package of the program (packagePath is its canonical path) into the
+// program's work folder, loads the project from it, and points the file list, PreviewFile
+// and UIFile into the work folder. Throws cv::Error when there is no package.
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath);
 
-// Deletes the extracted files from the work folder and removes the folder when it is
-// empty. Failures are not reported.
-void RemoveExtractedFiles(ScreensaverProject& project);
+// Deletes the extracted files from the work folder of the program at programPath and
+// removes the folder when it is empty. Failures are not reported.
+void RemoveExtractedFiles(const std::string& programPath);
 
 // Asks the system to change the screensaver password. No such service exists on Linux, so
 // it ends silently, as the original does when the library is missing.

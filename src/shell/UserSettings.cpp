@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
@@ -40,24 +39,10 @@ std::vector<int32_t> ExcludedIndexes(const IniDocument& doc, int32_t limit) {
   return result;
 }
 
-UserSettings ProjectDefaults(const ScreensaverProject& project) {
-  const ProductSettings& s = project.Setting;
-  UserSettings r;
-  r.ImageMode = s.ShowImageMode;
-  r.SpeedPosition = NearestSpeedIndex(s.Speed);
-  r.Sound = s.Sound;
-  r.Music = s.Music;
-  r.Transition = s.Transition;
-  r.Duration = s.Duration;
-  r.ImageSize = !s.Stretch ? 0 : s.Proportional ? 2 : 1;
-  return r;
-}
-
 }  // namespace
 
-
-std::string UserSettingsPath() {
-  std::string program = ExpandLongPath(ProgramPath());
+std::string UserSettingsPath(const std::string& programPath) {
+  std::string program = ExpandLongPath(programPath);
   if (program.empty()) return {};
   // Only a dot in the file name counts: a program without an extension in a folder whose
   // name has a dot keeps its settings beside it, not one level up under a cut name.
@@ -67,13 +52,11 @@ std::string UserSettingsPath() {
   return program + ".ini";
 }
 
-bool UserSettingsEnabled() {
-  std::string program = Upper(ExpandLongPath(ProgramPath()));
+bool UserSettingsEnabled(const std::string& programPath, const std::string& firstArgument) {
+  std::string program = Upper(ExpandLongPath(programPath));
   bool scr = program.size() >= 4 && program.compare(program.size() - 4, 4, ".SCR") == 0;
-  return scr || Upper(ProgramArgument(0)) == "/C";
+  return scr || Upper(firstArgument) == "/C";
 }
-
-void ApplyUserSettings(ScreensaverProject& project) { ApplyUserSettings(project, UserSettingsPath()); }
 
 void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath) {
   if (!FileExists(iniPath)) return;
@@ -110,17 +93,22 @@ void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath) 
   }
 }
 
-UserSettings ReadUserSettings(const ScreensaverProject& project) {
-  if (!UserSettingsEnabled()) {
-    UserSettings r = ProjectDefaults(project);
-    r.Available = false;
-    return r;
-  }
-  return ReadUserSettings(project, UserSettingsPath());
+UserSettings ProjectUserSettings(const ScreensaverProject& project) {
+  const ProductSettings& s = project.Setting;
+  UserSettings r;
+  r.Available = false;
+  r.ImageMode = s.ShowImageMode;
+  r.SpeedPosition = NearestSpeedIndex(s.Speed);
+  r.Sound = s.Sound;
+  r.Music = s.Music;
+  r.Transition = s.Transition;
+  r.Duration = s.Duration;
+  r.ImageSize = !s.Stretch ? 0 : s.Proportional ? 2 : 1;
+  return r;
 }
 
 UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath) {
-  UserSettings r = ProjectDefaults(project);
+  UserSettings r = ProjectUserSettings(project);
   r.Available = true;
   if (!FileExists(iniPath)) return r;
   const IniDocument doc = IniFile(iniPath).Load();
@@ -132,13 +120,6 @@ UserSettings ReadUserSettings(const ScreensaverProject& project, const std::stri
   r.Transition = ReadFlag(doc, "Transition", r.Transition);
   r.Duration = ReadInt(doc, "Duration", r.Duration);
   return r;
-}
-
-void WriteUserSettings(int32_t imageSize, int32_t imageMode, bool transition, bool music,
-                       bool sound, int32_t duration, int32_t speedPosition) {
-  if (!UserSettingsEnabled()) return;
-  WriteUserSettings(UserSettingsPath(), imageSize, imageMode, transition, music, sound, duration,
-                    speedPosition);
 }
 
 void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,

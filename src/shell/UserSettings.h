@@ -13,18 +13,18 @@ namespace cv {
 
 class ScreensaverProject;
 
-// The program's canonical path cut before its last "." (in its file-name part), plus ".ini".
-std::string UserSettingsPath();
+// The canonical path of the program at programPath cut before its last "." (in its
+// file-name part), plus ".ini"; the empty text when the program does not exist.
+std::string UserSettingsPath(const std::string& programPath);
 
-// True when the program's path ends in ".SCR" (any case) or the first argument is "/C".
-bool UserSettingsEnabled();
+// True when the program's canonical path ends in ".SCR" (any case) or the first argument of
+// its command line is "/C" (any case).
+bool UserSettingsEnabled(const std::string& programPath, const std::string& firstArgument);
 
 // Lays an existing user settings file over the project in memory (file-list flags and
 // settings); no file, no change. Never writes. Throws nothing for bad values: a "Speed"
 // outside 0..20, a negative "Index" (read as 0) and [Files] keys that are not indexes of
 // the file list are ignored.
-void ApplyUserSettings(ScreensaverProject& project);
-// The same with an explicit file (cvtool, tests).
 void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath);
 
 // The [Setting] values the configuration shows, the project's values standing in.
@@ -38,14 +38,15 @@ struct UserSettings {
   bool Music = true;
   bool Transition = true;
 };
-// Available is false (and the project values returned) when UserSettingsEnabled is false.
-UserSettings ReadUserSettings(const ScreensaverProject& project);
+// The values of the file at iniPath (Available true); a missing file or key gives the
+// project's value.
 UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath);
+// The project's own values with Available false: what a run without a user settings file
+// (UserSettingsEnabled false) shows.
+UserSettings ProjectUserSettings(const ScreensaverProject& project);
 
-// Writes the [Setting] keys of the settings dialog when UserSettingsEnabled; other keys
-// stay. Throws cv::Error "Unable to write to <path>".
-void WriteUserSettings(int32_t imageSize, int32_t imageMode, bool transition, bool music,
-                       bool sound, int32_t duration, int32_t speedPosition);
+// Writes the [Setting] keys of the settings dialog; other keys stay. Throws cv::Error
+// "Unable to write to <path>".
 void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,
                        bool transition, bool music, bool sound, int32_t duration,
                        int32_t speedPosition);

@@ -18,8 +18,8 @@ std::string ExpandLongPath(const std::string& path) {
   return result;
 }
 
-std::string GetWorkFolder() {
-  std::string name = FileNamePart(ExpandLongPath(ProgramPath()));
+std::string GetWorkFolder(const std::string& programPath) {
+  std::string name = FileNamePart(ExpandLongPath(programPath));
   name = name.substr(0, name.find('.'));
   std::string folder = TempFolder() + name + "/";
   // A failure surfaces when the first file in the folder is opened.

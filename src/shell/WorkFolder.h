@@ -1,5 +1,5 @@
-// Paths derived from the program: its canonical path and the work folder into which the
-// content package is extracted.
+// Paths derived from the program a run belongs to (the file its content package is read
+// from): its canonical path and the work folder into which the content package is extracted.
 #pragma once
 
 #include <string>
@@ -10,9 +10,10 @@ namespace cv {
 // resolved); the empty text when it does not exist. Never throws.
 std::string ExpandLongPath(const std::string& path);
 
-// The private temporary folder followed by the program's file name cut before its first "."
-// and "/", created (one level) when missing; a failed creation is not reported, it surfaces
-// when a file in it is opened. Throws cv::Error only when the temporary folder is unsafe.
-std::string GetWorkFolder();
+// The private temporary folder followed by the file name of the program at programPath
+// (canonical) cut before its first "." and "/", created (one level) when missing; a failed
+// creation is not reported, it surfaces when a file in it is opened. Throws cv::Error only
+// when the temporary folder is unsafe.
+std::string GetWorkFolder(const std::string& programPath);
 
 }  // namespace cv
