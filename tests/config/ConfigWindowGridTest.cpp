@@ -11,7 +11,6 @@
 #include "controls/ThumbnailGrid.h"
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
-#include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 
@@ -38,18 +37,10 @@ class GridInWindow : public testing::Test {
       project.FileList.Add(SolidPicture(dir, "pic" + std::to_string(i) + ".bmp", 16, 12, 0x101010u * uint32_t(i)));
     }
     cvtest::WriteFile(dir.file("Ocean.scr"), std::string("x"));
-    cv::SetProgramPath(dir.file("Ocean.scr"));
-    cv::SetProgramArguments({});
-  }
-  void TearDown() override {
-    cv::ActiveForms = nullptr;
-    cv::ActiveProject = nullptr;
-    cv::SetProgramPath("");
+    session.ProgramPath = dir.file("Ocean.scr");
   }
   std::unique_ptr<cv::ConfigWindow> Show() {
-    auto w = cv::BuildDesignedWindow(forms, project, "MainWindow");
-    cv::ActiveForms = &forms;
-    cv::ActiveProject = &project;
+    auto w = cv::BuildDesignedWindow(session, "MainWindow");
     w->show();
     grid = dynamic_cast<cv::ThumbnailGrid*>(w->FindComponent("Grid"));
     preview = dynamic_cast<cv::PicturePreview*>(w->FindComponent("Preview"));
@@ -65,6 +56,7 @@ class GridInWindow : public testing::Test {
   cvtest::TempDir dir;
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
+  cv::ConfigSession session{forms, project, {}, {}, {}};
   cv::ThumbnailGrid* grid = nullptr;
   cv::PicturePreview* preview = nullptr;
 };

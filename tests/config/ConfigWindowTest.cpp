@@ -121,8 +121,7 @@ class ConfigWindow : public testing::Test {
     for (int i = 0; i < 10; ++i) project.FileList.Add(dir.file("pic" + std::to_string(i) + ".bmp"));
     cv::Bitmap32 bmp(7, 5, cv::Rgb(1, 2, 3));
     cv::SaveBmpFile(project.FileList.Names[3], bmp);
-    saved = cv::GlobalConfigServices();
-    auto& s = cv::GlobalConfigServices();
+    auto& s = session.Services;
     s.OpenURL = [this](const std::string& u) { rec.urls.push_back(u); };
     s.ShowError = [this](QWidget*, const std::string& m) { rec.errors.push_back(m); };
     s.RunSinglePicture = [this](cv::ScreensaverProject&, const std::string& p) { rec.runs.push_back(p); };
@@ -132,26 +131,17 @@ class ConfigWindow : public testing::Test {
     };
     EnableUserSettings(true);
   }
-  void TearDown() override {
-    cv::ActiveForms = nullptr;
-    cv::ActiveProject = nullptr;
-    cv::GlobalConfigServices() = saved;
-    cv::SetProgramPath("");
-    cv::SetProgramArguments({});
-  }
   // The settings file sits beside a program named "Ocean.scr" when enabled; a program with
   // another extension and no "/C" disables it.
   void EnableUserSettings(bool on) {
-    cv::SetProgramPath(dir.file(on ? "Ocean.scr" : "Ocean.bin"));
-    cvtest::WriteFile(dir.file(on ? "Ocean.scr" : "Ocean.bin"), "x");
-    cv::SetProgramArguments({});
+    session.ProgramPath = dir.file(on ? "Ocean.scr" : "Ocean.bin");
+    cvtest::WriteFile(session.ProgramPath, "x");
+    session.FirstArgument.clear();
   }
   std::string IniPath() { return dir.file("Ocean.ini"); }
 
   std::unique_ptr<cv::ConfigWindow> Show(const char* name) {
-    auto w = cv::BuildDesignedWindow(forms, project, name);
-    cv::ActiveForms = &forms;
-    cv::ActiveProject = &project;
+    auto w = cv::BuildDesignedWindow(session, name);
     w->show();
     return w;
   }
@@ -168,7 +158,7 @@ class ConfigWindow : public testing::Test {
   cvtest::TempDir dir;
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
-  cv::ConfigServices saved;
+  cv::ConfigSession session{forms, project, {}, {}, {}};
   Recorded rec;
 };
 
@@ -258,6 +248,17 @@ TEST_F(ConfigWindow, DisabledUserSettingsAreNeitherReadNorWritten) {
   EXPECT_EQ(cvtest::ReadFile(dir.file("Ocean.ini")), "[Setting]\r\nIndex=4\r\n");
 }
 
+TEST_F(ConfigWindow, SlashCUsesTheUserSettingsFileOfAnyProgram) {
+  EnableUserSettings(false);
+  session.FirstArgument = "/C";
+  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=4\r\n");
+  auto w = Show("Second");
+  EXPECT_EQ(w->SelectedIndex, 4);
+  w->SelectPicture(6);
+  w->close();
+  EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 6);
+}
+
 TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
   project.Setting.Stretch = true;
   project.Setting.Proportional = false;
@@ -345,7 +346,7 @@ TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
 }
 
 TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
-  cv::GlobalConfigServices().OpenURL = saved.OpenURL;
+  session.Services.OpenURL = cv::StandardConfigServices().OpenURL;
   std::string log = dir.file("xdg.log");
   cvtest::WriteFile(dir.file("xdg-open"),
                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n");
@@ -364,7 +365,7 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
 }
 
 TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
-  cv::GlobalConfigServices().SetWallpaper = saved.SetWallpaper;
+  session.Services.SetWallpaper = cv::StandardConfigServices().SetWallpaper;
   std::string log = dir.file("gsettings.log");
   cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
   std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
@@ -389,8 +390,9 @@ TEST_F(ConfigWindow, DemoFormsBuild) {
   cv::RegisterBrowseFormClasses();
   cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
+  cv::ConfigSession demoSession{demo, project, {}, {}, {}};
   for (const char* name : {"MainWindow", "AboutWindow"}) {
-    auto w = cv::BuildDesignedWindow(demo, project, name);
+    auto w = cv::BuildDesignedWindow(demoSession, name);
     EXPECT_GT(w->Components.size(), 3u) << name;
   }
 }

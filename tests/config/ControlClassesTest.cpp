@@ -150,7 +150,8 @@ TEST(BrowseFormClasses, DemoMainWindowHoldsTheBrowsingControls) {
   cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   cv::ScreensaverProject project;
-  auto w = cv::BuildDesignedWindow(demo, project, "MainWindow");
+  cv::ConfigSession session{demo, project, {}, {}, {}};
+  auto w = cv::BuildDesignedWindow(session, "MainWindow");
   auto* grid = dynamic_cast<cv::ThumbnailGrid*>(w->FindComponent("tgPictures"));
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(grid->ShowCheckBox());

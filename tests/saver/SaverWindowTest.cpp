@@ -17,6 +17,7 @@
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
 #include "picture/PictureProjectWriter.h"
+#include "platform/Platform.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 #include "water/WaterRenderer.h"
@@ -70,6 +71,13 @@ struct Fixture {
     return dir.file(name);
   }
 };
+
+// The run of a show started from the test program itself, with the display's frame rate.
+cv::SaverOptions RunOptions() {
+  cv::SaverOptions options;
+  options.ProgramPath = cv::ExecutablePath();
+  return options;
+}
 
 cv::ScreensaverProject MakeProject(const std::vector<std::string>& files, bool transition = false) {
   cv::ScreensaverProject p;
@@ -137,7 +145,7 @@ TEST(SaverWindow, ExitRules) {
   const std::string pic = fx.Plain("a.bmp", 0x00336699);
   for (const Case& c : cases) {
     cv::ScreensaverProject project = MakeProject({pic});
-    SaverWindow w(project);
+    SaverWindow w(project, RunOptions());
     w.show();
     ASSERT_TRUE(w.IdleInstalled()) << c.what;
     c.input(w);
@@ -150,7 +158,7 @@ TEST(SaverWindow, ExitRules) {
 TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
   Fixture fx;
   cv::ScreensaverProject project = MakeProject({fx.Project("p.cvp", "")});
-  SaverWindow w(project);
+  SaverWindow w(project, RunOptions());
   w.show();
   ASSERT_FALSE(w.IsPlainPicture());
   bool done = true;
@@ -172,7 +180,7 @@ TEST(SaverWindow, NothingSelectedShowsTheErrorAndStaysBlack) {
   project.FileList.SetEnabled(0, false);
   std::string text;
   AnswerNextMessageBox(text);
-  SaverWindow w(project);
+  SaverWindow w(project, RunOptions());
   w.show();
   EXPECT_EQ(text, "Unable to run screensaver.\r\nPlease configure!");
   EXPECT_FALSE(w.IdleInstalled());
@@ -186,33 +194,45 @@ TEST(SaverWindow, EmptyListShowsNoWindow) {
   cv::ScreensaverProject project;
   std::string text;
   AnswerNextMessageBox(text);
-  cv::RunScreenSaver(project);
+  cv::RunScreenSaver(project, RunOptions());
   EXPECT_EQ(text, "No image found in Images List.");
 }
 
 TEST(SaverWindow, RunSinglePictureShowsThatPictureOnly) {
-  Fixture fx;
-  cv::ScreensaverProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x0000FF00)});
-  project.Setting.Music = true;
-  project.Setting.MusicFile = fx.Sound("m.wav");
-  const std::string wanted = fx.Plain("c.bmp", 0x000000FF, 100, 80);
-  std::vector<std::string> shown;
-  uint32_t centre = 0;
-  bool music = true;
-  QTimer::singleShot(100, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* w = dynamic_cast<SaverWindow*>(top); w && w->isVisible()) {
-        shown = w->Show()->ShowList();
-        centre = w->grab().toImage().pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF;
-        music = w->Music() != nullptr;
-        Key(*w, Qt::Key_X, "x");
+  // The user settings file beside the program decides the size: fitted to the screen with
+  // "ImageSize=1", its own 100 x 80 (black around it) without the file.
+  for (const bool fitted : {false, true}) {
+    SCOPED_TRACE(fitted ? "fitted" : "own size");
+    Fixture fx;
+    cv::ScreensaverProject project = MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Plain("b.bmp", 0x0000FF00)});
+    project.Setting.Music = true;
+    project.Setting.MusicFile = fx.Sound("m.wav");
+    const std::string wanted = fx.Plain("c.bmp", 0x000000FF, 100, 80);
+    cv::SaverOptions options;
+    options.ProgramPath = fx.dir.file("Ocean.scr");
+    cvtest::WriteFile(options.ProgramPath, std::string("engine"));
+    if (fitted) cvtest::WriteFile(fx.dir.file("Ocean.ini"), std::string("[Setting]\r\nImageSize=1\r\n"));
+    std::vector<std::string> shown;
+    uint32_t centre = 0, corner = 0x123456;  // corner: an eighth in from the top left
+    bool music = true;
+    QTimer::singleShot(100, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* w = dynamic_cast<SaverWindow*>(top); w && w->isVisible()) {
+          shown = w->Show()->ShowList();
+          const QImage screen = w->grab().toImage();
+          centre = screen.pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF;
+          corner = screen.pixel(w->width() / 8, w->height() / 8) & 0xFFFFFF;
+          music = w->Music() != nullptr;
+          Key(*w, Qt::Key_X, "x");
+        }
       }
-    }
-  });
-  cv::RunSinglePicture(project, wanted);
-  EXPECT_EQ(shown, std::vector<std::string>{wanted});
-  EXPECT_EQ(centre, 0x0000FFu);
-  EXPECT_FALSE(music);
+    });
+    cv::RunSinglePicture(project, wanted, options);
+    EXPECT_EQ(shown, std::vector<std::string>{wanted});
+    EXPECT_EQ(centre, 0x0000FFu);
+    EXPECT_EQ(corner, fitted ? 0x0000FFu : 0u);
+    EXPECT_FALSE(music);
+  }
 }
 
 // A window whose tick counter the test moves; each read of the counter can also advance it,
@@ -223,7 +243,7 @@ struct TickedWindow {
   cv::ScreensaverProject project;
   std::unique_ptr<SaverWindow> w;
   explicit TickedWindow(cv::ScreensaverProject p) : project(std::move(p)) {
-    w = std::make_unique<SaverWindow>(project, [this] { return now += stepPerRead; });
+    w = std::make_unique<SaverWindow>(project, RunOptions(), [this] { return now += stepPerRead; });
     w->show();
   }
   void Pass() {

@@ -88,6 +88,44 @@ TEST(CommandLineSettings, SingleWithoutAUsableIndexShowsTheFirstPicture) {
   }
 }
 
+TEST(CommandLineSettings, RunOverridesReadTheSelectionOnlyForAnOrderAndSilenceLast) {
+  // The file excludes pictures 1 and 4 and selects picture 3.
+  cvtest::TempDir dir;
+  const std::string ini = dir.file("saver.ini");
+  cvtest::WriteFile(ini, std::string("[Setting]\r\nIndex=3\r\n[Files]\r\n1=\r\n4=\r\n"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool silenced;
+    bool fileExists;
+    std::string flags;
+    bool sound, music;
+    int duration;
+  };
+  const Case cases[] = {
+      {"nothing given", {}, false, true, "TFTTT", true, true, 30},
+      {"favorites from the file", {"--order", "favorites"}, false, true, "TFTTF", true, true, 30},
+      {"single from the file", {"--order", "single"}, false, true, "FFFTF", true, true, 30},
+      {"no file: every picture", {"--order", "favorites"}, false, false, "TTTTT", true, true, 30},
+      {"no file: the first picture", {"--order", "single"}, false, false, "TFFFF", true, true, 30},
+      {"no order keeps the list", {"--duration", "7"}, false, true, "TFTTT", true, true, 7},
+      {"silence", {}, true, true, "TFTTT", false, false, 30},
+      {"silence wins over the options", {"--sound", "--music"}, true, true, "TFTTT", false, false, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreensaverProject p;
+    for (const char* name : {"a.cvp", "b.cvp", "c.jpg", "d.cvp", "e.gif"}) p.FileList.Add(name, true);
+    p.FileList.SetEnabled(1, false);  // what the user settings file left
+    std::vector<std::string> args = c.args;
+    ApplyRunOverrides(p, TakeCommandLineSettings(args), c.silenced, c.fileExists ? ini : dir.file("none.ini"));
+    EXPECT_EQ(Flags(p), c.flags);
+    EXPECT_EQ(p.Setting.Sound, c.sound);
+    EXPECT_EQ(p.Setting.Music, c.music);
+    EXPECT_EQ(p.Setting.Duration, c.duration);
+  }
+}
+
 TEST(CommandLineSettings, OtherArgumentsStayAndBadValuesFail) {
   std::vector<std::string> args = {"-root", "--duration", "5", "/S", "--no-music", "x"};
   const CommandLineSettings s = TakeCommandLineSettings(args);

@@ -7,6 +7,7 @@
 #include "ShellTestUtil.h"
 #include "common/TestUtil.h"
 #include "platform/Error.h"
+#include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
 #include "shell/WorkFolder.h"
@@ -70,7 +71,7 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, cv::ExpandLongPath(env.program));
 
-  const std::string work = cv::GetWorkFolder();
+  const std::string work = cv::GetWorkFolder(env.program);
   EXPECT_EQ(work, cv::TempFolder() + "ocean/");
   EXPECT_EQ(FolderNames(work),
             (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
@@ -90,7 +91,7 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   EXPECT_EQ(project.Setting.PreviewFile, work + "lake.jpg");
   EXPECT_EQ(project.UISetting.UIFile, work + "CVGUI.cvu");
 
-  cv::RemoveExtractedFiles(project);
+  cv::RemoveExtractedFiles(env.program);
   EXPECT_FALSE(fs::exists(work));
 }
 
@@ -99,9 +100,9 @@ TEST(CVMSaverTest, CleanUpKeepsForeignFilesAndTheirFolder) {
   cvtest::WriteFile(env.program, ContentPackage({"a.jpg"}, {"A"}, "", "[FileList]\r\na.jpg=1\r\n"));
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, env.program);
-  const std::string work = cv::GetWorkFolder();
+  const std::string work = cv::GetWorkFolder(env.program);
   cvtest::WriteFile(work + "foreign.txt", std::string("keep"));
-  cv::RemoveExtractedFiles(project);
+  cv::RemoveExtractedFiles(env.program);
   EXPECT_EQ(FolderNames(work), std::vector<std::string>{"foreign.txt"});
 }
 
@@ -126,7 +127,7 @@ TEST(CVMSaverTest, EmptyPreviewStaysEmpty) {
   cv::ExtractContentPackage(project, env.program);
   EXPECT_EQ(project.Setting.PreviewFile, "");
   EXPECT_EQ(project.FileList.Count(), 0);
-  cv::RemoveExtractedFiles(project);
+  cv::RemoveExtractedFiles(env.program);
 }
 
 }  // namespace

@@ -67,13 +67,8 @@ TEST(PlatformTest, ConfigFolderFollowsXdgThenHome) {
   EXPECT_EQ(cv::ConfigFolder(), "/home/someone/.config/");
 }
 
-TEST(PlatformTest, ProgramPathDefaultsToExecutableAndCanBeOverridden) {
-  const std::string self = cv::ProgramPath();
-  EXPECT_EQ(fs::path(self).filename(), "test_shell");
-  cv::SetProgramPath("/some/other.scr");
-  EXPECT_EQ(cv::ProgramPath(), "/some/other.scr");
-  cv::SetProgramPath("");
-  EXPECT_EQ(cv::ProgramPath(), self);
+TEST(PlatformTest, ExecutablePathIsTheRunningProgram) {
+  EXPECT_EQ(fs::path(cv::ExecutablePath()).filename(), "test_shell");
 }
 
 TEST(PlatformTest, RunProgramPassesArgumentsVerbatimAndReportsExitCode) {

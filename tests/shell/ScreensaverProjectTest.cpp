@@ -4,6 +4,7 @@
 
 #include "ShellTestUtil.h"
 #include "common/TestUtil.h"
+#include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/InstallConfig.h"
 

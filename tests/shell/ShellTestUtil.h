@@ -1,5 +1,5 @@
 // Fixtures shared by the shell tests: packs built from parts, and an isolated environment
-// (private temporary folder and program path inside a fresh folder).
+// (private temporary folder and a program file inside a fresh folder).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
-#include "platform/Platform.h"
 #include "shell/ResourcePack.h"
 
 namespace shelltest {
@@ -34,25 +33,21 @@ inline std::string Pack(const std::vector<std::string>& entries) {
   return out.str();
 }
 
-// Points TMPDIR and the program path into a fresh folder for the life of the object.
+// Points TMPDIR into a fresh folder for the life of the object and writes a program file
+// there, whose path the test passes to the functions that derive paths from the program.
 class IsolatedProgram {
  public:
   explicit IsolatedProgram(const std::string& programName = "saver.scr") {
     env_.Set("TMPDIR", dir.path().string());
     program = dir.file(programName);
     cvtest::WriteFile(program, std::string("engine"));
-    cv::SetProgramPath(program);
-  }
-  ~IsolatedProgram() {
-    cv::SetProgramPath("");
-    cv::SetProgramArguments({});
   }
 
   cvtest::TempDir dir;
   std::string program;
 
  private:
-  cvtest::ScopedEnv env_;  // TMPDIR, restored after the program path is reset
+  cvtest::ScopedEnv env_;  // TMPDIR, restored when the object ends
 };
 
 }  // namespace shelltest

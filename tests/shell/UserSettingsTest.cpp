@@ -87,38 +87,35 @@ TEST(UserSettingsTest, ReadUserSettingsUsesProjectValuesWhereKeysAreMissing) {
   project.Setting.Proportional = true;
   project.Setting.Duration = 45;
 
-  cv::UserSettings r = cv::ReadUserSettings(project);  // no file yet
+  const std::string ini = cv::UserSettingsPath(env.program);
+  cv::UserSettings r = cv::ReadUserSettings(project, ini);  // no file yet
   EXPECT_TRUE(r.Available);
   EXPECT_EQ(r.ImageSize, 2);
   EXPECT_EQ(r.SpeedPosition, 12);
   EXPECT_EQ(r.Duration, 45);
 
-  cvtest::WriteFile(cv::UserSettingsPath(), std::string("[Setting]\r\nImageSize=0\r\nSound=0\r\n"));
-  r = cv::ReadUserSettings(project);
+  cvtest::WriteFile(ini, std::string("[Setting]\r\nImageSize=0\r\nSound=0\r\n"));
+  r = cv::ReadUserSettings(project, ini);
   EXPECT_EQ(r.ImageSize, 0);
   EXPECT_FALSE(r.Sound);
   EXPECT_EQ(r.SpeedPosition, 12);
   EXPECT_EQ(r.ImageMode, 0);
 
+  // Without a user settings file the project's own values are offered, and not as available.
   project.Setting.Stretch = false;
   project.Setting.Speed = 135;  // not in the table: the nearest entry (140) is offered
-  cv::SetProgramPath(env.dir.file("saver"));
-  r = cv::ReadUserSettings(project);
+  r = cv::ProjectUserSettings(project);
   EXPECT_FALSE(r.Available);
   EXPECT_EQ(r.ImageSize, 0);
   EXPECT_EQ(r.SpeedPosition, 12);
 }
 
-TEST(UserSettingsTest, WriteUserSettingsOnlyWhenEnabledAndKeepsOtherKeys) {
+TEST(UserSettingsTest, WriteUserSettingsKeepsOtherKeys) {
   shelltest::IsolatedProgram env("plain-engine");
-  const std::string path = cv::UserSettingsPath();
+  const std::string path = cv::UserSettingsPath(env.program);
   EXPECT_EQ(path, env.dir.file("plain-engine.ini"));
-  cv::WriteUserSettings(2, 1, true, false, true, 15, 4);
-  EXPECT_FALSE(std::filesystem::exists(path));  // neither ".scr" nor "/C"
-
   cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=3\r\n[Files]\r\n1=\r\n"));
-  cv::SetProgramArguments({"/c"});
-  cv::WriteUserSettings(2, 1, true, false, true, 15, 4);
+  cv::WriteUserSettings(path, 2, 1, true, false, true, 15, 4);
   EXPECT_EQ(cvtest::ReadFile(path),
             "[Setting]\r\nIndex=3\r\nImageSize=2\r\nImageMode=1\r\nSpeed=4\r\nSound=1\r\n"
             "Music=0\r\nTransition=1\r\nDuration=15\r\n[Files]\r\n1=\r\n");
@@ -137,15 +134,21 @@ TEST(UserSettingsTest, PathAndEnabledFollowTheProgramName) {
   };
   for (const auto& c : cases) {
     shelltest::IsolatedProgram env(c.program);
-    EXPECT_EQ(cv::UserSettingsPath(), env.dir.file(c.ini)) << c.program;
-    EXPECT_EQ(cv::UserSettingsEnabled(), c.enabled) << c.program;
+    EXPECT_EQ(cv::UserSettingsPath(env.program), env.dir.file(c.ini)) << c.program;
+    EXPECT_EQ(cv::UserSettingsEnabled(env.program, ""), c.enabled) << c.program;
+    // "/C" (any case) as the first argument turns the file on for any program name.
+    EXPECT_TRUE(cv::UserSettingsEnabled(env.program, "/c")) << c.program;
+    EXPECT_EQ(cv::UserSettingsEnabled(env.program, "/S"), c.enabled) << c.program;
   }
   // A dot in the folder name does not count.
   shelltest::IsolatedProgram env;
   std::filesystem::create_directory(env.dir.path() / "v1.2");
-  cvtest::WriteFile(env.dir.path() / "v1.2" / "saver", std::string("x"));
-  cv::SetProgramPath((env.dir.path() / "v1.2" / "saver").string());
-  EXPECT_EQ(cv::UserSettingsPath(), (env.dir.path() / "v1.2" / "saver.ini").string());
+  const std::string program = (env.dir.path() / "v1.2" / "saver").string();
+  cvtest::WriteFile(program, std::string("x"));
+  EXPECT_EQ(cv::UserSettingsPath(program), (env.dir.path() / "v1.2" / "saver.ini").string());
+  // A program that does not exist has no user settings file.
+  EXPECT_EQ(cv::UserSettingsPath(env.dir.file("missing.scr")), "");
+  EXPECT_FALSE(cv::UserSettingsEnabled(env.dir.file("missing.scr"), ""));
 }
 
 TEST(UserSettingsTest, SelectionRoundTrip) {
