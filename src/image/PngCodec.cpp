@@ -48,6 +48,9 @@ bool IsPng(std::span<const uint8_t> data) {
 }
 
 Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels) {
+  // libspng reads the header before it checks the signature, and reports other bytes as a
+  // short stream; say what they are.
+  if (!IsPng(data)) ThrowPng(SPNG_ESIGNATURE);
   Spng png(0);
   png.Check(spng_set_chunk_limits(png.get(), kMaxChunkBytes, kMaxChunkCache));
   png.Check(spng_set_png_buffer(png.get(), data.data(), data.size()));
