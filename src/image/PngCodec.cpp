@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <spng.h>
 
@@ -61,13 +62,23 @@ Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64
     throw Error("PNG error: picture size " + std::to_string(ihdr.width) + "x" +
                 std::to_string(ihdr.height) + " is too large");
   }
-  size_t size = 0;
-  png.Check(spng_decoded_image_size(png.get(), SPNG_FMT_RGBA8, &size));
   Bitmap32 out(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height));
-  if (size != out.PixelCount() * 4) ThrowPng(SPNG_EINTERNAL);
-  // RGBA8 takes four bytes a pixel, like the bitmap: decode into its storage, then turn each
-  // pixel into 0x00RRGGBB in place.
-  png.Check(spng_decode_image(png.get(), out.Data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+  const size_t bytes = out.PixelCount() * 4;
+  if (ihdr.bit_depth == 16) {
+    // libspng's 8-bit output drops the low byte; rounding keeps every sample within half a
+    // level: v * 255 / 65535 = v / 257, rounded.
+    std::vector<uint16_t> wide(out.PixelCount() * 4);
+    png.Check(spng_decode_image(png.get(), wide.data(), wide.size() * 2, SPNG_FMT_RGBA16,
+                                SPNG_DECODE_TRNS));
+    auto* narrow = reinterpret_cast<uint8_t*>(out.Data());
+    for (size_t i = 0; i < wide.size(); ++i) {
+      narrow[i] = static_cast<uint8_t>((uint32_t{wide[i]} * 255 + 32767) / 65535);
+    }
+  } else {
+    // RGBA8 takes four bytes a pixel, like the bitmap: decode into its storage, then turn
+    // each pixel into 0x00RRGGBB in place.
+    png.Check(spng_decode_image(png.get(), out.Data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+  }
   CompositeRgbaInPlace(out, background);
   return out;
 }

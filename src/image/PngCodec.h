@@ -14,7 +14,7 @@ namespace cv {
 bool IsPng(std::span<const uint8_t> data);
 
 // Decodes a PNG of any colour type, bit depth and interlacing into 0x00RRGGBB pixels: 16-bit
-// samples keep their high byte, palette and tRNS transparency apply, and alpha is composited
+// samples are rounded to 8 bits, palette and tRNS transparency apply, and alpha is composited
 // over black. Samples are taken as stored (no gamma correction). Throws cv::Error
 // "PNG error: <libspng's message>" on damaged data and for pictures of more than
 // kMaxImagePixels pixels.

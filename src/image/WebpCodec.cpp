@@ -85,6 +85,8 @@ bool IsWebp(std::span<const uint8_t> data) {
 }
 
 Bitmap32 DecodeWebpOver(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels) {
+  // libwebp also takes bare VP8 and VP8L bitstreams; a picture file has the RIFF container.
+  if (!IsWebp(data)) throw Error("WebP error: no RIFF WEBP header");
   WebpDecoder decoder;
   WebPDecoderConfig& config = decoder.config();
   const VP8StatusCode features = WebPGetFeatures(data.data(), data.size(), &config.input);

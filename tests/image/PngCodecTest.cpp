@@ -125,9 +125,9 @@ std::vector<uint8_t> BuildPng(const PngSpec& s) {
 }
 
 // What a sample of the given depth means as an 8-bit value: low depths scale up to 255,
-// 16-bit samples keep their high byte.
+// 16-bit samples scale down to the nearest level.
 int To8(int v, int depth) {
-  if (depth == 16) return v >> 8;
+  if (depth == 16) return (v * 255 + 32767) / 65535;
   return v * 255 / ((1 << depth) - 1);
 }
 
@@ -159,8 +159,11 @@ std::vector<DecodeCase> DecodeCases() {
                     [](int x, int y) {
                       return std::vector<int>{x * 0x3300 + 0x7F, y * 0x5500 + 0xFF, 0xABCD};
                     }},
+                   // 0x00FF is 0.99 of a level: it rounds up, where keeping the high byte
+                   // would give 0.
                    [](int x, int y) {
-                     return Rgb(static_cast<uint8_t>(x * 0x33), static_cast<uint8_t>(y * 0x55), 0xAB);
+                     return Rgb(static_cast<uint8_t>(To8(x * 0x3300 + 0x7F, 16)),
+                                static_cast<uint8_t>(To8(y * 0x5500 + 0xFF, 16)), 0xAB);
                    }});
   const std::array<int, 4> alphas = {255, 0, 128, 1};
   cases.push_back({"RGBA 8-bit",
