@@ -176,7 +176,8 @@ class MaskUndoRecorder {
   void Touch(const MaskRect& changed) { pending_ = pending_.United(changed); }
   // The patch of everything changed since the last patch, shrunk to the pixels that differ.
   MaskPatch TakePatch(const Bitmap32& mask);
-  // Reverts / re-applies a patch on mask, keeping the recorder's copy in step.
+  // Reverts / re-applies a patch on mask, keeping the recorder's copy in step. Take the
+  // pending patch first: edits not yet taken would be mixed into the restored pixels.
   void Undo(Bitmap32& mask, const MaskPatch& patch);
   void Redo(Bitmap32& mask, const MaskPatch& patch);
 
