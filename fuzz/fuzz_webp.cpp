@@ -1,0 +1,22 @@
+// WebP decoder (stills and the first frame of animations) on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "image/WebpCodec.h"
+#include "platform/Error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  cv::Bitmap32 picture;
+  try {
+    picture = cv::DecodeWebpOver(std::span<const uint8_t>(data, size), 0x123456, int64_t{1} << 22);
+  } catch (const cv::Error&) {
+    return 0;
+  }
+  if (picture.Empty()) std::abort();
+  for (size_t i = 0; i < picture.PixelCount(); ++i)
+    if (picture.Data()[i] >> 24) std::abort();
+  return 0;
+}
