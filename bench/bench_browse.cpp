@@ -97,7 +97,7 @@ void BM_FullDecode300(benchmark::State& state) {
   const auto& paths = Jpegs().paths;
   for (auto _ : state) {
     for (const std::string& p : paths) {
-      cv::Bitmap32 bmp = cv::DecodePictureFile(p);
+      cv::Bitmap32 bmp = cv::DecodePicture(p);
       benchmark::DoNotOptimize(bmp.Data());
     }
   }

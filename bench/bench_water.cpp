@@ -1,5 +1,6 @@
 // The water renderer and the fade blend, each paired with the memory traffic it is judged
-// against: a copy of one 32-bit frame, or of one 24-bit frame.
+// against: a copy of one 32-bit frame, or (for the blend's former 24-bit images) of one
+// 24-bit frame.
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -7,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "image/FastBitmap24.h"
+#include "image/Bitmap32.h"
 #include "picture/PictureProject.h"
 #include "water/FadeBlend.h"
 #include "water/WorkerPool.h"
@@ -55,9 +56,7 @@ void RunNextFrame(benchmark::State& state, bool jitter, int threads = 0) {
   cv::WaterRenderer gen;
   gen.SetSeed(1);
   gen.SetThreads(threads);
-  gen.Attach(project);
-  gen.SetWeather(false);
-  gen.Reset();
+  gen.Start(project);
   for (auto _ : state) {
     gen.NextFrame();
     benchmark::DoNotOptimize(gen.Output().Data());
@@ -83,26 +82,28 @@ void BM_FrameCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n) * 4);
 }
 
+// A copy of a frame of 24-bit rows (3 bytes a pixel, rows padded to 4 bytes): the traffic
+// bound the fade blend was judged against when it worked on 24-bit images.
 void BM_FrameCopy24(benchmark::State& state) {
-  cv::FastBitmap24 from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  cv::FastBitmap24 to(from.Width(), from.Height());
-  std::memset(from.Data(), 0x5A, from.ByteCount());
+  const size_t stride = (static_cast<size_t>(state.range(0)) * 3 + 3) & ~size_t{3};
+  const size_t n = stride * static_cast<size_t>(state.range(1));
+  std::vector<uint8_t> from(n, 0x5A), to(n, 0);
   for (auto _ : state) {
-    std::memcpy(to.Data(), from.Data(), from.ByteCount());
-    benchmark::DoNotOptimize(to.Data());
+    std::memcpy(to.data(), from.data(), n);
+    benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.ByteCount()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
 void BM_FadeBlend(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  cv::FastBitmap24 incoming(w, h), outgoing(w, h), out(w, h);
-  for (size_t i = 0; i < incoming.ByteCount(); ++i) {
-    incoming.Data()[i] = static_cast<uint8_t>(i * 7);
-    outgoing.Data()[i] = static_cast<uint8_t>(i * 13 + 5);
+  cv::Bitmap32 incoming(w, h), outgoing(w, h), out(w, h);
+  for (size_t i = 0; i < incoming.PixelCount(); ++i) {
+    incoming.Data()[i] = static_cast<uint32_t>(i * 0x070707u) & 0x00FFFFFFu;
+    outgoing.Data()[i] = static_cast<uint32_t>(i * 0x0D0D0Du + 0x050505u) & 0x00FFFFFFu;
   }
-  // The fade borrows the renderer's threads; a pool of the same size stands in for them.
+  // The fade has threads of its own, one per core; a pool of the same size stands in for them.
   cv::WorkerPool pool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   int alpha = 10;
   for (auto _ : state) {
@@ -111,7 +112,7 @@ void BM_FadeBlend(benchmark::State& state) {
     benchmark::DoNotOptimize(out.Data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.ByteCount()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.PixelCount() * 4));
 }
 
 }  // namespace

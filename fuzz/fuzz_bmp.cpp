@@ -1,10 +1,10 @@
-// BMP decoder on arbitrary bytes.
+// BMP decoder on arbitrary bytes: any input decodes or raises cv::Error.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <span>
 
 #include "image/BmpCodec.h"
+#include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     cv::Bitmap32 out = cv::DecodeBmp(bytes, int64_t{1} << 22);
     (void)out;
-  } catch (const std::exception&) {
+  } catch (const cv::Error&) {
   }
   return 0;
 }

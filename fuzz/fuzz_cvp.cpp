@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "picture/PictureProject.h"
+#include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cv::PictureProject project;
   try {
     project.LoadHeader(path);
-  } catch (const std::exception&) {
+  } catch (const cv::Error&) {
   }
   try {
     project.Load(path);
-  } catch (const std::exception&) {
+  } catch (const cv::Error&) {
   }
   return 0;
 }

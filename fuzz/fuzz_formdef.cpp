@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the form definition file loader and prepares every form it loads.
+// Feeds arbitrary bytes to the form definition file loader and prepares every form it loads:
+// any input must load or raise cv::Error.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 
 #include "forms/FormDefinitionFile.h"
+#include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cv::ReplacePlaceholders(text, "<CompanyName>", "x", "y");
       forms.FindForm(name);
     }
-  } catch (const std::runtime_error&) {
+  } catch (const cv::Error&) {
   }
   return 0;
 }

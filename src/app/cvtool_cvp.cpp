@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProjectWriter.h"
 #include "picture/PictureProject.h"
+#include "platform/Error.h"
 #include "platform/Text.h"
 
 namespace {
@@ -70,9 +70,9 @@ int Info(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--header") header = true;
     else if (file.empty() && (a.empty() || a[0] != '-')) file = a;
-    else throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+    else throw cv::Error("unexpected argument '" + a + "'\n" + kUsage);
   }
-  if (file.empty()) throw std::invalid_argument(std::string("missing FILE\n") + kUsage);
+  if (file.empty()) throw cv::Error(std::string("missing FILE\n") + kUsage);
 
   cv::PictureProject p;
   try {
@@ -114,7 +114,7 @@ using cv::Trim;
 // A small INI reader: "section.key" (lower case) -> value. Later duplicates win.
 std::map<std::string, std::string> ReadIni(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw cv::Error("cannot read " + path);
   std::map<std::string, std::string> values;
   std::string line, section;
   while (std::getline(in, line)) {
@@ -125,7 +125,7 @@ std::map<std::string, std::string> ReadIni(const std::string& path) {
       continue;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos) throw std::runtime_error(path + ": line without '=': " + line);
+    if (eq == std::string::npos) throw cv::Error(path + ": line without '=': " + line);
     values[section + "." + Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
   }
   return values;
@@ -137,7 +137,7 @@ int32_t ParseInt(const std::string& text, const std::string& what) {
   errno = 0;
   long long v = std::strtoll(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
   if (text.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
-    throw std::invalid_argument(what + ": not a number: '" + text + "'");
+    throw cv::Error(what + ": not a number: '" + text + "'");
   }
   return static_cast<int32_t>(v);
 }
@@ -183,7 +183,7 @@ int Make(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value\n" + kUsage);
+      if (i + 1 >= args.size()) throw cv::Error(a + " needs a value\n" + kUsage);
       return args[++i];
     };
     if (a == "--picture") picturePath = value();
@@ -198,15 +198,15 @@ int Make(const std::vector<std::string>& args) {
     else if (a == "--layer") {
       const std::string& v = value();
       if (v.size() != 8 || v[1] != '=' || v[0] < '1' || v[0] > '4') {
-        throw std::invalid_argument("--layer wants N=RRGGBB with N in 1..4, not '" + v + "'");
+        throw cv::Error("--layer wants N=RRGGBB with N in 1..4, not '" + v + "'");
       }
       layerColour[static_cast<size_t>(v[0] - '0')] = static_cast<uint32_t>(ParseInt("0x" + v.substr(2), "--layer"));
     } else {
-      throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+      throw cv::Error("unexpected argument '" + a + "'\n" + kUsage);
     }
   }
-  if (picturePath.empty() || out.empty()) throw std::invalid_argument(std::string("--picture and -o are required\n") + kUsage);
-  if (quality < 1 || quality > 100) throw std::invalid_argument("--quality must be 1..100");
+  if (picturePath.empty() || out.empty()) throw cv::Error(std::string("--picture and -o are required\n") + kUsage);
+  if (quality < 1 || quality > 100) throw cv::Error("--quality must be 1..100");
 
   Values v;
   if (!iniPath.empty()) {
@@ -214,15 +214,16 @@ int Make(const std::vector<std::string>& args) {
     v.source = iniPath;
   }
 
-  const cv::Bitmap32 picture = cv::DecodePictureFile(picturePath);
+  const cv::Bitmap32 picture = cv::DecodePicture(picturePath);
+  // A JPEG picture is stored as it is, not encoded again.
   std::vector<uint8_t> pictureJpeg;
-  if (cv::UpperExtension(picturePath) == ".JPG") pictureJpeg = cv::ReadFileBytes(picturePath);
+  if (cv::PictureFormatForPath(picturePath)->name == "JPEG") pictureJpeg = cv::ReadFileBytes(picturePath);
 
   cv::Bitmap32 mask(picture.Width(), picture.Height(), 0);
   if (!maskPath.empty()) {
-    const cv::Bitmap32 image = cv::DecodePictureFile(maskPath);
+    const cv::Bitmap32 image = cv::DecodePicture(maskPath);
     if (image.Width() != picture.Width() || image.Height() != picture.Height()) {
-      throw std::runtime_error("the mask is " + Size(image) + ", the picture " + Size(picture));
+      throw cv::Error("the mask is " + Size(image) + ", the picture " + Size(picture));
     }
     long long stray = 0;
     for (size_t i = 0; i < image.PixelCount(); ++i) {
@@ -250,7 +251,7 @@ int Make(const std::vector<std::string>& args) {
     w.Perspective = static_cast<uint8_t>(v.Int(s + "Perspective", 0) != 0);
     w.CycleDegrees = v.Int(s + "CycleDegrees", 360);
     w.Jitter = v.Int(s + "Jitter", 0);
-    if (w.CycleDegrees == 0) throw std::invalid_argument(v.source + " [" + s + "CycleDegrees] must not be 0");
+    if (w.CycleDegrees == 0) throw cv::Error(v.source + " [" + s + "CycleDegrees] must not be 0");
   }
   cv::WeatherParams weather{0, 50, 1, 0, 0, 0};
   if (const std::string* kind = v.Find("weather.Kind")) {
@@ -283,7 +284,7 @@ int Cvp(const std::vector<std::string>& args) {
   }
   if (args[0] == "info") return Info(rest);
   if (args[0] == "make") return Make(rest);
-  throw std::invalid_argument("unknown cvp command '" + args[0] + "'\n" + kUsage);
+  throw cv::Error("unknown cvp command '" + args[0] + "'\n" + kUsage);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/cvtool.h"
 #include "image/BmpCodec.h"
 #include "picture/PictureProject.h"
+#include "platform/Error.h"
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
 
@@ -38,7 +38,7 @@ int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo
   char* end = nullptr;
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
-    throw std::invalid_argument(what + ": not a number in " + std::to_string(lo) + ".." + std::to_string(hi) +
+    throw cv::Error(what + ": not a number in " + std::to_string(lo) + ".." + std::to_string(hi) +
                                 ": '" + text + "'");
   return v;
 }
@@ -56,7 +56,7 @@ int Render(const std::vector<std::string>& args) {
       return 0;
     }
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value\n" + kUsage);
+      if (i + 1 >= args.size()) throw cv::Error(a + " needs a value\n" + kUsage);
       return args[++i];
     };
     if (a == "--frames") {
@@ -66,7 +66,7 @@ int Render(const std::vector<std::string>& args) {
     } else if (a == "--size") {
       const std::string& v = value();
       const size_t x = v.find_first_of("xX");
-      if (x == std::string::npos) throw std::invalid_argument("--size: expected WxH: '" + v + "'");
+      if (x == std::string::npos) throw cv::Error("--size: expected WxH: '" + v + "'");
       width = static_cast<int>(ParseNumber(v.substr(0, x), "--size width", 1, 16384));
       height = static_cast<int>(ParseNumber(v.substr(x + 1), "--size height", 1, 16384));
       fit = true;
@@ -79,12 +79,12 @@ int Render(const std::vector<std::string>& args) {
     } else if (file.empty() && !a.empty() && a[0] != '-') {
       file = a;
     } else {
-      throw std::invalid_argument("unexpected argument '" + a + "'\n" + kUsage);
+      throw cv::Error("unexpected argument '" + a + "'\n" + kUsage);
     }
   }
-  if (file.empty()) throw std::invalid_argument(std::string("missing FILE.cvp\n") + kUsage);
-  if (!frames) throw std::invalid_argument(std::string("missing --frames\n") + kUsage);
-  if (out.empty()) throw std::invalid_argument(std::string("missing --out\n") + kUsage);
+  if (file.empty()) throw cv::Error(std::string("missing FILE.cvp\n") + kUsage);
+  if (!frames) throw cv::Error(std::string("missing --frames\n") + kUsage);
+  if (out.empty()) throw cv::Error(std::string("missing --out\n") + kUsage);
 
   cv::PictureProject project;
   project.Load(file);
@@ -92,10 +92,7 @@ int Render(const std::vector<std::string>& args) {
   if (fit) cv::FitProject(proportional, project, width, height);
   cv::WaterRenderer renderer;
   if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
-  renderer.Attach(project);
-  renderer.SetWeather(false);
-  renderer.Reset();
-  renderer.SetWeather(project.Weather.Kind > 0);
+  renderer.Start(project);
 
   std::filesystem::create_directories(out);
   for (int64_t n = 0; n <= *frames; ++n) {

@@ -163,8 +163,8 @@ void ConfigWindow::SetAsWallpaper() {
   if (PictureCount() == 0) return;
   const std::string& path = session_.Project.FileList.Names[SelectedIndex];
   Bitmap32 bitmap;
-  if (Upper(UpperExtension(path)) != ".CVP") {
-    bitmap = DecodePictureFile(path);
+  if (!IsPictureProjectPath(path)) {
+    bitmap = DecodePicture(path);
   } else {
     PictureProject project;
     project.Load(path);
@@ -259,7 +259,7 @@ std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const 
 }
 
 void ShowDesignedForm(ConfigSession& session, const std::string& formName) {
-  if (Upper(UpperExtension(session.ProgramPath)) == ".SCR" || session.FirstArgument == "/C") {
+  if (UpperExtension(session.ProgramPath) == ".SCR" || session.FirstArgument == "/C") {
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(session.Project.Setting.ProductName));
   }
   std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(session, formName);

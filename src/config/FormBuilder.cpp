@@ -23,7 +23,9 @@
 
 #include "config/FormWindow.h"
 #include "controls/FormWidgets.h"
+#include "image/ByteStream.h"
 #include "image/PictureFormats.h"
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -789,44 +791,47 @@ QImage ToQImage(const Bitmap32& bmp) {
                 qsizetype(bmp.Stride()), QImage::Format_RGB32).copy();
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-
 // The graphic's bytes: the toolkit writes a 32-bit length before bitmap and JPEG data; other
 // graphics write their file directly.
 std::span<const uint8_t> GraphicBytes(std::span<const uint8_t> data) {
-  if (data.size() >= 4 && Le32(data.data()) == data.size() - 4) return data.subspan(4);
+  ByteStream in(data, "Picture data truncated");
+  if (data.size() >= 4 && in.U32() == data.size() - 4) return in.Bytes(in.Remaining());
   return data;
+}
+
+// Form pictures are drawn as stored, as the form designer showed them.
+QImage DecodeFormGraphic(std::span<const uint8_t> bytes) {
+  return ToQImage(DecodePicture(bytes, Orientation::AsStored));
 }
 
 }  // namespace
 
 QImage DecodeFormBitmap(const std::vector<uint8_t>& data) {
-  if (data.size() < 4) throw std::runtime_error("Bitmap data too short");
-  uint32_t len = Le32(data.data());
+  ByteStream in(data, "Bitmap data too short");
+  const uint32_t len = in.U32();
   if (len == 0) return {};
-  if (len > data.size() - 4) throw std::runtime_error("Bitmap data truncated");
-  return ToQImage(DecodePictureBytes(std::span<const uint8_t>(data).subspan(4, len)));
+  if (len > in.Remaining()) throw Error("Bitmap data truncated");
+  return DecodeFormGraphic(in.Bytes(len));
 }
 
 QImage DecodeFormPicture(const std::vector<uint8_t>& data) {
   if (data.empty()) return {};
-  size_t nameLen = data[0];
-  if (1 + nameLen > data.size()) throw std::runtime_error("Picture data truncated");
-  std::string cls(reinterpret_cast<const char*>(data.data()) + 1, nameLen);
-  std::span<const uint8_t> rest = std::span<const uint8_t>(data).subspan(1 + nameLen);
-  if (rest.size() >= 4 && Le32(rest.data()) == 0) return {};
+  ByteStream in(data, "Picture data truncated");
+  const size_t nameLen = in.U8();
+  const std::span<const uint8_t> name = in.Bytes(nameLen);
+  const std::string cls(name.begin(), name.end());
+  const std::span<const uint8_t> rest = in.Bytes(in.Remaining());
+  if (rest.size() >= 4 && ByteStream(rest, "Picture data truncated").U32() == 0) return {};
   if (SameText(cls, "TMetafile")) return {};  // FIXME: metafiles are not drawn
   std::span<const uint8_t> bytes = GraphicBytes(rest);
   if (bytes.empty()) return {};
-  if (SameText(cls, "TBitmap") || SameText(cls, "TJPEGImage") || SameText(cls, "TGIFImage")) {
-    return ToQImage(DecodePictureBytes(bytes));
-  }
+  if (PictureFormatForGraphicClass(cls)) return DecodeFormGraphic(bytes);
   if (SameText(cls, "TIcon")) {
     QImage img = QImage::fromData(bytes.data(), int(bytes.size()), "ICO");
-    if (img.isNull()) throw std::runtime_error("Invalid icon");
+    if (img.isNull()) throw Error("Invalid icon");
     return img;
   }
-  throw std::runtime_error("Unknown picture format " + cls);
+  throw Error("Unknown picture format " + cls);
 }
 
 void AlignChildren(QWidget* parent) {

@@ -67,7 +67,7 @@ bool FormBool(const FormValue& v);                 // True/False identifiers
 QColor FormColor(const FormValue& v);              // clXXX names and $00BBGGRR integers
 QString FormString(const FormValue& v);            // strings and identifiers as text
 // Decodes a picture property's data (class name, then the graphic's data). An empty or
-// metafile picture gives a null image. Throws std::runtime_error for damaged data.
+// metafile picture gives a null image. Throws cv::Error for damaged data.
 QImage DecodeFormPicture(const std::vector<uint8_t>& data);
 // Decodes bitmap-only data (a 32-bit length, then a BMP file).
 QImage DecodeFormBitmap(const std::vector<uint8_t>& data);

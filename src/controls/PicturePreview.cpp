@@ -12,20 +12,19 @@ PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) { Stretch = 
 void PicturePreview::SetPicture(const std::string& path) {
   fileName_ = path;
   Stretch = true;
-  const std::string ext = UpperExtension(path);
   Bitmap32 source;
   bool hasSource = false;
-  if (ext == ".CVP") {
+  if (IsPictureProjectPath(path)) {
     PictureProject project;
     project.Load(path);
     source = std::move(project.Picture);
     hasSource = true;
-  } else if (IsPlainPicture(path)) {
-    source = DecodePictureFile(path);
+  } else if (PictureFormatForPath(path)) {
+    source = DecodePicture(path);
     hasSource = true;
   }
   Bitmap32 target(width(), height(), 0xFFFFFF);
-  if (hasSource) ResampleBitmap(source, target);
+  if (hasSource) SmoothResize(source, target);
   bitmap_ = std::move(target);
   FormImage::SetPicture(controls::WrapBitmap(bitmap_).copy());
 }

@@ -14,19 +14,18 @@ ThumbnailResult BuildThumbnail(const std::string& path, int width, int height) {
   ThumbnailResult r;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return r;
-  const std::string ext = UpperExtension(path);
   try {
-    if (ext == ".CVP") {
+    if (IsPictureProjectPath(path)) {
       PictureProject project;
       project.LoadHeader(path);
       r.HasTitle = true;
       r.Title = project.Title;
       r.Thumbnail = Bitmap32::StretchNearest(project.Thumbnail, width, height);
       r.HasThumbnail = true;
-    } else if (IsPlainPicture(path)) {
+    } else if (PictureFormatForPath(path)) {
       r.HasTitle = true;
       r.Title = FileNamePart(path);
-      r.Thumbnail = Bitmap32::StretchNearest(DecodePictureFileAtLeast(path, width, height), width, height);
+      r.Thumbnail = Bitmap32::StretchNearest(DecodePictureAtLeast(path, width, height), width, height);
       r.HasThumbnail = true;
     }
   } catch (const std::exception& e) {

@@ -1,9 +1,9 @@
 #include "forms/Actions.h"
 
 #include <cctype>
-#include <stdexcept>
 
 #include "forms/FormText.h"
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -37,7 +37,7 @@ int64_t StrToInt(const std::string& text) {
     base = 16;
     i += 2;
   }
-  if (i >= s.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  if (i >= s.size()) throw Error("'" + text + "' is not a valid integer value");
   int64_t v = 0;
   for (; i < s.size(); ++i) {
     int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
@@ -45,7 +45,7 @@ int64_t StrToInt(const std::string& text) {
                 ? std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10
                 : -1;
     if (d < 0 || v > (int64_t{1} << 40)) {
-      throw std::runtime_error("'" + text + "' is not a valid integer value");
+      throw Error("'" + text + "' is not a valid integer value");
     }
     v = v * base + d;
   }
@@ -57,7 +57,7 @@ void ActionList::LoadFromText(std::string_view text) {
   std::vector<std::string> lines = SplitFormLines(text);
   auto line = [&](int64_t i) -> const std::string& {
     if (i < 0 || i >= static_cast<int64_t>(lines.size())) {
-      throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
+      throw Error("List index out of bounds (" + std::to_string(i) + ")");
     }
     return lines[static_cast<size_t>(i)];
   };

@@ -32,7 +32,7 @@ struct Action {
 class ActionList {
  public:
   // Fills the table from action table text (count line, then five lines per action). An empty
-  // text leaves the table empty. Throws std::runtime_error for a count or action number that
+  // text leaves the table empty. Throws cv::Error for a count or action number that
   // is not an integer and for a count larger than the lines present.
   void LoadFromText(std::string_view text);
   // The first entry for controlName (any letter case), or nullptr.

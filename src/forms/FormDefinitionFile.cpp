@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "forms/FormText.h"
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -29,7 +29,7 @@ std::string FormNameOfHeader(const std::string& firstLine) {
 
 void FormDefinitionFile::LoadFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
+  if (!in) throw Error("Cannot open file \"" + fileName + "\".");
   std::ostringstream ss;
   ss << in.rdbuf();
   LoadFromText(ss.str());
@@ -40,7 +40,7 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
   std::vector<std::string> lines = SplitFormLines(text);
   auto line = [&](int64_t i) -> const std::string& {
     if (i < 0 || i >= static_cast<int64_t>(lines.size())) {
-      throw std::runtime_error("List index out of bounds (" + std::to_string(i) + ")");
+      throw Error("List index out of bounds (" + std::to_string(i) + ")");
     }
     return lines[static_cast<size_t>(i)];
   };
@@ -48,7 +48,7 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
   // the first line it points to would give.
   auto count = [&](int64_t i) {
     int64_t n = StrToInt(line(i));
-    if (n < 0) throw std::runtime_error("List index out of bounds (" + std::to_string(i + n) + ")");
+    if (n < 0) throw Error("List index out of bounds (" + std::to_string(i + n) + ")");
     return n;
   };
   int64_t i = 0;
@@ -89,7 +89,7 @@ FormDefinition& FormDefinitionFile::FindForm(std::string_view name) const {
   for (const auto& [n, form] : FormsByName) {
     if (SameText(n, name)) return *form;
   }
-  throw std::runtime_error("List index out of bounds (-1)");
+  throw Error("List index out of bounds (-1)");
 }
 
 void FormDefinitionFile::Clear() {

@@ -25,7 +25,7 @@ class FormDefinition {
 class FormDefinitionFile {
  public:
   // Clears the collection and reads every form of the file in file order. Throws
-  // std::runtime_error when the file cannot be opened, a count is not an integer, or a count
+  // cv::Error when the file cannot be opened, a count is not an integer, or a count
   // points past the end of the file.
   void LoadFromFile(const std::string& fileName);
   // The same from the file's text (CR LF or LF line breaks).

@@ -412,7 +412,7 @@ class Parser {
 }  // namespace
 
 FormTextError::FormTextError(int line, const std::string& what)
-    : std::runtime_error("Line " + std::to_string(line) + ": " + what), line_(line) {}
+    : Error("Line " + std::to_string(line) + ": " + what), line_(line) {}
 
 bool FormValue::IsIdent(std::string_view name) const {
   return kind == Kind::Identifier && SameText(text, name);

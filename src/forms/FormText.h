@@ -5,17 +5,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Text.h"
 
 namespace cv {
 
 // A form text that does not parse. The message starts with "Line N: ", N counting from 1.
-class FormTextError : public std::runtime_error {
+class FormTextError : public Error {
  public:
   FormTextError(int line, const std::string& what);
   int Line() const { return line_; }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
+#include <array>
 
 #include "image/ByteStream.h"
 #include "platform/Error.h"
@@ -50,11 +50,11 @@ struct Header {
 // Maps a row number of the file to the bitmap's row (files are bottom-up unless flagged).
 int RowOf(const Header& h, int fileRow) { return h.topDown ? fileRow : h.height - 1 - fileRow; }
 
-void DecodeRle(ByteStream& in, const Header& h, const uint32_t* palette, Bitmap32& out) {
+void DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>& palette, Bitmap32& out) {
   const bool four = h.compression == kBiRle4;
   int x = 0, row = 0;
   auto put = [&](int index) {
-    if (x < h.width && row < h.height) out.Row(RowOf(h, row))[x] = palette[index];
+    if (x < h.width && row < h.height) out.Row(RowOf(h, row))[x] = palette[static_cast<size_t>(index)];
     ++x;
   };
   while (row < h.height && !in.AtEnd()) {
@@ -77,13 +77,17 @@ void DecodeRle(ByteStream& in, const Header& h, const uint32_t* palette, Bitmap3
         break;
       }
       default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
-        int n = value;
-        int bytes = four ? (n + 1) / 2 : n;
-        auto src = in.Bytes(static_cast<size_t>(bytes));
+        const int n = value;
+        const int bytes = four ? (n + 1) / 2 : n;
+        ByteStream run = in.Sub(static_cast<size_t>(bytes));
+        int byte = 0;
         for (int i = 0; i < n; ++i) {
-          int idx = four ? ((i & 1) ? src[static_cast<size_t>(i / 2)] & 15 : src[static_cast<size_t>(i / 2)] >> 4)
-                         : src[static_cast<size_t>(i)];
-          put(idx);
+          if (!four) {
+            put(run.U8());
+          } else {
+            if ((i & 1) == 0) byte = run.U8();
+            put((i & 1) ? byte & 15 : byte >> 4);
+          }
         }
         if (bytes & 1) in.Skip(1);
         break;
@@ -159,7 +163,7 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
   }
 
   // Palette: indices beyond it read as black.
-  uint32_t palette[256] = {};
+  std::array<uint32_t, 256> palette{};
   if (h.bits <= 8) {
     uint32_t n = h.colorsUsed ? h.colorsUsed : (1u << h.bits);
     n = std::min<uint32_t>(n, 1u << h.bits);
@@ -189,38 +193,38 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
   if (stride * static_cast<size_t>(h.height) > in.Remaining()) Fail("truncated pixel data");
   Bitmap32 out(h.width, h.height);
   for (int fileRow = 0; fileRow < h.height; ++fileRow) {
-    auto src = in.Bytes(stride);
+    ByteStream row = in.Sub(stride);
     uint32_t* dst = out.Row(RowOf(h, fileRow));
     switch (h.bits) {
       case 1:
       case 4:
       case 8: {
+        // Pixels sit in each byte from its high bits down.
         const int perByte = 8 / h.bits;
         const int mask = (1 << h.bits) - 1;
+        int byte = 0;
         for (int x = 0; x < h.width; ++x) {
-          int byte = src[static_cast<size_t>(x / perByte)];
-          int shift = 8 - h.bits * (x % perByte + 1);
-          dst[x] = palette[(byte >> shift) & mask];
+          if (x % perByte == 0) byte = row.U8();
+          const int shift = 8 - h.bits * (x % perByte + 1);
+          dst[x] = palette[static_cast<size_t>((byte >> shift) & mask)];
         }
         break;
       }
       case 16:
         for (int x = 0; x < h.width; ++x) {
-          uint32_t v = src[static_cast<size_t>(2 * x)] | (uint32_t{src[static_cast<size_t>(2 * x + 1)]} << 8);
+          const uint32_t v = row.U16();
           dst[x] = Rgb(h.r.Of(v), h.g.Of(v), h.b.Of(v));
         }
         break;
       case 24:
         for (int x = 0; x < h.width; ++x) {
-          const size_t i = static_cast<size_t>(3 * x);
-          dst[x] = Rgb(src[i + 2], src[i + 1], src[i]);
+          const uint8_t b = row.U8(), g = row.U8(), r = row.U8();
+          dst[x] = Rgb(r, g, b);
         }
         break;
       case 32:
         for (int x = 0; x < h.width; ++x) {
-          const size_t i = static_cast<size_t>(4 * x);
-          uint32_t v = src[i] | (uint32_t{src[i + 1]} << 8) | (uint32_t{src[i + 2]} << 16) |
-                       (uint32_t{src[i + 3]} << 24);
+          const uint32_t v = row.U32();
           dst[x] = Rgb(h.r.Of(v), h.g.Of(v), h.b.Of(v));
         }
         break;

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <stdexcept>
-#include <string>
 
 #include "platform/Error.h"
 
@@ -16,9 +14,10 @@ namespace cv {
 
 class ByteStream {
  public:
-  // truncatedMessage is the text of the error thrown when a read runs past the end.
-  ByteStream(std::span<const uint8_t> data, std::string truncatedMessage)
-      : data_(data), truncated_(std::move(truncatedMessage)) {}
+  // truncatedMessage is the text of the error thrown when a read runs past the end; a
+  // constant text, as the stream keeps only the pointer (streams are made per record).
+  ByteStream(std::span<const uint8_t> data, const char* truncatedMessage)
+      : data_(data), truncated_(truncatedMessage) {}
 
   size_t Size() const { return data_.size(); }
   size_t Pos() const { return pos_; }
@@ -75,6 +74,9 @@ class ByteStream {
     auto s = Bytes(n);
     if (n) std::memcpy(dest, s.data(), n);
   }
+  // The next n bytes as a stream of their own (a record, a row), consumed; it fails with the
+  // same message.
+  ByteStream Sub(size_t n) { return ByteStream(Bytes(n), truncated_); }
 
   [[noreturn]] void Fail() const { throw Error(truncated_); }
 
@@ -84,7 +86,7 @@ class ByteStream {
   }
 
   std::span<const uint8_t> data_;
-  std::string truncated_;
+  const char* truncated_;
   size_t pos_ = 0;
 };
 

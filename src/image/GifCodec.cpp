@@ -1,10 +1,10 @@
 #include "image/GifCodec.h"
+#include "image/ByteStream.h"
 #include "platform/Error.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,16 +15,15 @@ namespace {
 
 // The bytes giflib reads through its input callback; the callback never reads past them.
 struct GifSource {
-  std::span<const uint8_t> data;
-  size_t pos = 0;
+  ByteStream in;
 };
 
 int ReadGifBytes(GifFileType* gif, GifByteType* dest, int n) {
   auto* src = static_cast<GifSource*>(gif->UserData);
   if (n <= 0) return 0;
-  size_t take = std::min(static_cast<size_t>(n), src->data.size() - src->pos);
-  if (take) std::memcpy(dest, src->data.data() + src->pos, take);
-  src->pos += take;
+  // giflib asks for more than is left only at a cut-off end; it gets what is left.
+  const size_t take = std::min(static_cast<size_t>(n), src->in.Remaining());
+  src->in.Read(dest, take);
   return static_cast<int>(take);
 }
 
@@ -61,7 +60,7 @@ class GifDecoder {
 }  // namespace
 
 Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels) {
-  GifSource src{data};
+  GifSource src{ByteStream(data, "GIF error: truncated file")};
   GifDecoder gif(src);
 
   int transparent = -1;

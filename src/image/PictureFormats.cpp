@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 
 #include <sys/stat.h>
@@ -15,20 +14,83 @@
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "platform/Error.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 
 namespace cv {
+namespace {
 
-std::string UpperExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\:");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Upper(path.substr(dot));
+bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> signature) {
+  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
-bool IsPlainPicture(const std::string& path) {
+Bitmap32 DecodeJpegAtLeast(std::span<const uint8_t> bytes, int minWidth, int minHeight) {
+  return DecodeJpeg(bytes, JpegScaleFor(ReadJpegInfo(bytes), minWidth, minHeight));
+}
+
+// The table. Signatures are tried in this order.
+const PictureFormat kFormats[] = {
+    {"JPEG", {".JPG"}, "TJPEGImage", [](auto b) { return StartsWith(b, {0xFF, 0xD8, 0xFF}); },
+     [](auto b) { return DecodeJpeg(b); }, DecodeJpegAtLeast, ReadJpegOrientation},
+    {"BMP", {".BMP"}, "TBitmap", [](auto b) { return StartsWith(b, {'B', 'M'}); },
+     [](auto b) { return DecodeBmp(b); }, nullptr, nullptr},
+    {"GIF", {".GIF"}, "TGIFImage", [](auto b) { return StartsWith(b, {'G', 'I', 'F', '8'}); },
+     [](auto b) { return DecodeGif(b); }, nullptr, nullptr},
+};
+
+// Decodes bytes of a known format. minWidth 0 asks for the full size. With an orientation
+// that exchanges the axes, the stored picture must cover the exchanged size.
+Bitmap32 Decode(const PictureFormat& format, std::span<const uint8_t> bytes, Orientation turn, int minWidth,
+                int minHeight) {
+  const int orientation = turn == Orientation::Upright && format.orientation ? format.orientation(bytes) : 1;
+  if (OrientationSwapsAxes(orientation)) std::swap(minWidth, minHeight);
+  Bitmap32 bmp = minWidth > 0 && format.decodeAtLeast ? format.decodeAtLeast(bytes, minWidth, minHeight)
+                                                       : format.decode(bytes);
+  ApplyOrientation(bmp, orientation);
+  return bmp;
+}
+
+const PictureFormat& FormatForPathOrThrow(const std::string& path) {
+  const PictureFormat* format = PictureFormatForPath(path);
+  if (!format) throw Error("Unsupported picture format " + UpperExtension(path));
+  return *format;
+}
+
+const PictureFormat& FormatForBytesOrThrow(std::span<const uint8_t> bytes) {
+  const PictureFormat* format = PictureFormatForBytes(bytes);
+  if (!format) throw Error("Unknown picture format");
+  return *format;
+}
+
+}  // namespace
+
+bool PictureFormat::HasExtension(std::string_view upperExtension) const {
+  return !upperExtension.empty() &&
+         std::find(extensions.begin(), extensions.end(), upperExtension) != extensions.end();
+}
+
+std::span<const PictureFormat> PictureFormats() { return kFormats; }
+
+const PictureFormat* PictureFormatForPath(const std::string& path) {
   const std::string ext = UpperExtension(path);
-  return ext == ".JPG" || ext == ".BMP" || ext == ".GIF";
+  for (const PictureFormat& f : kFormats) {
+    if (f.HasExtension(ext)) return &f;
+  }
+  return nullptr;
+}
+
+const PictureFormat* PictureFormatForBytes(std::span<const uint8_t> bytes) {
+  for (const PictureFormat& f : kFormats) {
+    if (f.sniff(bytes)) return &f;
+  }
+  return nullptr;
+}
+
+const PictureFormat* PictureFormatForGraphicClass(std::string_view graphicClass) {
+  for (const PictureFormat& f : kFormats) {
+    if (!f.graphicClass.empty() && SameText(f.graphicClass, graphicClass)) return &f;
+  }
+  return nullptr;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -48,42 +110,23 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-static Bitmap32 DecodeByExtension(const std::string& path, int minWidth, int minHeight) {
-  const std::string ext = UpperExtension(path);
-  if (!IsPlainPicture(path)) throw Error("Unsupported picture format " + ext);
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
-  if (ext == ".JPG") {
-    // Photos are shown upright: the scale is chosen for the turned size, then the decoded
-    // pixels are turned as the Exif orientation says.
-    const int orientation = ReadJpegOrientation(bytes);
-    int denom = 1;
-    if (minWidth > 0) {
-      JpegInfo info = ReadJpegInfo(bytes);
-      if (OrientationSwapsAxes(orientation)) std::swap(info.width, info.height);
-      denom = JpegScaleFor(info, minWidth, minHeight);
-    }
-    Bitmap32 bmp = DecodeJpeg(bytes, denom);
-    ApplyOrientation(bmp, orientation);
-    return bmp;
-  }
-  if (ext == ".BMP") return DecodeBmp(bytes);
-  return DecodeGif(bytes);
+Bitmap32 DecodePicture(const std::string& path, Orientation orientation) {
+  const PictureFormat& format = FormatForPathOrThrow(path);
+  return Decode(format, ReadFileBytes(path), orientation, 0, 0);
 }
 
-Bitmap32 DecodePictureFile(const std::string& path) { return DecodeByExtension(path, 0, 0); }
-
-Bitmap32 DecodePictureFileAtLeast(const std::string& path, int minWidth, int minHeight) {
-  return DecodeByExtension(path, std::max(minWidth, 1), std::max(minHeight, 1));
+Bitmap32 DecodePicture(std::span<const uint8_t> bytes, Orientation orientation) {
+  return Decode(FormatForBytesOrThrow(bytes), bytes, orientation, 0, 0);
 }
 
-Bitmap32 DecodePictureBytes(std::span<const uint8_t> data) {
-  auto starts = [&](std::initializer_list<uint8_t> sig) {
-    return data.size() >= sig.size() && std::equal(sig.begin(), sig.end(), data.begin());
-  };
-  if (starts({0xFF, 0xD8, 0xFF})) return DecodeJpeg(data);
-  if (starts({'B', 'M'})) return DecodeBmp(data);
-  if (starts({'G', 'I', 'F', '8'})) return DecodeGif(data);
-  throw Error("Unknown picture format");
+Bitmap32 DecodePictureAtLeast(const std::string& path, int minWidth, int minHeight) {
+  const PictureFormat& format = FormatForPathOrThrow(path);
+  return Decode(format, ReadFileBytes(path), Orientation::Upright, std::max(minWidth, 1), std::max(minHeight, 1));
+}
+
+Bitmap32 DecodePictureAtLeast(std::span<const uint8_t> bytes, int minWidth, int minHeight) {
+  return Decode(FormatForBytesOrThrow(bytes), bytes, Orientation::Upright, std::max(minWidth, 1),
+                std::max(minHeight, 1));
 }
 
 }  // namespace cv

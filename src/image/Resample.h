@@ -2,13 +2,11 @@
 #pragma once
 
 #include "image/Bitmap32.h"
-#include "image/FastBitmap24.h"
 
 namespace cv {
 
-// Resamples src into dst's size.
-void SmoothResize(const FastBitmap24& src, FastBitmap24& dst);
-// Resamples source into dest's current size; nothing happens when either is empty.
-void ResampleBitmap(const Bitmap32& source, Bitmap32& dest);
+// Resamples src into dst's current size, each colour byte on its own; the padding byte of
+// every written pixel is 0. Nothing happens when either bitmap is empty.
+void SmoothResize(const Bitmap32& src, Bitmap32& dst);
 
 }  // namespace cv

@@ -1,15 +1,16 @@
 #include "picture/PictureProject.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include <sys/stat.h>
 
+#include "image/ByteStream.h"
 #include "image/JpegCodec.h"
 #include "platform/Error.h"
+#include "platform/Platform.h"
 
 namespace cv {
 namespace {
@@ -17,10 +18,9 @@ namespace {
 constexpr const char* kIncorrectFile = "Incorrect Project File!";
 constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 
-// Wave and weather records are copied from the file as single blocks.
-static_assert(std::endian::native == std::endian::little);
-
 }  // namespace
+
+bool IsPictureProjectPath(const std::string& path) { return UpperExtension(path) == ".CVP"; }
 
 // ---- ProjectStream -------------------------------------------------------------------------
 
@@ -57,10 +57,9 @@ void ProjectStream::ReadBlock(void* dest, size_t n) {
 }
 
 int32_t ProjectStream::ReadInt() {
-  uint8_t b[4];
-  ReadBlock(b, 4);
-  return static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                              (uint32_t{b[3]} << 24));
+  std::array<uint8_t, 4> b;
+  ReadBlock(b.data(), b.size());
+  return ByteStream(b, kReadBeyondEnd).I32();
 }
 
 std::string ProjectStream::ReadFixed(size_t n) {
@@ -103,6 +102,41 @@ std::string ReadText(ProjectStream& in) {
   return s;
 }
 
+// The 32-byte wave layer record, field by field in file order.
+WaveParams ReadWave(ProjectStream& file) {
+  std::array<uint8_t, 32> raw;
+  file.ReadBlock(raw.data(), raw.size());
+  ByteStream in(raw, kReadBeyondEnd);
+  WaveParams w;
+  w.Amplitude = in.I32();
+  w.Cycles = in.I32();
+  w.PhaseStep = in.I32();
+  w.Forward = in.I32();
+  w.Horizontal = in.U8();
+  w.Vertical = in.U8();
+  w.Perspective = in.U8();
+  w.Reserved1 = in.U8();
+  w.CycleDegrees = in.I32();
+  w.Jitter = in.I32();
+  w.Reserved2 = in.I32();
+  return w;
+}
+
+// The 24-byte weather record.
+WeatherParams ReadWeather(ProjectStream& file) {
+  std::array<uint8_t, 24> raw;
+  file.ReadBlock(raw.data(), raw.size());
+  ByteStream in(raw, kReadBeyondEnd);
+  WeatherParams w;
+  w.Kind = in.I32();
+  w.Count = in.I32();
+  w.SpeedLevel = in.I32();
+  w.Angle = in.I32();
+  w.DropLength = in.I32();
+  w.Reserved = in.I32();
+  return w;
+}
+
 }  // namespace
 
 ProjectFileReader::ProjectFileReader() = default;
@@ -128,15 +162,17 @@ void ProjectFileReader::LoadAll(const std::string& fileName) {
   // file with more stays readable.
   storedWaveCount_ = in.ReadInt();
   for (int32_t i = 0; i < storedWaveCount_; ++i) {
-    WaveParams rec;
-    in.ReadBlock(&rec, sizeof rec);
+    const WaveParams rec = ReadWave(in);
     if (i < 4) waves_[static_cast<size_t>(i)] = rec;
   }
 
   int32_t m = in.ReadInt();
   if (m < 0 || int64_t{m} * 4 > in.Remaining()) throw Error(kReadBeyondEnd);
+  std::vector<uint8_t> runBytes;
+  in.ReadToStream(runBytes, int64_t{m} * 4);
+  ByteStream runs(runBytes, kReadBeyondEnd);
   regionRuns_.resize(static_cast<size_t>(m));
-  in.ReadBlock(regionRuns_.data(), regionRuns_.size() * 4);
+  for (int32_t& v : regionRuns_) v = runs.I32();
   // Without width and height there is no mask; a negative or absurd size is no mask either.
   if (m < 2 || regionRuns_[0] < 0 || regionRuns_[1] < 0 || regionRuns_[0] > kMaxMaskSide ||
       regionRuns_[1] > kMaxMaskSide ||
@@ -146,7 +182,7 @@ void ProjectFileReader::LoadAll(const std::string& fileName) {
 
   in.ReadToStream(picture_, in.ReadInt());
   SoundFile = ReadText(in);
-  in.ReadBlock(&weather_, sizeof weather_);
+  weather_ = ReadWeather(in);
 }
 
 void ProjectFileReader::GetPicture(Bitmap32& bmp) const { DecodeJpegInto(picture_, bmp); }

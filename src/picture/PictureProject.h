@@ -19,7 +19,8 @@
 
 namespace cv {
 
-// One wave layer. The layout is that of the 32-byte file record, copied as one block.
+// One wave layer. The layout is that of the 32-byte file record: the reader takes it field by
+// field, the writer copies it as one block.
 struct WaveParams {
   int32_t Amplitude = 0;     // largest displacement in pixels
   int32_t Cycles = 0;        // wave cycles over the picture height (at CycleDegrees = 360)
@@ -40,7 +41,8 @@ static_assert(offsetof(WaveParams, Horizontal) == 16 && offsetof(WaveParams, Cyc
                   offsetof(WaveParams, Jitter) == 24 && offsetof(WaveParams, Reserved2) == 28,
               "TWaveParam field offsets must match the file record");
 
-// The weather record. The layout is that of the 24-byte file record.
+// The weather record. The layout is that of the 24-byte file record (read field by field,
+// written as one block).
 struct WeatherParams {
   int32_t Kind = 0;        // 0 none, 1 snow, 2 rain
   int32_t Count = 0;       // number of flakes or drops
@@ -75,12 +77,15 @@ constexpr int RegionCodeOf(uint32_t pixel) {
 
 // The signature that opens every picture project file.
 inline constexpr char kCvpSignature[] = "CV060697";
+// True when the path names a picture project file: extension ".cvp" in any letter case.
+bool IsPictureProjectPath(const std::string& path);
 // Width or height of a region mask beyond which the file is refused.
 inline constexpr int32_t kMaxMaskSide = 32767;
 
 // Sequential reader over one file opened for reading. Every read takes exactly the bytes
-// asked for or throws cv::Error("Read beyond end of file"); opening a missing file throws
-// "File not found", any other open failure the system's message.
+// asked for or throws cv::Error("Read beyond end of file"); numbers are decoded from the bytes
+// read through ByteStream. Opening a missing file throws "File not found", any other open
+// failure the system's message.
 class ProjectStream {
  public:
   // mode 1 opens an existing file for reading; 0 creates it for writing.

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 extern char** environ;
 
@@ -83,6 +84,13 @@ std::string FileNamePart(const std::string& path) {
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   if (name == "." || name == "..") return {};
   return name;
+}
+
+std::string UpperExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\:");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Upper(path.substr(dot));
 }
 
 int RunProgram(const std::vector<std::string>& argv) {

@@ -33,6 +33,10 @@ std::string ConfigFolder();
 // a folder can never leave the folder (callers skip empty results).
 std::string FileNamePart(const std::string& path);
 
+// The upper-cased extension of a path's file name, with its dot (".JPG"), or "" when the
+// file name has none.
+std::string UpperExtension(const std::string& path);
+
 // Runs argv[0] (looked up in PATH) with the given arguments, no shell, and waits for it.
 // Returns its exit code, or -1 when it could not be started or was killed by a signal.
 int RunProgram(const std::vector<std::string>& argv);

@@ -99,7 +99,7 @@ void DrawPreviewInto(unsigned long windowId, const std::string& pictureFile) {
     throw Error("Unsupported window format (depth " + std::to_string(attrs.depth) + ").");
   }
 
-  const Bitmap32 picture = DecodePictureFile(pictureFile);
+  const Bitmap32 picture = DecodePicture(pictureFile);
   Bitmap32 stretched = Bitmap32::StretchNearest(picture, width, height);
   if (stretched.Empty()) return;
 

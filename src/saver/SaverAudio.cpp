@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
 
 #include <QCoreApplication>
@@ -10,6 +9,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include "platform/Error.h"
 
 namespace cv {
 
@@ -84,7 +85,7 @@ bool AudioOutput::Ensure() {
 // RAII wrappers
 
 MixChunk::MixChunk(const std::string& path) : chunk_(Mix_LoadWAV(path.c_str())) {
-  if (!chunk_) throw std::runtime_error(MixerError("Cannot play " + path));
+  if (!chunk_) throw Error(MixerError("Cannot play " + path));
 }
 
 MixChunk::~MixChunk() {
@@ -100,7 +101,7 @@ MixChunk& MixChunk::operator=(MixChunk&& o) noexcept {
 }
 
 MixMusic::MixMusic(const std::string& path) : music_(Mix_LoadMUS(path.c_str())) {
-  if (!music_) throw std::runtime_error(MixerError("Cannot open " + path));
+  if (!music_) throw Error(MixerError("Cannot open " + path));
 }
 
 MixMusic::~MixMusic() {
@@ -211,7 +212,7 @@ void MusicPlayer::FinishedHook() {
 
 void MusicPlayer::OpenAndPlay() {
   if (index_ < 0 || index_ >= static_cast<int>(tracks_.size())) {
-    throw std::runtime_error("No music track");
+    throw Error("No music track");
   }
   if (!audio_.Ensure()) return;  // no device: silence
   music_ = MixMusic();
@@ -222,7 +223,7 @@ void MusicPlayer::OpenAndPlay() {
   }
   Mix_HookMusicFinished(&MusicPlayer::FinishedHook);
   if (Mix_PlayMusic(music_.get(), 1) != 0) {
-    throw std::runtime_error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
+    throw Error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
   }
 }
 

@@ -241,9 +241,9 @@ bool SaverWindow::LoadPicture(const std::string& file) {
   if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty()) {
     ComposeScreen(oldFrame_);
   }
-  plain_ = cv::IsPlainPicture(file);
+  plain_ = PictureFormatForPath(file) != nullptr;
   if (plain_) {
-    Bitmap32 picture = DecodePictureFile(file);
+    Bitmap32 picture = DecodePicture(file);
     displayWidth_ = picture.Width();
     displayHeight_ = picture.Height();
     if (settings_.Stretch) {
@@ -252,7 +252,7 @@ bool SaverWindow::LoadPicture(const std::string& file) {
       displayWidth_ = size.Width;
       displayHeight_ = size.Height;
       fittedPicture_.SetSize(displayWidth_, displayHeight_);
-      ResampleBitmap(picture, fittedPicture_);
+      SmoothResize(picture, fittedPicture_);
     } else {
       fittedPicture_ = std::move(picture);
     }
@@ -272,10 +272,7 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     displayWidth_ = picture_->Picture.Width();
     displayHeight_ = picture_->Picture.Height();
   }
-  renderer_->Attach(*picture_);
-  renderer_->SetWeather(false);
-  renderer_->Reset();
-  renderer_->SetWeather(picture_->Weather.Kind > 0);
+  renderer_->Start(*picture_);
   rendererReady_ = true;
   if (settings_.Sound) StartWaterSound();
   return true;
@@ -299,8 +296,7 @@ void SaverWindow::FillBlack() {
   repaint();  // paintEvent paints black everywhere outside the new picture
 }
 
-void SaverWindow::ShowFadeStep(const FastBitmap24& image) {
-  image.DrawTo(fadeShown_, 0, 0);
+void SaverWindow::ShowFadeStep() {
   fading_ = true;
   repaint();
   ++framesDrawn_;
@@ -315,7 +311,6 @@ void SaverWindow::WaitForNextFrame() {
 void SaverWindow::FadeTransition(uint32_t fadeMs) {
   const int w = screenWidth_;
   const int h = screenHeight_;
-  FastBitmap24 incoming(w, h), outgoing(w, h), output(w, h);
   oldFrame_.Resize(w, h);  // holds the screen as it was before the load
   newFrame_.SetSize(w, h);
   const DisplayOffset at = Offset();
@@ -324,8 +319,7 @@ void SaverWindow::FadeTransition(uint32_t fadeMs) {
   } else if (rendererReady_) {
     newFrame_.Draw(at.X, at.Y, picture_->Picture);
   }
-  incoming.LoadFromBitmap(newFrame_);
-  outgoing.LoadFromBitmap(oldFrame_);
+  // Every step blends the two frames straight into the bitmap the screen shows.
   fadeShown_.SetSize(w, h);
 
   // The step count follows from the time of the first step, so the fade lasts about fadeMs
@@ -335,13 +329,13 @@ void SaverWindow::FadeTransition(uint32_t fadeMs) {
     fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   WorkerPool* pool = fadePool_.get();
   const uint32_t t0 = tick_();
-  AlphaBlend(output, incoming, outgoing, kFirstFadeAlpha, pool);
-  ShowFadeStep(output);
+  AlphaBlend(fadeShown_, newFrame_, oldFrame_, kFirstFadeAlpha, pool);
+  ShowFadeStep();
   WaitForNextFrame();
   const int steps = FadeStepCount(fadeMs, tick_() - t0);
   for (int i = 1; i <= steps; ++i) {
-    AlphaBlend(output, incoming, outgoing, FadeAlpha(i, steps), pool);
-    ShowFadeStep(output);
+    AlphaBlend(fadeShown_, newFrame_, oldFrame_, FadeAlpha(i, steps), pool);
+    ShowFadeStep();
     if (i < steps) WaitForNextFrame();
   }
   fading_ = false;

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
-#include "image/FastBitmap24.h"
 #include "saver/FramePacer.h"
 #include "saver/SaverAudio.h"
 #include "saver/Slideshow.h"
@@ -121,7 +120,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void ScheduleIdle();
   void OnIdleTimer();
   void ComposeScreen(Bitmap32& out) const;
-  void ShowFadeStep(const FastBitmap24& image);
+  // Shows fadeShown_, the current step of a fade.
+  void ShowFadeStep();
   void WaitForNextFrame();
   DisplayOffset Offset() const;
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "image/ByteStream.h"
 #include "platform/Error.h"
 
 namespace cv {
@@ -68,8 +69,14 @@ bool WriteAll(int fd, const char* data, size_t n) {
   return true;
 }
 
-uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+// The 32-bit little-endian number at offset; false when the file ends before its four bytes.
+bool ReadU32At(int fd, uint64_t offset, uint32_t& value) {
+  uint8_t bytes[4];
+  const size_t got = ReadAt(fd, bytes, sizeof bytes, offset);
+  ByteStream in(std::span<const uint8_t>(bytes, got), "Read beyond end of file");
+  if (in.Remaining() < 4) return false;
+  value = in.U32();
+  return true;
 }
 
 void PutLittleEndian32(std::ostream& out, uint32_t v) {
@@ -127,11 +134,9 @@ bool ResourcePack::LocateMarker(const std::string& fileName, int64_t& position, 
   if (!file.ok()) return false;
   int64_t found = FindMarker(file.get());
   if (found < 0) return false;
-  uint8_t bytes[4];
+  uint32_t stored = 0;
   position = found;
-  count = ReadAt(file.get(), bytes, 4, static_cast<uint64_t>(found)) == 4
-              ? static_cast<int32_t>(LittleEndian32(bytes))
-              : 0;
+  count = ReadU32At(file.get(), static_cast<uint64_t>(found), stored) ? static_cast<int32_t>(stored) : 0;
   return true;
 }
 
@@ -142,10 +147,10 @@ void ResourcePack::ExtractEntries(const std::string& fileName,
   int64_t found = FindMarker(pack.get());
   if (found < 0) return;
   uint64_t offset = static_cast<uint64_t>(found);
-  uint8_t bytes[4];
-  if (ReadAt(pack.get(), bytes, 4, offset) != 4) return;
+  uint32_t stored = 0;
+  if (!ReadU32At(pack.get(), offset, stored)) return;
   offset += 4;
-  const int32_t count = static_cast<int32_t>(LittleEndian32(bytes));
+  const int32_t count = static_cast<int32_t>(stored);
   // The count is only a bound on the loop: nothing is allocated from it, and the list of
   // destinations the caller supplied caps it.
   const size_t entries =
@@ -154,8 +159,8 @@ void ResourcePack::ExtractEntries(const std::string& fileName,
   for (size_t k = 0; k < entries; ++k) {
     // Past the end of the pack a size reads as 0: later destinations are created empty.
     uint64_t size = 0;
-    if (ReadAt(pack.get(), bytes, 4, offset) == 4) {
-      size = LittleEndian32(bytes);
+    if (uint32_t stored32 = 0; ReadU32At(pack.get(), offset, stored32)) {
+      size = stored32;
       offset += 4;
     }
     const uint64_t entryStart = offset;

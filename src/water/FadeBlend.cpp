@@ -3,40 +3,70 @@
 #include "water/WorkerPool.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace cv {
-
-
 namespace {
 
-// second + floor((first - second) * alpha / 256) over n bytes. With SSE2 the product's high
-// half does the shift: (2 * diff) * (alpha << 7) >> 16 = diff * alpha >> 8, both factors fit
-// 16 bits (|2 diff| <= 510, alpha << 7 <= 32640), and the high half of a signed product is
-// its floor. The result lies between second and first, so packing back to bytes is exact.
+// Per colour byte, second + floor((first - second) * alpha / 256) equals
+// floor((first * alpha + second * (256 - alpha)) / 256), a sum of two products that fits 16
+// unsigned bits. The vector kernels work on the pixels as they lie, without unpacking bytes:
+// blue and red are the low bytes of 16-bit lanes (masked with 0x00FF00FF, multiplied with
+// mullo, the sum shifted down by 8); green and the padding byte are the high bytes (masked
+// with 0xFF00FF00, so a lane holds 256 * v, and mulhi_epu16 by 256 * weight gives v * weight
+// exactly), and of their sum only green's high byte is kept, which leaves the padding 0.
+// 256 * weight must fit 16 bits, so alpha 0 (weight 256 for second) is a masked copy.
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+
+inline uint32_t BlendPixel(uint32_t f, uint32_t s, int alpha) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int fc = static_cast<int>((f >> shift) & 0xFF), sc = static_cast<int>((s >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(sc + (((fc - sc) * alpha) >> 8)) << shift;
+  }
+  return out;
+}
+
+// Frames at least this large do not stay in the caches between two steps of a fade: their
+// output is written with streaming stores, which skip reading each destination line before
+// overwriting it. That keeps the memory traffic of a 32-bit blend at that of the 24-bit
+// blend it replaced, whose pixels were a quarter smaller.
+constexpr size_t kStreamingPixels = size_t{1} << 19;  // 2 MB of pixels
+
 #if defined(__x86_64__)
-// The same with 32 bytes a step, on processors that have AVX2 (chosen at run time). The
-// unpacks and the pack work within 128-bit halves, so the byte order comes out unchanged.
-__attribute__((target("avx2"))) size_t BlendBytesAvx2(uint8_t* dst, const uint8_t* first, const uint8_t* second,
-                                                      size_t n, int alpha) {
+template <bool Stream>
+__attribute__((target("avx2"))) size_t BlendAvx2(uint32_t* dst, const uint32_t* first, const uint32_t* second,
+                                                 size_t n, int alpha) {
   size_t i = 0;
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a = _mm256_set1_epi16(static_cast<int16_t>(alpha << 7));
-  for (; i + 32 <= n; i += 32) {
+  if (Stream) {
+    // Streaming stores want 32-byte aligned addresses.
+    for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 31) != 0; ++i)
+      dst[i] = BlendPixel(first[i], second[i], alpha);
+  }
+  const __m256i wf = _mm256_set1_epi16(static_cast<int16_t>(alpha));
+  const __m256i ws = _mm256_set1_epi16(static_cast<int16_t>(256 - alpha));
+  const __m256i wfHigh = _mm256_set1_epi16(static_cast<int16_t>(alpha << 8));
+  const __m256i wsHigh = _mm256_set1_epi16(static_cast<int16_t>((256 - alpha) << 8));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m256i green = _mm256_set1_epi32(0x0000FF00);
+  for (; i + 8 <= n; i += 8) {
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
-    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    const __m256i dl = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(f, zero), sl), 1);
-    const __m256i dh = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(f, zero), sh), 1);
-    const __m256i rl = _mm256_add_epi16(sl, _mm256_mulhi_epi16(dl, a));
-    const __m256i rh = _mm256_add_epi16(sh, _mm256_mulhi_epi16(dh, a));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(rl, rh));
+    const __m256i blueRed = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(f, low), wf), _mm256_mullo_epi16(_mm256_and_si256(s, low), ws)),
+        8);
+    const __m256i greenPad = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(f, high), wfHigh),
+                                              _mm256_mulhi_epu16(_mm256_and_si256(s, high), wsHigh));
+    const __m256i out = _mm256_or_si256(blueRed, _mm256_and_si256(greenPad, green));
+    if (Stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
   }
+  if (Stream) _mm_sfence();
   return i;
 }
 
@@ -44,61 +74,76 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-#endif
 
-void BlendBytes(uint8_t* dst, const uint8_t* first, const uint8_t* second, size_t n, int alpha) {
+// The same with SSE2, which every x86-64 processor has.
+size_t BlendSse2(uint32_t* dst, const uint32_t* first, const uint32_t* second, size_t n, int alpha) {
   size_t i = 0;
-#if defined(__x86_64__)
-  if (HasAvx2()) i = BlendBytesAvx2(dst, first, second, n, alpha);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = _mm_set1_epi16(static_cast<int16_t>(alpha << 7));
-  for (; i + 16 <= n; i += 16) {
+  const __m128i wf = _mm_set1_epi16(static_cast<int16_t>(alpha));
+  const __m128i ws = _mm_set1_epi16(static_cast<int16_t>(256 - alpha));
+  const __m128i wfHigh = _mm_set1_epi16(static_cast<int16_t>(alpha << 8));
+  const __m128i wsHigh = _mm_set1_epi16(static_cast<int16_t>((256 - alpha) << 8));
+  const __m128i low = _mm_set1_epi32(0x00FF00FF);
+  const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i green = _mm_set1_epi32(0x0000FF00);
+  for (; i + 4 <= n; i += 4) {
     const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
-    const __m128i fl = _mm_unpacklo_epi8(f, zero), fh = _mm_unpackhi_epi8(f, zero);
-    const __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
-    const __m128i dl = _mm_slli_epi16(_mm_sub_epi16(fl, sl), 1);
-    const __m128i dh = _mm_slli_epi16(_mm_sub_epi16(fh, sh), 1);
-    const __m128i rl = _mm_add_epi16(sl, _mm_mulhi_epi16(dl, a));
-    const __m128i rh = _mm_add_epi16(sh, _mm_mulhi_epi16(dh, a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(rl, rh));
+    const __m128i blueRed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, low), wf), _mm_mullo_epi16(_mm_and_si128(s, low), ws)), 8);
+    const __m128i greenPad =
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(f, high), wfHigh), _mm_mulhi_epu16(_mm_and_si128(s, high), wsHigh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(blueRed, _mm_and_si128(greenPad, green)));
   }
+  return i;
+}
 #endif
-  for (; i < n; ++i)
-    dst[i] = static_cast<uint8_t>(second[i] + (((first[i] - second[i]) * alpha) >> 8));
+
+void BlendPixels(uint32_t* dst, const uint32_t* first, const uint32_t* second, size_t n, int alpha, bool stream) {
+  size_t i = 0;
+  if (alpha == 0) {
+    for (; i < n; ++i) dst[i] = second[i] & kColourBits;
+    return;
+  }
+#if defined(__x86_64__)
+  if (HasAvx2()) i = stream ? BlendAvx2<true>(dst, first, second, n, alpha) : BlendAvx2<false>(dst, first, second, n, alpha);
+  else i = BlendSse2(dst, first, second, n, alpha);
+#endif
+  for (; i < n; ++i) dst[i] = BlendPixel(first[i], second[i], alpha);
 }
 
 struct BlendJob {
-  uint8_t* dst;
-  const uint8_t* first;
-  const uint8_t* second;
+  uint32_t* dst;
+  const uint32_t* first;
+  const uint32_t* second;
   size_t n;
   int alpha;
+  bool stream;
 
   static void Part(void* self, int part, int parts) {
     const BlendJob& job = *static_cast<BlendJob*>(self);
-    // Part boundaries on 64-byte lines, so no two threads write one cache line.
-    const size_t lines = (job.n + 63) / 64;
-    const size_t from = std::min(job.n, lines * static_cast<size_t>(part) / static_cast<size_t>(parts) * 64);
-    const size_t to = std::min(job.n, lines * static_cast<size_t>(part + 1) / static_cast<size_t>(parts) * 64);
-    if (from < to) BlendBytes(job.dst + from, job.first + from, job.second + from, to - from, job.alpha);
+    // Part boundaries on 64-byte lines (16 pixels), so no two threads write one cache line.
+    const size_t lines = (job.n + 15) / 16;
+    const size_t from = std::min(job.n, lines * static_cast<size_t>(part) / static_cast<size_t>(parts) * 16);
+    const size_t to = std::min(job.n, lines * static_cast<size_t>(part + 1) / static_cast<size_t>(parts) * 16);
+    if (from < to) BlendPixels(job.dst + from, job.first + from, job.second + from, to - from, job.alpha, job.stream);
   }
 };
 
 }  // namespace
 
-void AlphaBlend(FastBitmap24& dst, const FastBitmap24& first, const FastBitmap24& second, int alpha, WorkerPool* pool) {
+void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha, WorkerPool* pool) {
   alpha = std::clamp(alpha, 0, 255);
   if (dst.Width() == first.Width() && dst.Width() == second.Width() && dst.Height() == first.Height() &&
       dst.Height() == second.Height()) {
-    BlendJob job{dst.Data(), first.Data(), second.Data(), dst.ByteCount(), alpha};
-    if (pool && job.n >= (size_t{1} << 16)) pool->Run(&BlendJob::Part, &job, pool->Threads() * 4);
+    const size_t n = dst.PixelCount();
+    BlendJob job{dst.Data(), first.Data(), second.Data(), n, alpha, n >= kStreamingPixels};
+    if (pool && n >= (size_t{1} << 14)) pool->Run(&BlendJob::Part, &job, pool->Threads() * 4);
     else BlendJob::Part(&job, 0, 1);
     return;
   }
   const int w = std::min({dst.Width(), first.Width(), second.Width()});
   const int h = std::min({dst.Height(), first.Height(), second.Height()});
-  for (int y = 0; y < h; ++y) BlendBytes(dst.Row(y), first.Row(y), second.Row(y), static_cast<size_t>(w) * 3, alpha);
+  for (int y = 0; y < h; ++y) BlendPixels(dst.Row(y), first.Row(y), second.Row(y), static_cast<size_t>(w), alpha, false);
 }
 
 }  // namespace cv

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "image/Bitmap32.h"
-#include "image/FastBitmap24.h"
 #include "image/Resample.h"
 #include "water/WaterMath.h"
 
@@ -28,11 +27,11 @@ void FitProject(bool proportional, PictureProject& project, int W, int H) {
     wave.Amplitude = ToInt32(RoundHalfEven(static_cast<double>(wave.Amplitude) * W / w));
     wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter) * H / h));
   }
-  FastBitmap24 source, sized(W, H);
-  source.LoadFromBitmap(project.Picture);
-  SmoothResize(source, sized);
+  // The fitted pixels go back into the picture's own storage, which the next load reuses.
+  Bitmap32 sized(W, H);
+  SmoothResize(project.Picture, sized);
   project.Picture.SetSize(W, H);
-  sized.DrawTo(project.Picture, 0, 0);
+  project.Picture.Draw(0, 0, sized);
   Bitmap32 mask = Bitmap32::StretchNearest(project.RegionMask, W, H);
   project.RegionMask.SetSize(W, H);
   project.RegionMask.Draw(0, 0, mask);

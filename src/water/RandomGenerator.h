@@ -1,5 +1,5 @@
 // RandomGenerator: the uniform integer source of the renderer and its weather effects. One generator
-// per renderer (no global state), seeded from the clock at every Reset unless a fixed seed
+// per renderer (no global state), seeded from the clock at every Start unless a fixed seed
 // was given, so tests and `cvtool render --seed` get repeatable frames.
 #pragma once
 

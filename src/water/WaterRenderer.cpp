@@ -46,9 +46,14 @@ WaterRenderer::WaterRenderer() {
 
 WaterRenderer::~WaterRenderer() = default;
 
-void WaterRenderer::Attach(PictureProject& project) {
+void WaterRenderer::Start(PictureProject& project) {
   project_ = &project;
   speed_ = project.Speed;
+  // The weather is off while Reset draws its first frame, so that frame is the water alone
+  // and the weather layer then starts from it.
+  SetWeather(false);
+  Reset();
+  SetWeather(project.Weather.Kind > 0);
 }
 
 const Bitmap32* WaterRenderer::Picture() const { return project_ ? &project_->Picture : nullptr; }

@@ -2,10 +2,9 @@
 // project's wave layers along moving cosine waves into Output, then runs the rain or snow
 // over a copy of it (WeatherLayer). One call is one animation step; there is no timing here.
 //
-// Use: Attach(project), SetWeather(false), Reset(), SetWeather(project.Weather.Kind > 0), then
-// NextFrame() per displayed frame. After every load or fit of the project, Attach and Reset
-// again: until then NextFrame and RestoreStill leave Output alone when the picture's storage
-// or size changed, so they never read a replaced bitmap.
+// Use: Start(project), then NextFrame() per displayed frame. After every load or fit of the
+// project, Start again: until then NextFrame and RestoreStill leave Output alone when the
+// picture's storage or size changed, so they never read a replaced bitmap.
 //
 // Values the project file never holds but that must not break the renderer: a region mask
 // smaller than the picture (the uncovered pixels belong to no layer), a layer whose
@@ -38,12 +37,12 @@ class WaterRenderer {
   WaterRenderer(const WaterRenderer&) = delete;
   WaterRenderer& operator=(const WaterRenderer&) = delete;
 
-  // Keeps a reference to the project (its picture, mask and wave records are read, never
-  // freed) and copies its Speed.
-  void Attach(PictureProject& project);
-  // Builds the tables for the attached project, advances every phase by one step and leaves
-  // the still picture in Output.
-  void Reset();
+  // Starts showing the project: keeps a reference to it (its picture, mask and wave records
+  // are read, never freed) and copies its Speed; with the weather off, seeds the random
+  // generator, builds the tables, advances every phase by one step and leaves the still
+  // picture in Output; then switches the weather on when the project has some
+  // (Weather.Kind > 0), its layer starting as a copy of the still picture.
+  void Start(PictureProject& project);
   // Switches the weather layer and the rain or snow of the project's weather record.
   void SetWeather(bool on);
   // One animation step: the new water frame in Output, then the weather. Allocates nothing.
@@ -51,7 +50,7 @@ class WaterRenderer {
   // Copies the still picture over Output.
   void RestoreStill();
 
-  // The attached project's picture (nullptr before Attach).
+  // The started project's picture (nullptr before Start).
   const Bitmap32* Picture() const;
   const Bitmap32& Output() const { return output_; }
   const Bitmap32& WeatherLayer() const { return weatherLayer_; }
@@ -67,17 +66,17 @@ class WaterRenderer {
   int32_t TopRow(int layer) const { return topRow_[static_cast<size_t>(layer)]; }
   int32_t BottomRow(int layer) const { return bottomRow_[static_cast<size_t>(layer)]; }
 
-  // A fixed seed for the random generator at every later Reset; nullopt seeds from the clock.
+  // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
   // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
-  // thread. Takes effect at Reset.
+  // thread. Takes effect at Start.
   void SetThreads(int threads) { threadsWanted_ = threads; }
   RandomGenerator& Random() { return random_; }
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
-  // the first Reset.
+  // the first Start.
   WorkerPool* Pool() { return pool_.get(); }
   Snow* SnowLayer() { return snow_.get(); }
   Rain* RainLayer() { return rain_.get(); }
@@ -86,6 +85,9 @@ class WaterRenderer {
   struct Run {
     int32_t x0, x1;  // columns x0 <= x < x1
   };
+  // Builds the tables for the project, advances every phase by one step and leaves the still
+  // picture in Output.
+  void Reset();
   static void DrawPart(void* self, int part, int parts);
   void ComputeRowOffsets();
   void DrawColumns(int x0, int x1);

@@ -59,10 +59,8 @@ TEST(CvtoolRender, FramesMatchTheRenderer) {
   ASSERT_EQ(project.Picture.Width(), 53);  // 48 x 36 keeps its aspect: 40 * 4 / 3 = 53.3
   cv::WaterRenderer renderer;
   renderer.SetSeed(5);
-  renderer.Attach(project);
-  renderer.SetWeather(false);
-  renderer.Reset();
-  renderer.SetWeather(true);
+  renderer.Start(project);
+  ASSERT_TRUE(renderer.WeatherOn()) << "the scene has rain";
   for (int n = 0; n <= 4; ++n) {
     if (n > 0) renderer.NextFrame();
     char name[32];

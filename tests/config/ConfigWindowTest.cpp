@@ -378,7 +378,7 @@ TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
   env.Restore();
   EXPECT_TRUE(rec.errors.empty());
   const std::string target = cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp";
-  cv::Bitmap32 written = cv::DecodePictureFile(target);
+  cv::Bitmap32 written = cv::DecodePicture(target);
   EXPECT_EQ(written.Width(), 7);
   EXPECT_EQ(written.Pixel(2, 2), cv::Rgb(1, 2, 3));
   EXPECT_NE(cvtest::ReadFile(log).find("picture-uri file://" + target), std::string::npos) << cvtest::ReadFile(log);

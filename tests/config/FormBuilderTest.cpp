@@ -14,6 +14,9 @@
 #include "config/FormBuilder.h"
 #include "controls/FormWidgets.h"
 #include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+#include "platform/Error.h"
 
 namespace {
 
@@ -184,6 +187,47 @@ TEST(FormBuilder, PicturesAndGlyphs) {
   auto* btn = Find<cv::FormBitBtn>(*f, "BitBtn1");
   EXPECT_EQ(btn->iconSize(), QSize(6, 4));
   EXPECT_FALSE(btn->icon().isNull());
+}
+
+// Picture data as form texts carry it: every kind of damage gives its own message, and the
+// graphic classes the format table knows decode by the bytes' signature.
+TEST(FormBuilder, PictureDataDecodesOrNamesItsDamage) {
+  const auto bmp = TestBmp();
+  std::vector<uint8_t> shortName{10, 'T', 'B'};
+  struct Case { const char* what; std::vector<uint8_t> data; bool bitmapOnly; const char* error; int width; };
+  const Case cases[] = {
+      {"bitmap", WithLength(bmp), true, nullptr, 6},
+      {"bitmap, empty", {0, 0, 0, 0}, true, nullptr, 0},
+      {"bitmap, no length", {1, 2}, true, "Bitmap data too short", 0},
+      {"bitmap, cut", {9, 0, 0, 0, 'B', 'M'}, true, "Bitmap data truncated", 0},
+      {"bitmap, not a picture", WithLength({1, 2, 3, 4, 5}), true, "Unknown picture format", 0},
+      {"TBitmap", PictureData("TBitmap", bmp), false, nullptr, 6},
+      {"tbitmap holding a GIF", PictureData("tbitmap", cv::EncodeGif(cv::Bitmap32(3, 2, 0x123456))), false, nullptr, 3},
+      {"TJPEGImage", PictureData("TJPEGImage", cv::EncodeJpeg(cv::Bitmap32(8, 5, 0x123456))), false, nullptr, 8},
+      {"TGIFImage without length", [] {
+         std::vector<uint8_t> d{9, 'T', 'G', 'I', 'F', 'I', 'm', 'a', 'g', 'e'};
+         const auto gif = cv::EncodeGif(cv::Bitmap32(4, 4, 0x00FF00));
+         d.insert(d.end(), gif.begin(), gif.end());
+         return d;
+       }(), false, nullptr, 4},
+      {"empty", {}, false, nullptr, 0},
+      {"zero length", PictureData("TBitmap", {}), false, nullptr, 0},
+      {"metafile", PictureData("TMetafile", {1, 2, 3}), false, nullptr, 0},
+      {"class name cut", shortName, false, "Picture data truncated", 0},
+      {"unknown class", PictureData("TFancyGraphic", bmp), false, "Unknown picture format TFancyGraphic", 0},
+      {"not an icon", PictureData("TIcon", {1, 2, 3}), false, "Invalid icon", 0},
+      {"damaged bitmap", PictureData("TBitmap", {'B', 'M', 1}), false, "BMP error: truncated file", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const QImage img = c.bitmapOnly ? cv::DecodeFormBitmap(c.data) : cv::DecodeFormPicture(c.data);
+      EXPECT_EQ(c.error, nullptr) << "decoded";
+      EXPECT_EQ(img.isNull() ? 0 : img.width(), c.width);
+    } catch (const cv::Error& e) {
+      EXPECT_STREQ(e.what(), c.error ? c.error : "(decodes)");
+    }
+  }
 }
 
 TEST(FormBuilder, PageControlHoldsTabSheets) {

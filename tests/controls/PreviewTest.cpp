@@ -43,7 +43,7 @@ TEST(Preview, ShowsPicturesSqueezedToTheControl) {
     EXPECT_TRUE(near(p.Bitmap().Pixel(295, 108), c.right));
     if (c.path.ends_with(".bmp")) {
       cv::Bitmap32 expected(298, 217, 0xFFFFFF);
-      cv::ResampleBitmap(src, expected);
+      cv::SmoothResize(src, expected);
       EXPECT_EQ(p.Bitmap(), expected);
     }
   }
@@ -97,6 +97,6 @@ TEST(Preview, FailedLoadKeepsThePictureAndRemembersThePath) {
   p.resize(60, 10);
   p.Reload();
   cv::Bitmap32 expected(60, 10, 0xFFFFFF);
-  cv::ResampleBitmap(cv::Bitmap32(5, 5, 0x112233), expected);
+  cv::SmoothResize(cv::Bitmap32(5, 5, 0x112233), expected);
   EXPECT_EQ(p.Bitmap(), expected);
 }

@@ -78,7 +78,7 @@ TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
 
   // The window holds the preview picture stretched to its size.
   const cv::Bitmap32 expected = cv::Bitmap32::StretchNearest(
-      cv::DecodePictureFile((cvtest::BinaryDir() / "demo" / "content" / "sunset.jpg").string()), w, h);
+      cv::DecodePicture((cvtest::BinaryDir() / "demo" / "content" / "sunset.jpg").string()), w, h);
   XImage* image = XGetImage(d, win, 0, 0, w, h, AllPlanes, ZPixmap);
   ASSERT_NE(image, nullptr);
   int same = 0;

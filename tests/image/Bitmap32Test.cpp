@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "image/Bitmap32.h"
-#include "image/FastBitmap24.h"
 
 namespace cv {
 namespace {
@@ -29,23 +28,6 @@ TEST(Bitmap32, StretchNearestCopiesWholePixels) {
   Bitmap32 big = Bitmap32::StretchNearest(mask, 4, 4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(big.Pixel(x, y), (x < 2 && y < 2) ? 1u : 0u);
-}
-
-TEST(FastBmp24, RowsArePaddedAndRoundTrip) {
-  for (int w : {1, 2, 3, 4, 5, 7}) {
-    Bitmap32 src(w, 2);
-    for (int x = 0; x < w; ++x) src.SetPixel(x, 1, Rgb(10, 20, static_cast<uint8_t>(30 + x)));
-    FastBitmap24 f;
-    f.LoadFromBitmap(src);
-    EXPECT_EQ(f.Stride() % 4, 0u);
-    EXPECT_GE(f.Stride(), static_cast<size_t>(w) * 3);
-    EXPECT_EQ(f.Row(1)[0], 30);  // blue first
-    EXPECT_EQ(f.Row(1)[2], 10);
-    FastBitmap24 copy = f;
-    Bitmap32 back(w, 2);
-    copy.DrawTo(back, 0, 0);
-    EXPECT_EQ(back, src);
-  }
 }
 
 }  // namespace

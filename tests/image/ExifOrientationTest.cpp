@@ -88,7 +88,7 @@ TEST(ExifOrientation, EveryOrientationDecodesUpright) {
       EXPECT_EQ(ReadJpegOrientation(jpeg), c.orientation);
       const std::string path = dir.file("photo.jpg");
       cvtest::WriteFile(path, jpeg);
-      const Bitmap32 got = DecodePictureFile(path);
+      const Bitmap32 got = DecodePicture(path);
       ASSERT_EQ(got.Width(), 64);
       ASSERT_EQ(got.Height(), 32);
       EXPECT_EQ(Classify(got.Pixel(16, 8)), R);
@@ -100,10 +100,18 @@ TEST(ExifOrientation, EveryOrientationDecodesUpright) {
       EXPECT_EQ(Classify(got.Pixel(63, 31)), W);
 
       // Thumbnails pick their scale for the upright size: at least 16 x 8 needs 1/4.
-      const Bitmap32 thumb = DecodePictureFileAtLeast(path, 16, 8);
+      const Bitmap32 thumb = DecodePictureAtLeast(path, 16, 8);
       EXPECT_EQ(thumb.Width(), 16);
       EXPECT_EQ(thumb.Height(), 8);
       EXPECT_EQ(Classify(thumb.Pixel(12, 2)), G);
+
+      // The same bytes decode alike; a picture inside a form text stays as stored.
+      EXPECT_EQ(DecodePicture(jpeg), got);
+      const Bitmap32 stored = DecodePicture(jpeg, Orientation::AsStored);
+      ASSERT_EQ(stored.Width(), c.w);
+      ASSERT_EQ(stored.Height(), c.h);
+      EXPECT_EQ(Classify(stored.Pixel(0, 0)), c.tl);
+      EXPECT_EQ(Classify(stored.Pixel(c.w - 1, c.h - 1)), c.br);
     }
   }
 }
@@ -139,7 +147,7 @@ TEST(ExifOrientation, DamagedOrMissingExifReadsAsStored) {
   // A damaged Exif block costs nothing but the orientation.
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("d.jpg"), patched(14, {0xF0, 0xFF, 0, 0}));
-  EXPECT_EQ(DecodePictureFile(dir.file("d.jpg")).Width(), 64);
+  EXPECT_EQ(DecodePicture(dir.file("d.jpg")).Width(), 64);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// JPEG and GIF decoding, and plain pictures chosen by extension or signature.
+// JPEG and GIF decoding, and the table of picture formats: pictures chosen by extension or
+// signature.
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
+#include "platform/Platform.h"
 
 namespace cv {
 namespace {
@@ -187,41 +189,80 @@ TEST(PictureFile, DecodesByExtensionAndBySignature) {
   cvtest::TempDir dir;
   const Bitmap32 pic(32, 24, 0x4080C0);
   const std::vector<uint8_t> jpeg = EncodeJpeg(pic, 95), bmp = EncodeBmp(pic), gif = EncodeGif(pic);
-  struct Case { const char* name; const std::vector<uint8_t>* bytes; };
-  for (Case c : {Case{"a.JPG", &jpeg}, Case{"b.jpg", &jpeg}, Case{"c.Bmp", &bmp}, Case{"d.gif", &gif}}) {
+  struct Case { const char* name; const std::vector<uint8_t>* bytes; const char* format; };
+  for (Case c : {Case{"a.JPG", &jpeg, "JPEG"}, Case{"b.jpg", &jpeg, "JPEG"}, Case{"c.Bmp", &bmp, "BMP"},
+                 Case{"d.gif", &gif, "GIF"}}) {
     SCOPED_TRACE(c.name);
     cvtest::WriteFile(dir.file(c.name), *c.bytes);
-    Bitmap32 got = DecodePictureFile(dir.file(c.name));
+    ASSERT_NE(PictureFormatForBytes(*c.bytes), nullptr);
+    EXPECT_EQ(PictureFormatForBytes(*c.bytes)->name, c.format);
+    Bitmap32 got = DecodePicture(dir.file(c.name));
     ASSERT_EQ(got.Width(), 32);
     ExpectNearColour(got.Pixel(10, 10), 0x4080C0, 3);
-    got = DecodePictureBytes(*c.bytes);
+    got = DecodePicture(*c.bytes);
     ASSERT_EQ(got.Width(), 32);
     ExpectNearColour(got.Pixel(10, 10), 0x4080C0, 3);
   }
   // The extension decides, not the content.
   cvtest::WriteFile(dir.file("e.bmp"), jpeg);
-  EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePictureFile(dir.file("e.bmp")); }), "BMP error: "));
+  EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePicture(dir.file("e.bmp")); }), "BMP error: "));
   cvtest::WriteFile(dir.file("f.png"), jpeg);
-  EXPECT_EQ(ErrorOf([&] { DecodePictureFile(dir.file("f.png")); }), "Unsupported picture format .PNG");
-  EXPECT_EQ(ErrorOf([&] { DecodePictureFile(dir.file("missing.jpg")); }), "File not found");
-  EXPECT_EQ(ErrorOf([&] { DecodePictureBytes(std::vector<uint8_t>{1, 2, 3, 4}); }), "Unknown picture format");
+  EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("f.png")); }), "Unsupported picture format .PNG");
+  EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("missing.jpg")); }), "File not found");
+  // An unknown extension is refused before the file is looked for.
+  EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("missing.tif")); }), "Unsupported picture format .TIF");
+  EXPECT_EQ(ErrorOf([&] { DecodePicture(std::vector<uint8_t>{1, 2, 3, 4}); }), "Unknown picture format");
+  EXPECT_EQ(ErrorOf([&] { DecodePictureAtLeast(std::vector<uint8_t>{'B'}, 8, 8); }), "Unknown picture format");
 }
 
 TEST(PictureFile, ThumbnailDecodeUsesTheSmallestCoveringScale) {
   cvtest::TempDir dir;
-  cvtest::WriteFile(dir.file("big.jpg"), EncodeJpeg(Bitmap32(640, 480, 0x101010), 80));
-  Bitmap32 got = DecodePictureFileAtLeast(dir.file("big.jpg"), 80, 60);
+  const std::vector<uint8_t> jpeg = EncodeJpeg(Bitmap32(640, 480, 0x101010), 80);
+  cvtest::WriteFile(dir.file("big.jpg"), jpeg);
+  Bitmap32 got = DecodePictureAtLeast(dir.file("big.jpg"), 80, 60);
   EXPECT_EQ(got.Width(), 80);
   EXPECT_EQ(got.Height(), 60);
+  EXPECT_EQ(DecodePictureAtLeast(jpeg, 81, 60).Width(), 160) << "80 x 60 no longer covers 81 x 60";
+  // Formats without a scaled decoder come out whole.
+  const std::vector<uint8_t> bmp = EncodeBmp(Bitmap32(64, 48, 0x101010));
+  EXPECT_EQ(DecodePictureAtLeast(bmp, 8, 6).Width(), 64);
+}
+
+// The table: every signature names its own format only, each extension and graphic class
+// one format, in any letter case.
+TEST(PictureFile, FormatTable) {
+  const Bitmap32 pic(8, 8, 0x123456);
+  struct Case { const char* format; std::vector<uint8_t> bytes; const char* extension; const char* graphicClass; };
+  const Case cases[] = {
+      {"JPEG", EncodeJpeg(pic), ".JPG", "TJPEGImage"},
+      {"BMP", EncodeBmp(pic), ".BMP", "TBitmap"},
+      {"GIF", EncodeGif(pic), ".GIF", "TGIFImage"},
+  };
+  ASSERT_EQ(PictureFormats().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    for (const PictureFormat& f : PictureFormats()) EXPECT_EQ(f.sniff(c.bytes), f.name == c.format) << f.name;
+    ASSERT_NE(PictureFormatForPath(std::string("/x/p") + c.extension), nullptr);
+    EXPECT_EQ(PictureFormatForPath(std::string("/x/p") + c.extension)->name, c.format);
+    ASSERT_NE(PictureFormatForGraphicClass(c.graphicClass), nullptr);
+    EXPECT_EQ(PictureFormatForGraphicClass(c.graphicClass)->name, c.format);
+  }
+  EXPECT_EQ(PictureFormatForGraphicClass("tjpegimage")->name, "JPEG");
+  EXPECT_EQ(PictureFormatForGraphicClass("TIcon"), nullptr);
+  EXPECT_EQ(PictureFormatForGraphicClass(""), nullptr);
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xD8},
+                                            std::vector<uint8_t>{'B'}, std::vector<uint8_t>{'G', 'I', 'F', '7'}})
+    EXPECT_EQ(PictureFormatForBytes(bytes), nullptr) << bytes.size() << " bytes";
 }
 
 TEST(PictureFile, PlainPictureNames) {
-  struct Case { const char* path; const char* ext; bool plain; };
-  for (Case c : {Case{"/x/a.jpg", ".JPG", true}, Case{"B.GiF", ".GIF", true}, Case{"c.bmp", ".BMP", true},
-                 Case{"d.cvp", ".CVP", false}, Case{"e.jpeg", ".JPEG", false}, Case{"dir.jpg/f", "", false},
-                 Case{"noext", "", false}}) {
+  struct Case { const char* path; const char* ext; const char* format; };
+  for (Case c : {Case{"/x/a.jpg", ".JPG", "JPEG"}, Case{"B.GiF", ".GIF", "GIF"}, Case{"c.bmp", ".BMP", "BMP"},
+                 Case{"d.cvp", ".CVP", nullptr}, Case{"e.jpeg", ".JPEG", nullptr}, Case{"dir.jpg/f", "", nullptr},
+                 Case{"noext", "", nullptr}}) {
     EXPECT_EQ(UpperExtension(c.path), c.ext) << c.path;
-    EXPECT_EQ(IsPlainPicture(c.path), c.plain) << c.path;
+    const PictureFormat* f = PictureFormatForPath(c.path);
+    EXPECT_EQ(f ? f->name : std::string_view("none"), c.format ? c.format : "none") << c.path;
   }
 }
 

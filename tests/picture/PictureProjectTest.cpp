@@ -1,5 +1,6 @@
 // The picture project reader and model, on files the tests write themselves.
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,23 @@ TEST(TProjectTest, FullLoadFillsEveryMember) {
   EXPECT_EQ(p.RegionMask.Pixel(15, 9), 0x00FF0000u);  // pixel 159: layer 3
   EXPECT_EQ(p.RegionMask.Pixel(0, 10), 0x00FFFF00u);  // pixel 160: layer 4
   EXPECT_EQ(p.RegionMask.Pixel(15, 11), 0u);          // last pixel
+}
+
+// Wave and weather records are read field by field: every field, the reserved ones too,
+// must come from its own place in the record, little-endian, with signs kept.
+TEST(TProjectTest, RecordFieldsComeFromTheirOwnBytes) {
+  cvtest::TempDir dir;
+  CvpContent c = Sample();
+  for (int i = 0; i < 4; ++i) {
+    const int32_t b = 0x01020304 * (i + 1);
+    c.Waves[static_cast<size_t>(i)] = cv::WaveParams{b, -b, b + 1, -(b + 1), uint8_t(0x11 + i), uint8_t(0x22 + i),
+                                                     uint8_t(0x33 + i), uint8_t(0x44 + i), b + 2, -(b + 2), INT32_MIN + i};
+  }
+  c.Weather = {-7, 0x7FFFFFFF, 0x10203040, -0x10203040, 0x55, -1};
+  cv::PictureProject p;
+  p.Load(WriteProject(dir, cv::CvpBytes(c)));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.GetWave(i), c.Waves[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(p.Weather, c.Weather);
 }
 
 TEST(TProjectTest, FileVariantsTheCreatorMayWrite) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/Wallpaper.h"
 #include "water/FadeBlend.h"
 #include "water/PictureFitting.h"
+#include "water/WorkerPool.h"
 
 namespace cv {
 namespace {
@@ -87,7 +89,7 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
   row.SetPixel(0, 0, 0x000000);
   row.SetPixel(1, 0, 0xFFFFFF);
   Bitmap32 wide(4, 1);
-  ResampleBitmap(row, wide);
+  SmoothResize(row, wide);
   EXPECT_EQ(wide.Pixel(0, 0), 0x000000u);
   EXPECT_EQ(wide.Pixel(1, 0), 0x3F3F3Fu);  // 255 * 0.25 = 63.75, truncated
   EXPECT_EQ(wide.Pixel(2, 0), 0x7F7F7Fu);
@@ -97,22 +99,38 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
   Bitmap32 square(2, 2, 0);
   square.SetPixel(1, 1, 0x0000FF);
   Bitmap32 big(4, 4);
-  ResampleBitmap(square, big);
+  SmoothResize(square, big);
   EXPECT_EQ(big.Pixel(1, 1), 0x00000Fu);  // 255 * 2048 >> 15 = 15.9
   EXPECT_EQ(big.Pixel(3, 3), 0x00008Fu);  // weight (24576 * 24576) >> 15 = 18432: 143.4
 
   Bitmap32 column(1, 3);
   for (int y = 0; y < 3; ++y) column.SetPixel(0, y, 0x10u * (y + 1));
   Bitmap32 repeated(2, 6);
-  ResampleBitmap(column, repeated);
+  SmoothResize(column, repeated);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 2; ++x) EXPECT_EQ(repeated.Pixel(x, y), 0x10u * (y / 2 + 1));
 
   Bitmap32 same(5, 3);
   for (int i = 0; i < 15; ++i) same.SetPixel(i % 5, i / 5, 0x010203u * static_cast<uint32_t>(i));
   Bitmap32 copy(5, 3);
-  ResampleBitmap(same, copy);
+  SmoothResize(same, copy);
   EXPECT_EQ(copy, same);
+
+  // The padding byte is no colour: whatever a source holds there, every written pixel has 0
+  // and the colours are those of the source without it.
+  for (auto [w, h] : {std::pair{5, 3}, std::pair{1, 3}, std::pair{2, 2}}) {
+    Bitmap32 plain(w, h), padded(w, h);
+    for (int i = 0; i < w * h; ++i) {
+      plain.Data()[i] = 0x00102030u + 0x00050709u * static_cast<uint32_t>(i);
+      padded.Data()[i] = plain.Data()[i] | 0xAB000000u;
+    }
+    for (auto [W, H] : {std::pair{4, 6}, std::pair{w, h}}) {
+      Bitmap32 want(W, H), got(W, H, 0xCD000000u);
+      SmoothResize(plain, want);
+      SmoothResize(padded, got);
+      EXPECT_EQ(got, want) << w << "x" << h << " to " << W << "x" << H;
+    }
+  }
 }
 
 TEST(Colors, NamesAndNumbers) {
@@ -135,21 +153,49 @@ TEST(Colors, NamesAndNumbers) {
   EXPECT_EQ(ColorToString(0x123456), "$00123456");
 }
 
-// Every pair of bytes at several alphas, in images whose rows carry padding; the vector path
-// must agree with the per-byte formula.
+// Every pair of colour bytes at several alphas: the vector paths (with ordinary and with
+// streaming stores, alone and on a pool) must agree with the per-byte formula, in every
+// pixel of a frame whose size is no multiple of the vector width, and leave the padding
+// byte 0 whatever the inputs hold there.
 TEST(AlphaBlend, EveryBytePair) {
-  FastBitmap24 first(257, 86), second(257, 86), out(257, 86);
-  for (int i = 0; i < 65536; ++i) {
-    first.Row(i / 771)[i % 771] = static_cast<uint8_t>(i >> 8);
-    second.Row(i / 771)[i % 771] = static_cast<uint8_t>(i);
-  }
-  for (int alpha : {0, 10, 127, 128, 200, 255}) {
-    AlphaBlend(out, first, second, alpha);
-    for (int i = 0; i < 65536; ++i) {
-      const int f = i >> 8, s = i & 255;
-      ASSERT_EQ(out.Row(i / 771)[i % 771], s + (((f - s) * alpha) >> 8)) << "alpha " << alpha << " first " << f << " second " << s;
+  struct Case { int w, h, threads; };
+  // 1031 x 520 is large enough for streaming stores; 257 x 86 holds every pair once.
+  for (Case c : {Case{257, 86, 0}, Case{257, 86, 2}, Case{1031, 520, 0}, Case{1031, 520, 3}}) {
+    Bitmap32 first(c.w, c.h), second(c.w, c.h), out(c.w, c.h, 0xFFFFFFFF);
+    uint32_t* f = first.Data();
+    uint32_t* s = second.Data();
+    // Byte k of the colour bytes holds pair k mod 65536: first the high byte, second the low.
+    for (size_t i = 0; i < first.PixelCount(); ++i) {
+      uint32_t fp = 0xA5000000u, sp = 0x5A000000u;
+      for (int b = 0; b < 3; ++b) {
+        const uint32_t pair = static_cast<uint32_t>((i * 3 + static_cast<size_t>(b)) % 65536);
+        fp |= (pair >> 8) << (8 * b);
+        sp |= (pair & 255) << (8 * b);
+      }
+      f[i] = fp;
+      s[i] = sp;
+    }
+    std::unique_ptr<WorkerPool> pool = c.threads ? std::make_unique<WorkerPool>(c.threads) : nullptr;
+    for (int alpha : {0, 1, 10, 127, 128, 200, 255}) {
+      AlphaBlend(out, first, second, alpha, pool.get());
+      for (size_t i = 0; i < out.PixelCount(); ++i) {
+        uint32_t want = 0;
+        for (int b = 0; b < 3; ++b) {
+          const int fc = static_cast<int>((f[i] >> (8 * b)) & 255), sc = static_cast<int>((s[i] >> (8 * b)) & 255);
+          want |= static_cast<uint32_t>(sc + (((fc - sc) * alpha) >> 8)) << (8 * b);
+        }
+        ASSERT_EQ(out.Data()[i], want) << c.w << "x" << c.h << " alpha " << alpha << " pixel " << i;
+      }
     }
   }
+}
+
+// Bitmaps of different sizes blend where all three overlap; the rest of dst stays.
+TEST(AlphaBlend, CommonAreaOfDifferentSizes) {
+  Bitmap32 out(5, 4, 0x00777777), first(7, 3, 0x00FF0000), second(6, 5, 0x000000FF);
+  AlphaBlend(out, first, second, 128);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(out.Pixel(x, y), y < 3 ? 0x007F007Fu : 0x00777777u) << x << "," << y;
 }
 
 TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {

@@ -94,9 +94,7 @@ TEST(WaveGenerator, MatchesReferenceOnRandomScenes) {
       WaterRenderer gen;
       gen.SetSeed(seed);
       gen.SetThreads(size.threads);
-      gen.Attach(project);
-      gen.SetWeather(false);
-      gen.Reset();
+      gen.Start(project);
       cvtest::ReferenceRenderer ref;
       ref.Reset(project, seed);
       const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + " scene " + std::to_string(scene);
@@ -124,8 +122,7 @@ TEST(WaveGenerator, PhaseStaysBoundedOverLongRuns) {
     project.Speed = 500;
     WaterRenderer gen;
     gen.SetSeed(1);
-    gen.Attach(project);
-    gen.Reset();
+    gen.Start(project);
     const int64_t bound = std::lcm(int64_t{360}, int64_t{cycle}) * 2 + 5 * 360 + 400;
     for (int frame = 0; frame < 20000; ++frame) {
       gen.NextFrame();
@@ -146,8 +143,7 @@ TEST(WaveGenerator, WorkedExample) {
   project.RegionMask.SetSize(20, 100, RegionPixelOf(1));
   project.Waves[0] = Wave(6, 17, 0, true, true);
   WaterRenderer gen;
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
   gen.NextFrame();
   EXPECT_EQ(gen.Output().Pixel(3, 0), PosPixel(9, 6));
@@ -161,8 +157,7 @@ TEST(WaveGenerator, WorkedExample) {
     project.Waves[0].PhaseStep = c.step;
     project.Waves[0].Forward = c.forward;
     project.Speed = c.speed;
-    gen.Attach(project);
-    gen.Reset();
+    gen.Start(project);
     EXPECT_EQ(gen.Phase(0), c.phase) << "step " << c.step << " speed " << c.speed;
     gen.NextFrame();
     EXPECT_EQ(gen.Phase(0), 2 * c.phase) << "step " << c.step << " speed " << c.speed;
@@ -180,8 +175,7 @@ TEST(WaveGenerator, BorderTestsAndClamping) {
   // Cycles 0: x = phase = 0 on every row, so dy = Amplitude everywhere.
   project.Waves[0] = Wave(2, 0, 0, false, true);
   WaterRenderer gen;
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   gen.NextFrame();
   for (int x = 0; x < 6; ++x) {
     EXPECT_EQ(gen.Output().Pixel(x, 3), PosPixel(x, 5));
@@ -193,8 +187,7 @@ TEST(WaveGenerator, BorderTestsAndClamping) {
   // Only layer 2, on the last row, moving down: the source row clamps to the last row.
   project.Waves[0] = WaveParams{};
   project.Waves[1] = Wave(3, 0, 0, false, true);
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   gen.NextFrame();
   EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
 }
@@ -216,8 +209,7 @@ TEST(WaveGenerator, PerspectiveRamps) {
   project.Waves[1] = Wave(10, 2, 0, true, false);
   project.Waves[1].Perspective = 1;
   WaterRenderer gen;
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   gen.NextFrame();
   EXPECT_EQ(gen.Output().Pixel(0, 10), PosPixel(1, 10));
   EXPECT_EQ(gen.Output().Pixel(0, 15), PosPixel(6, 15));
@@ -237,8 +229,7 @@ TEST(WaveGenerator, StillWhereNothingMoves) {
     project.Waves[0].Jitter = 4;
     project.Speed = c.speed;
     WaterRenderer gen;
-    gen.Attach(project);
-    gen.Reset();
+    gen.Start(project);
     for (int i = 0; i < 5; ++i) gen.NextFrame();
     EXPECT_TRUE(SameFrame(gen.Output(), project.Picture)) << c.what;
   }
@@ -252,8 +243,7 @@ TEST(WaveGenerator, SpeedZeroRepeatsTheFrame) {
   project.Waves[2] = Wave(4, 3, 25, true, true);
   project.Speed = 0;
   WaterRenderer gen;
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   gen.NextFrame();
   const Bitmap32 first = gen.Output();
   EXPECT_FALSE(SameFrame(first, project.Picture)) << "the wave must move something";
@@ -273,8 +263,7 @@ TEST(WaveGenerator, SurvivesMismatchedAndReplacedBitmaps) {
   project.Waves[0] = Wave(50, 3, 10, true, true);
   project.Waves[0].Jitter = 3;
   WaterRenderer gen;
-  gen.Attach(project);
-  gen.Reset();
+  gen.Start(project);
   gen.NextFrame();
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x)
@@ -294,10 +283,7 @@ TEST(WaveGenerator, TwoRenderersWithOneSeedAgree) {
   WaterRenderer a, b;
   for (WaterRenderer* g : {&a, &b}) {
     g->SetSeed(99);
-    g->Attach(project);
-    g->SetWeather(false);
-    g->Reset();
-    g->SetWeather(true);
+    g->Start(project);
   }
   for (int i = 0; i < 10; ++i) {
     a.NextFrame();
@@ -315,10 +301,7 @@ TEST(WaveGenerator, WeatherLayerFollowsOutput) {
     project.Waves[0] = Wave(2, 3, 10, true, false);
     project.Weather = {kind, 40, 10, 80, 10, 0};
     WaterRenderer gen;
-    gen.Attach(project);
-    gen.SetWeather(false);
-    gen.Reset();
-    gen.SetWeather(kind > 0);
+    gen.Start(project);
     EXPECT_EQ(gen.WeatherOn(), kind > 0);
     EXPECT_EQ(gen.SnowLayer() != nullptr, kind == kWeatherSnow);
     EXPECT_EQ(gen.RainLayer() != nullptr, kind == kWeatherRain);
