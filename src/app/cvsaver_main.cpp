@@ -31,6 +31,23 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string package;  // empty: the running executable
   const char* usage = "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [/S | /C | /P <id> | /A <id>]\n";
+  // The whole text of --help; the manual page cvsaver(1) says the same at more length.
+  const char* help =
+      "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
+      "       cvsaver [--package FILE] [SETTINGS] XSCREENSAVER-OPTIONS\n"
+      "\n"
+      "The screensaver engine; with a content package appended (cvtool pack) a screensaver.\n"
+      "Switches (also with - or no prefix, any letter case; the first two characters count):\n"
+      "  /S                  run full-screen\n"
+      "  /C, or none         the configuration windows\n"
+      "  /P <id>             draw the preview picture into the X11 window <id> (decimal)\n"
+      "  /A <id>             change the password: no such service on Linux, ends at once\n"
+      "Before the switch:\n"
+      "  --package FILE      read the content package from FILE instead of this program\n"
+      "  --max-fps N         at most N frames per second, 0 for no pacing (default: one\n"
+      "                      frame per display refresh)\n"
+      "  --fps               print fps=<frames> cpu=<percent> on stderr every second\n"
+      "Settings, anywhere on the command line, laid over the user settings for this run:\n";
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps")) {
     if (args[0] == "--fps") {
       run.ShowFps = true;
@@ -73,7 +90,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (hack.help) {
-      std::printf("%s", cv::kHackUsage);
+      std::printf("%s%s%s", help, cv::kCommandLineSettingsUsage, cv::kHackUsage);
       return 0;
     }
     run.Arguments = args;

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/cvtool.h"
@@ -33,8 +36,10 @@ const char kUsage[] =
     "  --form FILE       the form definition file of the configuration windows\n"
     "  --file FILE       a further file to carry but not show (music, water sounds); repeatable\n"
     "  -o, --output OUT  the file to write\n"
-    "  --engine ENGINE   the engine to copy (default: the cvsaver beside cvtool); OUT is the\n"
-    "                    engine with the package appended, made executable\n"
+    "  --engine ENGINE   the engine to copy; OUT is the engine with the package appended,\n"
+    "                    made executable. Default: the cvsaver beside cvtool, else\n"
+    "                    ../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
+    "                    only when --engine names it\n"
     "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"
     "Files are stored under their bare names, which must be distinct.\n";
 
@@ -66,6 +71,60 @@ std::string ReadWhole(const std::string& path) {
   CheckReadable(path);
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sanitizer runtimes export these names (statically linked by clang, imported from
+// libasan and friends with gcc), and coverage instrumentation for fuzzing calls the last;
+// a release engine holds none of them. Read from the file, so it works on stripped engines.
+constexpr std::string_view kInstrumentationNames[] = {
+    "__asan_init", "__ubsan_handle_", "__tsan_init", "__msan_init", "__hwasan_init",
+    "__sanitizer_cov_"};
+
+// The first instrumentation name found in the file, or "".
+std::string InstrumentationIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  size_t longest = 0;
+  for (std::string_view name : kInstrumentationNames) longest = std::max(longest, name.size());
+  std::string window;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    // The tail of the previous chunk stays in front, so a name across the seam is found.
+    window.append(chunk.data(), got);
+    for (std::string_view name : kInstrumentationNames)
+      if (window.find(name) != std::string::npos) return std::string(name);
+    window.erase(0, window.size() > longest ? window.size() - longest : 0);
+  }
+  return {};
+}
+
+// The engine to copy when --engine is not given: the cvsaver beside cvtool (a build tree, or
+// an installed bin/), else the installed one in ../bin. A sanitizer build is refused: it is
+// many times larger and slower than a release engine and would end up in every screensaver.
+std::string DefaultEngine() {
+  const std::filesystem::path folder = ToolFolder();
+  const std::filesystem::path candidates[] = {folder / "cvsaver", folder / ".." / "bin" / "cvsaver"};
+  std::string engine;
+  for (const std::filesystem::path& c : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(c, ec)) {
+      engine = c.lexically_normal().string();
+      break;
+    }
+  }
+  if (engine.empty())
+    throw cv::Error("no engine found (looked for " + candidates[0].lexically_normal().string() +
+                    " and " + candidates[1].lexically_normal().string() +
+                    "); name one with --engine ENGINE");
+  const std::string found = InstrumentationIn(engine);
+  if (!found.empty())
+    throw cv::Error("the default engine " + engine +
+                    " is a sanitizer or fuzzing build (it holds " + found +
+                    "); screensavers are made from a release build's cvsaver. Name this one "
+                    "with --engine ENGINE to use it all the same");
+  return engine;
 }
 
 int Pack(const std::vector<std::string>& args) {
@@ -101,7 +160,7 @@ int Pack(const std::vector<std::string>& args) {
     throw cv::Error(std::string("--settings, --form, -o and at least one picture are required\n") +
                     kUsage);
   if (o.packageOnly && !o.engine.empty()) throw cv::Error("--engine and --package-only exclude each other");
-  if (!o.packageOnly && o.engine.empty()) o.engine = ToolFolder() + "/cvsaver";
+  if (!o.packageOnly && o.engine.empty()) o.engine = DefaultEngine();
 
   // The file list INI names the pictures; the name list and the files pack hold every file.
   std::string fileListIni = "[FileListHeader]\r\nHeader=1\r\n[FileList]\r\n";

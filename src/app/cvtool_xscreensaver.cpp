@@ -36,7 +36,10 @@ const char kUsage[] =
     "  ~/.local/lib/cvsaver/NAME.xml  its settings description for XScreenSaver's dialog\n"
     "  ~/.xscreensaver                its entry in the programs: list (NAME -root)\n"
     "Running it again updates the installation; the programs: entry is never doubled.\n"
-    "  --uninstall  removes the program, its description and its programs: entry\n";
+    "  --uninstall  removes the program, its description and its programs: entry\n"
+    "  --xml OUT    writes only the settings description, for a program installed as NAME,\n"
+    "               to OUT and installs nothing (packages install it system-wide as\n"
+    "               /usr/share/xscreensaver/config/NAME.xml)\n";
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -116,15 +119,25 @@ cv::ProductSettings PackageSettings(const std::string& file) {
   return project.Setting;
 }
 
+// The name XScreenSaver lists the screensaver under: the product name, else the file's.
+std::string Label(const std::string& file, const cv::ProductSettings& settings) {
+  return cv::ToUtf8Text(settings.ProductName).empty() ? fs::path(file).stem().string()
+                                                      : settings.ProductName;
+}
+
 int XScreenSaver(const std::vector<std::string>& args) {
-  std::string file;
+  std::string file, xmlOut;
   bool uninstall = false;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--uninstall") {
       uninstall = true;
+    } else if (a == "--xml") {
+      if (i + 1 >= args.size()) throw cv::Error("--xml needs a value");
+      xmlOut = args[++i];
     } else if (file.empty() && !(a.size() > 1 && a[0] == '-')) {
       file = a;
     } else {
@@ -132,6 +145,17 @@ int XScreenSaver(const std::vector<std::string>& args) {
     }
   }
   if (file.empty()) throw cv::Error(std::string("expected FILE.scr\n") + kUsage);
+  if (uninstall && !xmlOut.empty()) throw cv::Error("--xml and --uninstall exclude each other");
+  std::error_code ec;
+
+  if (!xmlOut.empty()) {
+    // Only the settings matter here, so a bare package serves as well as a program.
+    if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
+    const cv::ProductSettings settings = PackageSettings(file);
+    WriteAtomically(xmlOut, cv::HackXml(cv::HackName(file), Label(file, settings), settings),
+                    fs::perms(0644));
+    return 0;
+  }
 
   const std::string home = Home();
   const std::string name = cv::HackName(file);
@@ -139,7 +163,6 @@ int XScreenSaver(const std::vector<std::string>& args) {
   const fs::path executable = folder / name;
   const fs::path xml = folder / (name + ".xml");
   const fs::path rc = fs::path(home) / ".xscreensaver";
-  std::error_code ec;
 
   if (uninstall) {
     UpdateProgramsList(rc, executable.string(), "");
@@ -155,8 +178,7 @@ int XScreenSaver(const std::vector<std::string>& args) {
   if (!IsProgram(file))
     throw cv::Error(file + " is not a screensaver program; build it with cvtool pack (with its engine)");
   const cv::ProductSettings settings = PackageSettings(file);
-  const std::string label =
-      cv::ToUtf8Text(settings.ProductName).empty() ? fs::path(file).stem().string() : settings.ProductName;
+  const std::string label = Label(file, settings);
 
   fs::create_directories(folder, ec);
   if (ec) throw cv::UnableToWrite(folder.string());

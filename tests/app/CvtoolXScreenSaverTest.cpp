@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Cvtool() { return (cvtest::BinaryDir() / "src" / "app" / "cvtool").string(); }
+std::string Engine() { return (cvtest::BinaryDir() / "src" / "app" / "cvsaver").string(); }
 
 struct Installation {
   cvtest::TempDir dir;
@@ -31,8 +32,9 @@ struct Installation {
                                                      "[Default]\r\nDuration=45\r\nMusic=0\r\nShowImageMode=1\r\n"));
     cvtest::WriteFile(dir.file("f.cvu"), std::string("x"));
     cvtest::WriteFile(dir.file("a.jpg"), cv::EncodeJpeg(cv::Bitmap32(8, 8, 0x336699), 80));
+    // The engine is named: in a sanitizer build the default refuses the cvsaver beside cvtool.
     cvtest::RunResult r = cvtest::Run({Cvtool(), "pack", "--settings", dir.file("s.ini"), "--form",
-                                       dir.file("f.cvu"), "-o", scr, dir.file("a.jpg")});
+                                       dir.file("f.cvu"), "--engine", Engine(), "-o", scr, dir.file("a.jpg")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
   }
   cvtest::RunResult Tool(std::vector<std::string> args) {
@@ -124,6 +126,30 @@ TEST(CvtoolXScreenSaver, InstallsUpdatesAndUninstalls) {
             (std::vector<std::string>{"maze -root", "- GL: sproingies -root"}));
 }
 
+// --xml writes the description a package installs system-wide, for the program's own name,
+// and touches nothing in the home folder.
+TEST(CvtoolXScreenSaver, XmlOnlyWritesTheDescription) {
+  Installation f;
+  const std::string program = f.dir.file("cvsaver-demo");
+  fs::copy_file(f.scr, program);
+  const std::string xml = f.dir.file("out.xml");
+  const cvtest::RunResult r = f.Tool({program, "--xml", xml});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const Description d = ParseXml(xml);
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.name, "cvsaver-demo");
+  EXPECT_EQ(d.label, "Lake & Sea");
+  EXPECT_EQ(d.args.at("duration"), "arg=--duration %;");
+  EXPECT_TRUE(fs::is_empty(f.home));
+
+  // The same text as the per-user installation writes.
+  ASSERT_EQ(f.Tool({f.scr}).exitCode, 0);
+  const std::string installed = cvtest::ReadFile(f.home / ".local/lib/cvsaver/lake-saver.xml");
+  ASSERT_EQ(f.Tool({f.scr, "--xml", xml}).exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(xml), installed);
+}
+
 TEST(CvtoolXScreenSaver, FreshHomeAndRefusals) {
   Installation f;
   ASSERT_EQ(f.Tool({f.scr}).exitCode, 0);
@@ -145,6 +171,8 @@ TEST(CvtoolXScreenSaver, FreshHomeAndRefusals) {
       {{f.dir.file("missing.scr")}, "cannot read"},
       {{}, "expected FILE.scr"},
       {{f.scr, "--bogus"}, "unexpected argument --bogus"},
+      {{f.scr, "--uninstall", "--xml", f.dir.file("x.xml")}, "exclude each other"},
+      {{f.scr, "--xml"}, "--xml needs a value"},
   };
   for (const Case& c : cases) {
     cvtest::RunResult r = f.Tool(c.args);

@@ -1,0 +1,106 @@
+# What `cmake --install` puts where (GNUInstallDirs): the programs, the demo screensaver (also
+# set up for XScreenSaver), the manual pages, the file types, the thumbnailer, the desktop
+# entry and the bash completions. Included last, so every program target exists by now.
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# cvstudio joins once its target exists.
+foreach(program cvsaver cvtool cvstudio)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# Dates written into the pages and the changelog: SOURCE_DATE_EPOCH when set (scripts/package
+# sets the time of the commit), for builds that give the same bytes every time.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(CV_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  string(TIMESTAMP CV_SOURCE_DATE_EPOCH "%s" UTC)
+endif()
+string(TIMESTAMP CV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+set(CV_PACKAGE_MAINTAINER "cvsaver maintainers <maintainers@cvsaver.example.org>" CACHE STRING
+    "Maintainer of the Debian package and of its changelog entry: Name <address>")
+
+set(CV_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+set(CV_GENERATED_DIR ${PROJECT_BINARY_DIR}/install-files)
+file(MAKE_DIRECTORY ${CV_GENERATED_DIR})
+
+# Files are gzipped as Debian wants them: best compression, no name or time stamp inside.
+find_program(CV_GZIP gzip REQUIRED)
+
+# ---- The demo screensaver, also for XScreenSaver --------------------------------------------
+# XScreenSaver finds a program named in its programs list in libexec/xscreensaver, and its
+# settings dialog reads <name>.xml from share/xscreensaver/config. cvtool writes that
+# description from the demo's own settings. share/cvsaver/Demo.scr is a link to the same
+# program: a program does not belong in share/.
+if(TARGET demo)
+  set(demo_hack ${CV_GENERATED_DIR}/cvsaver-demo)
+  set(demo_xml ${CV_GENERATED_DIR}/cvsaver-demo.xml)
+  add_custom_command(
+    OUTPUT ${demo_hack} ${demo_xml}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/demo/Demo.scr ${demo_hack}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CV_GENERATED_DIR}/tmp
+    # A private temporary folder: two builds never share the extraction.
+    COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${CV_GENERATED_DIR}/tmp
+            $<TARGET_FILE:cvtool> xscreensaver ${demo_hack} --xml ${demo_xml}
+    DEPENDS ${PROJECT_BINARY_DIR}/demo/Demo.scr cvtool
+    COMMENT "Setting up the demo screensaver for XScreenSaver"
+    VERBATIM)
+  add_custom_target(demo_xscreensaver ALL DEPENDS ${demo_hack} ${demo_xml})
+  add_dependencies(demo_xscreensaver demo)
+
+  install(PROGRAMS ${demo_hack} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  install(FILES ${demo_xml} DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  file(RELATIVE_PATH demo_link_target /${CMAKE_INSTALL_DATADIR}/cvsaver
+       /${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/cvsaver-demo)
+  file(CREATE_LINK ${demo_link_target} ${CV_GENERATED_DIR}/Demo.scr SYMBOLIC)
+  install(FILES ${CV_GENERATED_DIR}/Demo.scr DESTINATION ${CMAKE_INSTALL_DATADIR}/cvsaver)
+endif()
+
+# ---- Manual pages -----------------------------------------------------------------------------
+if(CV_BUILD_MANPAGES)
+  find_program(CV_SCDOC scdoc)
+  if(NOT CV_SCDOC)
+    message(FATAL_ERROR "scdoc builds the manual pages (Debian package scdoc; scripts/deps "
+                        "installs it), or configure with -DCV_BUILD_MANPAGES=OFF")
+  endif()
+  set(pages)
+  foreach(page cvsaver.1 cvtool.1)
+    set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.scd)
+    set(roff ${CV_GENERATED_DIR}/man/${page})
+    add_custom_command(
+      OUTPUT ${roff} ${roff}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CV_GENERATED_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${CV_SOURCE_DATE_EPOCH} sh -c
+              "\"$1\" < \"$2\" > \"$3\" && \"$4\" -9n -c \"$3\" > \"$3.gz\"" sh
+              ${CV_SCDOC} ${source} ${roff} ${CV_GZIP}
+      DEPENDS ${source}
+      COMMENT "Building the manual page ${page}"
+      VERBATIM)
+    list(APPEND pages ${roff}.gz)
+  endforeach()
+  add_custom_target(manpages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# ---- Desktop integration ------------------------------------------------------------------------
+install(FILES ${CV_DATA_DIR}/cvsaver.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${CV_DATA_DIR}/cvsaver.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${CV_DATA_DIR}/cvsaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CV_DATA_DIR}/completions/cvtool ${CV_DATA_DIR}/completions/cvsaver
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# ---- Documentation --------------------------------------------------------------------------------
+# The copyright file and a changelog of the version, as every Debian package carries them.
+configure_file(${CV_DATA_DIR}/changelog.in ${CV_GENERATED_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CV_GENERATED_DIR}/changelog.gz
+  COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$2.gz\"" sh ${CV_GZIP} ${CV_GENERATED_DIR}/changelog
+  DEPENDS ${CV_GENERATED_DIR}/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CV_GENERATED_DIR}/changelog.gz)
+install(FILES ${CV_GENERATED_DIR}/changelog.gz ${CV_DATA_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
