@@ -104,3 +104,8 @@ add_custom_command(
 add_custom_target(changelog ALL DEPENDS ${CV_GENERATED_DIR}/changelog.gz)
 install(FILES ${CV_GENERATED_DIR}/changelog.gz ${CV_DATA_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  # Lintian's notes on what it misreads in this package (the Debian package installs to /usr).
+  install(FILES ${CV_DATA_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME cvsaver)
+endif()

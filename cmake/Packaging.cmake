@@ -11,14 +11,14 @@ set(CPACK_PACKAGE_CONTACT "${CV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "water-animated picture screensavers for X11")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "cvsaver shows slideshows in which the masked parts of each picture ripple like\n"
-    "water, optionally under rain or snow, with water sounds and music. A screensaver\n"
-    "is the engine cvsaver with a content package appended: the pictures, the settings\n"
-    "and the author's configuration windows. The tool cvtool builds and inspects\n"
-    "screensavers and picture projects.\n"
+    "cvsaver shows slideshows in which the masked parts of each picture ripple\n"
+    "like water, optionally under rain or snow, with water sounds and music.\n"
+    "A screensaver is the engine cvsaver with a content package appended: the\n"
+    "pictures, the settings and the author's configuration windows. The tool\n"
+    "cvtool builds and inspects screensavers and picture projects.\n"
     ".\n"
-    "The package includes a demo screensaver, ready for XScreenSaver, file types and\n"
-    "thumbnails for picture projects and screensavers, and manual pages.")
+    "The package includes a demo screensaver, ready for XScreenSaver, file types\n"
+    "and thumbnails for picture projects and screensavers, and manual pages.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
