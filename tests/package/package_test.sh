@@ -86,8 +86,9 @@ help=$("$BIN/cvtool" --help) || fail "cvtool --help"
 [[ $help == *thumbnail* && $help == *pack* ]] || fail "cvtool --help lists no commands: $help"
 "$BIN/cvsaver" --help | grep -q -- '--package' || fail "cvsaver --help"
 # The packaged programs are release builds: nothing of a sanitizer runtime is in them.
+# (cvtool names them as text to look for them, so the dynamic symbols are checked.)
 for program in "$BIN/cvsaver" "$BIN/cvtool" "$ROOT/usr/libexec/xscreensaver/cvsaver-demo"; do
-  if grep -q -a -e __asan_init -e __ubsan_handle_ "$program"; then fail "$program is a sanitizer build"; fi
+  if nm -D "$program" | grep -q -e ' __asan_init$' -e ' __ubsan_handle_'; then fail "$program is a sanitizer build"; fi
 done
 [ "$(stat -c %s "$BIN/cvsaver")" -lt 8000000 ] || fail "cvsaver is $(stat -c %s "$BIN/cvsaver") bytes"
 
@@ -109,7 +110,8 @@ size_of() { identify -format '%w %h' "$1" 2>/dev/null; }
 thumbnail_exec=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/thumbnailers/cvsaver.thumbnailer")
 [ -n "$thumbnail_exec" ] || fail "the thumbnailer has no Exec line"
 # Each file through the thumbnailer entry as a file manager runs it: %s size, %i input, %o output.
-for c in "lake.cvp 128 128 80" "lake.cvp 256 256 160" "fixture.scr 128 128 80" "bare-package 64 64 40" \
+# At 64 pixels the project's stored 80 x 60 thumbnail is large enough and is taken.
+for c in "lake.cvp 128 128 80" "lake.cvp 256 256 160" "fixture.scr 128 128 80" "bare-package 64 64 48" \
          "../root/usr/share/cvsaver/Demo.scr 256"; do
   read -r file size want_w want_h <<<"$c"
   out=$SCRATCH/thumb-$size-$(basename "$file").png
@@ -149,7 +151,7 @@ grep -q '<screensaver name="cvsaver-demo" _label="Demo Waters">' \
 mkdir -p "$SCRATCH/data/mime/packages" "$SCRATCH/home-data"
 cp "$ROOT/usr/share/mime/packages/cvsaver.xml" "$SCRATCH/data/mime/packages/"
 cp /usr/share/mime/packages/freedesktop.org.xml "$SCRATCH/data/mime/packages/"
-mime_log=$(update-mime-database "$SCRATCH/data/mime" 2>&1) || fail "update-mime-database"
+mime_log=$(XDG_DATA_DIRS=$SCRATCH/data update-mime-database "$SCRATCH/data/mime" 2>&1) || fail "update-mime-database"
 [ -z "$mime_log" ] || fail "update-mime-database: $mime_log"
 for c in "lake.cvp application/x-cvsaver-project" \
          "project-without-extension application/x-cvsaver-project" \
