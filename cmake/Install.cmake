@@ -67,9 +67,11 @@ if(CV_BUILD_MANPAGES)
     message(FATAL_ERROR "scdoc builds the manual pages (Debian package scdoc; scripts/deps "
                         "installs it), or configure with -DCV_BUILD_MANPAGES=OFF")
   endif()
+  # Every docs/man/NAME.SECTION.scd becomes a page: a new one (cvstudio.1) needs no edit here.
+  file(GLOB page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.scd)
   set(pages)
-  foreach(page cvsaver.1 cvtool.1)
-    set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.scd)
+  foreach(source IN LISTS page_sources)
+    get_filename_component(page ${source} NAME_WLE)
     set(roff ${CV_GENERATED_DIR}/man/${page})
     add_custom_command(
       OUTPUT ${roff} ${roff}.gz
@@ -83,7 +85,10 @@ if(CV_BUILD_MANPAGES)
     list(APPEND pages ${roff}.gz)
   endforeach()
   add_custom_target(manpages ALL DEPENDS ${pages})
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  foreach(page IN LISTS pages)
+    string(REGEX REPLACE ".*\\.([0-9])\\.gz$" "\\1" section ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
 endif()
 
 # ---- Desktop integration ------------------------------------------------------------------------
