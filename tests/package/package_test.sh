@@ -84,11 +84,13 @@ BIN=$ROOT/usr/bin
 export TMPDIR=$SCRATCH/tmp
 help=$("$BIN/cvtool" --help) || fail "cvtool --help"
 [[ $help == *thumbnail* && $help == *pack* ]] || fail "cvtool --help lists no commands: $help"
-"$BIN/cvsaver" --help | grep -q -- '--package' || fail "cvsaver --help"
+# (Under pipefail a grep -q that stops reading early would fail the pipeline by chance, so
+# the greps after a pipe read all of their input.)
+"$BIN/cvsaver" --help | grep -- '--package' >/dev/null || fail "cvsaver --help"
 # The packaged programs are release builds: nothing of a sanitizer runtime is in them.
 # (cvtool names them as text to look for them, so the dynamic symbols are checked.)
 for program in "$BIN/cvsaver" "$BIN/cvtool" "$ROOT/usr/libexec/xscreensaver/cvsaver-demo"; do
-  if nm -D "$program" | grep -q -e ' __asan_init$' -e ' __ubsan_handle_'; then fail "$program is a sanitizer build"; fi
+  if nm -D "$program" | grep -e ' __asan_init$' -e ' __ubsan_handle_' >/dev/null; then fail "$program is a sanitizer build"; fi
 done
 [ "$(stat -c %s "$BIN/cvsaver")" -lt 8000000 ] || fail "cvsaver is $(stat -c %s "$BIN/cvsaver") bytes"
 
@@ -167,7 +169,7 @@ done
 for page in "$ROOT"/usr/share/man/man1/cvsaver.1.gz "$ROOT"/usr/share/man/man1/cvtool.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
   [ -z "$warnings" ] || fail "man warnings for $page: $warnings"
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q '^NAME' || fail "$page renders no NAME"
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep '^NAME' >/dev/null || fail "$page renders no NAME"
 done
 
 # ---- Bash completion ------------------------------------------------------------------------
@@ -183,11 +185,11 @@ complete_words() {  # complete_words COMPLETION-FILE WORD...: what TAB offers af
 }
 completions=$ROOT/usr/share/bash-completion/completions
 [ "$(complete_words "$completions/cvtool" cvtool thu)" = thumbnail ] || fail "cvtool thu<TAB>"
-complete_words "$completions/cvtool" cvtool pack --eng | grep -qx -- --engine || fail "cvtool pack --eng<TAB>"
-complete_words "$completions/cvtool" cvtool thumbnail -s "" | grep -qx 256 || fail "cvtool thumbnail -s <TAB>"
-complete_words "$completions/cvsaver" cvsaver --ord | grep -qx -- --order || fail "cvsaver --ord<TAB>"
-complete_words "$completions/cvsaver" cvsaver --order "" | grep -qx favorites || fail "cvsaver --order <TAB>"
-complete_words "$completions/cvsaver" cvsaver /S | grep -qx /S || fail "cvsaver /S<TAB>"
+complete_words "$completions/cvtool" cvtool pack --eng | grep -x -- --engine >/dev/null || fail "cvtool pack --eng<TAB>"
+complete_words "$completions/cvtool" cvtool thumbnail -s "" | grep -x 256 >/dev/null || fail "cvtool thumbnail -s <TAB>"
+complete_words "$completions/cvsaver" cvsaver --ord | grep -x -- --order >/dev/null || fail "cvsaver --ord<TAB>"
+complete_words "$completions/cvsaver" cvsaver --order "" | grep -x favorites >/dev/null || fail "cvsaver --order <TAB>"
+complete_words "$completions/cvsaver" cvsaver /S | grep -x /S >/dev/null || fail "cvsaver /S<TAB>"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
