@@ -107,7 +107,8 @@ TEST_F(StandardWindowsE2E, PackedFolderShowsTheStandardWindows) {
   const std::string scr = dir.file("Harbour.scr");
   const cvtest::RunResult packed = cvtest::Run(
       {(cvtest::BinaryDir() / "src/app/cvtool").string(), "pack", "--from-folder", photos.string(),
-       "--publisher", "Ombrel Studio", "--website", "https://ombrel.example/", "-o", scr});
+       "--publisher", "Ombrel Studio", "--website", "https://ombrel.example/", "-o", scr, "--engine",
+       (cvtest::BinaryDir() / "src/app/cvsaver").string()});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
 
   const std::string tmp = dir.file("tmp");
