@@ -331,20 +331,22 @@ void SaverWindow::FillBlack() {
   repaint();  // paintEvent paints black everywhere outside the new picture
 }
 
-// The fade runs one step per pass, so the frame loop keeps its pace: this pass shows the first
-// step; the next one learns from the time it took how many steps fill fadeMs.
+// The fade runs one step per pass, so the frame loop keeps its pace. This pass shows the first
+// step; its time, or the display frame when it took less, decides how many steps fill fadeMs.
+// (The time until the next pass is not counted: after a load the event loop may be late once,
+// which would cut the fade short.)
 void SaverWindow::FadeTransition(uint32_t fadeMs) {
   // The screen as it was before the load (black when there was none).
   if (oldFrame_.Width() != screenWidth_ || oldFrame_.Height() != screenHeight_)
     oldFrame_.Resize(screenWidth_, screenHeight_);
   if (!fadePool_)
     fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  fadeMs_ = fadeMs;
   fadeStep_ = 0;
-  fadeSteps_ = -1;
-  fadeStartTick_ = tick_();
   fading_ = true;
+  const uint32_t t0 = tick_();
   ShowFadeStep(kFirstFadeAlpha);
+  const double frameMs = pacer_.Paced() ? 1000.0 / pacer_.Rate() : 0.0;
+  fadeSteps_ = FadeStepCount(fadeMs, std::max(tick_() - t0, static_cast<uint32_t>(frameMs)));
 }
 
 void SaverWindow::NextFadeStep() {
@@ -352,7 +354,6 @@ void SaverWindow::NextFadeStep() {
     EndFade();  // the hosting window changed size: the new picture is shown at once
     return;
   }
-  if (fadeSteps_ < 0) fadeSteps_ = FadeStepCount(fadeMs_, tick_() - fadeStartTick_);
   if (fadeStep_ >= fadeSteps_) {
     EndFade();
     DrawFrame();

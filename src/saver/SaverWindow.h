@@ -162,10 +162,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
   Bitmap32 fadeShown_;
   bool fading_ = false;
   int fadeAlpha_ = 0;
-  uint32_t fadeMs_ = 0;
-  uint32_t fadeStartTick_ = 0;
   int fadeStep_ = 0;
-  int fadeSteps_ = -1;  // -1 until the first step's time is known
+  int fadeSteps_ = 0;
   bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
   bool stillShown_ = false;  // the plain picture is on screen as it is
   bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows

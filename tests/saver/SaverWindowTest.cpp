@@ -281,7 +281,8 @@ TEST(SaverWindow, PictureChangesWithCutAndFailures) {
   EXPECT_EQ(t.w->grab().toImage().pixel(10, 10) & 0xFFFFFF, 0u);
 }
 
-// The fade runs one step per pass; the first step's time decides how many follow.
+// The fade runs one step per pass; the first step's time decides how many follow (a first
+// step quicker than a display frame counts as one frame).
 TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
   struct Case {
     uint32_t stepMs;
@@ -293,10 +294,11 @@ TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
     t.Pass();
     const int before = t.w->FramesDrawn();
     t.now += 1000;
+    t.stepPerRead = c.stepMs;
     t.Pass();  // the change and the fade's first step
+    t.stepPerRead = 0;
     ASSERT_TRUE(t.w->Fading()) << c.stepMs;
     EXPECT_EQ(t.w->FramesDrawn() - before, 1) << c.stepMs;
-    t.now += c.stepMs;
     int passes = 0;
     while (t.w->Fading() && passes < 100) {
       t.Pass();
