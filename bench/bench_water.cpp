@@ -115,8 +115,29 @@ void BM_FadeBlend(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.PixelCount() * 4));
 }
 
+// One step of the saver's fade as it runs: the outgoing screen and a centred incoming picture
+// of three quarters of the screen (black around it) blended into a screen-sized image on a
+// pool of the machine's threads. At 60 Hz a step must stay well inside 16.7 ms.
+void BM_FadeStepInto(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  cv::Bitmap32 outgoing(w, h), incoming(w * 3 / 4, h * 3 / 4), screen(w, h);
+  for (size_t i = 0; i < outgoing.PixelCount(); ++i) outgoing.Data()[i] = static_cast<uint32_t>(i * 2654435761u);
+  for (size_t i = 0; i < incoming.PixelCount(); ++i) incoming.Data()[i] = static_cast<uint32_t>(i * 40503u);
+  cv::WorkerPool pool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  int alpha = 10;
+  for (auto _ : state) {
+    cv::FadeStepInto(reinterpret_cast<uint8_t*>(screen.Data()), screen.Stride(), w, h, outgoing, incoming, w / 8,
+                     h / 8, alpha, &pool);
+    alpha = alpha == 255 ? 10 : alpha + 1;
+    benchmark::DoNotOptimize(screen.Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(screen.PixelCount()) * 4);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FadeStepInto)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrame)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});

@@ -2,6 +2,7 @@
 #include "saver/HackMode.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -22,7 +24,9 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -104,8 +108,6 @@ void SaverWindow::FormActivate() {
 }
 
 void SaverWindow::FormShow() {
-  oldFrame_.SetSize(800, 600);
-  newFrame_.SetSize(800, 600);
   fittedPicture_.Clear();
   config_ = std::make_unique<InstallConfig>();
   helpToggle_ = false;
@@ -160,6 +162,14 @@ void SaverWindow::FormShow() {
 
 void SaverWindow::ScheduleIdle() {
   if (!idleInstalled_) return;
+  if (Still()) {
+    // Nothing to draw until the picture changes: sleep until then (or for good).
+    const std::optional<uint32_t> ms = slideshow_ ? slideshow_->TimeToNextChange() : std::nullopt;
+    pacer_.Restart();
+    if (ms) idleTimer_->start(static_cast<int>(std::min<uint32_t>(*ms, 1u << 30)));
+    else idleTimer_->stop();
+    return;
+  }
   const auto wait = pacer_.NextWait(FramePacer::Clock::now());
   // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
@@ -173,14 +183,22 @@ void SaverWindow::OnIdleTimer() {
 }
 
 void SaverWindow::AppIdle(bool& done) {
+  done = false;
   try {
-    if (slideshow_ && slideshow_->PictureChangeStep(*this)) pacer_.Restart();
+    if (fading_) {
+      NextFadeStep();
+      return;
+    }
+    if (slideshow_ && slideshow_->PictureChangeStep(*this)) {
+      pacer_.Restart();
+      if (fading_) return;  // the pass drew the fade's first step
+    }
     if (!plain_ && rendererReady_) renderer_->NextFrame();
     DrawFrame();
   } catch (...) {
     // A failing pass is dropped; the next one starts afresh.
+    if (!fading_) oldFrame_ = Bitmap32();
   }
-  done = false;
 }
 
 DisplayOffset SaverWindow::Offset() const {
@@ -197,18 +215,24 @@ const Bitmap32* SaverWindow::ShownFrame() const {
 void SaverWindow::DrawFrame() {
   const Bitmap32* frame = ShownFrame();
   if (!frame || frame->Empty()) return;
+  if (plain_ && stillShown_) return;  // already on screen; exposes repaint it
   const DisplayOffset at = Offset();
-  repaint(QRect(at.X, at.Y, frame->Width(), frame->Height()));
+  QRect area(at.X, at.Y, frame->Width(), frame->Height());
+  if (!plain_ && !wholePicture_ && renderer_) {
+    // Only the rows the water (or the weather) can have changed go to the screen.
+    const auto [first, last] = renderer_->ChangedRows();
+    area = first <= last ? QRect(at.X, at.Y + first, frame->Width(), last - first + 1) : QRect();
+  }
+  wholePicture_ = false;
+  stillShown_ = plain_;
+  if (!area.isEmpty()) repaint(area);
   ++framesDrawn_;
   if (fps_) fps_->Frame();
 }
 
 void SaverWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  if (fading_) {
-    p.drawImage(0, 0, View(fadeShown_));
-    return;
-  }
+  if (fading_ && PaintFadeStep(p)) return;
   // Outside the picture the screen is black (the backdrop every change leaves).
   QRegion outside = e->region();
   const Bitmap32* frame = ShownFrame();
@@ -223,10 +247,6 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
 // The screen as it is now, composed the way paintEvent draws it.
 void SaverWindow::ComposeScreen(Bitmap32& out) const {
   out.SetSize(screenWidth_, screenHeight_);
-  if (fading_) {
-    out.Draw(0, 0, fadeShown_);
-    return;
-  }
   if (const Bitmap32* frame = ShownFrame(); frame && !frame->Empty()) {
     const DisplayOffset at = Offset();
     out.Draw(at.X, at.Y, *frame);
@@ -238,9 +258,11 @@ void SaverWindow::ComposeScreen(Bitmap32& out) const {
 
 bool SaverWindow::LoadPicture(const std::string& file) {
   // What the screen shows now is the start of the fade that follows the load.
-  if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty()) {
+  if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty() && !refitting_) {
     ComposeScreen(oldFrame_);
   }
+  wholePicture_ = true;
+  stillShown_ = false;
   plain_ = PictureFormatForPath(file) != nullptr;
   if (plain_) {
     Bitmap32 picture = DecodePicture(file);
@@ -258,11 +280,20 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     }
     water_->StopWaterSound();
     water_->LastSound.clear();
+    // The water's frames and tables are not needed while a plain picture is shown.
+    rendererReady_ = false;
+    renderer_ = std::make_unique<WaterRenderer>();
+    picture_ = std::make_unique<PictureProject>();
     return true;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;
   rendererReady_ = false;
+  // The previous picture's pixels, frames and tables go before the new ones are made, so the
+  // two never take memory together.
+  fittedPicture_ = Bitmap32();
+  renderer_ = std::make_unique<WaterRenderer>();
+  picture_ = std::make_unique<PictureProject>();
   picture_->Load(file);
   picture_->SetSpeed(settings_.Speed);
   displayWidth_ = picture_->Picture.Width();
@@ -273,6 +304,9 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     displayHeight_ = picture_->Picture.Height();
   }
   renderer_->Start(*picture_);
+  // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
+  // refit loads the file again.
+  picture_->RegionMask = Bitmap32();
   rendererReady_ = true;
   if (settings_.Sound) StartWaterSound();
   return true;
@@ -292,53 +326,97 @@ void SaverWindow::StartWaterSound() {
 }
 
 void SaverWindow::FillBlack() {
-  fading_ = false;
+  if (fading_) EndFade();
+  oldFrame_ = Bitmap32();
   repaint();  // paintEvent paints black everywhere outside the new picture
 }
 
-void SaverWindow::ShowFadeStep() {
+// The fade runs one step per pass, so the frame loop keeps its pace. This pass shows the first
+// step; its time, or the display frame when it took less, decides how many steps fill fadeMs.
+// (The time until the next pass is not counted: after a load the event loop may be late once,
+// which would cut the fade short.)
+void SaverWindow::FadeTransition(uint32_t fadeMs) {
+  // The screen as it was before the load (black when there was none).
+  if (oldFrame_.Width() != screenWidth_ || oldFrame_.Height() != screenHeight_)
+    oldFrame_.Resize(screenWidth_, screenHeight_);
+  if (!fadePool_)
+    fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  fadeStep_ = 0;
   fading_ = true;
-  repaint();
+  const uint32_t t0 = tick_();
+  ShowFadeStep(kFirstFadeAlpha);
+  const double frameMs = pacer_.Paced() ? 1000.0 / pacer_.Rate() : 0.0;
+  fadeSteps_ = FadeStepCount(fadeMs, std::max(tick_() - t0, static_cast<uint32_t>(frameMs)));
+}
+
+void SaverWindow::NextFadeStep() {
+  if (oldFrame_.Width() != screenWidth_ || oldFrame_.Height() != screenHeight_) {
+    EndFade();  // the hosting window changed size: the new picture is shown at once
+    return;
+  }
+  if (fadeStep_ >= fadeSteps_) {
+    EndFade();
+    DrawFrame();
+    return;
+  }
+  ++fadeStep_;
+  ShowFadeStep(FadeAlpha(fadeStep_, fadeSteps_));
+  if (fadeStep_ == fadeSteps_) EndFade();
+}
+
+void SaverWindow::ShowFadeStep(int alpha) {
+  fadeAlpha_ = alpha;
+  repaint();  // paintEvent blends the step into the window's image
   ++framesDrawn_;
   if (fps_) fps_->Frame();
 }
 
-void SaverWindow::WaitForNextFrame() {
-  const auto wait = pacer_.NextWait(FramePacer::Clock::now());
-  if (wait.count() > 0) std::this_thread::sleep_for(wait);
+// Ends the fade: its buffers go, the picture's display time starts, and the next pass draws the
+// picture as the loop does.
+void SaverWindow::EndFade() {
+  fading_ = false;
+  oldFrame_ = Bitmap32();
+  fadeShown_ = Bitmap32();
+  wholePicture_ = true;
+  stillShown_ = false;
+  if (slideshow_) slideshow_->RestartDisplayTime();
 }
 
-void SaverWindow::FadeTransition(uint32_t fadeMs) {
-  const int w = screenWidth_;
-  const int h = screenHeight_;
-  oldFrame_.Resize(w, h);  // holds the screen as it was before the load
-  newFrame_.SetSize(w, h);
+// The fade step of fadeAlpha_ over the whole window. Into the backing store's own image when
+// this paint goes there and it has the screen's 32-bit layout (no copy at all); else blended into
+// fadeShown_ and drawn. False when there is nothing to blend.
+bool SaverWindow::PaintFadeStep(QPainter& p) {
+  const int w = screenWidth_, h = screenHeight_;
+  if (oldFrame_.Width() != w || oldFrame_.Height() != h) return false;
+  const Bitmap32* incoming = nullptr;
+  if (plain_) incoming = &fittedPicture_;
+  else if (rendererReady_) incoming = &picture_->Picture;
+  static const Bitmap32 none;
+  if (!incoming) incoming = &none;
   const DisplayOffset at = Offset();
-  if (plain_) {
-    newFrame_.Draw(at.X, at.Y, fittedPicture_);
-  } else if (rendererReady_) {
-    newFrame_.Draw(at.X, at.Y, picture_->Picture);
-  }
-  // Every step blends the two frames straight into the bitmap the screen shows.
-  fadeShown_.SetSize(w, h);
-
-  // The step count follows from the time of the first step, so the fade lasts about fadeMs
-  // whatever the machine; paced, every step is one display frame.
-  pacer_.Restart();
-  if (!fadePool_)
-    fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   WorkerPool* pool = fadePool_.get();
-  const uint32_t t0 = tick_();
-  AlphaBlend(fadeShown_, newFrame_, oldFrame_, kFirstFadeAlpha, pool);
-  ShowFadeStep();
-  WaitForNextFrame();
-  const int steps = FadeStepCount(fadeMs, tick_() - t0);
-  for (int i = 1; i <= steps; ++i) {
-    AlphaBlend(fadeShown_, newFrame_, oldFrame_, FadeAlpha(i, steps), pool);
-    ShowFadeStep();
-    if (i < steps) WaitForNextFrame();
+
+  QBackingStore* store = backingStore();
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (device && p.paintEngine() && p.paintEngine()->paintDevice() == device &&
+      device->devType() == QInternal::Image && p.deviceTransform().type() == QTransform::TxNone) {
+    auto* image = static_cast<QImage*>(device);
+    const bool layout = image->format() == QImage::Format_RGB32 && image->depth() == 32 &&
+                        image->devicePixelRatio() == 1.0 && image->width() >= w && image->height() >= h;
+    if (layout) {
+      // The const bits: the image wraps the window system's shared buffer, which a detach
+      // would leave behind.
+      auto* bits = const_cast<uchar*>(std::as_const(*image).bits());
+      FadeStepInto(bits, static_cast<size_t>(image->bytesPerLine()), w, h, oldFrame_, *incoming, at.X, at.Y,
+                   fadeAlpha_, pool);
+      return true;
+    }
   }
-  fading_ = false;
+  fadeShown_.SetSize(w, h);
+  FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), w, h, oldFrame_, *incoming, at.X,
+               at.Y, fadeAlpha_, pool);
+  p.drawImage(0, 0, View(fadeShown_));
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,9 +473,9 @@ void SaverWindow::FormClose() {
   fittedPicture_.Clear();
   music_.reset();
   water_.reset();
-  oldFrame_.Clear();
-  newFrame_.Clear();
-  fadeShown_.Clear();
+  fading_ = false;
+  oldFrame_ = Bitmap32();
+  fadeShown_ = Bitmap32();
 }
 
 void SaverWindow::StartMusic() {
@@ -458,11 +536,13 @@ void SaverWindow::resizeEvent(QResizeEvent* e) {
 void SaverWindow::Refit() {
   refitPending_ = false;
   if (closed_ || !slideshow_ || slideshow_->LastLoaded().empty()) return;
+  refitting_ = true;
   try {
     LoadPicture(slideshow_->LastLoaded());
   } catch (const std::exception&) {
     // The next picture change tries again.
   }
+  refitting_ = false;
   repaint();
 }
 

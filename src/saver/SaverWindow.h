@@ -4,7 +4,9 @@
 // character.
 //
 // The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
-// step, one renderer step, draw. Everything runs on the GUI thread.
+// step, one renderer step (or one fade step), draw. A still picture is drawn once; the timer
+// then sleeps until the next picture change (Qt repaints it on expose). Everything but the
+// row-parallel blends runs on the GUI thread.
 #pragma once
 
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "saver/Slideshow.h"
 #include "shell/CommandLineSettings.h"
 
+class QPainter;
 class QTimer;
 class QEventLoop;
 
@@ -96,6 +99,10 @@ class SaverWindow : public QWidget, private SlideshowHost {
   // The frame DrawFrame shows (plain picture, or the renderer's display frame), null if none.
   const Bitmap32* ShownFrame() const;
   int FramesDrawn() const { return framesDrawn_; }
+  // A fade is under way (one step per pass).
+  bool Fading() const { return fading_; }
+  // Nothing changes on screen until the next picture change: the passes sleep.
+  bool Still() const { return !fading_ && plain_ && stillShown_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -120,9 +127,10 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void ScheduleIdle();
   void OnIdleTimer();
   void ComposeScreen(Bitmap32& out) const;
-  // Shows fadeShown_, the current step of a fade.
-  void ShowFadeStep();
-  void WaitForNextFrame();
+  void NextFadeStep();
+  void ShowFadeStep(int alpha);
+  void EndFade();
+  bool PaintFadeStep(QPainter& p);
   DisplayOffset Offset() const;
 
   ScreensaverProject& project_;
@@ -148,10 +156,17 @@ class SaverWindow : public QWidget, private SlideshowHost {
   // The renderer is attached to the current project and reset; false while a load replaces
   // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
   bool rendererReady_ = false;
+  // The screen before a picture change, kept while its fade runs; the fade steps are blended
+  // straight into the window's backing store, or into fadeShown_ when that cannot be written.
   Bitmap32 oldFrame_;
-  Bitmap32 newFrame_;
-  Bitmap32 fadeShown_;  // the fade step on screen
+  Bitmap32 fadeShown_;
   bool fading_ = false;
+  int fadeAlpha_ = 0;
+  int fadeStep_ = 0;
+  int fadeSteps_ = 0;
+  bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
+  bool stillShown_ = false;  // the plain picture is on screen as it is
+  bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
   std::unique_ptr<InstallConfig> config_;
 
   AudioOutput audio_;

@@ -64,6 +64,13 @@ void Slideshow::LoadFirst(SlideshowHost& host) {
   lastChangeTick_ = tick_();
 }
 
+std::optional<uint32_t> Slideshow::TimeToNextChange() const {
+  if (!settings_.Random || showList_.empty()) return std::nullopt;
+  const int64_t due = std::max<int64_t>(settings_.Duration, 0) * 1000;
+  const int64_t elapsed = static_cast<uint32_t>(tick_() - lastChangeTick_);
+  return elapsed >= due ? 0u : static_cast<uint32_t>(due - elapsed);
+}
+
 bool Slideshow::PictureChangeStep(SlideshowHost& host) {
   if (!settings_.Random || showList_.empty()) return false;
   // Unsigned subtraction keeps the elapsed time right across a wrap of the tick counter.

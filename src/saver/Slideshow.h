@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ class Slideshow {
   // error passes through with LastChangeTick unchanged, so the next pass tries the next
   // picture at once.
   bool PictureChangeStep(SlideshowHost& host);
+  // Milliseconds until PictureChangeStep changes the picture (0 when it is due); nullopt
+  // when the show never changes it. Lets a still picture sleep until then.
+  std::optional<uint32_t> TimeToNextChange() const;
+  // Starts the display time of the current picture again (when a fade that runs over several
+  // passes has ended, so the picture is shown for its whole duration).
+  void RestartDisplayTime() { lastChangeTick_ = tick_(); }
 
   const std::vector<std::string>& ShowList() const { return showList_; }
   int PictureIndex() const { return pictureIndex_; }

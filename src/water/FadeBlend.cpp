@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -129,7 +130,59 @@ struct BlendJob {
   }
 };
 
+struct FadeStepJob {
+  uint8_t* dst;
+  size_t stride;
+  int width, height;
+  const Bitmap32* outgoing;
+  const Bitmap32* incoming;
+  int x, y;
+  int alpha;
+  const uint32_t* black;  // width zero pixels
+  bool stream;
+
+  void Rows(int from, int to) const {
+    const int iw = incoming->Width(), ih = incoming->Height();
+    // Columns of the screen the incoming picture covers.
+    const int c0 = std::clamp(x, 0, width), c1 = std::clamp(x + iw, c0, width);
+    const size_t w = static_cast<size_t>(width);
+    for (int r = from; r < to; ++r) {
+      auto* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(r) * stride);
+      const uint32_t* out = outgoing->Row(r);
+      const int pr = r - y;
+      if (pr < 0 || pr >= ih || c0 == c1) {
+        BlendPixels(d, black, out, w, alpha, stream);
+        continue;
+      }
+      const uint32_t* in = incoming->Row(pr) + (c0 - x);
+      const size_t p0 = static_cast<size_t>(c0), p1 = static_cast<size_t>(c1);
+      BlendPixels(d, black, out, p0, alpha, stream);
+      BlendPixels(d + p0, in, out + p0, p1 - p0, alpha, stream);
+      BlendPixels(d + p1, black, out + p1, w - p1, alpha, stream);
+    }
+  }
+
+  static void Part(void* self, int part, int parts) {
+    const FadeStepJob& job = *static_cast<FadeStepJob*>(self);
+    const int64_t h = job.height;
+    job.Rows(static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
+  }
+};
+
 }  // namespace
+
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
+                  const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool) {
+  width = std::min(width, outgoing.Width());
+  height = std::min(height, outgoing.Height());
+  if (!dst || width <= 0 || height <= 0) return;
+  const std::vector<uint32_t> black(static_cast<size_t>(width), 0);
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  FadeStepJob job{dst,   stride, width, height, &outgoing, &incoming, x, y, std::clamp(alpha, 0, 255),
+                  black.data(), n >= kStreamingPixels};
+  if (pool && n >= (size_t{1} << 14)) pool->Run(&FadeStepJob::Part, &job, std::min(height, pool->Threads() * 4));
+  else job.Rows(0, height);
+}
 
 void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha, WorkerPool* pool) {
   alpha = std::clamp(alpha, 0, 255);

@@ -1,6 +1,9 @@
 // The per-byte alpha blend of two pictures that the slideshow's fade shows step by step.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "image/Bitmap32.h"
 
 namespace cv {
@@ -13,5 +16,15 @@ class WorkerPool;
 // common to all three is blended. With a pool the pixels are shared among its threads.
 void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha,
                 WorkerPool* pool = nullptr);
+
+// One step of the slideshow fade, written straight into the pixels being shown: every colour
+// byte of dst becomes out + ((in - out) * alpha) >> 8 as in AlphaBlend (padding byte 0), where
+// out is the screen before the change (outgoing, dst's size) and in is the incoming picture
+// placed at (x, y) on black (it may be larger than the screen or lie partly off it). dst is
+// width x height pixels of 4 bytes, rows stride bytes apart (a multiple of 4: a window
+// system's image, or a Bitmap32); the area outside outgoing is left alone. The rows are shared
+// among the pool's threads.
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
+                  const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool = nullptr);
 
 }  // namespace cv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "image/Bitmap32.h"
 #include "image/Resample.h"
@@ -27,14 +28,12 @@ void FitProject(bool proportional, PictureProject& project, int W, int H) {
     wave.Amplitude = ToInt32(RoundHalfEven(static_cast<double>(wave.Amplitude) * W / w));
     wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter) * H / h));
   }
-  // The fitted pixels go back into the picture's own storage, which the next load reuses.
+  // The fitted pixels replace the picture's, so the old and new sizes are never held twice
+  // over (peak memory of a load at 4K).
   Bitmap32 sized(W, H);
   SmoothResize(project.Picture, sized);
-  project.Picture.SetSize(W, H);
-  project.Picture.Draw(0, 0, sized);
-  Bitmap32 mask = Bitmap32::StretchNearest(project.RegionMask, W, H);
-  project.RegionMask.SetSize(W, H);
-  project.RegionMask.Draw(0, 0, mask);
+  project.Picture = std::move(sized);
+  project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
 }  // namespace cv

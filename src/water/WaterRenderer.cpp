@@ -177,6 +177,18 @@ void WaterRenderer::SetWeather(bool on) {
   }
 }
 
+std::pair<int, int> WaterRenderer::ChangedRows() const {
+  if (!ready_ || !project_ || height_ <= 0) return {0, -1};
+  if (weatherOn_) return {0, height_ - 1};
+  int first = height_, last = -1;
+  for (size_t L = 0; L < 4; ++L) {
+    if (project_->Waves[L].CycleDegrees <= 0 || topRow_[L] > bottomRow_[L]) continue;
+    first = std::min(first, std::max(0, topRow_[L] - jitterMax_[L]));
+    last = std::max(last, std::min(height_ - 1, bottomRow_[L]));
+  }
+  return {first, last};
+}
+
 void WaterRenderer::RestoreStill() {
   if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);
 }

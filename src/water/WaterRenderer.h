@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "image/Bitmap32.h"
@@ -57,6 +58,11 @@ class WaterRenderer {
   bool WeatherOn() const { return weatherOn_; }
   // What the caller shows: WeatherLayer when the weather is on, else Output.
   const Bitmap32& DisplayFrame() const { return weatherOn_ ? weatherLayer_ : output_; }
+
+  // The rows of DisplayFrame that NextFrame may change, as [first, last] (first > last when
+  // none): every row with the weather on, else the rows of the moving layers widened upward by
+  // their row shifts. The caller sends only these to the screen.
+  std::pair<int, int> ChangedRows() const;
 
   // The phase of layer 0..3 in degrees. It is kept bounded: once it lies far beyond the
   // range of the wave's own angles it is moved back by a multiple of both 360 and the

@@ -334,6 +334,8 @@ TEST(SaverWindow, PlainPicturesOfEveryFormatAreShown) {
   }
 }
 
+// The fade runs one step per pass; the first step's time decides how many follow (a first
+// step quicker than a display frame counts as one frame).
 TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
   struct Case {
     uint32_t stepMs;
@@ -346,12 +348,48 @@ TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
     const int before = t.w->FramesDrawn();
     t.now += 1000;
     t.stepPerRead = c.stepMs;
-    t.Pass();
+    t.Pass();  // the change and the fade's first step
     t.stepPerRead = 0;
-    // The fade's frames and the pass's own frame.
+    ASSERT_TRUE(t.w->Fading()) << c.stepMs;
+    EXPECT_EQ(t.w->FramesDrawn() - before, 1) << c.stepMs;
+    int passes = 0;
+    while (t.w->Fading() && passes < 100) {
+      t.Pass();
+      ++passes;
+    }
+    EXPECT_FALSE(t.w->Fading());
+    // The picture's display time starts when the fade has ended.
+    EXPECT_EQ(t.w->Show()->LastChangeTick(), t.now) << c.stepMs;
+    t.Pass();
+    // The fade's frames and the picture once after it.
     EXPECT_EQ(t.w->FramesDrawn() - before, c.frames + 1) << c.stepMs;
     EXPECT_EQ(t.Centre(), 0x0000FFu) << c.stepMs;
   }
+}
+
+// A plain picture is drawn once and then the passes draw nothing until it changes; a water
+// project draws every pass.
+TEST(SaverWindow, StillPictureIsDrawnOnceUntilItChanges) {
+  Fixture fx;
+  TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Project("p.cvp", ""), fx.Plain("b.bmp", 0x0000FF00)}));
+  t.Pass();
+  const int first = t.w->FramesDrawn();
+  EXPECT_TRUE(t.w->Still());
+  for (int i = 0; i < 5; ++i) t.Pass();
+  EXPECT_EQ(t.w->FramesDrawn(), first);
+  EXPECT_EQ(t.Centre(), 0xFF0000u);  // an expose still paints it
+  t.now += 1000;
+  t.Pass();
+  EXPECT_FALSE(t.w->Still());
+  for (int i = 0; i < 3; ++i) t.Pass();
+  EXPECT_EQ(t.w->FramesDrawn(), first + 4);
+  t.now += 1000;
+  t.Pass();
+  EXPECT_EQ(t.w->FramesDrawn(), first + 5);
+  EXPECT_TRUE(t.w->Still());
+  t.Pass();
+  EXPECT_EQ(t.w->FramesDrawn(), first + 5);
+  EXPECT_EQ(t.Centre(), 0x00FF00u);
 }
 
 TEST(SaverWindow, WaterSoundAcrossPictureChanges) {

@@ -118,6 +118,28 @@ TEST(PictureChangeStep, WaitsWholeSecondsThenChangesWithFadeOrCut) {
   }
 }
 
+// The time a still picture may sleep agrees with the change step: due at Duration whole
+// seconds, across a wrap of the counter, never without Random; a restarted display time
+// counts again from its restart.
+TEST(PictureChangeStep, TimeToNextChangeMatchesTheStep) {
+  ClockedShow t({"a", "b"}, Sequential(3));
+  t.now = 0xFFFFFC00u;
+  t.show.LoadFirst(t.host);
+  EXPECT_EQ(t.show.TimeToNextChange(), 3000u);
+  t.now += 2999;
+  EXPECT_EQ(t.show.TimeToNextChange(), 1u);
+  EXPECT_FALSE(t.show.PictureChangeStep(t.host));
+  t.now += 1;
+  EXPECT_EQ(t.show.TimeToNextChange(), 0u);
+  t.now += 5000;
+  EXPECT_EQ(t.show.TimeToNextChange(), 0u);  // overdue
+  t.show.RestartDisplayTime();
+  EXPECT_EQ(t.show.TimeToNextChange(), 3000u);
+  EXPECT_EQ(t.show.LastChangeTick(), t.now);
+  ClockedShow still({"a", "b"}, Sequential(1, true, /*random=*/false));
+  EXPECT_EQ(still.show.TimeToNextChange(), std::nullopt);
+}
+
 TEST(PictureChangeStep, DisplayTimeSurvivesTickWrap) {
   ClockedShow t({"a", "b"}, Sequential(1));
   t.now = 0xFFFFFE00u;  // restart the display time just before the counter wraps

@@ -198,6 +198,50 @@ TEST(AlphaBlend, CommonAreaOfDifferentSizes) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(out.Pixel(x, y), y < 3 ? 0x007F007Fu : 0x00777777u) << x << "," << y;
 }
 
+// The fade step written into an image with padding after each row: every colour byte blends
+// the outgoing screen with the incoming picture where it lies and with black elsewhere, by the
+// per-byte formula, the padding byte of each pixel is 0, for pictures inside, larger than and
+// partly off the screen; the row padding is left alone; a pool gives the same bytes.
+TEST(FadeStepInto, BlendsThePlacedPictureOverBlack) {
+  struct Case {
+    const char* what;
+    int w, h, x, y;
+  };
+  const Case cases[] = {
+      {"centred", 20, 10, 30, 25},     {"cropped on both sides", 90, 70, -5, -3},
+      {"off the left top", 40, 30, -25, -20}, {"off the right bottom", 40, 30, 60, 50},
+      {"wholly outside", 10, 10, 200, 0},     {"empty", 0, 0, 0, 0},
+  };
+  constexpr int kW = 77, kH = 61, kPad = 12;
+  Bitmap32 outgoing(kW, kH);
+  std::mt19937 rng(7);
+  for (int i = 0; i < kW * kH; ++i) outgoing.Data()[i] = rng();
+  WorkerPool pool(3);
+  for (const Case& c : cases) {
+    Bitmap32 incoming(c.w, c.h);
+    for (size_t i = 0; i < incoming.PixelCount(); ++i) incoming.Data()[i] = rng();
+    for (int alpha : {0, 10, 131, 255}) {
+      for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        const size_t stride = kW * 4 + kPad;
+        std::vector<uint8_t> dst(stride * kH, 0xA5);
+        FadeStepInto(dst.data(), stride, kW, kH, outgoing, incoming, c.x, c.y, alpha, p);
+        for (int y = 0; y < kH; ++y) {
+          for (int x = 0; x < kW; ++x) {
+            const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+            const uint32_t in = inside ? incoming.Pixel(x - c.x, y - c.y) : 0, out = outgoing.Pixel(x, y);
+            for (int b = 0; b < 4; ++b) {
+              const int f = (in >> (8 * b)) & 255, s = (out >> (8 * b)) & 255;
+              ASSERT_EQ(dst[y * stride + x * 4 + b], b == 3 ? 0 : s + (((f - s) * alpha) >> 8))
+                  << c.what << " alpha " << alpha << " at " << x << "," << y;
+            }
+          }
+          for (int b = 0; b < kPad; ++b) ASSERT_EQ(dst[y * stride + kW * 4 + b], 0xA5) << c.what;
+        }
+      }
+    }
+  }
+}
+
 TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
   cvtest::ScopedEnv env;
   cvtest::TempDir dir;
