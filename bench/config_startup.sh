@@ -1,6 +1,8 @@
 #!/bin/sh
 # Time from starting "Demo.scr /C" to its main window being mapped, against starting and
-# quitting an empty Qt window, in the same run under Xvfb.
+# quitting an empty Qt window, in the same run under Xvfb, and their ratio. The demo's cache
+# of thumbnails lives in the run's own folder (XDG_CACHE_HOME), so the first run fills it and
+# the later runs find it, as a user's second opening does.
 # usage: bench/config_startup.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to build/rel)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +33,7 @@ display=:$((200 + $$ % 700))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CACHE_HOME=$work/cache
 cp "$demo" "$work/Demo.scr"
 
 now() { date +%s%N; }
@@ -53,5 +55,9 @@ while [ $i -lt "$runs" ]; do
   total_empty=$((total_empty + (t3 - t2) / 1000000))
   i=$((i + 1))
 done
-echo "Demo.scr /C to MainWindow shown: $((total_demo / runs)) ms (mean of $runs)"
-echo "empty Qt window start and quit:  $((total_empty / runs)) ms (mean of $runs)"
+demo_ms=$((total_demo / runs))
+empty_ms=$((total_empty / runs))
+echo "Demo.scr /C to MainWindow shown: $demo_ms ms (mean of $runs)"
+echo "empty Qt window start and quit:  $empty_ms ms (mean of $runs)"
+# The goal is at most 1.5.
+echo "ratio /C : empty window:         $(awk -v a="$demo_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
