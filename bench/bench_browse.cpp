@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "image/BmpCodec.h"
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
+#include "image/ThumbnailCache.h"
 
 namespace {
 
@@ -67,11 +69,12 @@ JpegSet& Jpegs() {
   return set;
 }
 
-// What the grid does when given the list: its job builds every thumbnail on its workers.
+// What the grid does when given the list the first time: its job builds every thumbnail on
+// its workers (no cache).
 void BM_GridThumbnails(benchmark::State& state) {
   const auto& paths = Jpegs().paths;
   for (auto _ : state) {
-    cv::ThumbnailJob job(paths, 80, 60, {});
+    cv::ThumbnailJob job(paths, 80, 60, {}, nullptr);
     job.WaitAll();
     auto ready = job.TakeReady();
     benchmark::DoNotOptimize(ready.data());
@@ -79,6 +82,28 @@ void BM_GridThumbnails(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPictures);
 }
 BENCHMARK(BM_GridThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the grid does on a second opening: the job finds every thumbnail in the cache (read
+// and hash each file, read its entry). The cache is a fresh folder filled once beforehand.
+void BM_GridThumbnailsCached(benchmark::State& state) {
+  const auto& paths = Jpegs().paths;
+  const std::filesystem::path folder = Jpegs().dir / "cache";
+  auto cache = std::make_shared<cv::ThumbnailCache>(folder);
+  {
+    cv::ThumbnailJob fill(paths, 80, 60, {}, cache);
+    fill.WaitAll();
+  }
+  for (auto _ : state) {
+    cv::ThumbnailJob job(paths, 80, 60, {}, cache);
+    job.WaitAll();
+    auto ready = job.TakeReady();
+    benchmark::DoNotOptimize(ready.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPictures);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_GridThumbnailsCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same thumbnails one after the other on one thread.
 void BM_GridThumbnailsOneThread(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Time from starting "Demo.scr /C" to its main window being mapped, against starting and
-# quitting an empty Qt window, in the same run under Xvfb.
+# Time from starting "Demo.scr /C" to its main window being mapped, against starting an empty
+# Qt window to its being mapped, in the same run under Xvfb, and their ratio. The demo's cache
+# of thumbnails lives in the run's own folder (XDG_CACHE_HOME), so the first run fills it and
+# the later runs find it, as a user's second opening does.
 # usage: bench/config_startup.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to build/rel)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,17 +13,17 @@ demo=$build/demo/Demo.scr
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# The empty window: a QApplication with one QWidget that quits as soon as it is shown.
+# The empty window: a QApplication with one titled QWidget, timed like the demo's window
+# (until it is mapped) and then ended.
 cat > "$work/empty.cpp" <<'CPP'
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget w;
+  w.setWindowTitle("Empty Window");
   w.resize(560, 400);
   w.show();
-  QTimer::singleShot(0, &app, &QApplication::quit);
   return app.exec();
 }
 CPP
@@ -31,10 +33,16 @@ display=:$((200 + $$ % 700))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CACHE_HOME=$work/cache
 cp "$demo" "$work/Demo.scr"
 
 now() { date +%s%N; }
+# Waits until a visible window of the title is mapped. xdotool's own --sync polls only every
+# half second, which would round the figures up by as much; this polls every 10 ms, the same
+# way for both programs.
+wait_window() {
+  until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do sleep 0.01; done
+}
 total_demo=0
 total_empty=0
 i=0
@@ -42,16 +50,24 @@ while [ $i -lt "$runs" ]; do
   t0=$(now)
   TMPDIR=$work "$work/Demo.scr" /C >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name "Demo Waters" >/dev/null
+  wait_window "Demo Waters"
   t1=$(now)
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   t2=$(now)
-  "$work/empty" >/dev/null 2>&1
+  "$work/empty" >/dev/null 2>&1 &
+  pid=$!
+  wait_window "Empty Window"
   t3=$(now)
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
   total_demo=$((total_demo + (t1 - t0) / 1000000))
   total_empty=$((total_empty + (t3 - t2) / 1000000))
   i=$((i + 1))
 done
-echo "Demo.scr /C to MainWindow shown: $((total_demo / runs)) ms (mean of $runs)"
-echo "empty Qt window start and quit:  $((total_empty / runs)) ms (mean of $runs)"
+demo_ms=$((total_demo / runs))
+empty_ms=$((total_empty / runs))
+echo "Demo.scr /C to MainWindow shown: $demo_ms ms (mean of $runs)"
+echo "empty Qt window shown:           $empty_ms ms (mean of $runs)"
+# The goal is at most 1.5.
+echo "ratio /C : empty window:         $(awk -v a="$demo_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"

@@ -1,4 +1,4 @@
-// JPEG decoder: header, Exif orientation, full and scaled decodes of arbitrary bytes.
+// JPEG decoder: header, Exif orientation and thumbnail, full and scaled decodes of arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,6 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cv::ApplyOrientation(out, orientation);
     (void)info;
   } catch (const std::exception&) {
+  }
+  // The Exif thumbnail is a view inside the bytes (or empty) and decodes like any JPEG.
+  const std::span<const uint8_t> thumb = cv::FindExifThumbnail(bytes);
+  if (!thumb.empty()) {
+    if (thumb.data() < data || thumb.data() + thumb.size() > data + size) __builtin_trap();
+    try {
+      cv::Bitmap32 small = cv::DecodeJpeg(thumb, 1, int64_t{1} << 20);
+      cv::ApplyOrientation(small, orientation);
+    } catch (const std::exception&) {
+    }
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -10,7 +11,10 @@
 
 namespace cv {
 
-ThumbnailResult BuildThumbnail(const std::string& path, int width, int height) {
+namespace {
+
+ThumbnailResult Build(const std::string& path, int width, int height, const ThumbnailCache* cache,
+                      bool* stored) {
   ThumbnailResult r;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return r;
@@ -22,10 +26,25 @@ ThumbnailResult BuildThumbnail(const std::string& path, int width, int height) {
       r.Title = project.Title;
       r.Thumbnail = Bitmap32::StretchNearest(project.Thumbnail, width, height);
       r.HasThumbnail = true;
-    } else if (PictureFormatForPath(path)) {
+    } else if (const PictureFormat* format = PictureFormatForPath(path)) {
       r.HasTitle = true;
       r.Title = FileNamePart(path);
-      r.Thumbnail = Bitmap32::StretchNearest(DecodePictureAtLeast(path, width, height), width, height);
+      if (cache) {
+        // The bytes are read once: hashed for the lookup and, on a miss, decoded. Bytes of
+        // another format than the extension says go the uncached way, which reports them.
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        const ThumbnailKey key = ThumbnailKeyOf(bytes);
+        if (std::optional<Bitmap32> hit = cache->Find(key, width, height)) {
+          r.Thumbnail = std::move(*hit);
+        } else {
+          r.Thumbnail = PictureFormatForBytes(bytes) == format ? DecodePictureAtLeast(bytes, width, height)
+                                                               : DecodePictureAtLeast(path, width, height);
+          r.Thumbnail = Bitmap32::StretchNearest(r.Thumbnail, width, height);
+          if (cache->Store(key, r.Thumbnail) && stored) *stored = true;
+        }
+      } else {
+        r.Thumbnail = Bitmap32::StretchNearest(DecodePictureAtLeast(path, width, height), width, height);
+      }
       r.HasThumbnail = true;
     }
   } catch (const std::exception& e) {
@@ -37,11 +56,21 @@ ThumbnailResult BuildThumbnail(const std::string& path, int width, int height) {
   return r;
 }
 
+}  // namespace
+
+ThumbnailResult BuildThumbnail(const std::string& path, int width, int height, const ThumbnailCache* cache) {
+  return Build(path, width, height, cache, nullptr);
+}
+
 ThumbnailJob::ThumbnailJob(std::vector<std::string> paths, int width, int height,
-                           std::function<void()> notify)
-    : paths_(std::move(paths)), width_(width), height_(height), notify_(std::move(notify)) {
+                           std::function<void()> notify, std::shared_ptr<const ThumbnailCache> cache)
+    : paths_(std::move(paths)),
+      width_(width),
+      height_(height),
+      notify_(std::move(notify)),
+      cache_(std::move(cache)) {
   const int workers = WorkerCount(paths_.size());
-  running_ = workers;
+  running_ = workers_ = workers;
   threads_.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
 }
@@ -62,7 +91,9 @@ void ThumbnailJob::Run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     const size_t i = next_.fetch_add(1);
     if (i >= paths_.size()) break;
-    ThumbnailResult r = BuildThumbnail(paths_[i], width_, height_);
+    bool stored = false;
+    ThumbnailResult r = Build(paths_[i], width_, height_, cache_.get(), &stored);
+    if (stored) stored_ = true;
     bool notify = false;
     {
       std::lock_guard lock(mutex_);
@@ -71,6 +102,14 @@ void ThumbnailJob::Run(std::stop_token stop) {
     }
     if (notify && notify_) notify_();
   }
+  bool last;
+  {
+    std::lock_guard lock(mutex_);
+    last = ++leaving_ == workers_;
+  }
+  // The last worker trims the cache before it counts itself finished, so WaitAll also waits
+  // for the trim; a job being destroyed leaves it to the next one.
+  if (last && cache_ && stored_ && !stop.stop_requested()) cache_->Trim();
   {
     std::lock_guard lock(mutex_);
     --running_;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "image/ThumbnailCache.h"
 
 namespace cv {
 
@@ -28,19 +30,25 @@ struct ThumbnailResult {
 };
 
 // Builds the thumbnail of one picture: a picture project contributes the thumbnail and title
-// of its header (nothing more is read); a plain JPEG is decoded at the smallest DCT scale that
-// still covers width x height; BMP and GIF are decoded whole. Never throws: failures are
-// returned in Error.
-ThumbnailResult BuildThumbnail(const std::string& path, int width, int height);
+// of its header (nothing more is read); a plain JPEG gives its own Exif thumbnail where that
+// covers width x height, or is decoded at the smallest DCT scale that still covers it; BMP
+// and GIF are decoded whole. With a cache, plain pictures are looked up by their content
+// first and stored after building (a project's header is cheaper to read than the cache).
+// Never throws: failures are returned in Error.
+ThumbnailResult BuildThumbnail(const std::string& path, int width, int height,
+                               const ThumbnailCache* cache = nullptr);
 
 // Builds the thumbnails of a list on worker threads (one per core, at most four), which take
 // the pictures in list order. Results are collected by the owner's thread with TakeReady;
 // notify is called on a worker thread (at most once until the next TakeReady) whenever new
 // results are waiting. Destroying the job stops the workers after the pictures they are on.
+// The cache defaults to the user's (none: pass nullptr); the last worker to finish trims it
+// when the job stored anything.
 class ThumbnailJob {
  public:
   ThumbnailJob(std::vector<std::string> paths, int width, int height,
-               std::function<void()> notify);
+               std::function<void()> notify,
+               std::shared_ptr<const ThumbnailCache> cache = ThumbnailCache::ForUser());
   ~ThumbnailJob();
   ThumbnailJob(const ThumbnailJob&) = delete;
   ThumbnailJob& operator=(const ThumbnailJob&) = delete;
@@ -59,11 +67,15 @@ class ThumbnailJob {
   const int width_;
   const int height_;
   const std::function<void()> notify_;
+  const std::shared_ptr<const ThumbnailCache> cache_;
+  std::atomic<bool> stored_{false};
   mutable std::mutex mutex_;
   std::condition_variable finished_;
   std::vector<std::pair<int, ThumbnailResult>> ready_;
   bool notified_ = false;
   int running_ = 0;
+  int workers_ = 0;
+  int leaving_ = 0;
   std::atomic<size_t> next_{0};
   std::vector<std::jthread> threads_;  // last: started after every other member exists, joined first
 };

@@ -15,6 +15,13 @@ namespace cv {
 // value outside 1..8: a bad tag never costs the picture. Never throws.
 int ReadJpegOrientation(std::span<const uint8_t> jpeg);
 
+// The JPEG thumbnail a camera embeds in the Exif block of a JPEG stream (the second IFD's
+// JPEGInterchangeFormat offset and JPEGInterchangeFormatLength), as a view into jpeg. Empty
+// when there is none, when the block is damaged or an offset points outside it, or when the
+// bytes there do not start like a JPEG stream. The thumbnail is stored as the main picture is,
+// so the main picture's orientation turns it upright. Never throws.
+std::span<const uint8_t> FindExifThumbnail(std::span<const uint8_t> jpeg);
+
 // True for the orientations 5..8, whose upright picture has width and height exchanged.
 constexpr bool OrientationSwapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,8 +27,28 @@ bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> s
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
+// True when two sizes have the same shape within 2 %: cameras embed 160 x 120 thumbnails
+// also for 16:9 photos, with black bars, and such a thumbnail would not show the picture.
+bool SameShape(const JpegInfo& a, const JpegInfo& b) {
+  const int64_t cross1 = int64_t{a.width} * b.height, cross2 = int64_t{a.height} * b.width;
+  return std::abs(cross1 - cross2) * 50 <= std::max(cross1, cross2);
+}
+
+// A photo's own Exif thumbnail, when it covers the size and shows the same picture, spares
+// decoding the photo at all; otherwise the DCT decodes the photo at the smallest scale that
+// covers it. A damaged thumbnail falls back to the photo.
 Bitmap32 DecodeJpegAtLeast(std::span<const uint8_t> bytes, int minWidth, int minHeight) {
-  return DecodeJpeg(bytes, JpegScaleFor(ReadJpegInfo(bytes), minWidth, minHeight));
+  const JpegInfo info = ReadJpegInfo(bytes);
+  if (const std::span<const uint8_t> thumb = FindExifThumbnail(bytes); !thumb.empty()) {
+    try {
+      const JpegInfo t = ReadJpegInfo(thumb);
+      if (t.width >= minWidth && t.height >= minHeight && SameShape(t, info)) {
+        return DecodeJpeg(thumb, JpegScaleFor(t, minWidth, minHeight));
+      }
+    } catch (const Error&) {
+    }
+  }
+  return DecodeJpeg(bytes, JpegScaleFor(info, minWidth, minHeight));
 }
 
 // The table. Signatures are tried in this order.
