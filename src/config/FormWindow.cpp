@@ -1,6 +1,7 @@
 #include "config/FormWindow.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "config/FormBuilder.h"
@@ -25,6 +26,7 @@ QWidget* FormWindow::FindComponent(const std::string& name) const {
 }
 
 void FormWindow::ApplyFormProperties() {
+  if (FrameRoot) NoFrame = true;
   int w = DesignClientWidth >= 0 ? DesignClientWidth
           : DesignWidth >= 0     ? DesignWidth - (NoFrame ? 0 : kFrameWidth)
                                  : width();
@@ -59,6 +61,14 @@ void FormWindow::ApplyFormProperties() {
   }
   // Last: placing the window would clear the maximized state again.
   if (MaximizeOnShow) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    e->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void FormWindow::showEvent(QShowEvent* e) {

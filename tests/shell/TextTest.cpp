@@ -255,10 +255,58 @@ TEST(Text, CodePageTablesHoldEveryByte) {
   }
 }
 
+// Letters a designer of each script writes, as bytes of that script's code page. The
+// double-byte pages take a lead byte and a trail byte; a lead byte with nothing after it, or
+// a pair the page does not map, becomes U+FFFD and the text after it is still read.
+TEST(Text, CodePagesOfTheOtherScripts) {
+  struct Case {
+    int codePage;
+    std::string bytes, utf8;
+  };
+  const Case cases[] = {
+      {1250, "¹è", "Å ÄÄ"},                 // Š ą č
+      {1250, "Wyjazdów", "WyjazdÃ³w"},                          // Wyjazdów
+      {1251, "Èçì", "ÐÐ·Ð¼"},                 // Изм
+      {1251, "¹", "â"},                                     // №
+      {1253, "Áâ", "ÎÎ²"},                             // Αβ
+      {1254, "Ðþ", "ÄÅ"},                             // Ğş
+      {1255, "àá", "××"},                             // אב
+      {1256, "Çá", "Ø§Ù"},                             // ال
+      {1257, "Àè", "ÄÄ"},                             // Ąč
+      {874, "¡¢", "à¸à¸"},                      // กข
+      {1251, "", "ï¿½"},                                     // undefined in 1251
+      {932, " ¢", "ãã"},              // あい
+      {932, "A±", "Aï½±"},                                    // half-width ｱ
+      {936, "ÖÐÎÄ", "ä¸­æ"},              // 中文
+      {949, "ÇÑ±Û", "íê¸"},              // 한글
+      {950, "¤¤¤å", "ä¸­æ"},              // 中文
+      {932, "", "ï¿½"},                                      // lead byte at the end
+      {936, "Ö x", "ï¿½ x"},                               // lead byte, no trail
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(KnownCodePage(c.codePage)) << c.codePage;
+    EXPECT_EQ(CodePageToUtf8(c.bytes, c.codePage), c.utf8)
+        << c.codePage << " " << testing::PrintToString(c.bytes);
+  }
+}
+
+// Every byte of every single-byte page gives exactly one well-formed character, ASCII below
+// 0x80.
+TEST(Text, SingleByteCodePagesDecodeEveryByte) {
+  for (int page : {1250, 1251, 1253, 1254, 1255, 1256, 1257, 874}) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string out = CodePageToUtf8(std::string(1, static_cast<char>(b)), page);
+      char32_t cp = 0;
+      ASSERT_EQ(DecodeUtf8(out, 0, cp), out.size()) << page << " " << b;
+      if (b < 0x80) EXPECT_EQ(cp, static_cast<char32_t>(b));
+    }
+  }
+}
+
 TEST(Text, UnknownCodePagesAreRefused) {
   EXPECT_TRUE(KnownCodePage(kCodePageWindows1252));
   EXPECT_TRUE(KnownCodePage(kCodePageLatin1));
-  for (int page : {0, 1250, 65001, -1}) {
+  for (int page : {0, 1258, 65001, -1}) {
     EXPECT_FALSE(KnownCodePage(page)) << page;
     try {
       CodePageToUtf8("x", page);
