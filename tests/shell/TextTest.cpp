@@ -264,24 +264,24 @@ TEST(Text, CodePagesOfTheOtherScripts) {
     std::string bytes, utf8;
   };
   const Case cases[] = {
-      {1250, "¹è", "Å ÄÄ"},                 // Š ą č
-      {1250, "Wyjazdów", "WyjazdÃ³w"},                          // Wyjazdów
-      {1251, "Èçì", "ÐÐ·Ð¼"},                 // Изм
-      {1251, "¹", "â"},                                     // №
-      {1253, "Áâ", "ÎÎ²"},                             // Αβ
-      {1254, "Ðþ", "ÄÅ"},                             // Ğş
-      {1255, "àá", "××"},                             // אב
-      {1256, "Çá", "Ø§Ù"},                             // ال
-      {1257, "Àè", "ÄÄ"},                             // Ąč
-      {874, "¡¢", "à¸à¸"},                      // กข
-      {1251, "", "ï¿½"},                                     // undefined in 1251
-      {932, " ¢", "ãã"},              // あい
-      {932, "A±", "Aï½±"},                                    // half-width ｱ
-      {936, "ÖÐÎÄ", "ä¸­æ"},              // 中文
-      {949, "ÇÑ±Û", "íê¸"},              // 한글
-      {950, "¤¤¤å", "ä¸­æ"},              // 中文
-      {932, "", "ï¿½"},                                      // lead byte at the end
-      {936, "Ö x", "ï¿½ x"},                               // lead byte, no trail
+      {1250, "\x8a\xb9\xe8", "\xc5\xa0\xc4\x85\xc4\x8d"},                 // Š ą č
+      {1250, "Wyjazd\xf3w", "Wyjazd\xc3\xb3w"},                          // Wyjazdów
+      {1251, "\xc8\xe7\xec", "\xd0\x98\xd0\xb7\xd0\xbc"},                 // Изм
+      {1251, "\xb9", "\xe2\x84\x96"},                                     // №
+      {1253, "\xc1\xe2", "\xce\x91\xce\xb2"},                             // Αβ
+      {1254, "\xd0\xfe", "\xc4\x9e\xc5\x9f"},                             // Ğş
+      {1255, "\xe0\xe1", "\xd7\x90\xd7\x91"},                             // אב
+      {1256, "\xc7\xe1", "\xd8\xa7\xd9\x84"},                             // ال
+      {1257, "\xc0\xe8", "\xc4\x84\xc4\x8d"},                             // Ąč
+      {874, "\xa1\xa2", "\xe0\xb8\x81\xe0\xb8\x82"},                      // กข
+      {1251, "\x98", "\xef\xbf\xbd"},                                     // undefined in 1251
+      {932, "\x82\xa0\x82\xa2", "\xe3\x81\x82\xe3\x81\x84"},              // あい
+      {932, "A\xb1", "A\xef\xbd\xb1"},                                    // half-width ｱ
+      {936, "\xd6\xd0\xce\xc4", "\xe4\xb8\xad\xe6\x96\x87"},              // 中文
+      {949, "\xc7\xd1\xb1\xdb", "\xed\x95\x9c\xea\xb8\x80"},              // 한글
+      {950, "\xa4\xa4\xa4\xe5", "\xe4\xb8\xad\xe6\x96\x87"},              // 中文
+      {932, "\x82", "\xef\xbf\xbd"},                                      // lead byte at the end
+      {936, "\xd6\x20x", "\xef\xbf\xbd x"},                               // lead byte, no trail
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(KnownCodePage(c.codePage)) << c.codePage;
