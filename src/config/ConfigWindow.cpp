@@ -1,6 +1,7 @@
 #include "config/ConfigWindow.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,7 +39,7 @@ bool IsClickable(const std::string& cls) {
 ConfigServices StandardConfigServices() {
   ConfigServices s;
   s.ShowError = [](QWidget* parent, const std::string& message) {
-    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), QString::fromStdString(message));
   };
   s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
   s.OpenURL = [](const std::string& target) {
@@ -117,14 +118,16 @@ void ConfigWindow::FormShow() {
         }
       }
       grid->OnSelectItem = [this](QWidget* sender, int item) { PictureSelected(sender, item); };
+      // A picture whose thumbnail cannot be made is reported once; its cell stays empty.
+      grid->OnThumbnailError = [this](const std::string& message) { ReportError(message); };
       w->update();
       grid->SelectItem(SelectedIndex);
     }
-    if (auto* preview = PicturePreviewOf(w)) {
-      if (count > 0) preview->LoadPicture(session_.Project.FileList.Names[0]);
-    }
     if (!FormClassInheritsFrom(cls, "TTabSheet")) w->setVisible((FormTagOf(w) & 1) != 0);
   }
+  // Every preview shows the selected picture, wherever it lies in the form: the actions act
+  // on the selection, so the user must see it. The grids' highlight is left as it is.
+  if (count > 0) SelectPicture(SelectedIndex);
 }
 
 void ConfigWindow::FormClose() {
@@ -243,24 +246,63 @@ void ReplacePlaceholders(std::string& text, const ScreensaverProject& project) {
   ReplacePlaceholders(text, project.Setting.ProductName, project.Setting.Publisher, project.Setting.Website);
 }
 
-std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session) {
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session,
+                                                 FormDiagnostics* diagnostics) {
   std::unique_ptr<FormObject> tree = ParseFormText(text);
-  std::unique_ptr<FormWindow> window = BuildFormFromTree(*tree, [&session] { return new ConfigWindow(session); });
+  std::unique_ptr<FormWindow> window =
+      BuildFormFromTree(*tree, [&session] { return new ConfigWindow(session); }, diagnostics);
   return std::unique_ptr<ConfigWindow>(static_cast<ConfigWindow*>(window.release()));
 }
 
-std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName) {
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName,
+                                                  FormDiagnostics* diagnostics) {
   const FormDefinition& form = session.Forms.FindForm(Trim(formName));
-  std::string text = PrepareFormText(form);
+  std::vector<int> sourceLines;
+  std::string text = PrepareFormText(form, &sourceLines);
   ReplacePlaceholders(text, session.Project);
-  std::unique_ptr<ConfigWindow> window = CreateFormFromText(text, session);
+  // The author wrote the form definition file: a line of the prepared text is named by the
+  // line of that file it came from.
+  auto fileLine = [&](int preparedLine) {
+    if (preparedLine >= 1 && preparedLine <= int(sourceLines.size())) {
+      return form.FileLine(sourceLines[size_t(preparedLine - 1)]);
+    }
+    return form.FileLine(std::max(preparedLine - 1, 0));
+  };
+  FormDiagnostics own;
+  FormDiagnostics& found = diagnostics ? *diagnostics : own;
+  const size_t before = found.items.size();
+  auto mapFound = [&] {
+    for (size_t i = before; i < found.items.size(); ++i) found.items[i].line = fileLine(found.items[i].line);
+  };
+  std::unique_ptr<ConfigWindow> window;
+  try {
+    window = CreateFormFromText(text, session, &found);
+  } catch (const FormTextError& e) {
+    mapFound();
+    if (!found.keepGoing) {
+      for (size_t i = before; i < found.items.size() && !diagnostics; ++i) {
+        std::fprintf(stderr, "Warning: line %d: %s\n", found.items[i].line, found.items[i].message.c_str());
+      }
+      throw FormTextError(fileLine(e.Line()), e.Message());
+    }
+    found.items.push_back({fileLine(e.Line()), true, e.Message()});
+    return nullptr;
+  }
+  mapFound();
+  if (!diagnostics) {
+    for (const FormDiagnostic& d : own.items) {
+      std::fprintf(stderr, "Warning: line %d: %s\n", d.line, d.message.c_str());
+    }
+  }
   window->ApplyFormProperties();
   return window;
 }
 
 void ShowDesignedForm(ConfigSession& session, const std::string& formName) {
+  // The application's title is the product's name. It is not the display name, which the
+  // toolkit would append to every window's caption: captions stay exactly as designed.
   if (UpperExtension(session.ProgramPath) == ".SCR" || session.FirstArgument == "/C") {
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(session.Project.Setting.ProductName));
+    QCoreApplication::setApplicationName(QString::fromStdString(session.Project.Setting.ProductName));
   }
   std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(session, formName);
   if (session.UsesUserSettings()) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "config/FormBuilder.h"
 #include "config/FormWindow.h"
 
 namespace cv {
@@ -91,10 +92,15 @@ class ConfigWindow : public FormWindow {
 // settings file over the session's project; returns when it has closed. Throws when the form
 // is missing or its text cannot be built.
 void ShowDesignedForm(ConfigSession& session, const std::string& formName);
-// Builds the window a prepared form text describes. Throws FormTextError.
-std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session);
-// Find, prepare, replace placeholders, build and apply the form-level properties.
-std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName);
+// Builds the window a prepared form text describes. Throws FormTextError (lines of text).
+std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session,
+                                                 FormDiagnostics* diagnostics = nullptr);
+// Find, prepare, replace placeholders, build and apply the form-level properties. Errors and
+// warnings name lines of the form definition file (FormDefinition::FileLine). Without
+// diagnostics, an error is thrown as FormTextError and warnings go to stderr; with them, they
+// are collected there (a parse error too, when they keep going, which then gives nullptr).
+std::unique_ptr<ConfigWindow> BuildDesignedWindow(ConfigSession& session, const std::string& formName,
+                                                  FormDiagnostics* diagnostics = nullptr);
 // The placeholders with the project's product name, publisher and web site.
 void ReplacePlaceholders(std::string& text, const ScreensaverProject& project);
 

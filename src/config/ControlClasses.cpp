@@ -100,10 +100,11 @@ bool SetMyButtonProperty(QWidget* w, const FormProperty& p, FormBuildContext&) {
   else if (Is(p, "Transparent")) b->SetTransparent(Bool(p));
   else if (Is(p, "AllowDown")) b->SetAllowDown(Bool(p));
   else if (Is(p, "Down")) b->SetDown(Bool(p));
-  else if (IsPicture(p, "ButtonUp")) b->SetButtonUp(Picture(p));
-  else if (IsPicture(p, "ButtonDown")) b->SetButtonDown(Picture(p));
-  else if (IsPicture(p, "ButtonOver")) b->SetButtonOver(Picture(p));
-  else if (IsPicture(p, "ButtonDisable")) b->SetButtonDisable(Picture(p));
+  // The transparent colour applies to bitmap faces only.
+  else if (IsPicture(p, "ButtonUp")) { QImage f = Picture(p); b->SetButtonUp(f, IsBitmapGraphic(f)); }
+  else if (IsPicture(p, "ButtonDown")) { QImage f = Picture(p); b->SetButtonDown(f, IsBitmapGraphic(f)); }
+  else if (IsPicture(p, "ButtonOver")) { QImage f = Picture(p); b->SetButtonOver(f, IsBitmapGraphic(f)); }
+  else if (IsPicture(p, "ButtonDisable")) { QImage f = Picture(p); b->SetButtonDisable(f, IsBitmapGraphic(f)); }
   else if (Is(p, "MouseInControl")) Bool(p);  // state, kept by the button itself
   else return false;
   return true;

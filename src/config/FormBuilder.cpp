@@ -121,6 +121,14 @@ constexpr NamedColor kColors[] = {
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0},
     {"clMedGray", 0xA4A0A0},
 };
+// System colours added after the first set, with the palette role nearest to them.
+constexpr std::pair<const char*, QPalette::ColorRole> kLaterSystemColors[] = {
+    {"clHotLight", QPalette::Link},
+    {"clGradientActiveCaption", QPalette::Highlight},
+    {"clGradientInactiveCaption", QPalette::Mid},
+    {"clMenuHighlight", QPalette::Highlight},
+    {"clMenuBar", QPalette::Window},
+};
 // The system colours by their index, as palette roles of the running desktop.
 constexpr const char* kSystemColorNames[] = {
     "clScrollBar", "clBackground", "clActiveCaption", "clInactiveCaption", "clMenu",
@@ -245,8 +253,10 @@ bool SetFontProperty(QWidget* w, const FormProperty& p, FormBuildContext& ctx) {
   } else if (SameText(sub, "Color")) {
     SetFontColor(w, FormColor(p.value));
     return true;
-  } else if (SameText(sub, "Charset") || SameText(sub, "Pitch")) {
-    return true;  // character sets and pitch have no meaning for Unicode fonts
+  } else if (SameText(sub, "Charset") || SameText(sub, "Pitch") || SameText(sub, "Quality")) {
+    // Character sets choose how strings are read (before the properties are applied); pitch
+    // and quality have no meaning for these fonts.
+    return true;
   } else {
     return false;
   }
@@ -330,13 +340,20 @@ bool IsQuietProperty(const std::string& name) {
       "Tabs.Strings", "Tabs", "ParentBackground", "DoubleBuffered", "PopupMenu", "Images",
       "ScrollOpposite", "OwnerDraw", "RaggedRight", "Pen.Mode", "HideSelection",
       "OEMConvert", "CharCase", "Layout", "Kind", "Ctl3d", "PixelsPerInch", "TextHeight",
-      "AutoSize", "DefaultMonitor", "PrintScale"};
+      "AutoSize", "DefaultMonitor", "PrintScale", "LCLVersion", "DesignLeft", "DesignTop",
+      "DesignTimePPI", "DefaultCaption"};
   for (const char* n : names) {
     if (SameText(name, n)) return true;
   }
   if (name.size() > 12 && StartsWithText(name, "Constraints.")) return true;
   if (name.size() > 8 && StartsWithText(name, "Explicit")) return true;
   if (name.size() > 8 && StartsWithText(name, "Margins.")) return true;
+  // Lazarus layout lines: automatic spacing of children and borders around a control.
+  if (name.size() > 12 && StartsWithText(name, "ChildSizing.")) return true;
+  if (name.size() > 14 && StartsWithText(name, "BorderSpacing.")) return true;
+  // Lazarus anchors to siblings, and the scroll bar ranges of scrolling containers.
+  if (name.size() > 10 && StartsWithText(name, "AnchorSide")) return true;
+  if (name.size() > 14 && (StartsWithText(name, "HorzScrollBar.") || StartsWithText(name, "VertScrollBar."))) return true;
   return false;
 }
 
@@ -517,9 +534,13 @@ bool SetMemoProperty(QWidget* w, const FormProperty& p, FormBuildContext&) {
   } else if (Is(p, "ReadOnly")) {
     m->setReadOnly(Bool(p));
   } else if (Is(p, "ScrollBars")) {
-    int s = Enum(p, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
-    m->setHorizontalScrollBarPolicy((s & 1) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m->setVerticalScrollBarPolicy((s & 2) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The Lazarus values ssAuto* show a bar only when the text needs it.
+    int s = Enum(p, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth", "ssAutoHorizontal",
+                     "ssAutoVertical", "ssAutoBoth"});
+    const Qt::ScrollBarPolicy on = s >= 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    const int bars = s >= 4 ? s - 3 : s;
+    m->setHorizontalScrollBarPolicy((bars & 1) ? on : Qt::ScrollBarAlwaysOff);
+    m->setVerticalScrollBarPolicy((bars & 2) ? on : Qt::ScrollBarAlwaysOff);
   } else if (Is(p, "BorderStyle")) {
     m->setFrameShape(Enum(p, {"bsNone", "bsSingle"}) == 1 ? QFrame::StyledPanel : QFrame::NoFrame);
   } else if (Is(p, "Alignment")) {
@@ -640,18 +661,64 @@ void SetTabOrders(QWidget* parent) {
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1].second, order[i].second);
 }
 
+// The code page of an object's strings: its own font's character set; without one, the
+// parent's when it takes the parent's font (the default), else the default code page.
+int CodePageOf(const FormObject& obj, int parentCodePage) {
+  if (const FormProperty* charset = obj.Find("Font.Charset")) {
+    const int page = CodePageOfCharset(charset->value);
+    return page != 0 ? page : kFormDefaultCodePage;
+  }
+  if (const FormProperty* parentFont = obj.Find("ParentFont")) {
+    if (parentFont->value.IsIdent("False")) return kFormDefaultCodePage;
+  }
+  return parentCodePage;
+}
+
+// A property whose value is a colour ("Color", "Font.Color", "Brush.Color", ...), not a flag
+// about one ("ParentColor").
+bool IsColorProperty(const std::string& name) {
+  if (name.size() < 5 || !SameText(std::string_view(name).substr(name.size() - 5), "Color")) return false;
+  const size_t dot = name.rfind('.');
+  return !StartsWithText(std::string_view(name).substr(dot == std::string::npos ? 0 : dot + 1), "Parent");
+}
+
+// Runs fn; with diagnostics that keep going, a FormTextError becomes a collected error and
+// false is returned, otherwise it propagates.
+template <typename Fn>
+bool Guarded(FormBuildContext& ctx, Fn&& fn) {
+  if (!ctx.diagnostics || !ctx.diagnostics->keepGoing) {
+    fn();
+    return true;
+  }
+  try {
+    fn();
+    return true;
+  } catch (const FormTextError& e) {
+    ctx.diagnostics->items.push_back({e.Line(), true, e.Message()});
+    return false;
+  }
+}
+
 void ApplyProperties(QWidget* w, const FormObject& obj, const FormClassInfo& info, FormBuildContext& ctx) {
   ctx.objectName = obj.name;
-  for (const FormProperty& p : obj.properties) {
-    bool handled = false;
-    for (const FormClassInfo* c = &info; c && !handled; c = c->baseName.empty() ? nullptr : FindFormClass(c->baseName)) {
-      if (c->setProperty) handled = c->setProperty(w, p, ctx);
-    }
-    if (!handled) handled = SetCommonProperty(w, p, ctx);
-    if (!handled && !IsQuietProperty(p.name)) {
-      std::cerr << "Warning: " << obj.name << ": unknown property " << p.name << " skipped (line "
-                << p.line << ")\n";
-    }
+  for (const FormProperty& written : obj.properties) {
+    // Strings are read in the code page of the object's font.
+    FormProperty p = written;
+    if (ctx.codePage != kFormDefaultCodePage) p.value = written.value.InCodePage(ctx.codePage);
+    Guarded(ctx, [&] {
+      bool handled = false;
+      for (const FormClassInfo* c = &info; c && !handled; c = c->baseName.empty() ? nullptr : FindFormClass(c->baseName)) {
+        if (c->setProperty) handled = c->setProperty(w, p, ctx);
+      }
+      if (!handled) handled = SetCommonProperty(w, p, ctx);
+      if (!handled && !IsQuietProperty(p.name)) {
+        ctx.Warn(p.line, (obj.name.empty() ? obj.className : obj.name) + ": unknown property " + p.name);
+      } else if (handled && IsColorProperty(p.name) && p.value.kind == FormValue::Kind::Identifier &&
+                 !IsKnownColorName(p.value.text)) {
+        ctx.Warn(p.line, (obj.name.empty() ? obj.className : obj.name) + ": unknown colour " + p.value.text +
+                             " in " + p.name);
+      }
+    });
   }
 }
 
@@ -662,23 +729,47 @@ const FormClassInfo& ClassOf(const FormObject& obj) {
 }
 
 void BuildChildren(const FormObject& obj, QWidget* parent, FormBuildContext& ctx) {
+  const int parentCodePage = ctx.codePage;
   for (const auto& child : obj.children) {
-    const FormClassInfo& info = ClassOf(*child);
-    if (FormClassInheritsFrom(info.name, "TfmCVConfigWindow")) {
-      throw FormTextError(child->line, "Class " + child->className + " cannot be placed on a form");
+    QWidget* w = nullptr;
+    const FormClassInfo* info = nullptr;
+    // An object that cannot be made is left out with its children when the build goes on.
+    if (!Guarded(ctx, [&] {
+          info = &ClassOf(*child);
+          if (FormClassInheritsFrom(info->name, "TfmCVConfigWindow")) {
+            throw FormTextError(child->line, "Class " + child->className + " cannot be placed on a form");
+          }
+          w = info->create(parent);
+          if (!w) throw FormTextError(child->line, "Class " + child->className + " cannot be placed here");
+        })) {
+      continue;
     }
-    QWidget* w = info.create(parent);
-    if (!w) throw FormTextError(child->line, "Class " + child->className + " cannot be placed here");
     w->setObjectName(QString::fromStdString(child->name));
-    w->setProperty(kClassProp, QString::fromStdString(info.name));
+    w->setProperty(kClassProp, QString::fromStdString(info->name));
     ctx.root->Components.push_back(w);
-    ApplyProperties(w, *child, info, ctx);
+    ctx.codePage = CodePageOf(*child, parentCodePage);
+    ApplyProperties(w, *child, *info, ctx);
     FinishObject(w);
     BuildChildren(*child, w, ctx);
+    ctx.codePage = parentCodePage;
   }
 }
 
 }  // namespace
+
+int FormDiagnostics::Errors() const {
+  return int(std::count_if(items.begin(), items.end(), [](const FormDiagnostic& d) { return d.error; }));
+}
+
+int FormDiagnostics::Warnings() const { return int(items.size()) - Errors(); }
+
+void FormBuildContext::Warn(int line, const std::string& message) {
+  if (diagnostics) {
+    diagnostics->items.push_back({line, false, message});
+  } else {
+    std::cerr << "Warning: line " << line << ": " << message << "\n";
+  }
+}
 
 int FormBuildContext::Scaled(int64_t v) const {
   double s = double(std::clamp<int64_t>(v, -1000000, 1000000)) * scale;
@@ -779,8 +870,25 @@ QColor FormColor(const FormValue& v) {
     for (size_t i = 0; i < std::size(kSystemColorNames); ++i) {
       if (v.IsIdent(kSystemColorNames[i])) return SystemColor(int(i));
     }
+    for (const auto& [name, role] : kLaterSystemColors) {
+      if (v.IsIdent(name)) return QApplication::palette().color(role);
+    }
+    // The web colours (clWebAliceBlue ... clWebYellowGreen, and IntraWeb's clWebBLACK) are the
+    // named colours of the web.
+    if (v.text.size() > 5 && StartsWithText(v.text, "clWeb")) {
+      const QString web = QString::fromStdString(Lower(v.text.substr(5)));
+      if (QColor::isValidColorName(web)) return QColor::fromString(web);
+    }
   }
   return {};
+}
+
+bool IsKnownColorName(const std::string& name) {
+  if (SameText(name, "clNone") || SameText(name, "clDefault")) return true;
+  FormValue v;
+  v.kind = FormValue::Kind::Identifier;
+  v.text = name;
+  return FormColor(v).isValid();
 }
 
 namespace {
@@ -806,18 +914,49 @@ QImage DecodeFormGraphic(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPngData(std::span<const uint8_t> bytes) {
+  return bytes.size() >= sizeof(kPngSignature) && std::memcmp(bytes.data(), kPngSignature, sizeof(kPngSignature)) == 0;
+}
+
+// A PNG file with its alpha channel.
+QImage DecodePng(std::span<const uint8_t> bytes) {
+  QImage img = QImage::fromData(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)), "PNG");
+  if (img.isNull()) throw Error("Invalid PNG image");
+  return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QImage Tagged(QImage img, const std::string& cls) {
+  if (!img.isNull()) img.setText(QStringLiteral("FormGraphic"), QString::fromStdString(cls));
+  return img;
+}
+
+}  // namespace
+
+bool IsBitmapGraphic(const QImage& picture) {
+  return !picture.isNull() && picture.text(QStringLiteral("FormGraphic")) == QStringLiteral("TBitmap");
+}
+
 QImage DecodeFormBitmap(const std::vector<uint8_t>& data) {
+  std::span<const uint8_t> all(data);
+  if (IsPngData(all)) return Tagged(DecodePng(all), "TPortableNetworkGraphic");
   ByteStream in(data, "Bitmap data too short");
   const uint32_t len = in.U32();
   if (len == 0) return {};
   if (len > in.Remaining()) throw Error("Bitmap data truncated");
-  return DecodeFormGraphic(in.Bytes(len));
+  const std::span<const uint8_t> bytes = in.Bytes(len);
+  if (IsPngData(bytes)) return Tagged(DecodePng(bytes), "TPortableNetworkGraphic");
+  return Tagged(DecodeFormGraphic(bytes), "TBitmap");
 }
 
 QImage DecodeFormPicture(const std::vector<uint8_t>& data) {
   if (data.empty()) return {};
   ByteStream in(data, "Picture data truncated");
   const size_t nameLen = in.U8();
+  if (nameLen == 0) return {};  // no graphic class: an empty picture
   const std::span<const uint8_t> name = in.Bytes(nameLen);
   const std::string cls(name.begin(), name.end());
   const std::span<const uint8_t> rest = in.Bytes(in.Remaining());
@@ -825,11 +964,16 @@ QImage DecodeFormPicture(const std::vector<uint8_t>& data) {
   if (SameText(cls, "TMetafile")) return {};  // FIXME: metafiles are not drawn
   std::span<const uint8_t> bytes = GraphicBytes(rest);
   if (bytes.empty()) return {};
-  if (PictureFormatForGraphicClass(cls)) return DecodeFormGraphic(bytes);
+  // PNG classes of the toolkits: some write a length first, some do not; the data says which.
+  if (IsPngData(bytes) || IsPngData(rest)) return Tagged(DecodePng(IsPngData(bytes) ? bytes : rest), cls);
+  if (SameText(cls, "TPngImage") || SameText(cls, "TPNGObject") || SameText(cls, "TPortableNetworkGraphic")) {
+    throw Error("Invalid PNG image");
+  }
+  if (PictureFormatForGraphicClass(cls)) return Tagged(DecodeFormGraphic(bytes), cls);
   if (SameText(cls, "TIcon")) {
     QImage img = QImage::fromData(bytes.data(), int(bytes.size()), "ICO");
     if (img.isNull()) throw Error("Invalid icon");
-    return img;
+    return Tagged(img, cls);
   }
   throw Error("Unknown picture format " + cls);
 }
@@ -879,14 +1023,25 @@ void AlignChildren(QWidget* parent) {
   }
 }
 
+bool IsFrameRoot(const FormObject& root) {
+  if (SameText(root.className, "TFrame") || SameText(root.className, "TDataModule")) return true;
+  if (root.Find("TabOrder") || root.Find("DesignLeft") || root.Find("DesignTop")) return true;
+  // A data module: the form's creation order, but no caption, client size or text scale.
+  return root.Find("OldCreateOrder") && !root.Find("Caption") && !root.Find("ClientWidth") &&
+         !root.Find("ClientHeight") && !root.Find("PixelsPerInch");
+}
+
 std::unique_ptr<FormWindow> BuildFormFromTree(const FormObject& tree,
-                                                   const std::function<FormWindow*()>& createRoot) {
+                                              const std::function<FormWindow*()>& createRoot,
+                                              FormDiagnostics* diagnostics) {
   RegisterStandardFormClasses();
   const FormClassInfo& info = ClassOf(tree);
   if (!FormClassInheritsFrom(info.name, "TfmCVConfigWindow")) {
     throw FormTextError(tree.line, "Class " + tree.className + " is not a window class");
   }
   FormBuildContext ctx;
+  ctx.diagnostics = diagnostics;
+  ctx.codePage = CodePageOf(tree, kFormDefaultCodePage);
   // A layout designed at another text size is scaled to the screen's.
   if (const FormProperty* ppi = tree.Find("PixelsPerInch")) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -901,6 +1056,8 @@ std::unique_ptr<FormWindow> BuildFormFromTree(const FormObject& tree,
   root->setObjectName(QString::fromStdString(tree.name));
   root->setProperty(kClassProp, QString::fromStdString(info.name));
   ApplyProperties(root.get(), tree, info, ctx);
+  // A frame or data module has no caption frame: its size is the size of its contents.
+  if (IsFrameRoot(tree)) root->FrameRoot = true;
   FinishObject(root.get());
   root->installEventFilter(AlignWatcher::Instance());
   BuildChildren(tree, root.get(), ctx);

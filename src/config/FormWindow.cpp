@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "config/FormBuilder.h"
@@ -27,6 +28,7 @@ QWidget* FormWindow::FindComponent(const std::string& name) const {
 }
 
 void FormWindow::ApplyFormProperties() {
+  if (FrameRoot) NoFrame = true;
   int w = DesignClientWidth >= 0 ? DesignClientWidth
           : DesignWidth >= 0     ? DesignWidth - (NoFrame ? 0 : kFrameWidth)
                                  : width();
@@ -70,6 +72,14 @@ void FormWindow::ApplyFormProperties() {
   }
   // Last: placing the window would clear the maximized state again.
   if (MaximizeOnShow) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    e->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void FormWindow::showEvent(QShowEvent* e) {

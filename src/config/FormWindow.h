@@ -21,6 +21,8 @@ class FormWindow : public QDialog {
   bool MinimizeButton = false;
   bool ShowButtons = false;
   bool MaximizeOnShow = false;
+  // The form text's root is a frame or a data module: the window has no caption frame.
+  bool FrameRoot = false;
 
   // Every component built from the form text, in text order (however deeply nested).
   std::vector<QWidget*> Components;
@@ -38,6 +40,9 @@ class FormWindow : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Escape does not close a designed window: only its "Close window" action and its close
+  // button do.
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 }  // namespace cv

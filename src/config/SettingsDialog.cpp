@@ -1,5 +1,7 @@
 #include "config/SettingsDialog.h"
 
+#include <QMouseEvent>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -147,8 +149,17 @@ void SettingsDialog::ShowValues(const UserSettings& v) {
 int SettingsDialog::DurationValue() const { return DurationEdit::Clamp(txtDuration->Editor()->text()); }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
+  // A click: the left button pressed on the label and released over it.
+  if (watched == Label3 && e->type() == QEvent::MouseButtonPress) {
+    resetPressed_ = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+    return true;
+  }
   if (watched == Label3 && e->type() == QEvent::MouseButtonRelease) {
-    Label3Click();
+    auto* me = static_cast<QMouseEvent*>(e);
+    const bool click = resetPressed_ && me->button() == Qt::LeftButton &&
+                       Label3->rect().contains(me->position().toPoint());
+    resetPressed_ = false;
+    if (click) Label3Click();
     return true;
   }
   return QDialog::eventFilter(watched, e);

@@ -66,6 +66,9 @@ class SettingsDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool resetPressed_ = false;  // the left button went down on "Reset"
 };
 
 // The "Open setting" action: shows the dialog modally over owner with the session's user

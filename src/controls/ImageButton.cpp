@@ -40,24 +40,24 @@ void ImageButton::SetCaption(const QString& caption) {
   update();
 }
 
-void ImageButton::SetButtonUp(const QImage& img) {
+void ImageButton::SetButtonUp(const QImage& img, bool bitmapFace) {
   up_ = img;
-  upT_ = LeaveOutBottomLeftColour(img);
+  upT_ = bitmapFace ? LeaveOutBottomLeftColour(img) : img;
   update();
 }
-void ImageButton::SetButtonDown(const QImage& img) {
+void ImageButton::SetButtonDown(const QImage& img, bool bitmapFace) {
   down_ = img;
-  downT_ = LeaveOutBottomLeftColour(img);
+  downT_ = bitmapFace ? LeaveOutBottomLeftColour(img) : img;
   update();
 }
-void ImageButton::SetButtonOver(const QImage& img) {
+void ImageButton::SetButtonOver(const QImage& img, bool bitmapFace) {
   over_ = img;
-  overT_ = LeaveOutBottomLeftColour(img);
+  overT_ = bitmapFace ? LeaveOutBottomLeftColour(img) : img;
   update();
 }
-void ImageButton::SetButtonDisable(const QImage& img) {
+void ImageButton::SetButtonDisable(const QImage& img, bool bitmapFace) {
   disable_ = img;
-  disableT_ = LeaveOutBottomLeftColour(img);
+  disableT_ = bitmapFace ? LeaveOutBottomLeftColour(img) : img;
   update();
 }
 
@@ -221,17 +221,22 @@ void ImageButton::Click() {
   emit clicked();
 }
 
+// The accelerator works with Alt and, as a dialog character, as the plain letter: a control
+// that takes typing (an edit field with the focus) keeps the plain letter for itself.
 void ImageButton::UpdateShortcut() {
   if (shortcutId_ != 0) releaseShortcut(shortcutId_);
-  shortcutId_ = 0;
+  if (plainShortcutId_ != 0) releaseShortcut(plainShortcutId_);
+  shortcutId_ = plainShortcutId_ = 0;
   QKeySequence key = QKeySequence::mnemonic(caption_);
-  if (!key.isEmpty()) shortcutId_ = grabShortcut(key);
+  if (key.isEmpty()) return;
+  shortcutId_ = grabShortcut(key);
+  plainShortcutId_ = grabShortcut(QKeySequence(key[0].key()));
 }
 
 bool ImageButton::event(QEvent* e) {
   if (e->type() == QEvent::Shortcut) {
     auto* se = static_cast<QShortcutEvent*>(e);
-    if (se->shortcutId() == shortcutId_ && isEnabled() && isVisible() &&
+    if ((se->shortcutId() == shortcutId_ || se->shortcutId() == plainShortcutId_) && isEnabled() && isVisible() &&
         (!parentWidget() || parentWidget()->isVisible())) {
       Click();
       return true;

@@ -25,15 +25,17 @@ class ImageButton : public QWidget {
 
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
-  // Face pictures; setting one copies it.
+  // Face pictures; setting one copies it. Only a bitmap face has a transparent colour (its
+  // bottom-left pixel's); other graphics (JPEG, PNG, icons) are drawn as they are, with
+  // their own alpha.
   const QImage& ButtonUp() const { return up_; }
-  void SetButtonUp(const QImage& img);
+  void SetButtonUp(const QImage& img, bool bitmapFace = true);
   const QImage& ButtonDown() const { return down_; }
-  void SetButtonDown(const QImage& img);
+  void SetButtonDown(const QImage& img, bool bitmapFace = true);
   const QImage& ButtonOver() const { return over_; }
-  void SetButtonOver(const QImage& img);
+  void SetButtonOver(const QImage& img, bool bitmapFace = true);
   const QImage& ButtonDisable() const { return disable_; }
-  void SetButtonDisable(const QImage& img);
+  void SetButtonDisable(const QImage& img, bool bitmapFace = true);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
   bool Down() const { return down_state_; }
@@ -100,7 +102,8 @@ class ImageButton : public QWidget {
   bool transparent_ = true;
   bool pressed_ = false;
   QTimer* repeatTimer_ = nullptr;  // child of the button
-  int shortcutId_ = 0;
+  int shortcutId_ = 0;       // the accelerator with Alt
+  int plainShortcutId_ = 0;  // the accelerator letter alone
 };
 
 // A copy of img in which every pixel of its bottom-left pixel's colour is transparent.

@@ -25,6 +25,9 @@ class IThumbnailGrid {
   virtual void SelectItem(int index) = 0;
   // Raised with the item index whenever a cell becomes the current cell.
   std::function<void(QWidget* sender, int itemIndex)> OnSelectItem;
+  // Raised once for each picture whose thumbnail cannot be made, with a message that names
+  // the file; that picture's cell stays empty and the other thumbnails still appear.
+  std::function<void(const std::string& message)> OnThumbnailError;
 };
 
 // The preview of the selected picture (PicturePreview).

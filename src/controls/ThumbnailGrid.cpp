@@ -322,6 +322,7 @@ void ThumbnailGrid::LoadThumbnails() {
 void ThumbnailGrid::CollectThumbnails() {
   if (!job_) return;
   auto ready = job_->TakeReady();
+  std::vector<std::string> failures;
   for (auto& [index, r] : ready) {
     Item& item = items_[static_cast<size_t>(index)];
     item.built = true;
@@ -329,8 +330,16 @@ void ThumbnailGrid::CollectThumbnails() {
     item.thumbnail = std::move(r.Thumbnail);
     item.title = r.HasTitle ? controls::TextFromFile(r.Title) : QString();
     item.error = std::move(r.Error);
+    if (!item.error.empty()) {
+      const std::string& path = pictures_[static_cast<size_t>(index)];
+      failures.push_back(item.error.find(path) != std::string::npos ? item.error : path + ": " + item.error);
+    }
   }
   if (!ready.empty()) viewport()->update();
+  // Reported after the items are stored: the report may open a box that runs events.
+  for (const std::string& message : failures) {
+    if (OnThumbnailError) OnThumbnailError(message);
+  }
 }
 
 void ThumbnailGrid::WaitForThumbnails() {
@@ -445,7 +454,12 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* e) {
     SetCheckMark(i, !GetCheckMark(i));
     viewport()->update(CellRect(col, row));
   }
-  if (hasPictures_ && MouseToCell(pos, col, row) && (col != col_ || row != row_)) MoveCurrent(col, row);
+  // A click on the current cell selects its picture again (the window's previews may have
+  // moved away from it).
+  if (hasPictures_ && MouseToCell(pos, col, row)) {
+    if (col != col_ || row != row_) MoveCurrent(col, row);
+    else if (OnSelectItem) OnSelectItem(this, ItemOfCell(col, row));
+  }
   setFocus(Qt::MouseFocusReason);
 }
 

@@ -20,11 +20,32 @@ void ReplaceAll(std::string& s, const std::string& what, const std::string& with
 
 }  // namespace
 
+namespace {
+
+// The header after its keyword ("object", "inherited" or "inline") and the blanks around it.
+std::string_view HeaderAfterKeyword(std::string_view line) {
+  line = TrimView(line, TrimSet::SpaceAndControls);
+  size_t i = 0;
+  while (i < line.size() && line[i] > ' ') ++i;
+  return TrimView(line.substr(i), TrimSet::SpaceAndControls);
+}
+
+}  // namespace
+
 std::string FormNameOfHeader(const std::string& firstLine) {
-  std::string rest = firstLine.size() > 7 ? firstLine.substr(7) : std::string();
+  std::string_view rest = HeaderAfterKeyword(firstLine);
   size_t colon = rest.find(':');
-  if (colon == std::string::npos) return {};
-  return rest.substr(0, colon);
+  if (colon == std::string_view::npos) return {};
+  return Trim(rest.substr(0, colon), TrimSet::SpaceAndControls);
+}
+
+std::string FormClassOfHeader(const std::string& firstLine) {
+  std::string_view rest = HeaderAfterKeyword(firstLine);
+  size_t colon = rest.find(':');
+  std::string_view cls = colon == std::string_view::npos ? rest : rest.substr(colon + 1);
+  size_t index = cls.find('[');
+  if (index != std::string_view::npos) cls = cls.substr(0, index);
+  return Trim(cls, TrimSet::SpaceAndControls);
 }
 
 void FormDefinitionFile::LoadFromFile(const std::string& fileName) {
@@ -69,6 +90,7 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
     if (!actionText.empty()) actionText.resize(actionText.size() - 2);
     i += m;
     AddForm(formText, actionText);
+    FormsByName.back().second->FirstLine = static_cast<int>(i - m - n + 1);
     int64_t k = count(++i);
     line(i + k);
     i += k;
@@ -97,8 +119,9 @@ void FormDefinitionFile::Clear() {
   TextsByName.clear();
 }
 
-std::string PrepareFormText(const FormDefinition& form) {
+std::string PrepareFormText(const FormDefinition& form, std::vector<int>* sourceLines) {
   std::vector<std::string> lines = form.FormText;
+  if (sourceLines) sourceLines->clear();
   if (lines.empty()) return {};
   lines[0] = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
   std::vector<std::string> kept;
@@ -119,7 +142,10 @@ std::string PrepareFormText(const FormDefinition& form) {
         drop = true;
       }
     }
-    if (!drop) kept.push_back(std::move(lines[i]));
+    if (!drop) {
+      kept.push_back(std::move(lines[i]));
+      if (sourceLines) sourceLines->push_back(static_cast<int>(i));
+    }
   }
   std::string out;
   for (size_t i = 0; i < kept.size(); ++i) {

@@ -20,6 +20,12 @@ class FormDefinition {
   std::string FormName;
   std::vector<std::string> FormText;  // one entry per line, as in the file
   ActionList Actions;
+  // Line number (from 1) of the form text's first line in the file it was read from; 0 when
+  // the form was added from text alone. Messages about the form name lines of that file.
+  int FirstLine = 0;
+  // The line of the file (from 1) that line `index` (from 0) of FormText is; index + 1 when
+  // the form was not read from a file.
+  int FileLine(int index) const { return FirstLine > 0 ? FirstLine + index : index + 1; }
 };
 
 class FormDefinitionFile {
@@ -42,13 +48,17 @@ class FormDefinitionFile {
   std::vector<std::pair<std::string, std::vector<std::string>>> TextsByName;
 };
 
-// The form name of a form text's first line ("object MainWindow: TfmForm" gives "MainWindow").
+// The form name of a form text's first line ("object MainWindow: TfmForm" gives "MainWindow";
+// "inherited Form2: TForm2" gives "Form2").
 std::string FormNameOfHeader(const std::string& firstLine);
+// The class named by a form text's first line ("TfmForm"), without a child-order index.
+std::string FormClassOfHeader(const std::string& firstLine);
 
 // The form's text made ready to build a configuration window: the header names
 // "TfmCVConfigWindow"; event lines, border and form style lines and the form's own first
-// "Visible" line are removed. Lines are joined with CR LF.
-std::string PrepareFormText(const FormDefinition& form);
+// "Visible" line are removed. Lines are joined with CR LF. sourceLines, when given, receives
+// for each line of the result the index in form.FormText it came from.
+std::string PrepareFormText(const FormDefinition& form, std::vector<int>* sourceLines = nullptr);
 
 // Replaces "<ScreensaverName>", "<CompanyName>" and "<Website>" (exact letter case), in that
 // order, in every line of text.

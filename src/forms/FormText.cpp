@@ -32,6 +32,7 @@ enum class Tok { End, Ident, Integer, Double, String, Symbol };
 struct Token {
   Tok type = Tok::End;
   std::string text;  // identifier, string contents, or the symbol character
+  std::vector<FormStringPart> parts;  // a string's pieces
   int64_t integer = 0;
   double number = 0;
   int line = 1;
@@ -123,6 +124,7 @@ class Lexer {
       char c = s_[pos_];
       if (c == '\'') {
         ++pos_;
+        FormStringPart part;
         while (true) {
           if (pos_ >= s_.size() || s_[pos_] == '\n' || s_[pos_] == '\r') {
             Fail(t.line, "unterminated string");
@@ -130,14 +132,15 @@ class Lexer {
           char d = s_[pos_++];
           if (d == '\'') {
             if (pos_ < s_.size() && s_[pos_] == '\'') {
-              t.text += '\'';
+              part.bytes += '\'';
               ++pos_;
               continue;
             }
             break;
           }
-          t.text += d;
+          part.bytes += d;
         }
+        t.parts.push_back(std::move(part));
       } else if (c == '#') {
         ++pos_;
         uint32_t code = 0;
@@ -153,8 +156,15 @@ class Lexer {
           ++digits;
         }
         if (digits == 0) Fail(line_, "'#' without a character code");
-        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-        AppendUtf8(t.text, code);
+        FormStringPart part;
+        if (code < 256) {
+          part.kind = FormStringPart::Kind::Byte;
+          part.bytes = std::string(1, static_cast<char>(code));
+        } else {
+          part.kind = FormStringPart::Kind::Unicode;
+          part.code = (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code;
+        }
+        t.parts.push_back(std::move(part));
       } else {
         break;
       }
@@ -226,7 +236,7 @@ class Lexer {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : lex_(text) { Advance(); }
+  explicit Parser(std::string_view text) : lex_(text), utf8Text_(IsUtf8Text(text)) { Advance(); }
 
   std::unique_ptr<FormObject> ParseRoot() {
     if (!IsObjectKeyword()) Fail(tok_.line, "expected \"object\"");
@@ -337,14 +347,16 @@ class Parser {
         return v;
       case Tok::String:
         v.kind = FormValue::Kind::String;
-        v.text = tok_.text;
+        v.utf8Text = utf8Text_;
+        v.parts = std::move(tok_.parts);
         Advance();
         while (IsSymbol('+')) {
           Advance();
           if (tok_.type != Tok::String) Fail(tok_.line, "expected a string after '+'");
-          v.text += tok_.text;
+          for (auto& part : tok_.parts) v.parts.push_back(std::move(part));
           Advance();
         }
+        v.text = v.TextIn(kFormDefaultCodePage);
         return v;
       case Tok::End:
         Fail(tok_.line, "missing value");
@@ -405,14 +417,92 @@ class Parser {
     Fail(tok_.line, "invalid value " + Describe());
   }
 
+  static bool IsUtf8Text(std::string_view text) {
+    bool beyondAscii = false;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        beyondAscii = true;
+        break;
+      }
+    }
+    return beyondAscii && IsValidUtf8(text);
+  }
+
   Lexer lex_;
   Token tok_;
+  bool utf8Text_;
+};
+
+struct CharsetCodePage {
+  const char* name;
+  int number;
+  int codePage;
+};
+constexpr CharsetCodePage kCharsets[] = {
+    {"ANSI_CHARSET", 0, 1252},        {"DEFAULT_CHARSET", 1, 0},       {"SYMBOL_CHARSET", 2, 0},
+    {"MAC_CHARSET", 77, 0},           {"SHIFTJIS_CHARSET", 128, 932},  {"HANGEUL_CHARSET", 129, 949},
+    {"HANGUL_CHARSET", 129, 949},     {"JOHAB_CHARSET", 130, 0},       {"GB2312_CHARSET", 134, 936},
+    {"CHINESEBIG5_CHARSET", 136, 950}, {"GREEK_CHARSET", 161, 1253},   {"TURKISH_CHARSET", 162, 1254},
+    {"VIETNAMESE_CHARSET", 163, 0},   {"HEBREW_CHARSET", 177, 1255},   {"ARABIC_CHARSET", 178, 1256},
+    {"BALTIC_CHARSET", 186, 1257},    {"RUSSIAN_CHARSET", 204, 1251},  {"THAI_CHARSET", 222, 874},
+    {"EASTEUROPE_CHARSET", 238, 1250}, {"OEM_CHARSET", 255, 0},
 };
 
 }  // namespace
 
+int CodePageOfCharset(const FormValue& charset) {
+  for (const CharsetCodePage& c : kCharsets) {
+    if (charset.kind == FormValue::Kind::Integer ? charset.integer == c.number : charset.IsIdent(c.name)) {
+      return c.codePage;
+    }
+  }
+  return 0;
+}
+
+std::string FormValue::TextIn(int codePage) const {
+  if (kind != Kind::String) return text;
+  if (!KnownCodePage(codePage)) codePage = kFormDefaultCodePage;
+  std::string out;
+  std::string run;  // bytes of the code page waiting to be read
+  auto flush = [&] {
+    if (!run.empty()) out += CodePageToUtf8(run, codePage);
+    run.clear();
+  };
+  for (const FormStringPart& part : parts) {
+    switch (part.kind) {
+      case FormStringPart::Kind::Quoted:
+        if (utf8Text) {
+          flush();
+          out += part.bytes;
+        } else {
+          run += part.bytes;
+        }
+        break;
+      case FormStringPart::Kind::Byte:
+        run += part.bytes;
+        break;
+      case FormStringPart::Kind::Unicode:
+        flush();
+        AppendUtf8(out, part.code);
+        break;
+    }
+  }
+  flush();
+  return out;
+}
+
+FormValue FormValue::InCodePage(int codePage) const {
+  FormValue v = *this;
+  if (kind == Kind::String) v.text = TextIn(codePage);
+  for (FormValue& e : v.list) e = e.InCodePage(codePage);
+  for (FormCollectionItem& item : v.items) {
+    for (FormProperty& p : item.properties) p.value = p.value.InCodePage(codePage);
+  }
+  return v;
+}
+
 FormTextError::FormTextError(int line, const std::string& what)
-    : Error("Line " + std::to_string(line) + ": " + what), line_(line) {}
+    : Error("Line " + std::to_string(line) + ": " + what), line_(line), message_(what) {}
 
 bool FormValue::IsIdent(std::string_view name) const {
   return kind == Kind::Identifier && SameText(text, name);

@@ -19,9 +19,12 @@ class FormTextError : public Error {
  public:
   FormTextError(int line, const std::string& what);
   int Line() const { return line_; }
+  // The message without its "Line N: " prefix.
+  const std::string& Message() const { return message_; }
 
  private:
   int line_;
+  std::string message_;
 };
 
 struct FormProperty;
@@ -31,14 +34,32 @@ struct FormCollectionItem {
   std::vector<FormProperty> properties;
 };
 
+// One piece of a string value as it was written: quoted text (the bytes of the file), a
+// character code below 256 (a byte of the form's code page) or a code of 256 and more (a
+// Unicode character).
+struct FormStringPart {
+  enum class Kind { Quoted, Byte, Unicode };
+  Kind kind = Kind::Quoted;
+  std::string bytes;  // Quoted and Byte
+  char32_t code = 0;  // Unicode
+};
+
+// The code page of the default character set: what a designer on a Western Windows wrote.
+inline constexpr int kFormDefaultCodePage = 1252;
+
 struct FormValue {
   enum class Kind { Integer, Double, Identifier, String, Set, Binary, List, Collection };
   Kind kind = Kind::Integer;
   int64_t integer = 0;
   double number = 0;
-  // Identifier text, or string contents in UTF-8 (#nn codes become their code point; quoted
-  // bytes are kept as written).
+  // Identifier text, or string contents in UTF-8 read in the default code page (TextIn gives
+  // them in another).
   std::string text;
+  // The pieces of a string, for reading it again in the code page of its control's font.
+  std::vector<FormStringPart> parts;
+  // The whole form text is UTF-8 with characters beyond ASCII (a Lazarus form, or one saved
+  // again as UTF-8): its quoted bytes are UTF-8 whatever the code page.
+  bool utf8Text = false;
   // Set elements (identifiers).
   std::vector<std::string> elements;
   std::vector<uint8_t> bytes;
@@ -48,6 +69,12 @@ struct FormValue {
   int line = 0;
 
   bool IsString() const { return kind == Kind::String; }
+  // The string in UTF-8, its bytes read in codePage (a code page CodePageToUtf8 knows; any
+  // other reads as the default). Other kinds give text.
+  std::string TextIn(int codePage) const;
+  // The same value with every string in it (list elements and collection items included)
+  // read in codePage.
+  FormValue InCodePage(int codePage) const;
   bool IsIdent(std::string_view name) const;  // identifier equal to name, any letter case
 };
 
@@ -68,6 +95,11 @@ struct FormObject {
   // The last property named name (any letter case), or nullptr.
   const FormProperty* Find(std::string_view name) const;
 };
+
+// The code page of a font character set (Font.Charset: an identifier such as
+// "RUSSIAN_CHARSET" or its number), or 0 for the default character set and for sets that name
+// no code page.
+int CodePageOfCharset(const FormValue& charset);
 
 // Parses one root object. Throws FormTextError naming the line of the first fault; trailing
 // blank text after the root's "end" is allowed, anything else is an error.

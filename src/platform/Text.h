@@ -47,6 +47,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Code page numbers as Windows names them.
 inline constexpr int kCodePageWindows1252 = 1252;  // Western European (Windows)
 inline constexpr int kCodePageLatin1 = 28591;      // ISO 8859-1
+// Also known: 1250, 1251, 1253, 1254, 1255, 1256, 1257 and 874 (single byte), 932 (Shift-JIS),
+// 936 (GBK), 949 (Korean) and 950 (Big5).
 
 // True when CodePageToUtf8 knows `codePage`.
 bool KnownCodePage(int codePage);

@@ -119,7 +119,9 @@ namespace {
 class BlackScreen : public QWidget {
  public:
   BlackScreen(SaverWindow& saver, QScreen* screen)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), saver_(saver) {
+      // A window of its own, but the show's child: while the show is modal over a
+      // configuration window, input here still reaches it.
+      : QWidget(&saver, Qt::Window | Qt::FramelessWindowHint), saver_(saver) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -72,7 +72,9 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
       project_(project),
       options_(std::move(options)),
       tick_(tick ? std::move(tick) : TickSource(&GetTickCount)) {
-  setWindowTitle(QStringLiteral("fmCVScrSvr"));
+  // The title the desktop shows for the show is the screensaver's name.
+  setWindowTitle(QString::fromStdString(project.Setting.ProductName.empty() ? std::string("cvsaver")
+                                                                             : project.Setting.ProductName));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -583,6 +585,9 @@ void ShowModally(ScreensaverProject& project, const SaverOptions& options) {
     }
   } watcher(loop);
   window.installEventFilter(&watcher);
+  // Modal over the whole application: a show started from a configuration window (itself
+  // modal) must take the input, or nothing the user does could end it.
+  window.setWindowModality(Qt::ApplicationModal);
   window.showFullScreen();
   window.raise();
   window.activateWindow();
@@ -617,6 +622,7 @@ void RunSinglePicture(const ScreensaverProject& project, const std::string& file
   single.Setting.Speed = project.Setting.Speed;
   single.Setting.Sound = true;
   single.Setting.Music = false;
+  single.Setting.ProductName = project.Setting.ProductName;
   ApplyUserSettings(single, UserSettingsPath(options.ProgramPath));
   // The user's picture selection numbers pictures of the full list, which this one-picture
   // list does not have: the picture asked for is always shown.

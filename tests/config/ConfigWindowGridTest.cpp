@@ -93,7 +93,53 @@ TEST_F(GridInWindow, TicksAndSelectionRoundTripThroughTheSettingsFile) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(grid->GetCheckMark(i), i != 2 && i != 5) << i;
   EXPECT_EQ(grid->Row() * grid->ColCount() + grid->Col(), 5);
   EXPECT_EQ(w->SelectedIndex, 5);
-  // The preview comes after the grid in the form, so it ends on the first picture.
-  EXPECT_EQ(preview->FileName(), project.FileList.Names[0]);
+  // The preview comes after the grid in the form; once the window is wired it still shows
+  // the selected picture, the one the actions use.
+  EXPECT_EQ(preview->FileName(), project.FileList.Names[5]);
+  w->reject();
+}
+
+// "Next picture" moves the previews but not the grid's highlight; a click on the highlighted
+// cell selects its picture again and the previews return to it.
+TEST_F(GridInWindow, AClickOnTheCurrentCellBringsThePreviewsBack) {
+  cvtest::WriteFile(dir.file("Ocean.ini"), std::string("[Setting]\r\nIndex=4\r\n"));
+  auto w = Show();
+  ASSERT_TRUE(grid && preview);
+  EXPECT_EQ(w->SelectedIndex, 4);
+  EXPECT_EQ(preview->FileName(), project.FileList.Names[4]);
+  w->SelectPicture(w->SelectedIndex + 1);
+  EXPECT_EQ(preview->FileName(), project.FileList.Names[5]);
+  EXPECT_EQ(grid->Row() * grid->ColCount() + grid->Col(), 4);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4 % grid->ColCount(), 4 / grid->ColCount()).center());
+  EXPECT_EQ(w->SelectedIndex, 4);
+  EXPECT_EQ(preview->FileName(), project.FileList.Names[4]);
+  w->reject();
+}
+
+// A picture whose thumbnail cannot be made is reported once, naming the file; its cell stays
+// empty and the other thumbnails appear.
+TEST_F(GridInWindow, AnUndecodablePictureIsReportedOnceAndTheOthersStillAppear) {
+  std::vector<std::string> errors;
+  session.Services.ShowError = [&](QWidget*, const std::string& m) { errors.push_back(m); };
+  const std::string broken = dir.file("broken.jpg");
+  cvtest::WriteFile(broken, std::string("not a picture at all"));
+  project.FileList.Names[3] = broken;
+  auto w = cv::BuildDesignedWindow(session, "MainWindow");
+  w->show();
+  grid = dynamic_cast<cv::ThumbnailGrid*>(w->FindComponent("Grid"));
+  ASSERT_NE(grid, nullptr);
+  for (int i = 0; i < 1000 && !grid->ThumbnailsReady(); ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(10);
+  }
+  ASSERT_TRUE(grid->ThumbnailsReady());
+  for (int i = 0; i < 5; ++i) {  // painting and further events report nothing more
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(broken), std::string::npos) << errors[0];
+  EXPECT_EQ(grid->Thumbnail(3), nullptr);
+  for (int i : {0, 1, 2, 4, 9}) EXPECT_NE(grid->Thumbnail(i), nullptr) << i;
   w->reject();
 }

@@ -194,8 +194,11 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
     EXPECT_EQ(grid->pictures, &project.FileList.Names);
     EXPECT_EQ(grid->selected, std::vector<int>{8});
     // The preview comes after the grid in the form: the grid's selection reaches it first,
-    // then it is given the first picture.
-    EXPECT_EQ(preview->shown, (std::vector<std::string>{project.FileList.Names[8], project.FileList.Names[0]}));
+    // and once the window is wired every preview shows the selected picture.
+    ASSERT_FALSE(preview->shown.empty());
+    EXPECT_EQ(preview->shown.front(), project.FileList.Names[8]);
+    EXPECT_EQ(preview->shown.back(), project.FileList.Names[8]);
+    EXPECT_EQ(std::count(preview->shown.begin(), preview->shown.end(), project.FileList.Names[0]), 0);
     grid->OnSelectItem(grid, 3);
     QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Shot")), Qt::LeftButton);
     QTest::mouseClick(static_cast<QPushButton*>(second->FindComponent("Paper")), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +194,41 @@ TEST(MyButton, AcceleratorClicksOnlyWhenEnabled) {
   h.b->setEnabled(false);
   QTest::keyClick(&h.host, Qt::Key_G, Qt::AltModifier);
   EXPECT_EQ(clicks, 1);
+}
+
+// The accelerator letter works alone in the button's window, as a dialog character; a field
+// that takes typing keeps the letter for itself.
+TEST(MyButton, AcceleratorLetterWorksWithoutAlt) {
+  ButtonHost h;
+  h.b->SetCaption("&Go");
+  auto* field = new QLineEdit(&h.host);
+  field->setGeometry(10, 70, 100, 20);
+  field->show();
+  int clicks = 0;
+  h.b->OnClick = [&](QObject*) { ++clicks; };
+  h.host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&h.host));
+  h.host.setFocus();
+  QTest::keyClick(&h.host, Qt::Key_G);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(&h.host, Qt::Key_H);
+  EXPECT_EQ(clicks, 1);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_G);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(field->text(), "g");
+  QTest::keyClick(field, Qt::Key_G, Qt::AltModifier);
+  EXPECT_EQ(clicks, 2);
+}
+
+// Faces of other graphics than bitmaps are drawn as they are, their bottom-left colour kept.
+TEST(MyButton, TransparentColourOnlyForBitmapFaces) {
+  ButtonHost h(false);
+  h.b->SetButtonUp(Face(60, 20, kUp, kKey), /*bitmapFace=*/false);
+  const QImage shot = h.host.grab().toImage();
+  EXPECT_EQ(shot.pixel(h.b->x(), h.b->y() + 19) & 0xFFFFFF, kKey & 0xFFFFFF);
+  h.b->SetButtonUp(Face(60, 20, kUp, kKey), /*bitmapFace=*/true);
+  EXPECT_EQ(h.host.grab().toImage().pixel(h.b->x(), h.b->y() + 19) & 0xFFFFFF, kBack & 0xFFFFFF);
 }
 
 TEST(MyMemo, TextReplacesTheLines) {

@@ -175,10 +175,11 @@ TEST(ThumbnailGrid, CheckBoxHitBoxAndToggle) {
   EXPECT_EQ(t.events, std::vector<int>{5});
   QTest::mouseClick(t.g.viewport(), Qt::LeftButton, {}, QPoint(L + 15, T + PH + 10));
   EXPECT_FALSE(t.g.GetCheckMark(5));
-  // A click elsewhere in a cell only selects.
+  // A click elsewhere in a cell only selects. A click on the current cell selects its picture
+  // again.
   QTest::mouseClick(t.g.viewport(), Qt::LeftButton, {}, t.g.CellRect(2, 0).center());
   EXPECT_FALSE(t.g.GetCheckMark(2));
-  EXPECT_EQ(t.events, (std::vector<int>{5, 2}));
+  EXPECT_EQ(t.events, (std::vector<int>{5, 5, 2}));
 
   // Without check boxes nothing toggles.
   t.g.SetShowCheckBox(false);

@@ -63,4 +63,49 @@ TEST_F(ConfigE2E, MainWindowSettingsDialogAndClose) {
   EXPECT_NE(cvtest::ReadFile(ini).find("Index=0"), std::string::npos);
 }
 
+// "Preview" runs the selected picture full-screen from the modal configuration window: the
+// show takes the input, ends on a mouse movement by the saver's rules, and the window answers
+// a click again afterwards. The captions are exactly the designed ones, and the show's title
+// is the screensaver's name.
+TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
+  const Xvfb& x = *x_;
+  DemoCopy demo;
+  Process saver({demo.scr, "/C"}, demo.Env(x, {"ASAN_OPTIONS=detect_leaks=0"}), demo.dir.file("saver.log"));
+
+  const std::optional<WindowInfo> main = WaitForWindow(x, "^Demo Waters - Settings$");
+  ASSERT_TRUE(main) << "no window captioned exactly \"Demo Waters - Settings\": " << saver.Log();
+  const Rect m = main->area;
+  std::this_thread::sleep_for(1s);
+
+  // The preview button sits at (208, 352) in the designed form, 96 x 28.
+  EXPECT_TRUE(Click(x, m.x + 208 + 48, m.y + 352 + 14));
+  const std::optional<WindowInfo> show = WaitForWindow(x, "^Demo Waters$");
+  ASSERT_TRUE(show) << "no full-screen show titled \"Demo Waters\": " << saver.Log();
+  EXPECT_EQ(show->area.width, x.Width());
+  EXPECT_EQ(show->area.height, x.Height());
+  std::this_thread::sleep_for(1500ms);  // the first picture is up
+  x.SaveScreenshot(cvtest::BinaryDir() / "config-preview-show.xwd");
+  ASSERT_TRUE(saver.Running()) << saver.Log();
+  EXPECT_TRUE(WindowArea(x, show->id)) << "the show ended before any input";
+
+  // 50 px of movement, in ten events: the saver skips the first five, then ends.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(MouseMoveRelative(x, 5, 0));
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(Eventually([&] { return !WindowArea(x, show->id); }, 10s))
+      << "the show did not end on mouse movement: " << saver.Log();
+  std::this_thread::sleep_for(500ms);
+  x.SaveScreenshot(cvtest::BinaryDir() / "config-after-preview.xwd");
+
+  // The configuration window answers a click: the settings button opens the settings dialog.
+  EXPECT_TRUE(Click(x, m.x + 308 + 48, m.y + 352 + 14));
+  const std::optional<WindowInfo> settings = WaitForWindow(x, "^Settings$");
+  ASSERT_TRUE(settings) << "the window no longer answers: " << saver.Log();
+  EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 156 + 12));  // Cancel
+  EXPECT_TRUE(Eventually([&] { return !WindowArea(x, settings->id); }, 10s));
+  EXPECT_TRUE(Click(x, m.x + 508 + 22, m.y + 8 + 12));  // Close
+  EXPECT_EQ(saver.WaitExit(20s), 0) << saver.Log();
+}
+
 }  // namespace

@@ -117,4 +117,54 @@ TEST(ReplacePlaceholders, ExactCaseInOrder) {
             "Caption = 'Acme'\r\nA = '<companyname> https://acme.example'\r\nB = 'Acme<Other>'");
 }
 
+// Every header keyword gives the whole name, however long, and the class without a child-order
+// index.
+TEST(FormDefinitionFile, HeadersOfEveryKeyword) {
+  struct Case {
+    const char* header;
+    const char* name;
+    const char* cls;
+  };
+  const Case cases[] = {
+      {"object MainWindow: TfmForm", "MainWindow", "TfmForm"},
+      {"inherited Form2: TForm2", "Form2", "TForm2"},
+      {"inherited HTMLViewDlg: THTMLViewDlg", "HTMLViewDlg", "THTMLViewDlg"},
+      {"inline Frame_teclado1: TFrame_teclado", "Frame_teclado1", "TFrame_teclado"},
+      {"  object Spaced : TSpaced  ", "Spaced", "TSpaced"},
+      {"object gbBox: TGroupBox[0]", "gbBox", "TGroupBox"},
+      {"inherited cxGrid1: TcxGrid [0]", "cxGrid1", "TcxGrid"},
+      {"object TPage", "", "TPage"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cv::FormNameOfHeader(c.header), c.name) << c.header;
+    EXPECT_EQ(cv::FormClassOfHeader(c.header), c.cls) << c.header;
+  }
+  // An inherited form is found by its name and prepared as a configuration window.
+  cv::FormDefinitionFile file;
+  file.AddForm("inherited HTMLViewDlg: THTMLViewDlg\r\n  Caption = 'x'\r\nend\r\n", "");
+  const cv::FormDefinition& form = file.FindForm("htmlviewdlg");
+  EXPECT_EQ(cv::PrepareFormText(form), "object HTMLViewDlg: TfmCVConfigWindow\r\n  Caption = 'x'\r\nend");
+}
+
+// Lines of a form text are named by their line in the file, also after preparation removed
+// lines before them.
+TEST(FormDefinitionFile, FormTextLinesMapToFileLines) {
+  cv::FormDefinitionFile file;
+  file.LoadFromText(Join({"2",
+                          "3", "object A: TfmForm", "  Caption = 'a'", "end",  // lines 3..5
+                          "0", "1", "Dummy",
+                          "5", "object B: TfmForm", "  Visible = True", "  OnShow = X", "  Bad = ", "end",  // 10..14
+                          "0", "0"}));
+  EXPECT_EQ(file.FindForm("A").FirstLine, 3);
+  const cv::FormDefinition& b = file.FindForm("B");
+  EXPECT_EQ(b.FirstLine, 10);
+  std::vector<int> sourceLines;
+  EXPECT_EQ(cv::PrepareFormText(b, &sourceLines), "object B: TfmCVConfigWindow\r\n  Bad = \r\nend");
+  EXPECT_EQ(sourceLines, (std::vector<int>{0, 3, 4}));
+  EXPECT_EQ(b.FileLine(sourceLines[1]), 13);
+  // A form added from text alone counts from its own first line.
+  file.AddForm("object C: TfmForm\r\nend\r\n", "");
+  EXPECT_EQ(file.FindForm("C").FileLine(1), 2);
+}
+
 }  // namespace

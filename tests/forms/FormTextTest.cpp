@@ -145,4 +145,61 @@ TEST(FormText, DeepNestingIsAnErrorNotACrash) {
                cv::FormTextError);
 }
 
+// Quoted text and character codes below 256 are bytes of the form's ANSI code page; codes of
+// 256 and more are Unicode whatever the page. A form text that is UTF-8 as a whole (Lazarus)
+// keeps its quoted text as UTF-8, while its codes below 256 are still bytes of the page.
+TEST(FormText, StringsAreReadInTheCodePageOfTheirFont) {
+  struct Case {
+    const char* text;
+    int codePage;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      // Windows-1252 by default, not Latin-1: 0x80 is the euro sign.
+      {"Caption = 'Acr'#233'scimo'", cv::kFormDefaultCodePage, "Acr\xC3\xA9scimo"},
+      {"Caption = #128", cv::kFormDefaultCodePage, "\xE2\x82\xAC"},
+      {"Caption = 'caf\xE9'", cv::kFormDefaultCodePage, "caf\xC3\xA9"},
+      // The same codes in Windows-1251 are Cyrillic ("Изм").
+      {"Caption = #200#231#236", 1251, "\xD0\x98\xD0\xB7\xD0\xBC"},
+      {"Caption = '\xC8\xE7\xEC'", 1251, "\xD0\x98\xD0\xB7\xD0\xBC"},
+      // A double-byte character split over a code and a quoted byte is one character (あ).
+      {"Caption = #130'\xA0'", 932, "\xE3\x81\x82"},
+      {"Caption = #214#208", 936, "\xE4\xB8\xAD"},
+      // Unicode codes stay Unicode in every code page ("Л", "№").
+      {"Caption = #1051#8470", 1251, "\xD0\x9B\xE2\x84\x96"},
+      {"Caption = #1051'x'", 932, "\xD0\x9Bx"},
+      // A UTF-8 text: quoted bytes as written, codes below 256 in the page.
+      {"Caption = 'Wyjazd\xC3\xB3w'#185", 1250, "Wyjazd\xC3\xB3w\xC4\x85"},
+  };
+  for (const Case& c : cases) {
+    const FormValue v = ParseValue(c.text);
+    EXPECT_EQ(v.TextIn(c.codePage), c.utf8) << c.text << " in " << c.codePage;
+  }
+  // The value as parsed is read in the default code page; a list's strings follow the page.
+  EXPECT_EQ(ParseValue("Caption = #200").text, "\xC3\x88");
+  const FormValue list = ParseValue("Items.Strings = (\n    #200\n    'ok')").InCodePage(1251);
+  ASSERT_EQ(list.list.size(), 2u);
+  EXPECT_EQ(list.list[0].text, "\xD0\x98");
+  EXPECT_EQ(list.list[1].text, "ok");
+}
+
+TEST(FormText, CharsetsNameTheirCodePages) {
+  struct Case {
+    const char* text;
+    int codePage;
+  };
+  const Case cases[] = {
+      {"Font.Charset = ANSI_CHARSET", 1252},       {"Font.Charset = DEFAULT_CHARSET", 0},
+      {"Font.Charset = GB2312_CHARSET", 936},      {"Font.Charset = SHIFTJIS_CHARSET", 932},
+      {"Font.Charset = HANGEUL_CHARSET", 949},     {"Font.Charset = CHINESEBIG5_CHARSET", 950},
+      {"Font.Charset = RUSSIAN_CHARSET", 1251},    {"Font.CharSet = EASTEUROPE_CHARSET", 1250},
+      {"Font.Charset = GREEK_CHARSET", 1253},      {"Font.Charset = TURKISH_CHARSET", 1254},
+      {"Font.Charset = HEBREW_CHARSET", 1255},     {"Font.Charset = ARABIC_CHARSET", 1256},
+      {"Font.Charset = BALTIC_CHARSET", 1257},     {"Font.Charset = THAI_CHARSET", 874},
+      {"Font.Charset = 204", 1251},                {"Font.Charset = SYMBOL_CHARSET", 0},
+      {"Font.Charset = russian_charset", 1251},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cv::CodePageOfCharset(ParseValue(c.text)), c.codePage) << c.text;
+}
+
 }  // namespace

@@ -255,10 +255,58 @@ TEST(Text, CodePageTablesHoldEveryByte) {
   }
 }
 
+// Letters a designer of each script writes, as bytes of that script's code page. The
+// double-byte pages take a lead byte and a trail byte; a lead byte with nothing after it, or
+// a pair the page does not map, becomes U+FFFD and the text after it is still read.
+TEST(Text, CodePagesOfTheOtherScripts) {
+  struct Case {
+    int codePage;
+    std::string bytes, utf8;
+  };
+  const Case cases[] = {
+      {1250, "\x8a\xb9\xe8", "\xc5\xa0\xc4\x85\xc4\x8d"},                 // Š ą č
+      {1250, "Wyjazd\xf3w", "Wyjazd\xc3\xb3w"},                          // Wyjazdów
+      {1251, "\xc8\xe7\xec", "\xd0\x98\xd0\xb7\xd0\xbc"},                 // Изм
+      {1251, "\xb9", "\xe2\x84\x96"},                                     // №
+      {1253, "\xc1\xe2", "\xce\x91\xce\xb2"},                             // Αβ
+      {1254, "\xd0\xfe", "\xc4\x9e\xc5\x9f"},                             // Ğş
+      {1255, "\xe0\xe1", "\xd7\x90\xd7\x91"},                             // אב
+      {1256, "\xc7\xe1", "\xd8\xa7\xd9\x84"},                             // ال
+      {1257, "\xc0\xe8", "\xc4\x84\xc4\x8d"},                             // Ąč
+      {874, "\xa1\xa2", "\xe0\xb8\x81\xe0\xb8\x82"},                      // กข
+      {1251, "\x98", "\xef\xbf\xbd"},                                     // undefined in 1251
+      {932, "\x82\xa0\x82\xa2", "\xe3\x81\x82\xe3\x81\x84"},              // あい
+      {932, "A\xb1", "A\xef\xbd\xb1"},                                    // half-width ｱ
+      {936, "\xd6\xd0\xce\xc4", "\xe4\xb8\xad\xe6\x96\x87"},              // 中文
+      {949, "\xc7\xd1\xb1\xdb", "\xed\x95\x9c\xea\xb8\x80"},              // 한글
+      {950, "\xa4\xa4\xa4\xe5", "\xe4\xb8\xad\xe6\x96\x87"},              // 中文
+      {932, "\x82", "\xef\xbf\xbd"},                                      // lead byte at the end
+      {936, "\xd6\x20x", "\xef\xbf\xbd x"},                               // lead byte, no trail
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(KnownCodePage(c.codePage)) << c.codePage;
+    EXPECT_EQ(CodePageToUtf8(c.bytes, c.codePage), c.utf8)
+        << c.codePage << " " << testing::PrintToString(c.bytes);
+  }
+}
+
+// Every byte of every single-byte page gives exactly one well-formed character, ASCII below
+// 0x80.
+TEST(Text, SingleByteCodePagesDecodeEveryByte) {
+  for (int page : {1250, 1251, 1253, 1254, 1255, 1256, 1257, 874}) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string out = CodePageToUtf8(std::string(1, static_cast<char>(b)), page);
+      char32_t cp = 0;
+      ASSERT_EQ(DecodeUtf8(out, 0, cp), out.size()) << page << " " << b;
+      if (b < 0x80) EXPECT_EQ(cp, static_cast<char32_t>(b));
+    }
+  }
+}
+
 TEST(Text, UnknownCodePagesAreRefused) {
   EXPECT_TRUE(KnownCodePage(kCodePageWindows1252));
   EXPECT_TRUE(KnownCodePage(kCodePageLatin1));
-  for (int page : {0, 1250, 65001, -1}) {
+  for (int page : {0, 1258, 65001, -1}) {
     EXPECT_FALSE(KnownCodePage(page)) << page;
     try {
       CodePageToUtf8("x", page);
