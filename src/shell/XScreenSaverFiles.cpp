@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "shell/CommandLineSettings.h"
+#include "shell/ContentPackage.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
 
@@ -309,7 +310,10 @@ std::string HackXml(const std::string& name, const std::string& label, const Pro
   boolean("sound", "Water sounds", s.Sound);
   boolean("transition", "Fade between pictures", s.Transition);
   x += "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n\n";
-  x += "  <_description>\n" + XmlEscape(HackDescription(label, s, year)) + "\n  </_description>\n";
+  // Line by line: the text cleaning drops line breaks, which part the description here.
+  std::string description;
+  for (const std::string& line : SplitLines(HackDescription(label, s, year))) description += XmlEscape(line) + "\n";
+  x += "  <_description>\n" + description + "  </_description>\n";
   x += "</screensaver>\n";
   return x;
 }

@@ -165,7 +165,9 @@ TEST(XScreenSaverDaemonE2E, RunsTheInstalledScreensaverAndEndsItBySigterm) {
     if (!forked.empty()) pid = std::stoi(forked[0]);
     return pid.has_value();
   })) << daemon.Log();
-  EXPECT_EQ(ProcFile(*pid, "cmdline"), program.string() + '\0' + "--root" + '\0');
+  // The log line comes between the fork and the exec.
+  const std::string argv = program.string() + '\0' + "--root" + '\0';
+  EXPECT_TRUE(Eventually([&] { return ProcFile(*pid, "cmdline") == argv; }, 10s)) << ProcFile(*pid, "cmdline");
 
   // The water moves inside the daemon's window, which covers the screen.
   const Rect water{0, 470, 800, 130};
