@@ -117,6 +117,69 @@ TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
   EXPECT_EQ(s.Log(), "");
 }
 
+// Without a runtime folder and with the ALSA driver (no sound card here), nothing is printed
+// unless --verbose asks for the toolkit's and the sound system's messages.
+TEST(XScreenSaverE2E, QuietUnlessVerbose) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    Saver s;
+    const Window win = x.MakeWindow(0, 0, 200, 150);
+    std::vector<std::string> env = s.Env(x, "alsa");
+    env.push_back("XDG_RUNTIME_DIR=");
+    std::vector<std::string> argv = {s.scr, "--window-id", std::to_string(win), "--music", "--sound"};
+    if (verbose) argv.push_back("--verbose");
+    Process p(argv, env, s.dir.file("log"));
+    ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 200, 150).inside > 200 * 150 / 16 / 2; })) << s.Log();
+    std::this_thread::sleep_for(1s);  // the music has started, or failed to
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+    if (verbose) EXPECT_NE(s.Log().find("XDG_RUNTIME_DIR"), std::string::npos) << s.Log();
+    else EXPECT_EQ(s.Log(), "");
+    XDestroyWindow(x.XDisplay(), win);
+  }
+}
+
+// --fps draws the frame rate on the picture, bottom left: a black box with white text, where
+// without it the picture is.
+TEST(XScreenSaverE2E, FpsDrawsTheFrameRateBottomLeft) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  for (const bool fps : {false, true}) {
+    SCOPED_TRACE(fps ? "--fps" : "no --fps");
+    Saver s;
+    const Window win = x.MakeWindow(100, 100, 320, 240);
+    std::vector<std::string> argv = {s.scr, "--window-id", std::to_string(win)};
+    argv.insert(argv.end(), kShow.begin(), kShow.end());
+    if (fps) argv.push_back("--fps");
+    Process p(argv, s.Env(x), s.dir.file("log"));
+    ASSERT_TRUE(Eventually([&] { return x.NonBlack(100, 100, 420, 340).inside > 320 * 240 / 16 / 2; })) << s.Log();
+    std::this_thread::sleep_for(1500ms);  // a second measured
+    const cv::Bitmap32 shot = x.Screenshot();
+    const Rect corner{104, 340 - 36, 60, 30};
+    int black = 0, white = 0;
+    for (int y = corner.y; y < corner.y + corner.height; ++y)
+      for (int xx = corner.x; xx < corner.x + corner.width; ++xx) {
+        black += (shot.Pixel(xx, y) & 0xFFFFFF) == 0;
+        white += (shot.Pixel(xx, y) & 0xFFFFFF) == 0xFFFFFF;
+      }
+    const int all = corner.width * corner.height;
+    if (fps) {
+      EXPECT_GT(black, all / 2);
+      EXPECT_GT(white, 20);
+    } else {
+      EXPECT_LT(black, all / 10);
+    }
+    EXPECT_EQ(s.Log(), "") << "the frame rate goes on the picture, not on stderr";
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+    XDestroyWindow(x.XDisplay(), win);
+  }
+}
+
 TEST(XScreenSaverE2E, PreviewOfTheSettingsDialogWindowIdWinsOverRoot) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
