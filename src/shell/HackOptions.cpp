@@ -8,7 +8,7 @@
 namespace cv {
 
 const char* const kHackUsage =
-    "XScreenSaver options (one dash or two):\n"
+    "XScreenSaver options, each with one dash or two (-root or --root):\n"
     "  --root              draw into $XSCREENSAVER_WINDOW (hex id), else the root window\n"
     "  --window-id ID      draw into the window ID (decimal or 0x hex); wins over --root\n"
     "  --window            show in a 1280 x 720 window of its own (q or Escape quits)\n"
