@@ -109,13 +109,27 @@ TEST(CVMSaverTest, WorkFolderPerProcessAndFoldersOfEndedProcessesRemoved) {
   waitpid(ended, nullptr, 0);
   const pid_t running = fork();
   if (running == 0) {
+    // Not holding the test's output open: a runner waits for it to close.
+    close(1);
+    close(2);
     pause();
     _exit(0);
   }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{running};
   const std::string temp = cv::TempFolder();
   const std::vector<std::string> before = {"other-" + std::to_string(ended), "saver-" + std::to_string(ended),
                                            "saver-" + std::to_string(running), "saver-x1", "saver"};
-  for (const std::string& name : before) cvtest::WriteFile(temp + name + "/CVM.res", std::string("old"));
+  for (const std::string& name : before) {
+    fs::create_directories(temp + name);
+    cvtest::WriteFile(temp + name + "/CVM.res", std::string("old"));
+  }
 
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, env.program);
@@ -133,6 +147,7 @@ TEST(CVMSaverTest, WorkFolderPerProcessAndFoldersOfEndedProcessesRemoved) {
   EXPECT_TRUE(fs::exists(temp + "saver-" + std::to_string(running) + "/CVM.res"));
   kill(running, SIGKILL);
   waitpid(running, nullptr, 0);
+  reaper.pid = -1;
   EXPECT_EQ(cv::RemoveStaleWorkFolders(env.program), 1);
   EXPECT_FALSE(fs::exists(temp + "saver-" + std::to_string(running)));
 }
