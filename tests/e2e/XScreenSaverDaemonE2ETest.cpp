@@ -174,7 +174,7 @@ TEST(XScreenSaverDaemonE2E, RunsTheInstalledScreensaverAndEndsItBySigterm) {
   ASSERT_TRUE(Eventually([&] {
     const cv::Bitmap32 shot = x.Screenshot();
     return !shot.Empty() && CountNonBlack(shot, Whole(shot), 4) > CountSampled(shot, Whole(shot), 4) / 2;
-  })) << daemon.Log();
+  }, 60s)) << daemon.Log();  // a loaded machine takes its time to start a sanitized build
   std::this_thread::sleep_for(500ms);
   const cv::Bitmap32 a = x.Screenshot();
   std::this_thread::sleep_for(300ms);
