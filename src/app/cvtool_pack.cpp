@@ -1,39 +1,60 @@
 // cvtool pack: assembles a screensaver from a settings INI, content files and a form
-// definition file. The content package holds, in order: the settings pack (file list INI,
-// settings INI, an 80-byte user-interface block), the CR LF list of file names, the files
-// pack (one entry per listed file) and the form definition file.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// definition file, or from a folder of pictures. The command line becomes a PackRequest; the
+// packing itself (shell/PackScreensaver) is shared with the studio.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/cvtool.h"
+#include "image/PictureFormats.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "shell/ContentPackage.h"
-#include "shell/ResourcePack.h"
+#include "shell/IniFile.h"
+#include "shell/PackScreensaver.h"
 
 namespace cvtool {
 namespace {
 
-const char kUsage[] =
-    "usage: cvtool pack --settings FILE.ini --form FILE.cvu [--file FILE]... -o OUT\n"
+// The extensions of the picture format table, as "picture (.jpg .bmp ...)" reads them.
+std::string PictureExtensions() {
+  std::string list;
+  for (const cv::PictureFormat& f : cv::PictureFormats()) {
+    for (std::string_view e : f.extensions) {
+      if (!e.empty()) list += (list.empty() ? "" : " ") + cv::Lower(e);
+    }
+  }
+  return list;
+}
+
+std::string Usage() {
+  return std::string(
+    "usage: cvtool pack [--settings FILE.ini] [--form FILE.cvu] [--from-folder DIR]\n"
+    "                   [--name TEXT] [--publisher TEXT] [--website URL] [--duration SECONDS]\n"
+    "                   [--music FILE]... [--file FILE]... -o OUT\n"
     "                   [--engine ENGINE | --package-only] PICTURE...\n"
     "\n"
     "Builds a screensaver from your pictures.\n"
-    "  PICTURE...        picture projects (.cvp) and pictures (.jpg .bmp .gif), in show order\n"
-    "  --settings FILE   the project settings INI ([General] [Default] [Advance] [Build])\n"
-    "  --form FILE       the form definition file of the configuration windows\n"
+    "  PICTURE...        picture projects (.cvp) and pictures (") + PictureExtensions() + "),\n"
+    "                    in show order\n"
+    "  --settings FILE   the project settings INI ([General] [Default] [Advance] [Build]);\n"
+    "                    required without --from-folder\n"
+    "  --form FILE       the form definition file of the configuration windows (default: the\n"
+    "                    standard windows: pictures with ticks, preview, buttons, About)\n"
+    "  --from-folder DIR show every picture and project of DIR in name order (\"2\" before\n"
+    "                    \"10\"), play its music files (.wav .ogg .mp3 .mid .midi .flac), name\n"
+    "                    the screensaver after DIR; slideshow settings unless --settings or\n"
+    "                    the options below say otherwise; PICTUREs given too come after\n"
+    "  --name TEXT       the product name        --publisher TEXT  the publisher\n"
+    "  --website URL     the publisher's web site\n"
+    "  --duration SECONDS  how long each picture stays\n"
+    "  --music FILE      a music file to carry and play; repeatable\n"
     "  --file FILE       a further file to carry but not show (music, water sounds); repeatable\n"
     "  -o, --output OUT  the file to write\n"
     "  --engine ENGINE   the engine to copy; OUT is the engine with the package appended,\n"
@@ -42,35 +63,42 @@ const char kUsage[] =
     "                    only when --engine names it\n"
     "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"
     "Files are stored under their bare names, which must be distinct.\n";
+}
 
 struct Options {
-  std::string settings, form, output, engine;
-  bool packageOnly = false;
-  std::vector<std::string> pictures, extras;
+  std::string settings, folder, output, engine;
+  std::optional<std::string> name, publisher, website;
+  std::optional<int32_t> duration;
+  std::vector<std::string> music;
+  cv::PackRequest request;
 };
 
-// The name a file is stored under; refuses names the runtime would skip or misread.
-std::string StoredName(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
-  const bool fixed = name == cv::kSettingsPackName || name == cv::kFileNamesName ||
-                     name == cv::kFilesPackName || name == cv::kFormFileName ||
-                     name == cv::kFinalName;
-  if (cv::FileNamePart(name) != name || name.empty() || fixed ||
-      name.find_first_of("=\r\n") != std::string::npos || name.front() == '[' ||
-      name.front() == ';' || name.front() == ' ' || name.back() == ' ')
-    throw cv::Error("cannot store a file named '" + name + "' (" + path + ")");
-  return name;
-}
-
-void CheckReadable(const std::string& path) {
+std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in || std::filesystem::is_directory(path)) throw cv::Error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ReadWhole(const std::string& path) {
-  CheckReadable(path);
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The settings INI to store: the author's file byte for byte when nothing changes it, else
+// the slideshow settings of the folder (or the defaults), then the file's keys, then the
+// options, written out whole.
+std::string SettingsFor(const Options& o, const cv::FolderContents* folder) {
+  const bool changed = folder || o.name || o.publisher || o.website || o.duration || !o.music.empty();
+  if (!changed) return ReadWhole(o.settings);
+  cv::ProductSettings s = folder ? cv::SlideshowSettings(*folder) : cv::ProductSettings();
+  if (!o.settings.empty()) {
+    ReadWhole(o.settings);  // a missing file is an error, not an empty one
+    s.LoadFromFile(o.settings);
+  }
+  if (o.name) s.ProductName = *o.name;
+  if (o.publisher) s.Publisher = *o.publisher;
+  if (o.website) s.Website = *o.website;
+  if (o.duration) s.Duration = *o.duration;
+  if (!o.music.empty()) {
+    for (const std::string& m : o.music) s.MusicFile += cv::FileNamePart(m) + ";";
+    s.Music = true;
+  }
+  return cv::SettingsText(s);
 }
 
 // The sanitizer runtimes export these names (statically linked by clang, imported from
@@ -129,6 +157,7 @@ std::string DefaultEngine() {
 
 int Pack(const std::vector<std::string>& args) {
   Options o;
+  std::vector<std::string> pictures, extras;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -136,95 +165,68 @@ int Pack(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     } else if (a == "--settings") {
       o.settings = value();
     } else if (a == "--form") {
-      o.form = value();
+      o.request.formFile = value();
+    } else if (a == "--from-folder") {
+      o.folder = value();
+    } else if (a == "--name") {
+      o.name = value();
+    } else if (a == "--publisher") {
+      o.publisher = value();
+    } else if (a == "--website") {
+      o.website = value();
+    } else if (a == "--duration") {
+      const std::string v = value();
+      const int32_t seconds = cv::ParseIniInteger(v, -1);
+      if (seconds < 1) throw cv::Error("--duration needs a number of seconds, not '" + v + "'");
+      o.duration = seconds;
+    } else if (a == "--music") {
+      o.music.push_back(value());
     } else if (a == "--file") {
-      o.extras.push_back(value());
+      extras.push_back(value());
     } else if (a == "-o" || a == "--output") {
-      o.output = value();
+      o.request.output = value();
     } else if (a == "--engine") {
-      o.engine = value();
+      o.request.engine = value();
     } else if (a == "--package-only") {
-      o.packageOnly = true;
+      o.request.packageOnly = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      throw cv::Error("unknown option " + a + "\n" + kUsage);
+      throw cv::Error("unknown option " + a + "\n" + Usage());
     } else {
-      o.pictures.push_back(a);
+      pictures.push_back(a);
     }
   }
-  if (o.settings.empty() || o.form.empty() || o.output.empty() || o.pictures.empty())
-    throw cv::Error(std::string("--settings, --form, -o and at least one picture are required\n") +
-                    kUsage);
-  if (o.packageOnly && !o.engine.empty()) throw cv::Error("--engine and --package-only exclude each other");
-  if (!o.packageOnly && o.engine.empty()) o.engine = DefaultEngine();
+  if (o.folder.empty() && (o.settings.empty() || pictures.empty()))
+    throw cv::Error(std::string("--settings and at least one picture are required without "
+                                "--from-folder\n") + Usage());
+  if (o.request.output.empty()) throw cv::Error(std::string("-o is required\n") + Usage());
+  if (o.request.packageOnly && !o.request.engine.empty())
+    throw cv::Error("--engine and --package-only exclude each other");
+  if (!o.request.packageOnly && o.request.engine.empty()) o.request.engine = DefaultEngine();
 
-  // The file list INI names the pictures; the name list and the files pack hold every file.
-  std::string fileListIni = "[FileListHeader]\r\nHeader=1\r\n[FileList]\r\n";
-  std::string nameList;
-  auto files = std::make_shared<cv::ResourcePackWriter>();
-  std::set<std::string> seen;
-  auto add = [&](const std::string& path, bool picture) {
-    CheckReadable(path);
-    std::string name = StoredName(path);
-    if (!seen.insert(cv::Lower(name)).second) throw cv::Error("two files are named '" + name + "'");
-    if (picture) fileListIni += name + "=1\r\n";
-    nameList += name + "\r\n";
-    files->AddFile(path);
-  };
-  for (const std::string& p : o.pictures) add(p, true);
-  for (const std::string& p : o.extras) add(p, false);
-
-  auto settings = std::make_shared<cv::ResourcePackWriter>();
-  settings->AddBytes(fileListIni);
-  settings->AddBytes(ReadWhole(o.settings));
-  settings->AddBytes(std::string(80, '\0'));  // the user-interface block carries no settings
-  cv::ResourcePackWriter package;
-  package.AddPack(settings);
-  package.AddBytes(nameList);
-  package.AddPack(files);
-  package.AddFile(o.form);
-  CheckReadable(o.form);
-
-  if (!o.packageOnly) {
-    CheckReadable(o.engine);
-    int64_t position = 0;
-    int32_t count = 0;
-    if (cv::ResourcePack::LocateMarker(o.engine, position, count))
-      throw cv::Error("the engine " + o.engine + " already carries a content package");
+  std::optional<cv::FolderContents> folder;
+  if (!o.folder.empty()) {
+    folder = cv::ScanFolder(o.folder);
+    if (folder->pictures.empty() && pictures.empty())
+      throw cv::Error("no pictures or picture projects in " + o.folder);
+    o.request.pictures = folder->pictures;
+    o.request.extras = folder->music;
   }
-  // Written beside OUT and renamed, so OUT is never half written (and may be the engine).
-  std::string temp = o.output + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw cv::UnableToWrite(o.output);
-  close(fd);
-  try {
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!o.packageOnly) {
-        std::ifstream engine(o.engine, std::ios::binary);
-        out << engine.rdbuf();
-      }
-      package.WriteTo(out);
-      out.close();
-      if (!out) throw cv::UnableToWrite(o.output);
-    }
-    if (chmod(temp.c_str(), o.packageOnly ? 0644 : 0755) != 0 ||
-        std::rename(temp.c_str(), o.output.c_str()) != 0)
-      throw cv::UnableToWrite(o.output);
-  } catch (...) {
-    unlink(temp.c_str());
-    throw;
-  }
+  o.request.pictures.insert(o.request.pictures.end(), pictures.begin(), pictures.end());
+  o.request.extras.insert(o.request.extras.end(), o.music.begin(), o.music.end());
+  o.request.extras.insert(o.request.extras.end(), extras.begin(), extras.end());
+  o.request.settingsText = SettingsFor(o, folder ? &*folder : nullptr);
+  cv::PackScreensaver(o.request);
   return 0;
 }
 
 }  // namespace
 
-CVTOOL_COMMAND("pack", "build a screensaver from a settings INI, pictures and a form file",
+CVTOOL_COMMAND("pack", "build a screensaver from pictures or a folder of them",
                Pack);
 
 }  // namespace cvtool

@@ -1,5 +1,7 @@
 #include "config/FormWindow.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -31,6 +33,15 @@ void FormWindow::ApplyFormProperties() {
   int h = DesignClientHeight >= 0 ? DesignClientHeight
           : DesignHeight >= 0     ? DesignHeight - (NoFrame ? 0 : kFrameHeight)
                                   : height();
+  // A resizable window scaled up for a dense screen may outgrow a small one: it is shrunk to
+  // the screen's free area (less the frame), where its aligned layout still works. A fixed
+  // window keeps its designed size, which its layout needs.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (Sizeable && !NoFrame && screen) {
+    const QRect area = screen->availableGeometry();
+    w = std::min(w, area.width() - kFrameWidth);
+    h = std::min(h, area.height() - kFrameHeight);
+  }
   resize(std::max(w, 1), std::max(h, 1));
 
   Qt::WindowFlags flags = Qt::Dialog;
@@ -53,7 +64,7 @@ void FormWindow::ApplyFormProperties() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   setSizeGripEnabled(false);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (screen) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }

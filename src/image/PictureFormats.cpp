@@ -13,6 +13,8 @@
 #include "image/ExifOrientation.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "image/PngCodec.h"
+#include "image/WebpCodec.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -30,12 +32,14 @@ Bitmap32 DecodeJpegAtLeast(std::span<const uint8_t> bytes, int minWidth, int min
 
 // The table. Signatures are tried in this order.
 const PictureFormat kFormats[] = {
-    {"JPEG", {".JPG"}, "TJPEGImage", [](auto b) { return StartsWith(b, {0xFF, 0xD8, 0xFF}); },
+    {"JPEG", {".JPG", ".JPEG"}, "TJPEGImage", [](auto b) { return StartsWith(b, {0xFF, 0xD8, 0xFF}); },
      [](auto b) { return DecodeJpeg(b); }, DecodeJpegAtLeast, ReadJpegOrientation},
     {"BMP", {".BMP"}, "TBitmap", [](auto b) { return StartsWith(b, {'B', 'M'}); },
      [](auto b) { return DecodeBmp(b); }, nullptr, nullptr},
     {"GIF", {".GIF"}, "TGIFImage", [](auto b) { return StartsWith(b, {'G', 'I', 'F', '8'}); },
      [](auto b) { return DecodeGif(b); }, nullptr, nullptr},
+    {"PNG", {".PNG"}, "", IsPng, [](auto b) { return DecodePng(b); }, nullptr, nullptr},
+    {"WebP", {".WEBP"}, "", IsWebp, [](auto b) { return DecodeWebp(b); }, nullptr, nullptr},
 };
 
 // Decodes bytes of a known format. minWidth 0 asks for the full size. With an orientation

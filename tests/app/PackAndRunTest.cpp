@@ -172,4 +172,83 @@ TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
   }
 }
 
+// A folder of mixed files becomes a screensaver: its pictures and projects in name order, its
+// music as music, the folder's name as the product name and slideshow settings; --settings and
+// the options lay their values over those; without --form the standard windows travel.
+TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
+  const fs::path photos = dir.path() / "Lake Days";
+  fs::create_directories(photos / "originals");
+  for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_1.bmp", "boat.gif", "lake.cvp", "waves.mp3",
+                           "Birds.ogg", "readme.txt", ".hidden.jpg", "originals/IMG_99.jpg"})
+    cvtest::WriteFile(photos / name, std::string("x"));
+  const std::string saver = dir.file("lake.scr");
+  auto settingsOf = [&](std::vector<std::string> options) {
+    std::vector<std::string> argv = {Tool(), "pack", "--from-folder", photos.string(), "-o", saver,
+                                     "--engine", Engine()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    cvtest::RunResult packed = cvtest::Run(argv);
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_EQ(packed.out, "");
+    cvtest::RunResult shown = Run({Tool(), "settings", saver});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    return shown.out;
+  };
+  const std::string work = (Temp() / "lake").string() + "/";
+  auto expected = [&](const std::string& name, const std::string& publisher, const std::string& duration,
+                      const std::string& speed, const std::string& music, const std::string& extraFiles) {
+    return "ProductName=" + name + "\nPublisher=" + publisher +
+           "\nWebsite=\nStretch=1\nProportional=1\nSound=1\nMusic=1\nAnimation=1\nRandom=1\nDuration=" +
+           duration + "\nTransition=1\nZoom=0\nLivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" +
+           speed + "\nPreviewFile=" + work + "boat.gif\nShowImageMode=1\nMusicFile=" + music +
+           "\nMusicMode=1\nBuildMethod=1\nBuildSmallThumbs=1\nBuildFileName=\nBuildInstall=\n"
+           "BuildIcon=\nUIFile=" + work + "CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
+           "IMG_2.jpg=TRUE\nIMG_10.jpg=TRUE\nlake.cvp=TRUE\n" + extraFiles;
+  };
+  EXPECT_EQ(settingsOf({}), expected("Lake Days", "", "10", "100", "Birds.ogg;waves.mp3;", ""));
+
+  // The settings file overrides the folder's defaults key by key, the options override both,
+  // and pictures named on the command line follow the folder's.
+  cvtest::WriteFile(dir.file("over.ini"), std::string("[General]\r\nPublisher=Ombrel\r\n"
+                                                      "[Default]\r\nDuration=25\r\nSpeed=140\r\n"));
+  EXPECT_EQ(settingsOf({"--settings", dir.file("over.ini"), "--name", "Lake", "--music",
+                        dir.file("tune.mp3"), dir.file("second.jpg")}),
+            expected("Lake", "Ombrel", "25", "140", "Birds.ogg;waves.mp3;tune.mp3;", "second.jpg=TRUE\n"));
+  const std::string options =
+      settingsOf({"--duration", "4", "--publisher", "P", "--website", "https://w.example/"});
+  EXPECT_EQ(options.rfind("ProductName=Lake Days\nPublisher=P\nWebsite=https://w.example/\n", 0), 0u);
+  EXPECT_NE(options.find("\nDuration=4\n"), std::string::npos);
+
+  // The standard windows, with the About lines the settings call for.
+  const std::string package = dir.file("lake.pkg");
+  ASSERT_EQ(cvtest::Run({Tool(), "pack", "--from-folder", photos.string(), "--publisher", "P",
+                         "--website", "W", "-o", package, "--package-only"}).exitCode, 0);
+  ASSERT_EQ(cvtest::Run({Tool(), "unpack", package, dir.file("unpacked")}).exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/CVGUI.cvu")),
+            cvtest::ReadFile(cvtest::SourceDir() / "data/forms/Standard.cvu"));
+  EXPECT_EQ(FolderNames(dir.file("unpacked")),
+            (std::vector<std::string>{"Birds.ogg", "CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
+                                      "IMG_10.jpg", "IMG_2.jpg", "boat.gif", "img_1.bmp", "lake.cvp",
+                                      "waves.mp3"}));
+}
+
+TEST_F(PackAndRunTest, FromFolderRefusals) {
+  fs::create_directories(dir.path() / "empty");
+  cvtest::WriteFile(dir.file("empty/notes.txt"), std::string("x"));
+  const std::vector<std::vector<std::string>> cases = {
+      {Tool(), "pack", "--from-folder", dir.file("empty"), "-o", dir.file("x"), "--package-only"},
+      {Tool(), "pack", "--from-folder", dir.file("settings.ini"), "-o", dir.file("x"), "--package-only"},
+      {Tool(), "pack", "--from-folder", dir.file("sub"), "--duration", "0", "-o", dir.file("x"),
+       "--package-only"},
+      {Tool(), "pack", "--from-folder", dir.path().string(), "-o", dir.file("x"), "--package-only",
+       dir.file("second.jpg")},  // second.jpg twice
+      {Tool(), "pack", "--from-folder", dir.path().string(), "--package-only"},
+  };
+  for (const auto& argv : cases) {
+    cvtest::RunResult r = cvtest::Run(argv);
+    EXPECT_EQ(r.exitCode, 1) << argv[3];
+    EXPECT_NE(r.err, "") << argv[3];
+  }
+  EXPECT_FALSE(fs::exists(dir.file("x")));
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <array>
 
+#include <webp/encode.h>
+
 #include "image/BmpCodec.h"
 #include "image/JpegCodec.h"
+#include "image/PngCodec.h"
 #include "picture/PictureProjectWriter.h"
 
 namespace browsetest {
@@ -11,8 +14,21 @@ namespace browsetest {
 std::string SolidPicture(const cvtest::TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
   cv::Bitmap32 bmp(w, h, rgb);
   std::string path = dir.file(name);
-  if (name.ends_with(".jpg")) cvtest::WriteFile(path, cv::EncodeJpeg(bmp, 95));
-  else cv::SaveBmpFile(path, bmp);
+  if (name.ends_with(".jpg")) {
+    cvtest::WriteFile(path, cv::EncodeJpeg(bmp, 95));
+  } else if (name.ends_with(".png")) {
+    cvtest::WriteFile(path, cv::EncodePng(bmp));
+  } else if (name.ends_with(".webp")) {
+    const uint8_t sample[] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), std::begin(sample), std::end(sample));
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeRGB(pixels.data(), w, h, w * 3, 95, &out);
+    cvtest::WriteFile(path, std::vector<uint8_t>(out, out + size));
+    WebPFree(out);
+  } else {
+    cv::SaveBmpFile(path, bmp);
+  }
   return path;
 }
 

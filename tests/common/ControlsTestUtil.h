@@ -10,7 +10,8 @@
 
 namespace browsetest {
 
-// Writes a w x h picture of one colour: ".bmp" as a 24-bit BMP, ".jpg" as a JPEG.
+// Writes a w x h picture of one colour: ".jpg" as a JPEG, ".png" as a PNG, ".webp" as a lossy
+// WebP, anything else as a 24-bit BMP.
 std::string SolidPicture(const cvtest::TempDir& dir, const std::string& name, int w, int h, uint32_t rgb);
 // Writes a picture project whose header holds title and a solid 80 x 60 thumbnail; with
 // headerOnly the file ends right after the thumbnail, so only a header read succeeds.

@@ -314,6 +314,22 @@ TEST(FormBuilder, RegisteredClassesInheritTheirBasesProperties) {
   EXPECT_FALSE(cv::FormClassInheritsFrom("TImage", "TFancyImage"));
 }
 
+TEST(FormLevelProperties, ResizableWindowsFitTheScreenFixedOnesKeepTheirSize) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string big = "  ClientWidth = " + std::to_string(screen.width() + 300) + "\n  ClientHeight = " +
+                          std::to_string(screen.height() + 200) + "\n";
+  auto sizeable = Build("", big + "  Sizeable = True\n");
+  sizeable->ApplyFormProperties();
+  EXPECT_LE(sizeable->width(), screen.width());
+  EXPECT_GE(sizeable->width(), screen.width() - 40);
+  EXPECT_LE(sizeable->height(), screen.height());
+  EXPECT_GE(sizeable->height(), screen.height() - 40);
+  EXPECT_TRUE(screen.contains(sizeable->geometry().center()));
+  auto fixed = Build("", big);
+  fixed->ApplyFormProperties();
+  EXPECT_EQ(fixed->size(), QSize(screen.width() + 300, screen.height() + 200));
+}
+
 }  // namespace
 
 namespace {

@@ -25,6 +25,8 @@ TEST(Preview, ShowsPicturesSqueezedToTheControl) {
       {dir.file("wide.bmp"), 0xFF0000, 0x0000FF},
       {HeaderProject(dir, "p.cvp", "P", 0x00FF00, 0x808000, false), 0x808000, 0x808000},
       {SolidPicture(dir, "j.jpg", 100, 50, 0x00FFFF), 0x00FFFF, 0x00FFFF},
+      {SolidPicture(dir, "n.png", 100, 50, 0x8040C0), 0x8040C0, 0x8040C0},
+      {SolidPicture(dir, "w.webp", 100, 50, 0x40C080), 0x40C080, 0x40C080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -275,6 +275,8 @@ TEST(ThumbnailGrid, ThumbnailsAndTitlesFromHeadersAndPlainPictures) {
       dir.file("missing.jpg"),
       dir.file("notes.txt"),
       SolidPicture(dir, "c.bmp", 8, 6, 0x00FF00),
+      SolidPicture(dir, "lake.png", 200, 150, 0x2060A0),
+      SolidPicture(dir, "dune.webp", 160, 120, 0xC08040),
   };
   cvtest::WriteFile(dir.file("notes.txt"), std::string("text"));
   ThumbnailGrid g;
@@ -285,6 +287,7 @@ TEST(ThumbnailGrid, ThumbnailsAndTitlesFromHeadersAndPlainPictures) {
   struct { int i; bool thumb; const char* title; uint32_t centre; } cases[] = {
       {0, true, "Blue Lagoon", 0x0000FF}, {1, true, "sunset.jpg", 0xFF8000}, {2, false, "", 0},
       {3, false, "", 0},                  {4, true, "c.bmp", 0x00FF00},
+      {5, true, "lake.png", 0x2060A0},    {6, true, "dune.webp", 0xC08040},
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.i);

@@ -7,12 +7,14 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
+#include "image/PngCodec.h"
 #include "platform/Platform.h"
 
 namespace cv {
@@ -185,13 +187,29 @@ TEST(GifCodec, MalformedFilesFailWithGifError) {
   }
 }
 
+// A lossless WebP of a bitmap.
+std::vector<uint8_t> EncodeWebpLossless(const Bitmap32& pic) {
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < pic.Height(); ++y)
+    for (int x = 0; x < pic.Width(); ++x)
+      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pic.Pixel(x, y) >> shift));
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeLosslessRGB(rgb.data(), pic.Width(), pic.Height(), pic.Width() * 3, &out);
+  std::vector<uint8_t> bytes(out, out + size);
+  WebPFree(out);
+  return bytes;
+}
+
 TEST(PictureFile, DecodesByExtensionAndBySignature) {
   cvtest::TempDir dir;
   const Bitmap32 pic(32, 24, 0x4080C0);
-  const std::vector<uint8_t> jpeg = EncodeJpeg(pic, 95), bmp = EncodeBmp(pic), gif = EncodeGif(pic);
+  const std::vector<uint8_t> jpeg = EncodeJpeg(pic, 95), bmp = EncodeBmp(pic), gif = EncodeGif(pic),
+                             png = EncodePng(pic), webp = EncodeWebpLossless(pic);
+  ASSERT_FALSE(webp.empty());
   struct Case { const char* name; const std::vector<uint8_t>* bytes; const char* format; };
-  for (Case c : {Case{"a.JPG", &jpeg, "JPEG"}, Case{"b.jpg", &jpeg, "JPEG"}, Case{"c.Bmp", &bmp, "BMP"},
-                 Case{"d.gif", &gif, "GIF"}}) {
+  for (Case c : {Case{"a.JPG", &jpeg, "JPEG"}, Case{"b.jpg", &jpeg, "JPEG"}, Case{"b2.jpeg", &jpeg, "JPEG"},
+                 Case{"c.Bmp", &bmp, "BMP"}, Case{"d.gif", &gif, "GIF"}, Case{"e.PNG", &png, "PNG"},
+                 Case{"f.webp", &webp, "WebP"}}) {
     SCOPED_TRACE(c.name);
     cvtest::WriteFile(dir.file(c.name), *c.bytes);
     ASSERT_NE(PictureFormatForBytes(*c.bytes), nullptr);
@@ -206,8 +224,10 @@ TEST(PictureFile, DecodesByExtensionAndBySignature) {
   // The extension decides, not the content.
   cvtest::WriteFile(dir.file("e.bmp"), jpeg);
   EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePicture(dir.file("e.bmp")); }), "BMP error: "));
-  cvtest::WriteFile(dir.file("f.png"), jpeg);
-  EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("f.png")); }), "Unsupported picture format .PNG");
+  cvtest::WriteFile(dir.file("e.png"), jpeg);
+  EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePicture(dir.file("e.png")); }), "PNG error: "));
+  cvtest::WriteFile(dir.file("e.webp"), png);
+  EXPECT_TRUE(StartsWith(ErrorOf([&] { DecodePicture(dir.file("e.webp")); }), "WebP error: "));
   EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("missing.jpg")); }), "File not found");
   // An unknown extension is refused before the file is looked for.
   EXPECT_EQ(ErrorOf([&] { DecodePicture(dir.file("missing.tif")); }), "Unsupported picture format .TIF");
@@ -237,6 +257,8 @@ TEST(PictureFile, FormatTable) {
       {"JPEG", EncodeJpeg(pic), ".JPG", "TJPEGImage"},
       {"BMP", EncodeBmp(pic), ".BMP", "TBitmap"},
       {"GIF", EncodeGif(pic), ".GIF", "TGIFImage"},
+      {"PNG", EncodePng(pic), ".PNG", ""},
+      {"WebP", EncodeWebpLossless(pic), ".WEBP", ""},
   };
   ASSERT_EQ(PictureFormats().size(), std::size(cases));
   for (const Case& c : cases) {
@@ -244,6 +266,7 @@ TEST(PictureFile, FormatTable) {
     for (const PictureFormat& f : PictureFormats()) EXPECT_EQ(f.sniff(c.bytes), f.name == c.format) << f.name;
     ASSERT_NE(PictureFormatForPath(std::string("/x/p") + c.extension), nullptr);
     EXPECT_EQ(PictureFormatForPath(std::string("/x/p") + c.extension)->name, c.format);
+    if (!*c.graphicClass) continue;  // not a graphic class of designed forms
     ASSERT_NE(PictureFormatForGraphicClass(c.graphicClass), nullptr);
     EXPECT_EQ(PictureFormatForGraphicClass(c.graphicClass)->name, c.format);
   }
@@ -258,7 +281,9 @@ TEST(PictureFile, FormatTable) {
 TEST(PictureFile, PlainPictureNames) {
   struct Case { const char* path; const char* ext; const char* format; };
   for (Case c : {Case{"/x/a.jpg", ".JPG", "JPEG"}, Case{"B.GiF", ".GIF", "GIF"}, Case{"c.bmp", ".BMP", "BMP"},
-                 Case{"d.cvp", ".CVP", nullptr}, Case{"e.jpeg", ".JPEG", nullptr}, Case{"dir.jpg/f", "", nullptr},
+                 Case{"d.cvp", ".CVP", nullptr}, Case{"e.jpeg", ".JPEG", "JPEG"}, Case{"f.Png", ".PNG", "PNG"},
+                 Case{"g.WEBP", ".WEBP", "WebP"}, Case{"h.tiff", ".TIFF", nullptr}, Case{"i.png.txt", ".TXT", nullptr},
+                 Case{"dir.jpg/f", "", nullptr},
                  Case{"noext", "", nullptr}}) {
     EXPECT_EQ(UpperExtension(c.path), c.ext) << c.path;
     const PictureFormat* f = PictureFormatForPath(c.path);

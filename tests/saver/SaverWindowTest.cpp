@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <webp/encode.h>
+
 #include <array>
 #include <functional>
 #include <string>
@@ -16,6 +18,9 @@
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+#include "image/PngCodec.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Platform.h"
 #include "saver/SaverWindow.h"
@@ -279,6 +284,54 @@ TEST(SaverWindow, PictureChangesWithCutAndFailures) {
   EXPECT_EQ(t.Centre(), 0x00FF00u);
   // Outside the 40 x 30 picture the screen is black.
   EXPECT_EQ(t.w->grab().toImage().pixel(10, 10) & 0xFFFFFF, 0u);
+}
+
+// Every format of the picture table reaches the screen the same way: a picture whose left half
+// and right half differ, shown at its own size in the middle of the screen.
+TEST(SaverWindow, PlainPicturesOfEveryFormatAreShown) {
+  Fixture fx;
+  Bitmap32 halves(40, 30, 0x00D02010);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 20; x < 40; ++x) halves.SetPixel(x, y, 0x001040E0);
+  std::vector<uint8_t> webp;
+  {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(halves.Pixel(x, y) >> shift));
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGB(rgb.data(), 40, 30, 40 * 3, &out);
+    webp.assign(out, out + size);
+    WebPFree(out);
+  }
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } files[] = {{"a.png", cv::EncodePng(halves)}, {"b.webp", webp}, {"c.jpg", cv::EncodeJpeg(halves, 95)},
+               {"d.bmp", cv::EncodeBmp(halves)}, {"e.gif", cv::EncodeGif(halves)}};
+  std::vector<std::string> paths;
+  for (const auto& f : files) {
+    cvtest::WriteFile(fx.dir.file(f.name), f.bytes);
+    paths.push_back(fx.dir.file(f.name));
+  }
+  TickedWindow t(MakeProject(paths));
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int s : {0, 8, 16})
+      if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 8) return false;
+    return true;
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    if (i > 0) t.now += 1000;
+    t.Pass();
+    ASSERT_EQ(t.w->Show()->CurrentFile(), paths[i]);
+    EXPECT_EQ(t.w->Show()->LastLoaded(), paths[i]);
+    const QImage screen = t.w->grab().toImage();
+    const int cx = t.w->width() / 2, cy = t.w->height() / 2;
+    EXPECT_TRUE(near(screen.pixel(cx - 10, cy) & 0xFFFFFF, 0xD02010)) << std::hex << screen.pixel(cx - 10, cy);
+    EXPECT_TRUE(near(screen.pixel(cx + 10, cy) & 0xFFFFFF, 0x1040E0)) << std::hex << screen.pixel(cx + 10, cy);
+    EXPECT_EQ(screen.pixel(cx, cy - 20) & 0xFFFFFF, 0u);  // above the picture: black
+  }
 }
 
 TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {

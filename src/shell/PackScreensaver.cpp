@@ -1,0 +1,222 @@
+#include "shell/PackScreensaver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "image/PictureFormats.h"
+#include "platform/Error.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "shell/ContentPackage.h"
+#include "shell/IniFile.h"
+#include "shell/ResourcePack.h"
+#include "shell/StandardForms.h"
+
+namespace cv {
+
+namespace {
+
+void CheckReadable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path)) throw Error("cannot read " + path);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string StoredName(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  const bool fixed = name == kSettingsPackName || name == kFileNamesName ||
+                     name == kFilesPackName || name == kFormFileName || name == kFinalName;
+  if (FileNamePart(name) != name || name.empty() || fixed ||
+      name.find_first_of("=\r\n") != std::string::npos || name.front() == '[' ||
+      name.front() == ';' || name.front() == ' ' || name.back() == ' ')
+    throw Error("cannot store a file named '" + name + "' (" + path + ")");
+  return name;
+}
+
+std::string SettingsText(const ProductSettings& settings) {
+  std::string text;
+  for (const char* section : {"General", "Default", "Advance", "Build"}) {
+    text += std::string("[") + section + "]\r\n";
+    for (const ProductSettings::Field& f : ProductSettings::Fields()) {
+      if (SameText(f.section, section)) text += std::string(f.key) + "=" + settings.ValueText(f) + "\r\n";
+    }
+  }
+  return text;
+}
+
+void PackScreensaver(const PackRequest& request) {
+  if (request.pictures.empty()) throw Error("a screensaver needs at least one picture");
+  if (request.output.empty()) throw Error("no output file given");
+  if (!request.packageOnly && request.engine.empty()) throw Error("no engine given");
+
+  // The file list INI names the pictures; the name list and the files pack hold every file.
+  std::string fileListIni = "[FileListHeader]\r\nHeader=1\r\n[FileList]\r\n";
+  std::string nameList;
+  auto files = std::make_shared<ResourcePackWriter>();
+  std::set<std::string> seen;
+  auto add = [&](const std::string& path, bool picture) {
+    CheckReadable(path);
+    std::string name = StoredName(path);
+    if (!seen.insert(Lower(name)).second) throw Error("two files are named '" + name + "'");
+    if (picture) fileListIni += name + "=1\r\n";
+    nameList += name + "\r\n";
+    files->AddFile(path);
+  };
+  for (const std::string& p : request.pictures) add(p, true);
+  for (const std::string& p : request.extras) add(p, false);
+
+  auto settings = std::make_shared<ResourcePackWriter>();
+  settings->AddBytes(fileListIni);
+  settings->AddBytes(request.settingsText);
+  settings->AddBytes(std::string(80, '\0'));  // the user-interface block carries no settings
+  ResourcePackWriter package;
+  package.AddPack(settings);
+  package.AddBytes(nameList);
+  package.AddPack(files);
+  if (request.formFile.empty()) {
+    const IniDocument ini(request.settingsText);
+    std::string publisher, website;
+    ini.Find("General", "Publisher", publisher);
+    ini.Find("General", "Website", website);
+    package.AddBytes(StandardForms(publisher, website));
+  } else {
+    CheckReadable(request.formFile);
+    package.AddFile(request.formFile);
+  }
+
+  if (!request.packageOnly) {
+    CheckReadable(request.engine);
+    int64_t position = 0;
+    int32_t count = 0;
+    if (ResourcePack::LocateMarker(request.engine, position, count))
+      throw Error("the engine " + request.engine + " already carries a content package");
+  }
+  // Written beside OUT and renamed, so OUT is never half written (and may be the engine).
+  std::string temp = request.output + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) throw UnableToWrite(request.output);
+  close(fd);
+  try {
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      if (!request.packageOnly) {
+        std::ifstream engine(request.engine, std::ios::binary);
+        out << engine.rdbuf();
+      }
+      package.WriteTo(out);
+      out.close();
+      if (!out) throw UnableToWrite(request.output);
+    }
+    if (chmod(temp.c_str(), request.packageOnly ? 0644 : 0755) != 0 ||
+        std::rename(temp.c_str(), request.output.c_str()) != 0)
+      throw UnableToWrite(request.output);
+  } catch (...) {
+    unlink(temp.c_str());
+    throw;
+  }
+}
+
+bool IsMusicFile(const std::string& path) {
+  static const char* const kMusic[] = {".WAV", ".OGG", ".MP3", ".MID", ".MIDI", ".FLAC"};
+  const std::string ext = UpperExtension(path);
+  return std::find(std::begin(kMusic), std::end(kMusic), ext) != std::end(kMusic);
+}
+
+bool IsShowable(const std::string& path) {
+  return UpperExtension(path) == ".CVP" || PictureFormatForPath(path) != nullptr;
+}
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      // Compare the runs by value: skip leading zeros, then the longer run is larger, then
+      // the first differing digit decides.
+      size_t ei = i, ej = j;
+      while (ei < a.size() && IsDigit(a[ei])) ++ei;
+      while (ej < b.size() && IsDigit(b[ej])) ++ej;
+      size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      for (size_t k = 0; k < ei - si; ++k) {
+        if (a[si + k] != b[sj + k]) return a[si + k] < b[sj + k];
+      }
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const char ca = LowerAscii(a[i]), cb = LowerAscii(b[j]);
+    if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return j < b.size();  // a prefix comes first
+  return a < b;
+}
+
+FolderContents ScanFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw Error("not a folder: " + folder);
+  FolderContents contents;
+  fs::path path = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) path = fs::path(folder);
+  if (!path.has_filename()) path = path.parent_path();  // "photos/" names "photos"
+  contents.name = path.filename().string();
+  fs::directory_iterator it(folder, ec);
+  if (ec) throw Error("cannot read the folder " + folder + ": " + ec.message());
+  for (const fs::directory_entry& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;
+    if (IsShowable(name)) contents.pictures.push_back(entry.path().string());
+    else if (IsMusicFile(name)) contents.music.push_back(entry.path().string());
+  }
+  auto byName = [](const std::string& x, const std::string& y) {
+    return NaturalLess(FileNamePart(x), FileNamePart(y));
+  };
+  std::sort(contents.pictures.begin(), contents.pictures.end(), byName);
+  std::sort(contents.music.begin(), contents.music.end(), byName);
+  return contents;
+}
+
+void SetMusicFiles(ProductSettings& settings, const std::vector<std::string>& music) {
+  settings.MusicFile.clear();
+  for (const std::string& m : music) settings.MusicFile += FileNamePart(m) + ";";
+  if (!music.empty()) settings.Music = true;
+}
+
+ProductSettings SlideshowSettings(const FolderContents& contents) {
+  ProductSettings s;
+  s.ProductName = contents.name;
+  s.Stretch = true;
+  s.Proportional = true;  // photos keep their shape
+  s.Duration = 10;
+  s.Transition = true;
+  s.Random = true;        // false would stop the show on its first picture
+  s.ShowImageMode = 1;    // the order the author gave the files
+  s.MusicMode = 1;
+  s.Music = false;
+  SetMusicFiles(s, contents.music);
+  for (const std::string& p : contents.pictures) {
+    if (PictureFormatForPath(p)) {
+      s.PreviewFile = FileNamePart(p);
+      break;
+    }
+  }
+  return s;
+}
+
+}  // namespace cv
