@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("cvstudio");
   QApplication::setApplicationDisplayName("cvstudio");
   QApplication::setDesktopFileName("cvstudio");
+  // Outside a desktop that names its icon theme, the toolbar icons come from Adwaita.
+  QIcon::setFallbackThemeName("Adwaita");
   QApplication::setWindowIcon(QIcon::fromTheme("applications-graphics"));
 
   QStringList args = QApplication::arguments();

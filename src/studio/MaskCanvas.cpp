@@ -49,6 +49,7 @@ QString GestureName(MaskTool tool) {
 
 MaskCanvas::MaskCanvas(StudioDocument& doc, QWidget* parent) : QAbstractScrollArea(parent), doc_(doc) {
   setObjectName("maskCanvas");
+  style_.opacityPercent = 40;
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);

@@ -109,7 +109,10 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   layerTabs_->setObjectName("layerTabs");
   layerTabs_->setExpanding(true);
   const LayerOverlayStyle colours;
-  for (int i = 1; i <= 4; ++i) layerTabs_->addTab(LayerIcon(colours.colours[static_cast<size_t>(i)]), tr("Layer %1").arg(i));
+  for (int i = 1; i <= 4; ++i) {
+    layerTabs_->addTab(LayerIcon(colours.colours[static_cast<size_t>(i)]), QString::number(i));
+    layerTabs_->setTabToolTip(i - 1, tr("Wave layer %1").arg(i));
+  }
   waveBox->addWidget(layerTabs_);
   auto* waveForm = Form();
   auto spin = [&](const char* name, const QString& suffix, const QString& tip) {
@@ -150,7 +153,7 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   waveForm->addRow(tr("Cycle length:"), cycleDegrees_);
   waveForm->addRow(tr("Jitter:"), jitter_);
   waveBox->addLayout(waveForm);
-  outer->addWidget(Group(tr("Water"), waveBox));
+  outer->addWidget(Group(tr("Wave Layer"), waveBox));
 
   // ---- Weather --------------------------------------------------------------------------------
   auto* weatherForm = Form();
@@ -330,7 +333,7 @@ void ParameterPanel::Refresh() {
 void ParameterPanel::RefreshLayer() {
   const bool wasRefreshing = refreshing_;
   refreshing_ = true;
-  const WaveParams& w = doc_.Fields().Waves[static_cast<size_t>(CurrentLayer())];
+  const WaveParams w = doc_.Fields().Waves[static_cast<size_t>(CurrentLayer())];
   const int height = std::max(1, doc_.Picture().Height());
   SetSpin(amplitude_, w.Amplitude, 0, height);
   SetSpin(cycles_, w.Cycles, 0, std::max(1, height / 2));

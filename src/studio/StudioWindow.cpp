@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -125,7 +126,12 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   emit doc_->projectReplaced();
 }
 
-StudioWindow::~StudioWindow() = default;
+StudioWindow::~StudioWindow() {
+  // The children outlive this part of the window; their signals must no longer reach it
+  // (hiding the docks while they are destroyed would call back into a half-gone window).
+  for (QObject* child : std::initializer_list<QObject*>{doc_, animation_, canvas_, preview_, previewDock_, panelDock_})
+    disconnect(child, nullptr, this, nullptr);
+}
 
 QAction* StudioWindow::Action(const QString& name) const { return findChild<QAction*>(name); }
 
@@ -189,13 +195,13 @@ void StudioWindow::CreateActions() {
   QAction* play = make("play", tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_Space));
   play->setCheckable(true);
   play->setChecked(animation_->Playing());
-  play->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
   play->setToolTip(tr("Play or pause the live water"));
   auto playLook = [this, play](bool playing) {
     const QSignalBlocker block(play);
     play->setChecked(playing);
     play->setText(playing ? tr("&Pause") : tr("&Play"));
-    play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    play->setIcon(playing ? ThemeIcon("media-playback-pause", QStyle::SP_MediaPause, this)
+                          : ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, this));
   };
   playLook(animation_->Playing());
   connect(play, &QAction::toggled, animation_, &WaterAnimation::SetPlaying);
@@ -380,6 +386,9 @@ void StudioWindow::CreateDocks() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Wide enough for the panel's fields beside a vertical scroll bar.
+  scroll->setMinimumWidth(panel_->minimumSizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width() + 4);
   panelDock_ = new QDockWidget(tr("Water"), this);
   panelDock_->setObjectName("panelDock");
   panelDock_->setWidget(scroll);
