@@ -1,6 +1,7 @@
 #include "studio/WaterAnimation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "studio/StudioDocument.h"
@@ -51,8 +52,7 @@ void WaterAnimation::SetRate(double fps) {
 
 void WaterAnimation::SetSpeed(int32_t percent) {
   doc_.Project().SetSpeed(percent);
-  // The renderer copies the speed when it is given the project.
-  if (started_) renderer_->Attach(doc_.Project());
+  renderer_->SetSpeed(percent);
 }
 
 int32_t WaterAnimation::Speed() const { return doc_.Project().Speed; }
@@ -87,14 +87,12 @@ void WaterAnimation::ScheduleNext() {
 }
 
 void WaterAnimation::Restart() {
-  PictureProject& project = doc_.Project();
-  renderer_->Attach(project);
-  renderer_->SetWeather(false);
-  renderer_->Reset();
-  renderer_->SetWeather(project.Weather.Kind > 0);
+  renderer_->Start(doc_.Project());
   started_ = true;
   restartPending_ = false;
   weatherPending_ = false;
+  maskTop_ = INT_MAX;
+  maskBottom_ = INT_MIN;
 }
 
 void WaterAnimation::Step() {
@@ -102,11 +100,17 @@ void WaterAnimation::Step() {
   if (!started_) {
     Restart();
   } else {
-    // Reset rebuilds the tables made from the mask and the wave values; the rain or snow
-    // keeps falling where it was.
-    if (restartPending_) renderer_->Reset();
-    if (weatherPending_) renderer_->SetWeather(doc_.Project().Weather.Kind > 0);
-    restartPending_ = weatherPending_ = false;
+    if (restartPending_) {
+      // New row shifts or cycle tables: the renderer starts over.
+      Restart();
+    } else {
+      // Painted rows: the water goes on where it was.
+      if (maskTop_ <= maskBottom_) renderer_->MaskChanged(maskTop_, maskBottom_);
+      if (weatherPending_) renderer_->SetWeather(doc_.Project().Weather.Kind > 0);
+    }
+    weatherPending_ = false;
+    maskTop_ = INT_MAX;
+    maskBottom_ = INT_MIN;
   }
   renderer_->NextFrame();
   ++frameNumber_;
@@ -123,8 +127,10 @@ void WaterAnimation::StepWhenPaused() {
   });
 }
 
-void WaterAnimation::OnMaskChanged(const MaskRect&) {
-  restartPending_ = true;
+void WaterAnimation::OnMaskChanged(const MaskRect& area) {
+  if (area.Empty()) return;
+  maskTop_ = std::min(maskTop_, area.y);
+  maskBottom_ = std::max(maskBottom_, area.y + area.height - 1);
   StepWhenPaused();
 }
 void WaterAnimation::OnFieldsChanged(const ProjectFields& before) {

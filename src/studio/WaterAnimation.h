@@ -1,11 +1,12 @@
 // The live water of the studio: the real renderer on the document's project, stepped once per
 // display refresh while a view shows it and it is playing. Edits reach it at once: wave
-// values are read by the renderer every frame; a mask edit, a new jitter or cycle length, and
-// a new weather kind or count rebuild what the renderer prepared from them before the next
-// frame.
+// values are read by the renderer every frame; the painted rows of the mask are handed to it
+// before the next frame, the water going on where it was; a new jitter or cycle length
+// starts it over, and a new weather kind or count starts the rain or snow over.
 #pragma once
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ class WaterAnimation : public QObject {
   bool restartPending_ = false;
   bool weatherPending_ = false;
   bool stepQueued_ = false;
+  int maskTop_ = INT_MAX;     // the rows of the mask changed since the last frame
+  int maskBottom_ = INT_MIN;
   double rate_ = 60;
   uint64_t frameNumber_ = 0;
   std::chrono::steady_clock::time_point nextDeadline_{};

@@ -320,13 +320,16 @@ TEST_F(WindowTest, EditsReachThePreviewAtOnce) {
   EXPECT_EQ(changedAbove, 0);
   EXPECT_GT(changedBelow, 500);
 
-  // It is the renderer's own frame of the edited project.
+  // It is the renderer's own frame: a frame of the unpainted project, the painted rows
+  // handed over, a frame of the painted one.
   cv::WaterRenderer reference;
   cv::PictureProject copy = doc.Project();
+  copy.RegionMask.Fill(cv::RegionPixelOf(0));
   reference.SetSeed(7);
-  reference.Attach(copy);
-  reference.SetWeather(false);
-  reference.Reset();
+  reference.Start(copy);
+  reference.NextFrame();
+  copy.RegionMask = doc.Mask();
+  reference.MaskChanged(60, 119);
   reference.NextFrame();
   EXPECT_TRUE(frame == reference.DisplayFrame());
 }
