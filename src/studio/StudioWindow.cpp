@@ -36,6 +36,8 @@
 #include <QVBoxLayout>
 
 #include "picture/MaskEditing.h"
+#include "studio/FullScreenPreview.h"
+#include "studio/MakeScreensaverDialog.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
 #include "studio/StudioDocument.h"
@@ -73,6 +75,10 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   if (const QScreen* screen = QApplication::primaryScreen()) animation_->SetRate(screen->refreshRate());
   canvas_ = new MaskCanvas(*doc_, this);
   setCentralWidget(canvas_);
+  fullScreen_ = new FullScreenPreview(this);
+  connect(fullScreen_, &FullScreenPreview::finished, this, [this] {
+    if (resumeAfterFullScreen_) animation_->SetPlaying(true);
+  });
 
   CreateActions();
   CreateDocks();
@@ -626,9 +632,44 @@ void StudioWindow::RebuildRecentMenu() {
 
 // ---- Water ---------------------------------------------------------------------------------------------
 
-void StudioWindow::RunFullScreen() {}
+void StudioWindow::RunFullScreen() {
+  if (!doc_->HasProject() || fullScreen_->Running()) return;
+  canvas_->FinishGesture();
+  try {
+    fullScreen_->Start(*doc_, animation_->Speed());
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Full-Screen Preview"), QString::fromStdString(e.what()));
+    return;
+  }
+  // The show has the screen; the studio's own water rests meanwhile.
+  resumeAfterFullScreen_ = animation_->Playing();
+  animation_->SetPlaying(false);
+}
 
-void StudioWindow::MakeScreensaver() {}
+void StudioWindow::MakeScreensaver() {
+  canvas_->FinishGesture();
+  QStringList pictures;
+  if (doc_->HasProject()) {
+    if (doc_->IsModified() || doc_->FilePath().empty()) {
+      const auto answer = QMessageBox::question(
+          this, tr("Make Screensaver"),
+          tr("The screensaver takes the project as it is saved. Save “%1” now?").arg(doc_->DisplayName()),
+          QMessageBox::Save | QMessageBox::Ignore | QMessageBox::Cancel, QMessageBox::Save);
+      if (answer == QMessageBox::Cancel) return;
+      if (answer == QMessageBox::Save && !Save()) return;
+    }
+    if (!doc_->FilePath().empty()) pictures << QString::fromStdString(doc_->FilePath());
+  }
+  MakeScreensaverDialog dialog(this);
+  dialog.SetPictures(pictures);
+  dialog.SetSpeed(animation_->Speed());
+  QString name = QString::fromStdString(doc_->Fields().Title).trimmed();
+  if (name.isEmpty() && !pictures.isEmpty()) name = QFileInfo(pictures.front()).completeBaseName();
+  dialog.SetProductName(name);
+  if (!pictures.isEmpty())
+    dialog.SetOutput(QFileInfo(pictures.front()).absolutePath() + "/" + (name.isEmpty() ? tr("Screensaver") : name) + ".scr");
+  dialog.exec();
+}
 
 void StudioWindow::ShowAbout() {
   QMessageBox::about(this, tr("About cvstudio"),

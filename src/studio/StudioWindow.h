@@ -64,6 +64,7 @@ class StudioWindow : public QMainWindow {
   WaterAnimation& Animation() { return *animation_; }
   WaterPreview& Preview() { return *preview_; }
   QAction* Action(const QString& name) const;
+  FullScreenPreview& FullScreen() { return *fullScreen_; }
 
   QStringList RecentFiles() const;
 
@@ -113,6 +114,7 @@ class StudioWindow : public QMainWindow {
   PreviewPlacement placement_ = PreviewPlacement::Beside;
   QString outputPath_;
   bool countsPending_ = false;
+  bool resumeAfterFullScreen_ = false;
 };
 
 }  // namespace cv::studio
