@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     window.SetOutputPath(QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath());
   if (options.Fps) window.Preview().Meter().SetOutput(stderr);
   window.show();
+  // Keys work at once, also without a window manager to give the new window the focus.
+  window.activateWindow();
   if (!options.File.empty()) {
     const QString file = QString::fromStdString(options.File);
     // Opened once the window is on screen, so an error message has a parent to sit on.

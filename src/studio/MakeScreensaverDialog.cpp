@@ -69,9 +69,11 @@ std::string SoundBeside(const std::string& project) {
   }
 }
 
+// A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
 QPushButton* Button(const QString& text, const char* name) {
   auto* b = new QPushButton(text);
   b->setObjectName(name);
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -200,7 +202,6 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
   make_ = buttons->addButton(tr("&Make"), QDialogButtonBox::AcceptRole);
   make_->setObjectName("make");
-  make_->setDefault(true);
 
   auto* right = new QVBoxLayout;
   right->addWidget(productBox);
@@ -218,6 +219,8 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   outer->addLayout(outputRow);
   outer->addWidget(buttons);
 
+  // Enter makes the screensaver; the button becomes the dialog's default once it is in it.
+  make_->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(add, &QPushButton::clicked, this, [this] {
@@ -410,7 +413,7 @@ void MakeScreensaverDialog::accept() {
   if (!Make()) return;
   const QString out = QString::fromStdString(Request().output);
   QMessageBox::information(
-      this, windowTitle(),
+      this, tr("Screensaver Ready"),
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
           .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()));

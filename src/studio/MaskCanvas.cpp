@@ -13,6 +13,7 @@
 
 #include "controls/ControlSupport.h"
 #include "studio/StudioDocument.h"
+#include "studio/StudioIcons.h"
 
 namespace cv::studio {
 namespace {
@@ -49,6 +50,7 @@ QString GestureName(MaskTool tool) {
 
 MaskCanvas::MaskCanvas(StudioDocument& doc, QWidget* parent) : QAbstractScrollArea(parent), doc_(doc) {
   setObjectName("maskCanvas");
+  style_.colours = kLayerColours;
   style_.opacityPercent = 40;
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

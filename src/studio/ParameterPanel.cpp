@@ -11,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -24,6 +22,7 @@
 #include "picture/MaskEditing.h"
 #include "picture/SpeedTable.h"
 #include "studio/StudioDocument.h"
+#include "studio/StudioIcons.h"
 #include "studio/WaterAnimation.h"
 
 namespace cv::studio {
@@ -63,16 +62,6 @@ void SetComboData(QComboBox* box, int data) {
   box->setCurrentIndex(index);
 }
 
-QIcon LayerIcon(uint32_t rgb) {
-  QPixmap pm(12, 12);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setPen(QColor(0, 0, 0, 120));
-  p.setBrush(controls::ToQColor(rgb));
-  p.drawRoundedRect(QRectF(0.5, 0.5, 11, 11), 2, 2);
-  return QIcon(pm);
-}
-
 std::string FromDisplayText(const QString& text) {
   QString stored = text;
   stored.replace("\r\n", "\n").replace("\n", "\r\n");
@@ -108,9 +97,8 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   layerTabs_ = new QTabBar;
   layerTabs_->setObjectName("layerTabs");
   layerTabs_->setExpanding(true);
-  const LayerOverlayStyle colours;
   for (int i = 1; i <= 4; ++i) {
-    layerTabs_->addTab(LayerIcon(colours.colours[static_cast<size_t>(i)]), QString::number(i));
+    layerTabs_->addTab(LayerSwatch(i, kLayerColours[static_cast<size_t>(i)]), QString::number(i));
     layerTabs_->setTabToolTip(i - 1, tr("Wave layer %1").arg(i));
   }
   waveBox->addWidget(layerTabs_);

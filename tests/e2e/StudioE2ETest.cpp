@@ -193,4 +193,74 @@ TEST_F(StudioE2E, BrushDragSaveAndUndo) {
   EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
 }
 
+// A demo scene in the editor: its layers over the picture, the live water on the canvas, the
+// Make Screensaver dialog building a screensaver of it, and the full-screen preview run by
+// the engine until the pointer moves. Each view is kept as a screenshot for the README.
+TEST_F(StudioE2E, DemoSceneLivePreviewScreensaverAndFullScreen) {
+  const Xvfb& x = *x_;
+  const fs::path content = cvtest::BinaryDir() / "demo" / "content";
+  if (!fs::exists(content / "lake.cvp")) GTEST_SKIP() << "demo not built";
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  for (const char* name : {"lake.cvp", "water.wav"}) fs::copy_file(content / name, dir_.path() / name);
+  const std::string lake = dir_.file("lake.cvp");
+  Process studio({studio_, lake}, Env(), dir_.file("studio.log"));
+  const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
+  ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  const Rect w = window->area;
+  std::this_thread::sleep_for(1500ms);  // the first frames of the preview
+  KeepScreenshot(x, w, "studio-editor.png");
+
+  // The water over the editor: the canvas itself moves.
+  ASSERT_TRUE(Key(x, "F6"));
+  std::this_thread::sleep_for(1s);
+  const Rect canvas{w.x + 60, w.y + 120, w.width / 2, w.height / 2};
+  const cv::Bitmap32 first = x.Screenshot();
+  EXPECT_TRUE(Eventually([&] { return CountDifferent(first, x.Screenshot(), canvas, 2) > 50; }, 5s))
+      << "the canvas does not show the moving water";
+  KeepScreenshot(x, w, "studio-preview-over.png");
+
+  // Make Screensaver: the saved project is in the list; Make writes the screensaver.
+  ASSERT_TRUE(Key(x, "ctrl+m"));
+  const std::optional<WindowInfo> dialog = WaitForWindow(x, "^Make Screensaver$");
+  ASSERT_TRUE(dialog) << studio.Log();
+  std::this_thread::sleep_for(500ms);
+  KeepScreenshot(x, dialog->area, "studio-make-screensaver.png");
+  // Without a window manager a new window gets the keys once it is clicked.
+  ASSERT_TRUE(Click(x, dialog->area.x + dialog->area.width / 2, dialog->area.y + 4));
+  ASSERT_TRUE(Key(x, "Return"));  // Make, the default button
+  const std::string scr = dir_.file("Mountain Lake.scr");
+  ASSERT_TRUE(Eventually([&] { return fs::exists(scr); }, 30s)) << studio.Log();
+  const std::optional<WindowInfo> ready = WaitForWindow(x, "^Screensaver Ready$");
+  ASSERT_TRUE(ready) << studio.Log();
+  ASSERT_TRUE(Click(x, ready->area.x + ready->area.width / 2, ready->area.y + 4));
+  ASSERT_TRUE(Key(x, "Return"));
+  ASSERT_TRUE(Eventually([&] { return XdoTool(x, {"search", "--onlyvisible", "--name", "^Make Screensaver$"}).exitCode != 0; }))
+      << "the dialog stayed open";
+  const cvtest::RunResult settings = cvtest::Run({(cvtest::BinaryDir() / "src" / "app" / "cvtool").string(), "settings", scr},
+                                                 {"TMPDIR=" + dir_.file("tmp")});
+  EXPECT_EQ(settings.exitCode, 0) << settings.err;
+  EXPECT_NE(settings.out.find("ProductName=Mountain Lake"), std::string::npos) << settings.out;
+  EXPECT_NE(settings.out.find("lake.cvp=TRUE"), std::string::npos) << settings.out;
+
+  // The full-screen preview covers the screen with the show until the pointer moves.
+  const cv::Bitmap32 before = x.Screenshot();
+  const Rect menuBar{w.x, w.y, w.width, 20};
+  ASSERT_TRUE(Click(x, w.x + 8, w.y + w.height - 8));  // the status bar: the window has the keys again
+  ASSERT_TRUE(Key(x, "F5"));
+  ASSERT_TRUE(Eventually([&] { return CountDifferent(before, x.Screenshot(), menuBar, 2) > menuBar.width / 4; }, 30s))
+      << "no full-screen show: " << studio.Log();
+  std::this_thread::sleep_for(1s);
+  KeepScreenshot(x, Whole(x.Screenshot()), "studio-fullscreen-preview.png");
+  ASSERT_TRUE(Eventually([&] {
+    MouseMoveRelative(x, 40, 40);
+    MouseMoveRelative(x, -40, -40);
+    return CountDifferent(before, x.Screenshot(), menuBar, 2) < 10;
+  }, 30s)) << "the show did not end: " << studio.Log();
+
+  ASSERT_TRUE(Click(x, w.x + 8, w.y + w.height - 8));
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
 }  // namespace

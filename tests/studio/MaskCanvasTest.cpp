@@ -229,10 +229,11 @@ TEST_F(CanvasTest, OverlayBlendsTheLayerColour) {
     const cv::Bitmap32& pic = doc_.Picture();
     const QColor base = QColor::fromRgb(pic.Pixel(10, 30));
     const QColor shown = shot.pixelColor(inLayer);
-    // Layer 1 is blue (0000FF).
+    const QColor layer = QColor::fromRgb(canvas_->OverlayStyle().colours[1]);
     const double a = opacity / 100.0;
-    EXPECT_NEAR(shown.red(), base.red() * (1 - a), 2) << opacity;
-    EXPECT_NEAR(shown.blue(), base.blue() * (1 - a) + 255 * a, 2) << opacity;
+    EXPECT_NEAR(shown.red(), base.red() * (1 - a) + layer.red() * a, 2) << opacity;
+    EXPECT_NEAR(shown.green(), base.green() * (1 - a) + layer.green() * a, 2) << opacity;
+    EXPECT_NEAR(shown.blue(), base.blue() * (1 - a) + layer.blue() * a, 2) << opacity;
     EXPECT_EQ(shot.pixelColor(outside).rgb() & 0xFFFFFF, pic.Pixel(10, 70)) << opacity;
   }
 }
