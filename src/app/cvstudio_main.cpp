@@ -8,7 +8,7 @@
 
 #include "studio/StudioOptions.h"
 #include "studio/StudioWindow.h"
-#include "studio/WaterPreview.h"
+#include "studio/WaterAnimation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   cv::studio::StudioWindow window;
   if (!options.Output.empty())
     window.SetOutputPath(QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath());
-  if (options.Fps) window.Preview().Meter().SetOutput(stderr);
+  if (options.Fps) window.Animation().Meter().SetOutput(stderr);
   window.show();
   // Keys work at once, also without a window manager to give the new window the focus.
   window.activateWindow();

@@ -23,10 +23,20 @@ constexpr double kWheelStep = 1.25;
 // A click this close (viewport pixels) to the polygon's first vertex closes it.
 constexpr double kCloseDistance = 8;
 
-QImage WrapOverlay(const Bitmap32& overlay) {
-  if (overlay.Empty()) return {};
-  return QImage(reinterpret_cast<const uchar*>(overlay.Data()), overlay.Width(), overlay.Height(),
-                static_cast<qsizetype>(overlay.Stride()), QImage::Format_ARGB32);
+// Copies area of an overlay (0xAARRGGBB, not premultiplied) into image with the colour
+// channels premultiplied by alpha: Qt draws premultiplied images without converting them
+// first, which matters when the canvas redraws the whole overlay every frame.
+void PremultiplyInto(QImage& image, const Bitmap32& overlay, const MaskRect& area) {
+  const MaskRect r = area.Intersected(BoundsOf(overlay));
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const uint32_t* in = overlay.Row(y);
+    auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      const uint32_t p = in[x], a = p >> 24;
+      auto scale = [a](uint32_t c) { return (c * a + 127) / 255; };
+      out[x] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+    }
+  }
 }
 
 // The pixels from a to b inclusive, whichever corner each is.
@@ -134,7 +144,9 @@ void MaskCanvas::OnProjectReplaced() {
 
 void MaskCanvas::RebuildOverlay() {
   overlay_ = LayerOverlay(doc_.Mask(), style_);
-  overlayImage_ = WrapOverlay(overlay_);
+  overlayImage_ = overlay_.Empty() ? QImage()
+                                   : QImage(overlay_.Width(), overlay_.Height(), QImage::Format_ARGB32_Premultiplied);
+  if (!overlayImage_.isNull()) PremultiplyInto(overlayImage_, overlay_, BoundsOf(overlay_));
 }
 
 void MaskCanvas::OnMaskChanged(const MaskRect& area) {
@@ -144,6 +156,7 @@ void MaskCanvas::OnMaskChanged(const MaskRect& area) {
     return;
   }
   UpdateLayerOverlay(overlay_, doc_.Mask(), style_, area);
+  PremultiplyInto(overlayImage_, overlay_, area);
   UpdateImageRect(area);
 }
 
@@ -292,7 +305,10 @@ void MaskCanvas::PaintPixels(QPainter& p, const QRect& exposed) {
   p.setClipRect(area);
   if (liveFrame_ && !liveFrame_->Empty() && liveFrame_->Width() == doc_.Picture().Width() &&
       liveFrame_->Height() == doc_.Picture().Height()) {
+    if (zoom_ < 1) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, controls::WrapBitmap(*liveFrame_), QRectF(source));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    emit liveFramePainted();
   } else if (!scaledPicture_.isNull()) {
     p.drawImage(area.topLeft(), scaledPicture_, area.translated(-origin));
   } else {

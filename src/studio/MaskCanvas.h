@@ -84,6 +84,8 @@ class MaskCanvas : public QAbstractScrollArea {
   // The pointer is over picture pixel (x, y); inside is false once it leaves the picture.
   void cursorMoved(int x, int y, bool inside);
   void toolSettingsChanged();
+  // A paint showed the live frame.
+  void liveFramePainted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -119,7 +121,7 @@ class MaskCanvas : public QAbstractScrollArea {
   ToolSettings tools_;
   LayerOverlayStyle style_;
   Bitmap32 overlay_;          // ARGB overlay of the mask
-  QImage overlayImage_;       // wraps overlay_
+  QImage overlayImage_;       // overlay_ premultiplied, as Qt draws it fastest
   QImage pictureImage_;       // wraps the document's picture
   QImage scaledPicture_;      // the picture smoothly shrunk to the zoom, when below 100 %
   const Bitmap32* liveFrame_ = nullptr;

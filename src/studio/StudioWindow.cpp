@@ -124,6 +124,7 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   });
   connect(canvas_, &MaskCanvas::toolSettingsChanged, this, &StudioWindow::UpdateToolOptions);
   connect(animation_, &WaterAnimation::frameAdvanced, canvas_, &MaskCanvas::LiveFrameChanged);
+  connect(canvas_, &MaskCanvas::liveFramePainted, animation_, &WaterAnimation::FrameShown);
 
   resize(1280, 800);
   UpdateTitle();

@@ -1,5 +1,7 @@
 #include "studio/WaterAnimation.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -8,6 +10,40 @@
 #include "water/WaterRenderer.h"
 
 namespace cv::studio {
+namespace {
+
+int64_t ProcessCpuMicros() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+}  // namespace
+
+void FrameRateMeter::Frame(Clock::time_point now) {
+  ++total_;
+  if (!started_) {
+    started_ = true;
+    start_ = now;
+    cpuStartUs_ = ProcessCpuMicros();
+    frames_ = 0;
+  }
+  ++frames_;
+  const auto elapsed = now - start_;
+  if (elapsed < std::chrono::seconds(1)) return;
+  lastRate_ = frames_;
+  const int64_t cpu = ProcessCpuMicros();
+  const double wallUs = std::chrono::duration<double, std::micro>(elapsed).count();
+  if (out_) {
+    std::fprintf(out_, "fps=%d cpu=%.0f\n", frames_, 100.0 * static_cast<double>(cpu - cpuStartUs_) / wallUs);
+    std::fflush(out_);
+  }
+  start_ = now;
+  cpuStartUs_ = cpu;
+  frames_ = 0;
+}
+
 
 WaterAnimation::WaterAnimation(StudioDocument& doc, QObject* parent)
     : QObject(parent), doc_(doc), renderer_(std::make_unique<WaterRenderer>()) {
@@ -20,6 +56,7 @@ WaterAnimation::WaterAnimation(StudioDocument& doc, QObject* parent)
   connect(&doc_, &StudioDocument::projectReplaced, this, [this] {
     started_ = false;
     frameNumber_ = 0;
+    lastShown_ = 0;
     emit frameAdvanced();
   });
   connect(&doc_, &StudioDocument::maskChanged, this, &WaterAnimation::OnMaskChanged);
@@ -125,6 +162,12 @@ void WaterAnimation::StepWhenPaused() {
     stepQueued_ = false;
     if (!Running()) Step();
   });
+}
+
+void WaterAnimation::FrameShown() {
+  if (frameNumber_ == lastShown_) return;
+  lastShown_ = frameNumber_;
+  meter_.Frame();
 }
 
 void WaterAnimation::OnMaskChanged(const MaskRect& area) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,28 @@ namespace cv::studio {
 
 class StudioDocument;
 struct ProjectFields;
+
+// Counts the frames shown and reports them once per second.
+class FrameRateMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // out: where to print "fps=<frames> cpu=<percent of one core>" each second (nullptr: nowhere).
+  explicit FrameRateMeter(std::FILE* out = nullptr) : out_(out) {}
+  void SetOutput(std::FILE* out) { out_ = out; }
+  void Frame(Clock::time_point now = Clock::now());
+  // Frames of the last whole second.
+  int LastRate() const { return lastRate_; }
+  uint64_t TotalFrames() const { return total_; }
+
+ private:
+  std::FILE* out_;
+  bool started_ = false;
+  Clock::time_point start_{};
+  int64_t cpuStartUs_ = 0;
+  int frames_ = 0;
+  int lastRate_ = 0;
+  uint64_t total_ = 0;
+};
 
 class WaterAnimation : public QObject {
   Q_OBJECT
@@ -57,6 +80,11 @@ class WaterAnimation : public QObject {
   // Makes one frame now (what each tick of the clock does).
   void Step();
 
+  // A view painted the current frame; each frame counts once in the meter, whichever view
+  // showed it.
+  void FrameShown();
+  FrameRateMeter& Meter() { return meter_; }
+
   // The renderer (for tests that compare frames).
   WaterRenderer& Renderer() { return *renderer_; }
 
@@ -85,6 +113,8 @@ class WaterAnimation : public QObject {
   int maskBottom_ = INT_MIN;
   double rate_ = 60;
   uint64_t frameNumber_ = 0;
+  uint64_t lastShown_ = 0;
+  FrameRateMeter meter_;
   std::chrono::steady_clock::time_point nextDeadline_{};
 };
 

@@ -95,12 +95,15 @@ Rect LayerBox(const cv::Bitmap32& mask, int code) {
   return x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// The window's part of the screen as a PNG in the build folder, for the README.
+// The window's part of the screen as a PNG in the end-to-end tests' output folder, to look
+// at after a run (the README shows some of them).
 void KeepScreenshot(const Xvfb& x, const Rect& area, const std::string& name) {
   const cv::Bitmap32 shot = x.Screenshot();
   cv::Bitmap32 part(area.width, area.height);
   part.DrawRect(0, 0, shot, area.x, area.y, area.width, area.height);
-  cv::SavePngFile((cvtest::BinaryDir() / name).string(), part);
+  const fs::path output = cvtest::BinaryDir() / "tests" / "e2e" / "output";
+  fs::create_directories(output);
+  cv::SavePngFile((output / name).string(), part);
 }
 
 class StudioE2E : public testing::Test {
