@@ -45,7 +45,7 @@ QIcon PictureIcon(const QString& path) {
       p.LoadHeader(path.toStdString());
       thumb = std::move(p.Thumbnail);
     } else {
-      thumb = DecodePictureFileAtLeast(path.toStdString(), kIconWidth, kIconHeight);
+      thumb = DecodePictureAtLeast(path.toStdString(), kIconWidth, kIconHeight);
     }
   } catch (const std::exception&) {
     return {};  // the pack reports a file it cannot read; the list only lacks its picture

@@ -11,12 +11,10 @@
 #include <QFileInfo>
 #include <QUndoCommand>
 
-#include "image/ExifOrientation.h"
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
-#include "image/PngCodec.h"
-#include "image/WebpCodec.h"
 #include "platform/Error.h"
+#include "platform/Platform.h"
 
 namespace cv::studio {
 namespace {
@@ -47,25 +45,18 @@ bool StartsWithSignature(const std::string& path) {
   return f && std::fread(head, 1, 8, f.get()) == 8 && std::equal(head, head + 8, kCvpSignature);
 }
 
-// The picture of a plain picture file, with the JPEG stream a project stores for it.
+// The picture of a plain picture file, with the JPEG stream a project stores for it: the
+// file itself when it is a JPEG that needs no turning, else the picture encoded anew.
 std::pair<Bitmap32, std::vector<uint8_t>> ReadPlainPicture(const std::string& path) {
   std::vector<uint8_t> bytes = ReadFileBytes(path);
-  const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-  if (jpeg && ReadJpegOrientation(bytes) == 1) {
+  const PictureFormat* format = PictureFormatForBytes(bytes);
+  if (!format) format = PictureFormatForPath(path);
+  if (!format) throw Error("Unsupported picture format " + UpperExtension(path));
+  if (format->name == "JPEG" && (!format->orientation || format->orientation(bytes) == 1)) {
     Bitmap32 picture = DecodeJpeg(bytes);
     return {std::move(picture), std::move(bytes)};
   }
-  Bitmap32 decoded;
-  if (jpeg) {
-    decoded = DecodeJpeg(bytes);
-    ApplyOrientation(decoded, ReadJpegOrientation(bytes));
-  } else if (IsPng(bytes)) {
-    decoded = DecodePng(bytes);
-  } else if (IsWebp(bytes)) {
-    decoded = DecodeWebp(bytes);
-  } else {
-    decoded = DecodePictureBytes(bytes);
-  }
+  const Bitmap32 decoded = DecodePicture(std::span<const uint8_t>(bytes), Orientation::Upright);
   std::vector<uint8_t> stored = EncodeJpeg(decoded, kPictureQuality);
   Bitmap32 picture = DecodeJpeg(stored);
   return {std::move(picture), std::move(stored)};
