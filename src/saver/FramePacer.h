@@ -52,6 +52,9 @@ class FpsMeter {
   // Counts one drawn frame; prints the line when a second has passed since the last one.
   void Frame(Clock::time_point now = Clock::now());
   int LastFps() const { return lastFps_; }
+  // The loop goes to sleep (a still picture): the frames since the last line are dropped, so
+  // no line spans the sleep; counting starts again at the next frame.
+  void Pause() { started_ = false; }
 
  private:
   std::FILE* out_;
