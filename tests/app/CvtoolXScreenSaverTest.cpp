@@ -39,7 +39,8 @@ struct Installation {
   }
   cvtest::RunResult Tool(std::vector<std::string> args) {
     args.insert(args.begin(), {Cvtool(), "xscreensaver"});
-    return cvtest::Run(args, {"HOME=" + home.string()});
+    // A private TMPDIR: tests running side by side would otherwise share a work folder.
+    return cvtest::Run(args, {"HOME=" + home.string(), "TMPDIR=" + dir.path().string()});
   }
 };
 
