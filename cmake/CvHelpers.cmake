@@ -12,6 +12,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CV_BUILD_FUZZ)
   # Instrument the libraries for coverage so the fuzzers can steer; links without the
   # fuzzer main, so tests and programs are unaffected.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Without AddressSanitizer nothing else brings the coverage runtime into the link.
+  add_link_options(-fsanitize=fuzzer-no-link)
 else()
   set(CV_LIBFUZZER OFF)
 endif()
