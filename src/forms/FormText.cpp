@@ -88,30 +88,47 @@ class Lexer {
   std::vector<uint8_t> ReadBinary(int openLine) {
     size_t close = s_.find('}', pos_);
     if (close == std::string_view::npos) Fail(openLine, "binary data without closing '}'");
-    std::vector<uint8_t> out;
-    out.reserve((close - pos_) / 2);
+    // Room for the most bytes there can be, written through a pointer; two digits in a row
+    // (nearly all of them) take the fast path.
+    std::vector<uint8_t> out((close - pos_) / 2);
+    uint8_t* o = out.data();
     int pending = -1;
     const char* p = s_.data() + pos_;
     const char* end = s_.data() + close;
-    for (; p < end; ++p) {
-      int v = HexValue(*p);
+    while (p < end) {
+      if (pending < 0 && end - p >= 2) {
+        const int hi = HexValue(p[0]);
+        const int lo = HexValue(p[1]);
+        if ((hi | lo) >= 0) {
+          *o++ = static_cast<uint8_t>(hi * 16 + lo);
+          p += 2;
+          continue;
+        }
+      }
+      const int v = HexValue(*p);
       if (v < 0) {
         char c = *p;
         if (c == '\n') {
           ++line_;
+          ++p;
           continue;
         }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+          ++p;
+          continue;
+        }
         pos_ = size_t(p - s_.data());
         Fail(line_, std::string("invalid character '") + c + "' in binary data");
       }
       if (pending < 0) {
         pending = v;
       } else {
-        out.push_back(static_cast<uint8_t>(pending * 16 + v));
+        *o++ = static_cast<uint8_t>(pending * 16 + v);
         pending = -1;
       }
+      ++p;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     pos_ = close + 1;
     if (pending >= 0) Fail(line_, "odd number of hexadecimal digits in binary data");
     return out;
@@ -418,14 +435,8 @@ class Parser {
   }
 
   static bool IsUtf8Text(std::string_view text) {
-    bool beyondAscii = false;
-    for (char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        beyondAscii = true;
-        break;
-      }
-    }
-    return beyondAscii && IsValidUtf8(text);
+    const size_t first = FirstNonAscii(text);
+    return first < text.size() && IsValidUtf8(text.substr(first));
   }
 
   Lexer lex_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <iconv.h>
 
@@ -377,9 +378,23 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
   return n;
 }
 
+size_t FirstNonAscii(std::string_view text) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & kHighBits) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  }
+  return text.size();
+}
+
 bool IsValidUtf8(std::string_view text) {
   char32_t cp;
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = FirstNonAscii(text); i < text.size();) {
     const size_t n = DecodeUtf8(text, i, cp);
     if (n == 0) return false;
     i += n;

@@ -40,6 +40,9 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint);
 // True when the whole of `text` is well-formed UTF-8 (the empty text is).
 bool IsValidUtf8(std::string_view text);
+// The index of the first byte of `text` at or above 0x80, or `text.size()` when it is all ASCII.
+// Reads a word at a time: form texts are mostly long ASCII runs of hexadecimal picture data.
+size_t FirstNonAscii(std::string_view text);
 // Appends the UTF-8 form of `codePoint`; a surrogate or a value past U+10FFFF is written as
 // U+FFFD, so the result is always well-formed.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -55,6 +55,8 @@ TEST(FormText, CompoundValues) {
   FormValue bin = ParseValue("Glyph.Data = {\n  0A0b\n  FF00}");
   ASSERT_EQ(bin.kind, Kind::Binary);
   EXPECT_EQ(bin.bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0xFF, 0x00}));
+  // Digit pairs split by a space and by a line break.
+  EXPECT_EQ(ParseValue("Glyph.Data = {0 A0\n B0F\n}").bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0x0F}));
 
   FormValue list = ParseValue("Lines.Strings = (\n  'one'\n  'two' +\n  ' more'\n  '')");
   ASSERT_EQ(list.kind, Kind::List);

@@ -183,6 +183,22 @@ TEST(Text, IsValidUtf8LooksAtTheWholeText) {
   EXPECT_FALSE(IsValidUtf8("ok\xed\xa0\x80ok"));   // a surrogate inside
 }
 
+// The word-at-a-time scan must find a high byte at every offset within and across words,
+// including the tail shorter than a word.
+TEST(Text, FirstNonAsciiFindsTheFirstHighByteAtEveryOffset) {
+  for (size_t size : {0u, 1u, 7u, 8u, 9u, 16u, 23u}) {
+    const std::string ascii(size, 'a');
+    EXPECT_EQ(FirstNonAscii(ascii), size);
+    for (size_t at = 0; at < size; ++at) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      if (at + 1 < size) text[size - 1] = '\xff';  // a later high byte must not win
+      EXPECT_EQ(FirstNonAscii(text), at) << "size " << size << " at " << at;
+    }
+  }
+  EXPECT_FALSE(IsValidUtf8(std::string(20, 'a') + "\xc3"));  // cut sequence after a long ASCII run
+}
+
 TEST(Text, AppendUtf8RoundTripsEveryLengthAndReplacesWhatIsNoCodePoint) {
   struct Case {
     char32_t codePoint;
