@@ -15,7 +15,10 @@
 
 namespace {
 
+// The process's one application object, which the browsing benchmarks may have made first:
+// a second one would take over and break the first.
 QApplication& App() {
+  if (auto* existing = qobject_cast<QApplication*>(QApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "cvbench";
   static char* argv[] = {name, nullptr};
