@@ -159,10 +159,10 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   music_->setDragDropMode(QAbstractItemView::InternalMove);
   music_->setMaximumHeight(fontMetrics().lineSpacing() * 5);
   auto* addMusic = Button(tr("A&dd…"), "addMusic");
-  auto* removeMusic = Button(tr("Re&move"), "removeMusic");
+  removeMusic_ = Button(tr("Re&move"), "removeMusic");
   auto* musicButtons = new QVBoxLayout;
   musicButtons->addWidget(addMusic);
-  musicButtons->addWidget(removeMusic);
+  musicButtons->addWidget(removeMusic_);
   musicButtons->addStretch();
   auto* musicRow = new QHBoxLayout;
   musicRow->addWidget(music_, 1);
@@ -256,9 +256,11 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
                                                             tr("Music (*.wav *.ogg *.mp3 *.mid *.midi *.flac)"));
     SetMusicFiles(MusicFiles() + files);
   });
-  connect(removeMusic, &QPushButton::clicked, this, [this] {
+  connect(removeMusic_, &QPushButton::clicked, this, [this] {
     for (QListWidgetItem* item : music_->selectedItems()) delete item;
+    UpdateButtons();
   });
+  connect(music_, &QListWidget::itemSelectionChanged, this, &MakeScreensaverDialog::UpdateButtons);
   connect(chooseForm, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseForm);
   connect(formFile_, &QLineEdit::textEdited, this, [this] { ownForms_->setChecked(true); });
   connect(chooseOutput, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseOutput);
@@ -337,6 +339,7 @@ void MakeScreensaverDialog::SetFormFile(const QString& path) {
 void MakeScreensaverDialog::UpdateButtons() {
   const bool selected = !pictures_->selectedItems().isEmpty();
   remove_->setEnabled(selected);
+  removeMusic_->setEnabled(!music_->selectedItems().isEmpty());
   up_->setEnabled(selected && pictures_->currentRow() > 0);
   down_->setEnabled(selected && pictures_->currentRow() + 1 < pictures_->count());
   make_->setEnabled(pictures_->count() > 0 && !output_->text().trimmed().isEmpty());

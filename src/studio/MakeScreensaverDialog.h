@@ -75,6 +75,7 @@ class MakeScreensaverDialog : public QDialog {
   QComboBox* size_ = nullptr;
   QComboBox* speed_ = nullptr;
   QListWidget* music_ = nullptr;
+  QPushButton* removeMusic_ = nullptr;
   QRadioButton* standardForms_ = nullptr;
   QRadioButton* ownForms_ = nullptr;
   QLineEdit* formFile_ = nullptr;

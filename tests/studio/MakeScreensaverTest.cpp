@@ -146,6 +146,41 @@ TEST_F(MakeScreensaverTest, TheFieldsBecomeTheScreensaversSettingsAndList) {
   EXPECT_NE(files.at("CVGUI.cvu").find("MainWindow"), std::string::npos);
 }
 
+// Remove, Move Up and Move Down act on the selected entry: with none selected, or where the
+// move has nowhere to go, the button is off; removing the selected entry turns Remove off again.
+TEST_F(MakeScreensaverTest, ListButtonsFollowTheSelection) {
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(meadow_)});
+  dialog_.SetMusicFiles({QString::fromStdString(dir_.file("tune.wav")), QString::fromStdString(dir_.file("pond.wav"))});
+  struct Case {
+    const char* list;
+    const char* remove;
+  };
+  for (const Case c : {Case{"pictureList", "removePictures"}, Case{"musicList", "removeMusic"}}) {
+    SCOPED_TRACE(c.list);
+    auto* list = Find<QListWidget>(c.list);
+    auto* remove = Find<QPushButton>(c.remove);
+    list->clearSelection();
+    EXPECT_FALSE(remove->isEnabled()) << "nothing is selected";
+    list->setCurrentRow(1);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(list->count(), 1);
+    list->clearSelection();
+    EXPECT_FALSE(remove->isEnabled());
+  }
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(meadow_), QString::fromStdString(sky_)});
+  auto* list = Find<QListWidget>("pictureList");
+  const struct {
+    int row;
+    bool up, down;
+  } moves[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+  for (const auto& m : moves) {
+    list->setCurrentRow(m.row);
+    EXPECT_EQ(Find<QPushButton>("moveUp")->isEnabled(), m.up) << "row " << m.row;
+    EXPECT_EQ(Find<QPushButton>("moveDown")->isEnabled(), m.down) << "row " << m.row;
+  }
+}
+
 TEST_F(MakeScreensaverTest, TheAuthorsFormFileIsCarried) {
   const std::string form = (cvtest::SourceDir() / "tools" / "demo" / "Demo.cvu").string();
   dialog_.SetPictures({QString::fromStdString(meadow_)});

@@ -130,7 +130,8 @@ TEST_P(StudioRoundTrip, SavedProjectOpensIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, StudioRoundTrip,
                          testing::Values(PictureCase{"lake.jpg", true}, PictureCase{"lake.bmp", false},
-                                         PictureCase{"lake.gif", false}, PictureCase{"lake.png", false}),
+                                         PictureCase{"lake.gif", false}, PictureCase{"lake.png", false},
+                                         PictureCase{"lake.webp", false}),
                          [](const auto& info) { return std::string(info.param.name).substr(5); });
 
 TEST(StudioDocument, ProjectSavedWithoutEditsKeepsItsBytes) {

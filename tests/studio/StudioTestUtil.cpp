@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
+
+#include <webp/encode.h>
 
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
@@ -29,6 +32,17 @@ std::string WritePicture(const cvtest::TempDir& dir, const std::string& name, co
   else if (name.ends_with(".bmp")) cv::SaveBmpFile(path, picture);
   else if (name.ends_with(".gif")) cvtest::WriteFile(path, cv::EncodeGif(picture));
   else if (name.ends_with(".png")) cv::SavePngFile(path, picture);
+  else if (name.ends_with(".webp")) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x)
+        for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(picture.Pixel(x, y) >> shift));
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGB(rgb.data(), picture.Width(), picture.Height(), picture.Width() * 3, &out);
+    if (size == 0) throw std::runtime_error("WebP encoder failed for " + name);
+    cvtest::WriteFile(path, std::vector<uint8_t>(out, out + size));
+    WebPFree(out);
+  }
   else throw std::invalid_argument("no writer for " + name);
   return path;
 }
