@@ -1,4 +1,4 @@
-// The desktop entry of cvstudio: valid as desktop-file-validate reads the specification, it
+// The desktop entry of cvstudio: desktop-file-validate accepts it, it
 // starts cvstudio with the chosen file, and offers it for picture projects, a type the
 // project's own file type definitions declare.
 #include <gtest/gtest.h>
