@@ -95,6 +95,9 @@ endif()
 install(FILES ${CV_DATA_DIR}/cvsaver.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CV_DATA_DIR}/cvsaver.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 install(FILES ${CV_DATA_DIR}/cvsaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+if(TARGET cvstudio)
+  install(FILES ${CV_DATA_DIR}/cvstudio.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 install(FILES ${CV_DATA_DIR}/completions/cvtool ${CV_DATA_DIR}/completions/cvsaver
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 

@@ -189,6 +189,65 @@ std::pair<int, int> WaterRenderer::ChangedRows() const {
   return {first, last};
 }
 
+void WaterRenderer::MaskChanged(int top, int bottom) {
+  if (!PictureUnchanged()) return;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_ - 1);
+  if (top > bottom) return;
+  const Bitmap32& mask = project_->RegionMask;
+  const size_t w = static_cast<size_t>(width_);
+  for (int r = top; r <= bottom; ++r) {
+    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    std::fill(lm, lm + w, int8_t{-1});
+    if (r >= mask.Height()) continue;
+    const uint32_t* m = mask.Row(r);
+    const int cols = std::min(width_, mask.Width());
+    for (int c = 0; c < cols; ++c) {
+      const int code = RegionCodeOf(m[c]);
+      if (code != 0) lm[c] = static_cast<int8_t>(code - 1);
+    }
+  }
+  // The runs of the rows above and below are moved over as they are; the changed rows get
+  // new ones, and the index of the rows below shifts by the difference in count.
+  const size_t first = static_cast<size_t>(top) * 4, after = static_cast<size_t>(bottom + 1) * 4;
+  runsScratch_.assign(runs_.begin(), runs_.begin() + runIndex_[first]);
+  for (int r = top; r <= bottom; ++r) {
+    const int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    for (int L = 0; L < 4; ++L) {
+      runIndex_[static_cast<size_t>(r) * 4 + static_cast<size_t>(L)] = static_cast<uint32_t>(runsScratch_.size());
+      for (int c = 0; c < width_;) {
+        if (lm[c] != L) { ++c; continue; }
+        const int start = c;
+        while (c < width_ && lm[c] == L) ++c;
+        runsScratch_.push_back({start, c});
+      }
+    }
+  }
+  const uint32_t oldAfter = runIndex_[after];
+  const uint32_t newAfter = static_cast<uint32_t>(runsScratch_.size());
+  runsScratch_.insert(runsScratch_.end(), runs_.begin() + oldAfter, runs_.end());
+  for (size_t i = after; i < runIndex_.size(); ++i) runIndex_[i] = runIndex_[i] - oldAfter + newAfter;
+  runs_.swap(runsScratch_);
+
+  // Frames drew the changed rows, and through the row shifts up to the largest shift above
+  // them, from the old layers; those rows show the still picture again until the new layers
+  // draw them.
+  const int32_t shift = std::max({jitterMax_[0], jitterMax_[1], jitterMax_[2], jitterMax_[3]});
+  const int from = std::max(0, top - shift);
+  output_.DrawRect(0, from, project_->Picture, 0, from, width_, bottom - from + 1);
+
+  topRow_.fill(kNoRow);
+  bottomRow_.fill(0);
+  for (int r = 0; r < height_; ++r) {
+    for (size_t L = 0; L < 4; ++L) {
+      const size_t at = static_cast<size_t>(r) * 4 + L;
+      if (runIndex_[at] == runIndex_[at + 1]) continue;
+      topRow_[L] = std::min(topRow_[L], r);
+      bottomRow_[L] = std::max(bottomRow_[L], r);
+    }
+  }
+}
+
 void WaterRenderer::RestoreStill() {
   if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);
 }

@@ -51,6 +51,16 @@ class WaterRenderer {
   // Copies the still picture over Output.
   void RestoreStill();
 
+  // For an editor that changes the project while it is shown. The region mask's rows top to
+  // bottom changed: their layer map and runs, and the layers' row ranges, are made anew from
+  // the mask, and Output shows the still picture again on those rows and on the rows above
+  // them that the row shifts reach; the phases, the row shifts and the weather stay, so the
+  // water goes on where it was. Allocates only when the rows hold more runs than before.
+  // Does nothing before the tables of the current picture are built.
+  void MaskChanged(int top, int bottom);
+  // The animation speed in percent, from the next frame on (Start copies the project's).
+  void SetSpeed(int32_t percent) { speed_ = percent; }
+
   // The started project's picture (nullptr before Start).
   const Bitmap32* Picture() const;
   const Bitmap32& Output() const { return output_; }
@@ -128,6 +138,7 @@ class WaterRenderer {
   std::vector<int8_t> layerMap_;          // height x width, layer 0..3 or -1
   std::vector<Run> runs_;                 // runs of one layer per row, by row, layer, column
   std::vector<uint32_t> runIndex_;        // first run of (row, layer) at row * 4 + layer
+  std::vector<Run> runsScratch_;          // MaskChanged builds the new runs here
   std::vector<int32_t> jitter_;           // 4 x width row shifts
   std::vector<uint8_t> jitter8_;          // the same, as bytes, for layers with narrow shifts
   std::array<bool, 4> hasJitter_{};       // some column of the layer is shifted

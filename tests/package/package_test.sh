@@ -58,11 +58,11 @@ done
 # ---- Contents -------------------------------------------------------------------------------
 dpkg-deb -c "$DEB" >"$WORK/contents.txt"
 for path in \
-    ./usr/bin/cvsaver ./usr/bin/cvtool \
-    ./usr/share/man/man1/cvsaver.1.gz ./usr/share/man/man1/cvtool.1.gz \
+    ./usr/bin/cvsaver ./usr/bin/cvtool ./usr/bin/cvstudio \
+    ./usr/share/man/man1/cvsaver.1.gz ./usr/share/man/man1/cvtool.1.gz ./usr/share/man/man1/cvstudio.1.gz \
     ./usr/share/mime/packages/cvsaver.xml \
     ./usr/share/thumbnailers/cvsaver.thumbnailer \
-    ./usr/share/applications/cvsaver.desktop \
+    ./usr/share/applications/cvsaver.desktop ./usr/share/applications/cvstudio.desktop \
     ./usr/libexec/xscreensaver/cvsaver-demo \
     ./usr/share/xscreensaver/config/cvsaver-demo.xml \
     ./usr/share/cvsaver/Demo.scr \

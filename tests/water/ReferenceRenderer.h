@@ -3,6 +3,7 @@
 // drawn from a generator seeded like the renderer's, in the same order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,28 @@ class ReferenceRenderer {
     }
   }
 
+  // The mask's rows top..bottom changed: the layer map and the row ranges are made anew from
+  // the whole mask, and Output's rows from top minus the largest row shift down to bottom
+  // show the still picture.
+  void MaskChanged(int top, int bottom) {
+    const cv::Bitmap32& mask = project_->RegionMask;
+    top_.fill(50000);
+    bottom_.fill(0);
+    for (int r = 0; r < h_; ++r)
+      for (int c = 0; c < w_; ++c) {
+        const int code = (r < mask.Height() && c < mask.Width()) ? cv::RegionCodeOf(mask.Pixel(c, r)) : 0;
+        if (code > 0) {
+          if (r <= top_[code - 1]) top_[code - 1] = r;
+          if (r >= bottom_[code - 1]) bottom_[code - 1] = r;
+        }
+        Map(r, c) = code - 1;
+      }
+    int32_t shift = 0;
+    for (int L = 0; L < 4; ++L)
+      for (int32_t j : jitter_[L]) shift = std::max(shift, j);
+    for (int r = std::max(0, top - shift); r <= std::min(bottom, h_ - 1); ++r)
+      for (int c = 0; c < w_; ++c) Output.SetPixel(c, r, project_->Picture.Pixel(c, r));
+  }
   int64_t Phase(int L) const { return phase_[L]; }
   cv::Bitmap32 Output;
 

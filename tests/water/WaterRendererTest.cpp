@@ -110,6 +110,45 @@ TEST(WaveGenerator, MatchesReferenceOnRandomScenes) {
   EXPECT_TRUE(phaseWasBounded) << "no scene moved a phase back; the bound was not exercised";
 }
 
+// An editor paints the mask while the water runs: after each change of some rows the renderer
+// goes on exactly as the reference does with its whole layer map made anew, phases and row
+// shifts kept; an erased part shows the still picture again.
+TEST(WaveGenerator, MaskChangedWhileRunningMatchesReference) {
+  std::mt19937 rng(77031);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int scene = 0; scene < 40; ++scene) {
+    PictureProject project;
+    RandomScene(rng, project, pick(8, 60), pick(6, 50));
+    const uint64_t seed = rng();
+    WaterRenderer gen;
+    gen.SetSeed(seed);
+    project.Weather.Kind = kWeatherNone;
+    gen.Start(project);
+    cvtest::ReferenceRenderer ref;
+    ref.Reset(project, seed);
+    Bitmap32& mask = project.RegionMask;
+    for (int edit = 0; edit < 6; ++edit) {
+      for (int frame = 0; frame < 3; ++frame) {
+        gen.NextFrame();
+        ref.NextFrame();
+      }
+      // A band of rows painted with one code (0 erases), part of it beyond the mask sometimes.
+      const int top = pick(-2, mask.Height() - 1), bottom = std::min(top + pick(0, 8), mask.Height() + 1);
+      const int x0 = pick(0, mask.Width() - 1), x1 = pick(x0, mask.Width() - 1);
+      const uint32_t v = RegionPixelOf(pick(0, 4));
+      for (int y = std::max(top, 0); y <= std::min(bottom, mask.Height() - 1); ++y)
+        for (int x = x0; x <= x1; ++x) mask.SetPixel(x, y, v);
+      gen.MaskChanged(top, bottom);
+      ref.MaskChanged(top, bottom);
+      const std::string where = "scene " + std::to_string(scene) + " edit " + std::to_string(edit);
+      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " right after the change";
+      gen.NextFrame();
+      ref.NextFrame();
+      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where;
+    }
+  }
+}
+
 TEST(WaveGenerator, PhaseStaysBoundedOverLongRuns) {
   PictureProject project;
   project.Picture.SetSize(8, 8);

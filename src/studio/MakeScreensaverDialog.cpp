@@ -1,0 +1,429 @@
+#include "studio/MakeScreensaverDialog.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/ControlSupport.h"
+#include "image/PictureFormats.h"
+#include "picture/PictureProject.h"
+#include "picture/SpeedTable.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "studio/FullScreenPreview.h"
+#include "studio/StudioDocument.h"
+
+namespace cv::studio {
+namespace {
+
+constexpr int kIconWidth = 64, kIconHeight = 48;
+
+QIcon PictureIcon(const QString& path) {
+  Bitmap32 thumb;
+  try {
+    if (IsProjectFile(path.toStdString())) {
+      PictureProject p;
+      p.LoadHeader(path.toStdString());
+      thumb = std::move(p.Thumbnail);
+    } else {
+      thumb = DecodePictureAtLeast(path.toStdString(), kIconWidth, kIconHeight);
+    }
+  } catch (const std::exception&) {
+    return {};  // the pack reports a file it cannot read; the list only lacks its picture
+  }
+  if (thumb.Empty()) return {};
+  return QIcon(QPixmap::fromImage(controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio,
+                                                                      Qt::SmoothTransformation)));
+}
+
+// The water sound a project names, when the sound file lies beside it.
+std::string SoundBeside(const std::string& project) {
+  try {
+    ProjectFileReader reader;
+    reader.LoadAll(project);
+    // Looked up as the runtime does: by the file name part of the stored name.
+    const std::string name = FileNamePart(reader.SoundFile);
+    if (name.empty()) return {};
+    const QFileInfo info(QString::fromStdString(project));
+    const QString sound = info.absoluteDir().filePath(QString::fromStdString(name));
+    return QFileInfo(sound).isFile() ? sound.toStdString() : std::string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
+QPushButton* Button(const QString& text, const char* name) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("makeScreensaverDialog");
+  setWindowTitle(tr("Make Screensaver"));
+
+  // ---- Pictures --------------------------------------------------------------------------
+  pictures_ = new QListWidget;
+  pictures_->setObjectName("pictureList");
+  pictures_->setIconSize(QSize(kIconWidth, kIconHeight));
+  pictures_->setDragDropMode(QAbstractItemView::InternalMove);
+  pictures_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  pictures_->setToolTip(tr("The pictures in the order of the show; drag them to reorder"));
+  auto* add = Button(tr("&Add…"), "addPictures");
+  auto* addFolder = Button(tr("Add &Folder…"), "addFolder");
+  remove_ = Button(tr("&Remove"), "removePictures");
+  up_ = Button(tr("Move &Up"), "moveUp");
+  down_ = Button(tr("Move &Down"), "moveDown");
+  auto* listButtons = new QVBoxLayout;
+  for (QPushButton* b : {add, addFolder, remove_, up_, down_}) listButtons->addWidget(b);
+  listButtons->addStretch();
+  auto* pictureRow = new QHBoxLayout;
+  pictureRow->addWidget(pictures_, 1);
+  pictureRow->addLayout(listButtons);
+  auto* pictureBox = new QGroupBox(tr("Pictures"));
+  pictureBox->setLayout(pictureRow);
+
+  // ---- Product ------------------------------------------------------------------------------
+  productName_ = new QLineEdit;
+  productName_->setObjectName("productName");
+  publisher_ = new QLineEdit;
+  publisher_->setObjectName("publisher");
+  website_ = new QLineEdit;
+  website_->setObjectName("website");
+  website_->setPlaceholderText(tr("https://…"));
+  auto* productForm = new QFormLayout;
+  productForm->addRow(tr("&Name:"), productName_);
+  productForm->addRow(tr("&Publisher:"), publisher_);
+  productForm->addRow(tr("&Web site:"), website_);
+  auto* productBox = new QGroupBox(tr("Screensaver"));
+  productBox->setLayout(productForm);
+
+  // ---- Show ---------------------------------------------------------------------------------
+  duration_ = new QSpinBox;
+  duration_->setObjectName("duration");
+  duration_->setRange(1, 3600);
+  duration_->setValue(10);
+  duration_->setSuffix(tr(" s"));
+  transition_ = new QCheckBox(tr("&Fade from picture to picture"));
+  transition_->setObjectName("transition");
+  transition_->setChecked(true);
+  order_ = new QComboBox;
+  order_->setObjectName("order");
+  order_->addItem(tr("In list order"), 1);
+  order_->addItem(tr("Random"), 0);
+  size_ = new QComboBox;
+  size_->setObjectName("size");
+  size_->addItem(tr("Fit the screen, keeping proportions"), 2);
+  size_->addItem(tr("Stretch to the screen"), 1);
+  size_->addItem(tr("Original size"), 0);
+  speed_ = new QComboBox;
+  speed_->setObjectName("speed");
+  for (int32_t v : SpeedTable) speed_->addItem(tr("%1 %").arg(v), v);
+  speed_->setCurrentIndex(kDefaultSpeedIndex);
+  auto* showForm = new QFormLayout;
+  showForm->addRow(tr("&Duration:"), duration_);
+  showForm->addRow(QString(), transition_);
+  showForm->addRow(tr("&Order:"), order_);
+  showForm->addRow(tr("&Size:"), size_);
+  showForm->addRow(tr("Water s&peed:"), speed_);
+  auto* showBox = new QGroupBox(tr("Show"));
+  showBox->setLayout(showForm);
+
+  // ---- Music ------------------------------------------------------------------------------------
+  music_ = new QListWidget;
+  music_->setObjectName("musicList");
+  music_->setDragDropMode(QAbstractItemView::InternalMove);
+  music_->setMaximumHeight(fontMetrics().lineSpacing() * 5);
+  auto* addMusic = Button(tr("A&dd…"), "addMusic");
+  removeMusic_ = Button(tr("Re&move"), "removeMusic");
+  auto* musicButtons = new QVBoxLayout;
+  musicButtons->addWidget(addMusic);
+  musicButtons->addWidget(removeMusic_);
+  musicButtons->addStretch();
+  auto* musicRow = new QHBoxLayout;
+  musicRow->addWidget(music_, 1);
+  musicRow->addLayout(musicButtons);
+  auto* musicBox = new QGroupBox(tr("Music"));
+  musicBox->setLayout(musicRow);
+
+  // ---- Configuration windows ------------------------------------------------------------------
+  standardForms_ = new QRadioButton(tr("S&tandard windows"));
+  standardForms_->setObjectName("standardForms");
+  standardForms_->setChecked(true);
+  ownForms_ = new QRadioButton(tr("From a form definition &file:"));
+  ownForms_->setObjectName("ownForms");
+  formFile_ = new QLineEdit;
+  formFile_->setObjectName("formFile");
+  auto* chooseForm = new QToolButton;
+  chooseForm->setText(tr("…"));
+  auto* formRow = new QHBoxLayout;
+  formRow->addWidget(ownForms_);
+  formRow->addWidget(formFile_, 1);
+  formRow->addWidget(chooseForm);
+  auto* formsLayout = new QVBoxLayout;
+  formsLayout->addWidget(standardForms_);
+  formsLayout->addLayout(formRow);
+  auto* formsBox = new QGroupBox(tr("Configuration Windows"));
+  formsBox->setLayout(formsLayout);
+
+  // ---- Output -----------------------------------------------------------------------------------
+  output_ = new QLineEdit;
+  output_->setObjectName("output");
+  auto* chooseOutput = new QToolButton;
+  chooseOutput->setText(tr("…"));
+  auto* outputRow = new QHBoxLayout;
+  auto* outputLabel = new QLabel(tr("Save &as:"));
+  outputLabel->setBuddy(output_);
+  outputRow->addWidget(outputLabel);
+  outputRow->addWidget(output_, 1);
+  outputRow->addWidget(chooseOutput);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+  make_ = buttons->addButton(tr("&Make"), QDialogButtonBox::AcceptRole);
+  make_->setObjectName("make");
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(productBox);
+  right->addWidget(showBox);
+  right->addStretch();
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->addWidget(pictureBox, 1);
+  left->addWidget(musicBox);
+  columns->addLayout(left, 3);
+  columns->addLayout(right, 2);
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(columns, 1);
+  outer->addWidget(formsBox);
+  outer->addLayout(outputRow);
+  outer->addWidget(buttons);
+
+  // Enter makes the screensaver; the button becomes the dialog's default once it is in it.
+  make_->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(add, &QPushButton::clicked, this, [this] {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Add Pictures"), QString(),
+        tr("Pictures and projects (*.cvp *.jpg *.jpeg *.bmp *.gif *.png *.webp);;All files (*)"));
+    AddPictures(files);
+  });
+  connect(addFolder, &QPushButton::clicked, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Add Folder"));
+    if (!folder.isEmpty()) AddFolder(folder);
+  });
+  connect(remove_, &QPushButton::clicked, this, [this] {
+    for (QListWidgetItem* item : pictures_->selectedItems()) delete item;
+    UpdateButtons();
+  });
+  auto move = [this](int by) {
+    const int row = pictures_->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= pictures_->count()) return;
+    QListWidgetItem* item = pictures_->takeItem(row);
+    pictures_->insertItem(to, item);
+    pictures_->setCurrentRow(to);
+  };
+  connect(up_, &QPushButton::clicked, this, [move] { move(-1); });
+  connect(down_, &QPushButton::clicked, this, [move] { move(1); });
+  connect(pictures_, &QListWidget::itemSelectionChanged, this, &MakeScreensaverDialog::UpdateButtons);
+  connect(addMusic, &QPushButton::clicked, this, [this] {
+    const QStringList files = QFileDialog::getOpenFileNames(this, tr("Add Music"), QString(),
+                                                            tr("Music (*.wav *.ogg *.mp3 *.mid *.midi *.flac)"));
+    SetMusicFiles(MusicFiles() + files);
+  });
+  connect(removeMusic_, &QPushButton::clicked, this, [this] {
+    for (QListWidgetItem* item : music_->selectedItems()) delete item;
+    UpdateButtons();
+  });
+  connect(music_, &QListWidget::itemSelectionChanged, this, &MakeScreensaverDialog::UpdateButtons);
+  connect(chooseForm, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseForm);
+  connect(formFile_, &QLineEdit::textEdited, this, [this] { ownForms_->setChecked(true); });
+  connect(chooseOutput, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseOutput);
+  connect(output_, &QLineEdit::textChanged, this, &MakeScreensaverDialog::UpdateButtons);
+  resize(820, 620);
+  UpdateButtons();
+}
+
+QStringList MakeScreensaverDialog::Pictures() const {
+  QStringList paths;
+  for (int i = 0; i < pictures_->count(); ++i) paths << pictures_->item(i)->data(Qt::UserRole).toString();
+  return paths;
+}
+
+void MakeScreensaverDialog::SetPictures(const QStringList& paths) {
+  pictures_->clear();
+  AddPictures(paths);
+}
+
+void MakeScreensaverDialog::AddPictures(const QStringList& paths) {
+  for (const QString& path : paths) {
+    auto* item = new QListWidgetItem(PictureIcon(path), QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, QFileInfo(path).absoluteFilePath());
+    item->setToolTip(QDir::toNativeSeparators(path));
+    pictures_->addItem(item);
+  }
+  UpdateButtons();
+}
+
+void MakeScreensaverDialog::AddFolder(const QString& folder) {
+  FolderContents contents;
+  try {
+    contents = ScanFolder(folder.toStdString());
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+    return;
+  }
+  QStringList pictures, music;
+  for (const std::string& p : contents.pictures) pictures << QString::fromStdString(p);
+  for (const std::string& m : contents.music) music << QString::fromStdString(m);
+  AddPictures(pictures);
+  SetMusicFiles(MusicFiles() + music);
+  if (productName_->text().trimmed().isEmpty()) productName_->setText(QString::fromStdString(contents.name));
+}
+
+QStringList MakeScreensaverDialog::MusicFiles() const {
+  QStringList paths;
+  for (int i = 0; i < music_->count(); ++i) paths << music_->item(i)->data(Qt::UserRole).toString();
+  return paths;
+}
+
+void MakeScreensaverDialog::SetMusicFiles(const QStringList& paths) {
+  music_->clear();
+  for (const QString& path : paths) {
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, QFileInfo(path).absoluteFilePath());
+    item->setToolTip(QDir::toNativeSeparators(path));
+    music_->addItem(item);
+  }
+}
+
+void MakeScreensaverDialog::SetProductName(const QString& name) { productName_->setText(name); }
+
+void MakeScreensaverDialog::SetSpeed(int percent) {
+  const int index = speed_->findData(percent);
+  if (index >= 0) speed_->setCurrentIndex(index);
+}
+
+void MakeScreensaverDialog::SetOutput(const QString& path) { output_->setText(path); }
+
+void MakeScreensaverDialog::SetFormFile(const QString& path) {
+  formFile_->setText(path);
+  (path.isEmpty() ? standardForms_ : ownForms_)->setChecked(true);
+}
+
+void MakeScreensaverDialog::UpdateButtons() {
+  const bool selected = !pictures_->selectedItems().isEmpty();
+  remove_->setEnabled(selected);
+  removeMusic_->setEnabled(!music_->selectedItems().isEmpty());
+  up_->setEnabled(selected && pictures_->currentRow() > 0);
+  down_->setEnabled(selected && pictures_->currentRow() + 1 < pictures_->count());
+  make_->setEnabled(pictures_->count() > 0 && !output_->text().trimmed().isEmpty());
+}
+
+void MakeScreensaverDialog::ChooseOutput() {
+  QString file = QFileDialog::getSaveFileName(this, tr("Save Screensaver"), output_->text(), tr("Screensavers (*.scr)"));
+  if (file.isEmpty()) return;
+  if (QFileInfo(file).suffix().isEmpty()) file += ".scr";
+  output_->setText(file);
+}
+
+void MakeScreensaverDialog::ChooseForm() {
+  const QString file = QFileDialog::getOpenFileName(this, tr("Form Definition File"), formFile_->text(),
+                                                    tr("Form definition files (*.cvu);;All files (*)"));
+  if (!file.isEmpty()) SetFormFile(file);
+}
+
+PackRequest MakeScreensaverDialog::Request() const {
+  FolderContents contents;
+  contents.name = productName_->text().trimmed().toStdString();
+  for (const QString& p : Pictures()) contents.pictures.push_back(p.toStdString());
+  for (const QString& m : MusicFiles()) contents.music.push_back(m.toStdString());
+  ProductSettings s = SlideshowSettings(contents);
+  s.Publisher = publisher_->text().trimmed().toStdString();
+  s.Website = website_->text().trimmed().toStdString();
+  s.Duration = duration_->value();
+  s.Transition = transition_->isChecked();
+  s.ShowImageMode = order_->currentData().toInt();
+  const int size = size_->currentData().toInt();
+  s.Stretch = size != 0;
+  s.Proportional = size == 2;
+  s.Speed = speed_->currentData().toInt();
+  s.Sound = true;
+
+  PackRequest request;
+  request.pictures = contents.pictures;
+  request.extras = contents.music;
+  std::set<std::string> sounds;
+  for (const std::string& p : contents.pictures) {
+    if (!IsProjectFile(p)) continue;
+    const std::string sound = SoundBeside(p);
+    // Several projects may share one sound; it travels once.
+    if (!sound.empty() && sounds.insert(Lower(QFileInfo(QString::fromStdString(sound)).fileName().toStdString())).second)
+      request.extras.push_back(sound);
+  }
+  request.settingsText = SettingsText(s);
+  if (ownForms_->isChecked()) request.formFile = formFile_->text().trimmed().toStdString();
+  request.output = output_->text().trimmed().toStdString();
+  request.engine = engine_.empty() ? FindEngine() : engine_;
+  return request;
+}
+
+bool MakeScreensaverDialog::Make() {
+  if (ownForms_->isChecked() && formFile_->text().trimmed().isEmpty()) {
+    QMessageBox::warning(this, windowTitle(), tr("Choose the form definition file of the configuration windows."));
+    return false;
+  }
+  const PackRequest request = Request();
+  if (request.engine.empty()) {
+    QMessageBox::warning(this, windowTitle(), tr("The screensaver engine cvsaver was not found beside cvstudio."));
+    return false;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    PackScreensaver(request);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(e.what()));
+    return false;
+  }
+  QApplication::restoreOverrideCursor();
+  return true;
+}
+
+void MakeScreensaverDialog::accept() {
+  if (!Make()) return;
+  const QString out = QString::fromStdString(Request().output);
+  QMessageBox::information(
+      this, tr("Screensaver Ready"),
+      tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
+         "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
+          .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()));
+  QDialog::accept();
+}
+
+}  // namespace cv::studio

@@ -1,0 +1,86 @@
+// "Make Screensaver…": the pictures of the show (projects and plain pictures, in an order the
+// author arranges), the product's name, publisher and web site, how the show runs (duration,
+// transition, order, size, speed), its music, and its configuration windows (the standard
+// ones or the author's form definition file). Make builds the screensaver with the same
+// code as `cvtool pack`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QStringList>
+
+#include "shell/PackScreensaver.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace cv::studio {
+
+class MakeScreensaverDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit MakeScreensaverDialog(QWidget* parent = nullptr);
+
+  // The show's pictures in order (paths).
+  QStringList Pictures() const;
+  void SetPictures(const QStringList& paths);
+  void AddPictures(const QStringList& paths);
+  // Adds what a folder offers (its pictures and projects, its music) as `cvtool pack
+  // --from-folder` does, and takes its name as the product name when none is set yet.
+  void AddFolder(const QString& folder);
+  QStringList MusicFiles() const;
+  void SetMusicFiles(const QStringList& paths);
+
+  void SetProductName(const QString& name);
+  void SetSpeed(int percent);
+  void SetOutput(const QString& path);
+  // The author's form definition file; empty: the standard windows.
+  void SetFormFile(const QString& path);
+  void SetEngine(const std::string& engine) { engine_ = engine; }
+
+  // What Make would build, from the fields as they are. The settings start from those of a
+  // slideshow of the pictures; the water sounds the projects name travel along when they
+  // lie beside the project.
+  PackRequest Request() const;
+  // Builds the screensaver; shows the error and returns false when it cannot.
+  bool Make();
+
+ protected:
+  void accept() override;
+
+ private:
+  void UpdateButtons();
+  void ChooseOutput();
+  void ChooseForm();
+
+  std::string engine_;
+  QListWidget* pictures_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* up_ = nullptr;
+  QPushButton* down_ = nullptr;
+  QLineEdit* productName_ = nullptr;
+  QLineEdit* publisher_ = nullptr;
+  QLineEdit* website_ = nullptr;
+  QSpinBox* duration_ = nullptr;
+  QCheckBox* transition_ = nullptr;
+  QComboBox* order_ = nullptr;
+  QComboBox* size_ = nullptr;
+  QComboBox* speed_ = nullptr;
+  QListWidget* music_ = nullptr;
+  QPushButton* removeMusic_ = nullptr;
+  QRadioButton* standardForms_ = nullptr;
+  QRadioButton* ownForms_ = nullptr;
+  QLineEdit* formFile_ = nullptr;
+  QLineEdit* output_ = nullptr;
+  QPushButton* make_ = nullptr;
+};
+
+}  // namespace cv::studio

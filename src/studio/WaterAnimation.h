@@ -1,0 +1,121 @@
+// The live water of the studio: the real renderer on the document's project, stepped once per
+// display refresh while a view shows it and it is playing. Edits reach it at once: wave
+// values are read by the renderer every frame; the painted rows of the mask are handed to it
+// before the next frame, the water going on where it was; a new jitter or cycle length
+// starts it over, and a new weather kind or count starts the rain or snow over.
+#pragma once
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QTimer>
+
+#include "image/Bitmap32.h"
+#include "picture/MaskEditing.h"
+
+namespace cv {
+class WaterRenderer;
+}
+
+namespace cv::studio {
+
+class StudioDocument;
+struct ProjectFields;
+
+// Counts the frames shown and reports them once per second.
+class FrameRateMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // out: where to print "fps=<frames> cpu=<percent of one core>" each second (nullptr: nowhere).
+  explicit FrameRateMeter(std::FILE* out = nullptr) : out_(out) {}
+  void SetOutput(std::FILE* out) { out_ = out; }
+  void Frame(Clock::time_point now = Clock::now());
+  // Frames of the last whole second.
+  int LastRate() const { return lastRate_; }
+  uint64_t TotalFrames() const { return total_; }
+
+ private:
+  std::FILE* out_;
+  bool started_ = false;
+  Clock::time_point start_{};
+  int64_t cpuStartUs_ = 0;
+  int frames_ = 0;
+  int lastRate_ = 0;
+  uint64_t total_ = 0;
+};
+
+class WaterAnimation : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WaterAnimation(StudioDocument& doc, QObject* parent = nullptr);
+  ~WaterAnimation() override;
+
+  // The frame to show: the renderer's display frame (water and weather), or the still
+  // picture before the first step. Valid until the next step or project change.
+  const Bitmap32& Frame() const;
+  // Frames made since the project was opened.
+  uint64_t FrameNumber() const { return frameNumber_; }
+
+  bool Playing() const { return playing_; }
+  void SetPlaying(bool playing);
+  // Whether some view shows the water; the clock runs only while shown and playing.
+  void SetShown(bool shown);
+  bool Running() const { return timer_.isActive(); }
+
+  // Frames per second (the display's refresh rate); <= 0 falls back to 60.
+  void SetRate(double fps);
+  double Rate() const { return rate_; }
+  // The animation speed in percent (the project speed of the show).
+  void SetSpeed(int32_t percent);
+  int32_t Speed() const;
+  // A fixed seed for the renderer's random generator (tests); nullopt seeds from the clock.
+  void SetSeed(std::optional<uint64_t> seed);
+
+  // Makes one frame now (what each tick of the clock does).
+  void Step();
+
+  // A view painted the current frame; each frame counts once in the meter, whichever view
+  // showed it.
+  void FrameShown();
+  FrameRateMeter& Meter() { return meter_; }
+
+  // The renderer (for tests that compare frames).
+  WaterRenderer& Renderer() { return *renderer_; }
+
+ signals:
+  void frameAdvanced();
+  void playingChanged(bool playing);
+
+ private:
+  void Restart();
+  void OnFieldsChanged(const ProjectFields& before);
+  void OnMaskChanged(const MaskRect& area);
+  void UpdateClock();
+  void StepWhenPaused();
+  void ScheduleNext();
+
+  StudioDocument& doc_;
+  std::unique_ptr<WaterRenderer> renderer_;
+  QTimer timer_;
+  bool playing_ = true;
+  bool shown_ = false;
+  bool started_ = false;       // the renderer was set up for this project
+  bool restartPending_ = false;
+  bool weatherPending_ = false;
+  bool stepQueued_ = false;
+  int maskTop_ = INT_MAX;     // the rows of the mask changed since the last frame
+  int maskBottom_ = INT_MIN;
+  double rate_ = 60;
+  uint64_t frameNumber_ = 0;
+  uint64_t lastShown_ = 0;
+  FrameRateMeter meter_;
+  std::chrono::steady_clock::time_point nextDeadline_{};
+};
+
+}  // namespace cv::studio

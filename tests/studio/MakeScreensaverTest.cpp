@@ -1,0 +1,249 @@
+// "Make Screensaver…" and the full-screen preview's package: what the dialog's fields say is
+// what the screensaver holds, read back with cvtool as the runtime reads it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "common/TestUtil.h"
+#include "picture/MaskEditing.h"
+#include "studio/FullScreenPreview.h"
+#include "studio/MakeScreensaverDialog.h"
+#include "studio/StudioDocument.h"
+#include "studio/StudioTestUtil.h"
+
+namespace fs = std::filesystem;
+using cv::studio::MakeScreensaverDialog;
+
+namespace {
+
+std::string Tool() { return (cvtest::BinaryDir() / "src" / "app" / "cvtool").string(); }
+std::string Engine() { return (cvtest::BinaryDir() / "src" / "app" / "cvsaver").string(); }
+
+// `cvtool settings FILE`: the Key=value lines before [FileList], and the list's lines.
+struct PackedSettings {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> files;
+};
+PackedSettings ReadSettings(const std::string& file, const cvtest::TempDir& dir) {
+  const cvtest::RunResult r = cvtest::Run({Tool(), "settings", file}, {"TMPDIR=" + dir.path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  PackedSettings s;
+  std::istringstream lines(r.out);
+  bool list = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "[FileList]") {
+      list = true;
+    } else if (list) {
+      s.files.push_back(line);
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      s.values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return s;
+}
+
+// `cvtool unpack FILE DIR`: the extracted files by name.
+std::map<std::string, std::string> Unpack(const std::string& file, const cvtest::TempDir& dir) {
+  const fs::path into = dir.path() / "unpacked";
+  fs::remove_all(into);
+  const cvtest::RunResult r = cvtest::Run({Tool(), "unpack", file, into.string()}, {"TMPDIR=" + dir.path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(into)) files[entry.path().filename().string()] = cvtest::ReadFile(entry.path());
+  return files;
+}
+
+// Clicks the first button of the next message box the code under test shows, and keeps its text.
+void AnswerNextMessage(QString* text) {
+  QTimer::singleShot(0, [text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (text) *text = box->text();
+    box->buttons().front()->click();
+  });
+}
+
+class MakeScreensaverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const cv::Bitmap32 picture = studiotest::PatternPicture(64, 48);
+    cv::Bitmap32 mask(64, 48);
+    cv::FillMaskRect(mask, {0, 24, 64, 24}, 1);
+    pond_ = studiotest::WriteProject(dir_, "pond.cvp", picture, mask, {}, {});  // names pond.wav
+    cvtest::WriteFile(dir_.file("pond.wav"), std::string("RIFF"));
+    cvtest::WriteFile(dir_.file("tune.wav"), std::string("RIFF"));
+    meadow_ = studiotest::WritePicture(dir_, "meadow.jpg", picture);
+    sky_ = studiotest::WritePicture(dir_, "sky.png", picture);
+    dialog_.SetEngine(Engine());
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = dialog_.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  cvtest::TempDir dir_;
+  std::string pond_, meadow_, sky_;
+  MakeScreensaverDialog dialog_;
+};
+
+TEST_F(MakeScreensaverTest, TheFieldsBecomeTheScreensaversSettingsAndList) {
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(meadow_), QString::fromStdString(sky_)});
+  // The author moves the last picture up one place.
+  auto* list = Find<QListWidget>("pictureList");
+  list->setCurrentRow(2);
+  Find<QPushButton>("moveUp")->click();
+  EXPECT_EQ(dialog_.Pictures(), QStringList({QString::fromStdString(pond_), QString::fromStdString(sky_),
+                                             QString::fromStdString(meadow_)}));
+  dialog_.SetMusicFiles({QString::fromStdString(dir_.file("tune.wav"))});
+  dialog_.SetProductName("Pond Life");
+  Find<QLineEdit>("publisher")->setText("Ann Author");
+  Find<QLineEdit>("website")->setText("https://example.org/pond");
+  Find<QSpinBox>("duration")->setValue(25);
+  Find<QCheckBox>("transition")->setChecked(false);
+  auto* order = Find<QComboBox>("order");
+  order->setCurrentIndex(order->findData(0));  // random
+  auto* size = Find<QComboBox>("size");
+  size->setCurrentIndex(size->findData(0));  // original size
+  dialog_.SetSpeed(200);
+  const std::string out = dir_.file("Pond Life.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  ASSERT_TRUE(dialog_.Make());
+
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "a screensaver is a program";
+  const PackedSettings s = ReadSettings(out, dir_);
+  const std::map<std::string, std::string> expected = {
+      {"ProductName", "Pond Life"}, {"Publisher", "Ann Author"}, {"Website", "https://example.org/pond"},
+      {"Duration", "25"},           {"Transition", "0"},         {"ShowImageMode", "0"},
+      {"Stretch", "0"},             {"Speed", "200"},            {"Music", "1"},
+      {"MusicFile", "tune.wav;"},   {"Sound", "1"},              {"Random", "1"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(s.values.at(key), value) << key;
+  EXPECT_EQ(s.files, std::vector<std::string>({"pond.cvp=TRUE", "sky.png=TRUE", "meadow.jpg=TRUE"}));
+  // The project's water sound travels with it; the standard windows are the form.
+  const auto files = Unpack(out, dir_);
+  EXPECT_EQ(files.count("pond.wav"), 1u);
+  EXPECT_EQ(files.count("tune.wav"), 1u);
+  EXPECT_EQ(files.at("pond.cvp"), cvtest::ReadFile(pond_));
+  EXPECT_NE(files.at("CVGUI.cvu").find("MainWindow"), std::string::npos);
+}
+
+// Remove, Move Up and Move Down act on the selected entry: with none selected, or where the
+// move has nowhere to go, the button is off; removing the selected entry turns Remove off again.
+TEST_F(MakeScreensaverTest, ListButtonsFollowTheSelection) {
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(meadow_)});
+  dialog_.SetMusicFiles({QString::fromStdString(dir_.file("tune.wav")), QString::fromStdString(dir_.file("pond.wav"))});
+  struct Case {
+    const char* list;
+    const char* remove;
+  };
+  for (const Case c : {Case{"pictureList", "removePictures"}, Case{"musicList", "removeMusic"}}) {
+    SCOPED_TRACE(c.list);
+    auto* list = Find<QListWidget>(c.list);
+    auto* remove = Find<QPushButton>(c.remove);
+    list->clearSelection();
+    EXPECT_FALSE(remove->isEnabled()) << "nothing is selected";
+    list->setCurrentRow(1);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(list->count(), 1);
+    list->clearSelection();
+    EXPECT_FALSE(remove->isEnabled());
+  }
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(meadow_), QString::fromStdString(sky_)});
+  auto* list = Find<QListWidget>("pictureList");
+  const struct {
+    int row;
+    bool up, down;
+  } moves[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+  for (const auto& m : moves) {
+    list->setCurrentRow(m.row);
+    EXPECT_EQ(Find<QPushButton>("moveUp")->isEnabled(), m.up) << "row " << m.row;
+    EXPECT_EQ(Find<QPushButton>("moveDown")->isEnabled(), m.down) << "row " << m.row;
+  }
+}
+
+TEST_F(MakeScreensaverTest, TheAuthorsFormFileIsCarried) {
+  const std::string form = (cvtest::SourceDir() / "tools" / "demo" / "Demo.cvu").string();
+  dialog_.SetPictures({QString::fromStdString(meadow_)});
+  dialog_.SetFormFile(QString::fromStdString(form));
+  dialog_.SetOutput(QString::fromStdString(dir_.file("meadow.scr")));
+  ASSERT_TRUE(dialog_.Make());
+  EXPECT_EQ(Unpack(dir_.file("meadow.scr"), dir_).at("CVGUI.cvu"), cvtest::ReadFile(form));
+}
+
+TEST_F(MakeScreensaverTest, AFolderAddsItsPicturesAndMusicInNameOrder) {
+  const fs::path folder = dir_.path() / "Summer 2024";
+  fs::create_directory(folder);
+  const std::string sample = studiotest::WritePicture(dir_, "sample.jpg", studiotest::PatternPicture(8, 8));
+  for (const char* name : {"img10.jpg", "img2.jpg", "img1.jpg"}) fs::copy_file(sample, folder / name);
+  cvtest::WriteFile(folder / "song.ogg", std::string("OggS"));
+  cvtest::WriteFile(folder / "notes.txt", std::string("not shown"));
+  dialog_.AddFolder(QString::fromStdString(folder.string()));
+  QStringList names;
+  for (const QString& p : dialog_.Pictures()) names << QFileInfo(p).fileName();
+  EXPECT_EQ(names, QStringList({"img1.jpg", "img2.jpg", "img10.jpg"}));
+  ASSERT_EQ(dialog_.MusicFiles().size(), 1);
+  EXPECT_TRUE(dialog_.MusicFiles().front().endsWith("song.ogg"));
+  EXPECT_EQ(Find<QLineEdit>("productName")->text(), "Summer 2024");
+}
+
+TEST_F(MakeScreensaverTest, AFailureIsShownAndLeavesNoFile) {
+  dialog_.SetPictures({QString::fromStdString(meadow_), QString::fromStdString(dir_.file("gone.jpg"))});
+  const std::string out = dir_.file("broken.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  QString message;
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog_.Make());
+  EXPECT_TRUE(message.contains("gone.jpg")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find("broken.scr"), std::string::npos) << entry.path();
+}
+
+// The full-screen preview runs the engine on a package of the project as it is in the
+// editor, unsaved edits included, with its water sound and the chosen speed.
+TEST_F(MakeScreensaverTest, PreviewPackageHoldsTheEditedProject) {
+  cv::studio::StudioDocument doc;
+  doc.Open(pond_);
+  doc.BeginMaskEdit();
+  doc.TouchMask(cv::PaintDab(doc.EditableMask(), 10, 10, 3, 2));
+  doc.EndMaskEdit("dab");
+  // Older projects name their sound with a whole Windows path; its file name part counts.
+  cv::studio::ProjectFields fields = doc.Fields();
+  fields.SoundFile = "C:\\Program Files\\Sounds\\pond.wav";
+  doc.EditFields(fields, "sound");
+  const cvtest::TempDir folder;
+  const cv::PackRequest request = cv::studio::PreviewRequest(doc, 240, folder.path().string());
+  cv::PackScreensaver(request);
+  EXPECT_TRUE(request.packageOnly);
+  const PackedSettings s = ReadSettings(request.output, dir_);
+  EXPECT_EQ(s.values.at("Speed"), "240");
+  EXPECT_EQ(s.values.at("Stretch"), "1");
+  EXPECT_EQ(s.values.at("Proportional"), "1");
+  EXPECT_EQ(s.files, std::vector<std::string>({"preview.cvp=TRUE"}));
+  const auto files = Unpack(request.output, dir_);
+  EXPECT_EQ(files.count("pond.wav"), 1u);
+  const std::vector<uint8_t> edited = cv::CvpBytes(doc.Content());
+  EXPECT_EQ(files.at("preview.cvp"), std::string(edited.begin(), edited.end()));
+}
+
+}  // namespace

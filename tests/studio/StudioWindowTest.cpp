@@ -1,0 +1,382 @@
+// The studio's main window under the offscreen platform: the command line, saving with the
+// modified mark, the "save changes?" question, recent files, drag and drop, the parameter
+// panel's edits and their way to the live preview.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "common/TestUtil.h"
+#include "picture/MaskEditing.h"
+#include "studio/MaskCanvas.h"
+#include "studio/ParameterPanel.h"
+#include "studio/StudioDocument.h"
+#include "studio/StudioOptions.h"
+#include "studio/StudioTestUtil.h"
+#include "studio/StudioWindow.h"
+#include "studio/WaterAnimation.h"
+#include "water/WaterRenderer.h"
+
+using cv::studio::PreviewPlacement;
+using cv::studio::StudioWindow;
+
+namespace {
+
+struct ArgsCase {
+  std::vector<const char*> args;
+  const char* file;
+  const char* output;
+  bool fps;
+  bool error;
+};
+
+TEST(StudioOptions, ParsesTheCommandLine) {
+  const ArgsCase cases[] = {
+      {{}, "", "", false, false},
+      {{"lake.jpg"}, "lake.jpg", "", false, false},
+      {{"-o", "out.cvp", "lake.jpg"}, "lake.jpg", "out.cvp", false, false},
+      {{"lake.jpg", "-o", "out.cvp"}, "lake.jpg", "out.cvp", false, false},
+      {{"--output=out.cvp", "--fps", "x.cvp"}, "x.cvp", "out.cvp", true, false},
+      {{"--", "-odd.jpg"}, "-odd.jpg", "", false, false},
+      {{"-o"}, "", "", false, true},
+      {{"--frobnicate", "a.jpg"}, "", "", false, true},
+      {{"a.jpg", "b.jpg"}, "a.jpg", "", false, true},
+  };
+  for (const ArgsCase& c : cases) {
+    QStringList args;
+    for (const char* a : c.args) args << a;
+    const cv::studio::StudioOptions o = cv::studio::ParseStudioArguments(args);
+    const std::string shown = args.join(' ').toStdString();
+    EXPECT_EQ(!o.Error.empty(), c.error) << shown;
+    if (c.error) continue;
+    EXPECT_EQ(o.File, c.file) << shown;
+    EXPECT_EQ(o.Output, c.output) << shown;
+    EXPECT_EQ(o.Fps, c.fps) << shown;
+  }
+  EXPECT_TRUE(cv::studio::ParseStudioArguments({"--help"}).Help);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir_.file("config")));
+    QCoreApplication::setOrganizationName("cvsaver-test");
+    QCoreApplication::setApplicationName("cvstudio-test");
+    QSettings().clear();
+    window_ = std::make_unique<StudioWindow>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    // No question on close: the tests that want one ask for it.
+    if (window_) window_->Document().UndoStack().setClean();
+  }
+  std::string Picture(const std::string& name, int w = 120, int h = 80) {
+    return studiotest::WritePicture(dir_, name, studiotest::PatternPicture(w, h));
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = window_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  // Answers the next "save changes?" question with button.
+  void AnswerNextQuestion(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->objectName(), "saveChangesBox");
+      box->button(button)->click();
+    });
+  }
+  void EditTitle(const std::string& title) {
+    cv::studio::ProjectFields f = window_->Document().Fields();
+    f.Title = title;
+    window_->Document().EditFields(f, "title");
+  }
+
+  cvtest::TempDir dir_;
+  std::unique_ptr<StudioWindow> window_;
+};
+
+TEST_F(WindowTest, SaveWritesTheOutputFileAndClearsTheModifiedMark) {
+  const std::string out = dir_.file("out.cvp");
+  window_->SetOutputPath(QString::fromStdString(out));
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.jpg"))));
+  EXPECT_EQ(window_->Document().FilePath(), out);
+  EXPECT_TRUE(window_->windowTitle().startsWith("out.cvp[*]"));
+  EXPECT_FALSE(window_->isWindowModified());
+
+  window_->Canvas().SetLayer(1);
+  window_->Document().BeginMaskEdit();
+  window_->Document().TouchMask(cv::PaintDab(window_->Document().EditableMask(), 60, 40, 5, 1));
+  window_->Document().EndMaskEdit("dab");
+  EXPECT_TRUE(window_->isWindowModified());
+
+  window_->Action("save")->trigger();
+  EXPECT_FALSE(window_->isWindowModified());
+  cv::PictureProject saved;
+  saved.Load(out);
+  EXPECT_EQ(studiotest::CountCode(saved.RegionMask, 1), studiotest::CountCode(window_->Document().Mask(), 1));
+  EXPECT_GT(studiotest::CountCode(saved.RegionMask, 1), 0);
+
+  // Undo back past the save point marks the window modified again.
+  window_->Action("undo")->trigger();
+  EXPECT_TRUE(window_->isWindowModified());
+  window_->Action("redo")->trigger();
+  EXPECT_FALSE(window_->isWindowModified());
+}
+
+TEST_F(WindowTest, CloseAsksToSaveChanges) {
+  const std::string out = dir_.file("out.cvp");
+  window_->SetOutputPath(QString::fromStdString(out));
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.png"))));
+
+  // Nothing changed: no question.
+  EXPECT_TRUE(window_->MaybeSave());
+
+  EditTitle("changed");
+  AnswerNextQuestion(QMessageBox::Cancel);
+  EXPECT_FALSE(window_->close());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  AnswerNextQuestion(QMessageBox::Save);
+  EXPECT_TRUE(window_->close());
+  cv::PictureProject saved;
+  saved.Load(out);
+  EXPECT_EQ(saved.Title, "changed");
+
+  window_->show();
+  EditTitle("not kept");
+  AnswerNextQuestion(QMessageBox::Discard);
+  EXPECT_TRUE(window_->close());
+  saved.Load(out);
+  EXPECT_EQ(saved.Title, "changed");
+}
+
+TEST_F(WindowTest, OpeningAnotherFileAsksFirst) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("a.bmp"))));
+  EditTitle("changed");
+  AnswerNextQuestion(QMessageBox::Cancel);
+  EXPECT_FALSE(window_->OpenFile(QString::fromStdString(Picture("b.bmp"))));
+  EXPECT_EQ(window_->Document().Fields().Title, "changed");
+  AnswerNextQuestion(QMessageBox::Discard);
+  EXPECT_TRUE(window_->OpenFile(QString::fromStdString(Picture("b.bmp"))));
+  EXPECT_EQ(window_->Document().Fields().Title, "b");
+}
+
+TEST_F(WindowTest, RecentFilesKeepTheLastEightNewestFirst) {
+  std::vector<QString> files;
+  for (int i = 0; i < 10; ++i) {
+    files.push_back(QString::fromStdString(Picture("p" + std::to_string(i) + ".bmp", 16, 16)));
+    ASSERT_TRUE(window_->OpenFile(files.back()));
+  }
+  QStringList recent = window_->RecentFiles();
+  ASSERT_EQ(recent.size(), cv::studio::kMaxRecentFiles);
+  EXPECT_EQ(recent.front(), files[9]);
+  EXPECT_EQ(recent.back(), files[2]);
+  ASSERT_TRUE(window_->OpenFile(files[5]));
+  recent = window_->RecentFiles();
+  EXPECT_EQ(recent.size(), cv::studio::kMaxRecentFiles);
+  EXPECT_EQ(recent.front(), files[5]);
+  EXPECT_EQ(recent.count(files[5]), 1);
+
+  // The menu opens them.
+  auto* menu = Find<QMenu>("recentMenu");
+  QAction* second = menu->actions().at(1);
+  EXPECT_TRUE(second->text().contains("p9.bmp"));
+  second->trigger();
+  EXPECT_EQ(window_->Document().SourcePath(), files[9].toStdString());
+
+  // A second window sees the same list.
+  StudioWindow other;
+  EXPECT_EQ(other.RecentFiles().front(), files[9]);
+}
+
+TEST_F(WindowTest, DroppedFileOpens) {
+  const QString file = QString::fromStdString(Picture("dropped.gif"));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(file)});
+  const QPoint at(300, 300);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  QTRY_COMPARE(QString::fromStdString(window_->Document().SourcePath()), file);
+
+  QMimeData text;
+  text.setText("not a file");
+  QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  refused.ignore();
+  QApplication::sendEvent(window_.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(WindowTest, PanelEditsAreUndoableAndFollowTheLayer) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  const cv::studio::ProjectFields start = window_->Document().Fields();
+  auto* amplitude = Find<QSpinBox>("amplitude");
+  auto* tabs = Find<QTabBar>("layerTabs");
+  EXPECT_EQ(amplitude->value(), start.Waves[0].Amplitude);
+
+  amplitude->setValue(9);
+  amplitude->setValue(11);
+  EXPECT_EQ(window_->Document().Fields().Waves[0].Amplitude, 11);
+  EXPECT_EQ(window_->Document().UndoStack().count(), 1);
+  EXPECT_EQ(window_->Document().UndoStack().undoText(), "Amplitude of layer 1");
+
+  // Choosing layer 3 to paint shows layer 3's values.
+  Find<QComboBox>("layerBox")->setCurrentIndex(3);
+  EXPECT_EQ(tabs->currentIndex(), 2);
+  EXPECT_EQ(amplitude->value(), start.Waves[2].Amplitude);
+  Find<QCheckBox>("perspective")->setChecked(true);
+  EXPECT_EQ(window_->Document().Fields().Waves[2].Perspective, 1);
+
+  auto* kind = Find<QComboBox>("weatherKind");
+  auto* angle = Find<QSpinBox>("rainAngle");
+  kind->setCurrentIndex(kind->findData(cv::kWeatherSnow));
+  EXPECT_FALSE(angle->isEnabled());
+  kind->setCurrentIndex(kind->findData(cv::kWeatherRain));
+  EXPECT_TRUE(angle->isEnabled());
+  EXPECT_EQ(window_->Document().Fields().Weather.Kind, cv::kWeatherRain);
+
+  while (window_->Document().UndoStack().canUndo()) window_->Action("undo")->trigger();
+  EXPECT_EQ(window_->Document().Fields(), start);
+  EXPECT_EQ(amplitude->value(), start.Waves[2].Amplitude);
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(amplitude->value(), start.Waves[0].Amplitude);
+  EXPECT_EQ(kind->currentData().toInt(), start.Weather.Kind);
+  EXPECT_FALSE(window_->isWindowModified());
+}
+
+// The keys that choose tools and layers do not take the letters and digits typed into the
+// panel's fields.
+TEST_F(WindowTest, TypingIntoFieldsDoesNotTriggerToolKeys) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  auto* amplitude = Find<QSpinBox>("amplitude");
+  amplitude->setFocus();
+  amplitude->selectAll();
+  QTest::keyClicks(amplitude, "12");
+  QTest::keyClick(amplitude, Qt::Key_Return);
+  EXPECT_EQ(window_->Document().Fields().Waves[0].Amplitude, 12);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 1);
+  auto* title = Find<QLineEdit>("title");
+  title->setFocus();
+  title->selectAll();
+  QTest::keyClicks(title, "Bref");
+  EXPECT_EQ(window_->Document().Fields().Title, "Bref");
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Brush);
+
+  // On the canvas they do.
+  window_->Canvas().setFocus();
+  QTest::keyClick(&window_->Canvas(), Qt::Key_E);
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Eraser);
+  QTest::keyClick(&window_->Canvas(), Qt::Key_3);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 3);
+}
+
+// Values a file holds beyond what the panel offers are shown and kept, not clamped.
+TEST_F(WindowTest, OutOfRangeValuesFromAFileAreKept) {
+  const cv::Bitmap32 picture = studiotest::PatternPicture(60, 40);
+  std::array<cv::WaveParams, 4> waves{};
+  waves[0] = {5000, 7, 400, 3, 1, 2, 0, 0, 0, -4, 0};
+  const std::string path = studiotest::WriteProject(dir_, "odd.cvp", picture, cv::Bitmap32(60, 40), waves,
+                                                    {7, -5, 40, 500, 1000, 0});
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(path)));
+  EXPECT_EQ(Find<QSpinBox>("amplitude")->value(), 5000);
+  EXPECT_EQ(Find<QSpinBox>("phaseStep")->value(), 400);
+  EXPECT_EQ(Find<QSpinBox>("cycleDegrees")->value(), 0);
+  EXPECT_EQ(Find<QSpinBox>("jitter")->value(), -4);
+  EXPECT_EQ(Find<QSpinBox>("weatherCount")->value(), -5);
+  EXPECT_EQ(Find<QComboBox>("weatherKind")->currentText(), "7");
+  EXPECT_FALSE(window_->isWindowModified());
+  window_->Save();
+  EXPECT_EQ(cvtest::ReadFile(path), cvtest::ReadFile(dir_.file("odd.cvp")));
+  cv::PictureProject saved;
+  saved.Load(path);
+  EXPECT_EQ(saved.Waves, waves);
+}
+
+// The preview shows edits at once: the waves of a painted layer move its pixels, and only
+// its pixels, as soon as the layer has an amplitude.
+TEST_F(WindowTest, EditsReachThePreviewAtOnce) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.jpg", 160, 120))));
+  cv::studio::WaterAnimation& animation = window_->Animation();
+  animation.SetSeed(7);
+  animation.SetPlaying(false);
+  cv::studio::StudioDocument& doc = window_->Document();
+  // No weather, and no amplitude on any layer.
+  cv::studio::ProjectFields f = doc.Fields();
+  for (auto& w : f.Waves) w.Amplitude = 0;
+  f.Weather.Kind = cv::kWeatherNone;
+  doc.EditFields(f, "still");
+  animation.Step();
+  EXPECT_TRUE(animation.Frame() == doc.Picture());
+  ASSERT_EQ(animation.FrameNumber(), 1u);
+
+  doc.BeginMaskEdit();
+  doc.TouchMask(cv::FillMaskRect(doc.EditableMask(), {0, 60, 160, 60}, 1));
+  doc.EndMaskEdit("lake");
+  Find<QSpinBox>("amplitude")->setValue(6);
+  // The paused preview draws one frame once the edits of this turn are done.
+  QTRY_COMPARE(animation.FrameNumber(), 2u);
+  const cv::Bitmap32& frame = animation.Frame();
+  ASSERT_EQ(frame.Width(), 160);
+  int changedAbove = 0, changedBelow = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      if (frame.Pixel(x, y) != doc.Picture().Pixel(x, y)) ++(y < 60 ? changedAbove : changedBelow);
+  EXPECT_EQ(changedAbove, 0);
+  EXPECT_GT(changedBelow, 500);
+
+  // It is the renderer's own frame: a frame of the unpainted project, the painted rows
+  // handed over, a frame of the painted one.
+  cv::WaterRenderer reference;
+  cv::PictureProject copy = doc.Project();
+  copy.RegionMask.Fill(cv::RegionPixelOf(0));
+  reference.SetSeed(7);
+  reference.Start(copy);
+  reference.NextFrame();
+  copy.RegionMask = doc.Mask();
+  reference.MaskChanged(60, 119);
+  reference.NextFrame();
+  EXPECT_TRUE(frame == reference.DisplayFrame());
+}
+
+TEST_F(WindowTest, PreviewPlacementDecidesWhereTheWaterRuns) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  cv::studio::WaterAnimation& animation = window_->Animation();
+  window_->SetPlacement(PreviewPlacement::Beside);
+  EXPECT_TRUE(animation.Running());
+  window_->SetPlacement(PreviewPlacement::Hidden);
+  EXPECT_FALSE(animation.Running());
+  window_->SetPlacement(PreviewPlacement::Over);
+  EXPECT_TRUE(animation.Running());
+  // The canvas shows the water frames: after some frames its picture is the frame's.
+  QTRY_VERIFY(animation.FrameNumber() > 3);
+  window_->Action("play")->trigger();  // pause
+  EXPECT_FALSE(animation.Running());
+  EXPECT_FALSE(window_->Action("play")->isChecked());
+  window_->Action("play")->trigger();
+  EXPECT_TRUE(animation.Running());
+}
+
+}  // namespace
