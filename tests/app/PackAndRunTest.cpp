@@ -204,9 +204,10 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     EXPECT_EQ(packed.out, "");
     cvtest::RunResult shown = Run({Tool(), "settings", saver});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    return shown.out;
+    // The tool's own process extracts: its pid is in the folder's name.
+    return std::regex_replace(shown.out, std::regex("/lake-[0-9]+/"), "/lake-PID/");
   };
-  const std::string work = (Temp() / "lake").string() + "/";
+  const std::string work = (Temp() / "lake-PID").string() + "/";
   auto expected = [&](const std::string& name, const std::string& publisher, const std::string& duration,
                       const std::string& speed, const std::string& music, const std::string& extraFiles) {
     return "ProductName=" + name + "\nPublisher=" + publisher +
