@@ -180,6 +180,7 @@ TEST(XScreenSaverDaemonE2E, RunsTheInstalledScreensaverAndEndsItBySigterm) {
   std::this_thread::sleep_for(300ms);
   const cv::Bitmap32 b = x.Screenshot();
   EXPECT_GT(CountDifferent(a, b, water), 500);
+  x.SaveScreenshot(cvtest::BinaryDir() / "xscreensaver-daemon.xwd");  // to look at after a run
   const fs::path work = daemon.Tmp() / ("cvsaver-" + std::to_string(daemon.User())) / ("demo-" + std::to_string(*pid));
   EXPECT_TRUE(fs::exists(work / "CVM.res")) << work;
 
@@ -192,6 +193,7 @@ TEST(XScreenSaverDaemonE2E, RunsTheInstalledScreensaverAndEndsItBySigterm) {
   EXPECT_FALSE(fs::exists(work)) << "extracted files left behind";
 
   const std::string log = daemon.Log();
+  cvtest::WriteFile(cvtest::BinaryDir() / "xscreensaver-daemon.log", log);
   EXPECT_NE(log.find("killing pid " + std::to_string(*pid)), std::string::npos) << log;
   EXPECT_EQ(log.find("exited abnormally"), std::string::npos) << log;
   EXPECT_EQ(log.find("unexpectedly terminated"), std::string::npos) << log;

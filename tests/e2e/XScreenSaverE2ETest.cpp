@@ -159,6 +159,7 @@ TEST(XScreenSaverE2E, FpsDrawsTheFrameRateBottomLeft) {
     ASSERT_TRUE(Eventually([&] { return x.NonBlack(100, 100, 420, 340).inside > 320 * 240 / 16 / 2; })) << s.Log();
     std::this_thread::sleep_for(1500ms);  // a second measured
     const cv::Bitmap32 shot = x.Screenshot();
+    if (fps) x.SaveScreenshot(cvtest::BinaryDir() / "xscreensaver-fps.xwd");  // to look at after a run
     const Rect corner{104, 340 - 36, 60, 30};
     int black = 0, white = 0;
     for (int y = corner.y; y < corner.y + corner.height; ++y)
