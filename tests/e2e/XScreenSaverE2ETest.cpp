@@ -240,6 +240,36 @@ TEST(XScreenSaverE2E, TwoProcessesInTwoWindowsEachHaveTheirOwnFiles) {
   EXPECT_TRUE(s.WorkFolders().empty());
 }
 
+// A reinstall replaces the program's file while it runs (the running image's name then ends
+// in " (deleted)"): it goes on showing its pictures, and its end still removes its work folder.
+TEST(XScreenSaverE2E, ReplacedWhileRunningGoesOnAndStillCleansUp) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Saver s;
+  const Window win = x.MakeWindow(0, 0, 320, 240);
+  Process p({s.scr, "--window-id", std::to_string(win), "--order", "sequential", "--duration", "1",
+             "--no-transition", "--size", "stretch"},
+            s.Env(x), s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 320, 240).inside > 320 * 240 / 16 / 2; })) << s.Log();
+  const fs::path work = s.WorkFolder(p.Pid());
+  ASSERT_TRUE(fs::exists(work / "CVM.res")) << work;
+
+  // As an installer does: the old file removed, a new one written under the same name.
+  fs::remove(s.scr);
+  fs::copy_file(DemoScr(), s.scr);
+  ASSERT_NE(fs::read_symlink("/proc/" + std::to_string(p.Pid()) + "/exe").string().find(" (deleted)"),
+            std::string::npos);
+  std::this_thread::sleep_for(2500ms);  // two picture changes, read from the work folder
+  EXPECT_TRUE(p.Running()) << s.Log();
+  EXPECT_GT(x.NonBlack(0, 0, 320, 240).inside, 320 * 240 / 16 / 2) << s.Log();
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+  EXPECT_FALSE(fs::exists(work)) << "extracted files left behind";
+  EXPECT_TRUE(s.WorkFolders().empty());
+}
+
 TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x;
