@@ -230,7 +230,10 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
     fs::remove(xml, ec);
     // The user settings file stays: it holds the person's choices, kept for a reinstall.
     fs::remove(folder, ec);  // only when empty
-    if (target.themes) fs::remove(theme, ec);
+    if (target.themes) {
+      fs::remove(theme, ec);
+      fs::remove(themeFolder, ec);  // only when no other theme is left in it
+    }
     std::printf("Removed %s from %s.\n", name.c_str(), target.themes ? "every screensaver" : "XScreenSaver");
     if (target.themes) {
       // Copies an administrator put in the system's folders are out of reach here.

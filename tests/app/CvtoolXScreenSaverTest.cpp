@@ -265,6 +265,7 @@ TEST(CvtoolInstall, InstallsForEveryHostAndUninstallsAll) {
   r = f.Tool({f.scr, "--uninstall"}, "install");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(fs::exists(theme));
+  EXPECT_FALSE(fs::exists(theme.parent_path())) << "the folder it made is left behind";
   EXPECT_FALSE(fs::exists(exe));
   EXPECT_FALSE(fs::exists(f.home / ".xscreensaver"));
   EXPECT_NE(r.out.find("Cannot remove the system-wide copy " + system.string()), std::string::npos) << r.out;
