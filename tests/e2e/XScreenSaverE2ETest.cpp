@@ -232,7 +232,14 @@ TEST(XScreenSaverE2E, TwoProcessesInTwoWindowsEachHaveTheirOwnFiles) {
   // The other's files are all there, and it goes on showing its pictures in its window.
   EXPECT_EQ(std::distance(fs::directory_iterator(secondFolder), fs::directory_iterator()),
             static_cast<std::ptrdiff_t>(secondFiles));
-  std::this_thread::sleep_for(2500ms);  // two picture changes
+  // It goes on to its next pictures: without its files it stays on the last one (only water
+  // and snow moving) or turns black, so most of its window changing while it stays lit shows
+  // a picture was read.
+  const Rect secondWindow{400, 300, 320, 240};
+  const cv::Bitmap32 shown = x.Screenshot();
+  EXPECT_TRUE(Eventually([&] {
+    return CountDifferent(shown, x.Screenshot(), secondWindow, 4) > CountSampled(shown, secondWindow, 4) / 2;
+  }, 5s)) << "no next picture after the other process ended\n" << s.Log("second.log");
   EXPECT_TRUE(second->Running()) << s.Log("second.log");
   EXPECT_GT(x.NonBlack(400, 300, 720, 540).inside, 320 * 240 / 16 / 2) << s.Log("second.log");
   second->Signal(SIGTERM);
