@@ -119,8 +119,9 @@ struct Block {
   std::string value;  // the lines joined without their continuation backslashes
 };
 
-Block FindPrograms(const std::string& text) {
-  Block block;
+// Every programs resource of the text, in order.
+std::vector<Block> FindAllPrograms(const std::string& text) {
+  std::vector<Block> blocks;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
@@ -128,6 +129,7 @@ Block FindPrograms(const std::string& text) {
     const std::string line = text.substr(pos, next - pos);
     const size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line.compare(first, 9, "programs:") == 0) {
+      Block block;
       block.begin = pos;
       std::string value = line.substr(first + 9);
       size_t end = next;
@@ -151,11 +153,29 @@ Block FindPrograms(const std::string& text) {
       joined += value;
       block.end = end;
       block.value = joined;
-      return block;
+      blocks.push_back(block);
+      pos = end;
+      continue;
     }
     pos = next;
   }
-  return block;
+  return blocks;
+}
+
+// The programs resource that counts: given twice, the framework takes the last one.
+Block FindPrograms(const std::string& text) {
+  const std::vector<Block> blocks = FindAllPrograms(text);
+  return blocks.empty() ? Block{} : blocks.back();
+}
+
+// A programs resource in the layout the framework writes itself: one entry a line, each
+// closed by "\n" and continued with a backslash, the last without; "" for no entries.
+std::string FormatPrograms(const std::vector<std::string>& entries) {
+  if (entries.empty()) return "";
+  std::string resource = "programs:\t\t\t\t\t\t\t\t      \\\n";
+  for (size_t i = 0; i < entries.size(); ++i)
+    resource += "\t\t\t\t" + entries[i] + "\t\t\t    \\n" + (i + 1 < entries.size() ? "\\\n" : "\n");
+  return resource;
 }
 
 // The "selected:" resource: where its number stands in the text, and the number.
@@ -174,12 +194,13 @@ Selected FindSelected(const std::string& text) {
       i = text.find_first_not_of(" \t", i + 9);
       size_t j = i;
       while (j < eol && text[j] >= '0' && text[j] <= '9') ++j;
+      // Given twice, the last one counts.
+      sel = Selected{};
       if (i < eol && j > i && j - i < 9) {
         sel.begin = i;
         sel.end = j;
         sel.value = std::stol(text.substr(i, j - i));
       }
-      return sel;
     }
     pos = eol + 1;
   }
@@ -366,8 +387,21 @@ std::vector<std::string> ProgramsEntries(const std::string& text) {
   return SplitEntries(block.value);
 }
 
-std::string WithProgramsEntry(const std::string& text, const std::string& executable,
+std::string WithProgramsEntry(const std::string& original, const std::string& executable,
                               const std::string& entry) {
+  // Earlier programs resources, which the last one overrides, lose the entries of this
+  // screensaver too, so that removing it never brings an older entry back into effect.
+  std::string text = original;
+  std::vector<Block> blocks = FindAllPrograms(text);
+  for (size_t b = blocks.size() > 1 ? blocks.size() - 1 : 0; b-- > 0;) {
+    const std::vector<std::string> entries = SplitEntries(blocks[b].value);
+    std::vector<std::string> others;
+    for (const std::string& e : entries)
+      if (!RunsScreensaver(e, executable)) others.push_back(e);
+    if (others.size() != entries.size())
+      text = text.substr(0, blocks[b].begin) + FormatPrograms(others) + text.substr(blocks[b].end);
+  }
+
   Block block = FindPrograms(text);
   std::vector<std::string> entries;
   if (block.begin != std::string::npos) entries = SplitEntries(block.value);
@@ -393,15 +427,14 @@ std::string WithProgramsEntry(const std::string& text, const std::string& execut
     ours = static_cast<long>(kept.size());
     kept.emplace_back(entry, -1);
   }
+  // Nothing to change: the user's text stays exactly as it is, layout and all.
+  if (kept.size() == entries.size() &&
+      std::equal(kept.begin(), kept.end(), entries.begin(), [](const auto& k, const std::string& e) { return k.first == e; }))
+    return text;
 
-  // The layout the framework writes itself: one entry a line, each closed by "\n" and
-  // continued with a backslash, the last without.
-  std::string resource;
-  if (!kept.empty()) {
-    resource = "programs:\t\t\t\t\t\t\t\t      \\\n";
-    for (size_t i = 0; i < kept.size(); ++i)
-      resource += "\t\t\t\t" + kept[i].first + "\t\t\t    \\n" + (i + 1 < kept.size() ? "\\\n" : "\n");
-  }
+  std::vector<std::string> keptEntries;
+  for (const auto& k : kept) keptEntries.push_back(k.first);
+  const std::string resource = FormatPrograms(keptEntries);
   std::string out;
   if (block.begin == std::string::npos) {
     if (resource.empty()) return text;

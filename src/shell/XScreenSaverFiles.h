@@ -42,7 +42,7 @@ std::string PlainText(const std::string& text);
 std::string ThemeDesktopFile(const std::string& label, const ProductSettings& settings,
                              const std::string& executable);
 
-// The entries of the "programs:" resource of an ~/.xscreensaver text, each trimmed, in
+// The entries of the (last) "programs:" resource of an ~/.xscreensaver text, each trimmed, in
 // order ("\n" separated; "-" disabled and "GL:" visual prefixes kept as written).
 std::vector<std::string> ProgramsEntries(const std::string& xscreensaverText);
 
@@ -54,8 +54,11 @@ std::vector<std::string> ProgramsEntries(const std::string& xscreensaverText);
 // entries of the same program are removed. "selected:" (an index into the list) is changed
 // so that it names the same screensaver as before (the first entry when that one was
 // removed). A text without a "programs:" resource gets one at its end; a resource left
-// without entries is removed. Lines outside the resource are kept as they are. Applying
-// the same change twice gives the same text.
+// without entries is removed. Lines outside the resource are kept as they are, and a text
+// that needs no change comes back unchanged. A resource given twice is read as the framework
+// reads it, the last one counting; the earlier ones lose this screensaver's entries too, so
+// that a removal never brings an older one back. Applying the same change twice gives the
+// same text.
 std::string WithProgramsEntry(const std::string& xscreensaverText, const std::string& executable,
                               const std::string& entry);
 

@@ -120,6 +120,29 @@ TEST(XScreenSaverFiles, ExistingEntryIsUpdatedInPlace) {
   EXPECT_EQ(added.substr(0, added.find('\n')), "selected: 6");
 }
 
+// A file with the list given twice (edited by hand): the framework reads the last one, so
+// that one is updated; the earlier one loses our entry too, so a removal brings no old
+// entry back into effect. The last "selected:" counts as well.
+TEST(XScreenSaverFiles, ListGivenTwiceTheLastCounts) {
+  const std::string earlier = "programs: \\\n  maze --root \\n\\\n  " + kExe + " --root \\n\n";
+  const std::string before = "selected: 1\n" + earlier +
+                             "programs: \\\n  qix --root \\n\\\n  - \"L\" " + kExe +
+                             " --root --no-music \\n\\\n  xmatrix --root \\n\nselected: 2\n";
+  const std::string installed = WithProgramsEntry(before, kExe, kEntry);
+  EXPECT_EQ(ProgramsEntries(installed),
+            (std::vector<std::string>{"qix --root", "- \"L\" " + kExe + " --root --no-music", "xmatrix --root"}));
+  const std::string head = installed.substr(0, installed.rfind("programs:"));
+  EXPECT_NE(head.find("maze --root"), std::string::npos) << installed;
+  EXPECT_EQ(head.find(kExe), std::string::npos) << "our entry left in the list read before\n" << installed;
+  EXPECT_EQ(WithProgramsEntry(installed, kExe, kEntry), installed);
+
+  const std::string removed = WithProgramsEntry(installed, kExe, "");
+  EXPECT_EQ(ProgramsEntries(removed), (std::vector<std::string>{"qix --root", "xmatrix --root"}));
+  EXPECT_EQ(removed.find(kExe), std::string::npos) << removed;
+  EXPECT_EQ(removed.rfind("selected: 1\n"), removed.size() - 12) << "the last selection follows xmatrix\n" << removed;
+  EXPECT_EQ(WithProgramsEntry(removed, kExe, ""), removed);
+}
+
 TEST(XScreenSaverFiles, NamesAndTexts) {
   struct NameCase { const char* path; const char* name; };
   for (NameCase c : {NameCase{"/a/My Lake.scr", "my-lake"}, NameCase{"Harbour_Night v2.SCR", "harbour-night-v2"},
