@@ -17,6 +17,12 @@ struct RunContext;
 // into run.Forms.
 void LoadProjectForms(RunContext& run);
 
+// Quiet by default: the sound system's messages and the toolkit's warnings are dropped, and a
+// missing $XDG_RUNTIME_DIR is set to the private temporary folder so that the toolkit has no
+// reason to complain. With verbose nothing is changed and everything shows on stderr. Call
+// before any window or sound exists.
+void SetOutputVerbosity(bool verbose);
+
 // Each returns the process exit code. The modes that need windows create the application
 // object themselves (its title is a single space). The entry point removes the extracted files after
 // the run and configure modes; the preview mode leaves them in the work folder.

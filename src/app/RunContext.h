@@ -21,12 +21,17 @@ struct RunContext {
   // executable. The content package is read from it, and the work folder, the user settings
   // file and the wallpaper file are derived from it.
   std::string ProgramPath;
+  // Where the content package's bytes are read: the file of `--package FILE`, else the
+  // running image itself (/proc/self/exe), which stays readable when a reinstall replaced
+  // the program's file while it runs. Empty: ProgramPath.
+  std::string PackageSource;
   // The screensaver's own arguments, after the options taken out before the switch; the
   // first is the mode switch (or XScreenSaver's first option).
   std::vector<std::string> Arguments;
-  // Options given before the switch: --max-fps N and --fps.
+  // Options given before the switch: --max-fps N, --fps and --verbose.
   int MaxFps = -1;
   bool ShowFps = false;
+  bool Verbose = false;
   // Settings options, laid over the user settings file for this run.
   cv::CommandLineSettings Settings;
   // Another process of the same screensaver plays the sound: this one stays silent.

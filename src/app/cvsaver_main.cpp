@@ -2,6 +2,7 @@
 // Reads the usual screensaver switch (optionally after `--package FILE`), prepares the
 // project by extracting the content package into the work folder, runs the mode and
 // removes the extracted files again.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,8 +21,25 @@
 namespace {
 
 void PrepareProject(cvapp::RunContext& run) {
-  cv::ExtractContentPackage(run.Project, run.ResolvedProgramPath());
+  const std::string program = run.ResolvedProgramPath();
+  cv::ExtractContentPackage(run.Project, run.PackageSource.empty() ? program : run.PackageSource, program);
   cvapp::LoadProjectForms(run);
+}
+
+// After the clean-up, a run ended by a termination signal ends by that signal, as Unix
+// programs do, so that the screensaver framework sees the end it asked for and not an exit
+// status. Otherwise returns code.
+int EndAfterCleanup(int code) {
+  const int sig = cv::TerminationSignal();
+  if (sig == 0) return code;
+  std::fflush(nullptr);
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  return code;
 }
 
 }  // namespace
@@ -30,10 +48,11 @@ int main(int argc, char** argv) {
   cvapp::RunContext run;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string package;  // empty: the running executable
-  const char* usage = "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [/S | /C | /P <id> | /A <id>]\n";
+  const char* usage =
+      "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [/S | /C | /P <id> | /A <id>]\n";
   // The whole text of --help; the manual page cvsaver(1) says the same at more length.
   const char* help =
-      "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
+      "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
       "       cvsaver [--package FILE] [SETTINGS] XSCREENSAVER-OPTIONS\n"
       "\n"
       "The screensaver engine; with a content package appended (cvtool pack) a screensaver.\n"
@@ -47,10 +66,12 @@ int main(int argc, char** argv) {
       "  --max-fps N         at most N frames per second, 0 for no pacing (default: one\n"
       "                      frame per display refresh)\n"
       "  --fps               print fps=<frames> cpu=<percent> on stderr every second\n"
+      "  --verbose           show the sound system's and the toolkit's warnings on stderr\n"
       "Settings, anywhere on the command line, laid over the user settings for this run:\n";
-  while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps")) {
-    if (args[0] == "--fps") {
-      run.ShowFps = true;
+  while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps" ||
+                           args[0] == "--verbose")) {
+    if (args[0] == "--fps" || args[0] == "--verbose") {
+      (args[0] == "--fps" ? run.ShowFps : run.Verbose) = true;
       args.erase(args.begin());
       continue;
     }
@@ -73,6 +94,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 2);
   }
   run.ProgramPath = package.empty() ? cv::ExecutablePath() : package;
+  run.PackageSource = package.empty() ? cv::RunningImagePath() : package;
   // Settings options may stand anywhere; they are taken out before the switch is read.
   try {
     run.Settings = cv::TakeCommandLineSettings(args);
@@ -94,13 +116,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     run.Arguments = args;
+    cvapp::SetOutputVerbosity(run.Verbose || hack.verbose);
     try {
       // A signal during the extraction is handled once the show's event loop runs.
       cv::InstallTerminationPipe();
       PrepareProject(run);
       const int code = cvapp::RunHackMode(run, hack);
       cv::RemoveExtractedFiles(run.ProgramPath);
-      return code;
+      return EndAfterCleanup(code);
     } catch (const std::exception& e) {
       return cvapp::ReportStartupError(e.what());
     }
@@ -109,8 +132,11 @@ int main(int argc, char** argv) {
   const std::string first = run.FirstArgument();
   const std::string second = args.size() < 2 ? std::string() : cv::Upper(args[1]);
 
+  const cv::SaverMode mode = cv::DecodeMode(first);
+  if (mode == cv::SaverMode::Run || mode == cv::SaverMode::Configure || mode == cv::SaverMode::Preview)
+    cvapp::SetOutputVerbosity(run.Verbose);
   try {
-    switch (cv::DecodeMode(first)) {
+    switch (mode) {
       case cv::SaverMode::ChangePassword:
         cv::ChangePassword(second);
         return 0;
@@ -119,14 +145,14 @@ int main(int argc, char** argv) {
         PrepareProject(run);
         int code = cvapp::RunSaverMode(run);
         cv::RemoveExtractedFiles(run.ProgramPath);
-        return code;
+        return EndAfterCleanup(code);
       }
       case cv::SaverMode::Configure: {
         cv::InstallTerminationPipe();
         PrepareProject(run);
         int code = cvapp::RunConfigureMode(run);
         cv::RemoveExtractedFiles(run.ProgramPath);
-        return code;
+        return EndAfterCleanup(code);
       }
       case cv::SaverMode::Preview:
         // The extracted files stay for the next run to overwrite.

@@ -4,12 +4,16 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "app/ConfigMode.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
+#include "platform/Platform.h"
 #include "platform/SoundLock.h"
+#include "saver/SaverAudio.h"
 #include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
@@ -39,6 +43,32 @@ class UiApplication {
 }  // namespace
 
 void LoadProjectForms(RunContext& run) { LoadConfigForms(run); }
+
+namespace {
+
+// Keeps the toolkit's errors, drops its debug, information and warning lines.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+void SetOutputVerbosity(bool verbose) {
+  if (verbose) return;
+  qInstallMessageHandler(&QuietMessages);
+  cv::SilenceSoundSystemMessages();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) {
+    try {
+      std::string folder = cv::TempFolder();  // private: mode 0700, owned by the user
+      folder.pop_back();
+      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    } catch (const std::exception&) {
+      // No private folder: the toolkit then says so itself.
+    }
+  }
+}
 
 namespace {
 

@@ -1,11 +1,14 @@
-// cvtool xscreensaver: installs a screensaver for the current user so that XScreenSaver can
-// run it: the program in a per-user folder, its settings description beside it, and its
-// entry in the "programs:" list of ~/.xscreensaver. --uninstall takes all of it away again.
+// cvtool install and cvtool xscreensaver: install a screensaver for the current user so that
+// the screensaver daemons of Linux desktops run it. XScreenSaver: the program in a per-user
+// folder, its settings description beside it, and its entry in the "programs:" list of
+// ~/.xscreensaver. xfce4-screensaver and mate-screensaver (install only): a theme file in
+// the user's applications/screensavers/ folder. --uninstall takes all of it away again.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +29,7 @@ namespace fs = std::filesystem;
 namespace cvtool {
 namespace {
 
-const char kUsage[] =
+const char kXScreenSaverUsage[] =
     "usage: cvtool xscreensaver FILE.scr [--uninstall]\n"
     "\n"
     "Installs the screensaver FILE.scr (built with cvtool pack) for XScreenSaver, for the\n"
@@ -34,12 +37,28 @@ const char kUsage[] =
     "  ~/.local/lib/cvsaver/NAME      a copy of the screensaver (its user settings file\n"
     "                                 FILE.ini comes along when there is one)\n"
     "  ~/.local/lib/cvsaver/NAME.xml  its settings description for XScreenSaver's dialog\n"
-    "  ~/.xscreensaver                its entry in the programs: list (NAME -root)\n"
-    "Running it again updates the installation; the programs: entry is never doubled.\n"
+    "  ~/.xscreensaver                its entry in the programs: list (NAME --root)\n"
+    "Running it again updates the installation in place: the entry keeps its place in the\n"
+    "list, its disabled mark and the options saved after the program; it is never doubled.\n"
+    "cvtool install does this and installs for XFCE and MATE as well.\n"
     "  --uninstall  removes the program, its description and its programs: entry\n"
     "  --xml OUT    writes only the settings description, for a program installed as NAME,\n"
     "               to OUT and installs nothing (packages install it system-wide as\n"
     "               /usr/share/xscreensaver/config/NAME.xml)\n";
+
+const char kInstallUsage[] =
+    "usage: cvtool install FILE.scr [--uninstall]\n"
+    "\n"
+    "Installs the screensaver FILE.scr (built with cvtool pack) for the current user, for\n"
+    "every screensaver daemon at once. NAME is FILE's name without extension, lower-case,\n"
+    "with '-' between words.\n"
+    "  XScreenSaver       as cvtool xscreensaver: ~/.local/lib/cvsaver/NAME, NAME.xml beside\n"
+    "                     it, and the programs: entry in ~/.xscreensaver\n"
+    "  xfce4-screensaver  the theme file $XDG_DATA_HOME/applications/screensavers/NAME.desktop\n"
+    "  mate-screensaver   (XDG_DATA_HOME defaults to ~/.local/share), running NAME --root\n"
+    "Running it again updates the installation in place.\n"
+    "  --uninstall  removes everything it added, and names the system-wide copies (in\n"
+    "               /usr/share and the other XDG data folders) it cannot remove\n";
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -47,6 +66,29 @@ std::string Home() {
   std::string h = home;
   while (h.size() > 1 && h.back() == '/') h.pop_back();
   return h;
+}
+
+// $XDG_DATA_HOME, else ~/.local/share.
+fs::path DataHome(const std::string& home) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return data;
+  return fs::path(home) / ".local/share";
+}
+
+// The system's data folders: $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
+std::vector<fs::path> SystemDataFolders() {
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  std::vector<fs::path> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t colon = list.find(':', start);
+    if (colon == std::string::npos) colon = list.size();
+    const std::string d = list.substr(start, colon - start);
+    if (!d.empty() && d[0] == '/') out.emplace_back(d);
+    start = colon + 1;
+  }
+  return out;
 }
 
 std::string ReadText(const fs::path& path) {
@@ -121,17 +163,32 @@ cv::ProductSettings PackageSettings(const std::string& file) {
 
 // The name XScreenSaver lists the screensaver under: the product name, else the file's.
 std::string Label(const std::string& file, const cv::ProductSettings& settings) {
-  return cv::ToUtf8Text(settings.ProductName).empty() ? fs::path(file).stem().string()
-                                                      : settings.ProductName;
+  const std::string name = cv::PlainText(settings.ProductName);
+  return name.empty() ? fs::path(file).stem().string() : name;
 }
 
-int XScreenSaver(const std::vector<std::string>& args) {
+// The year the description's "Written by" line carries: the package file's.
+int FileYear(const std::string& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return 1970;
+  std::tm tm{};
+  const time_t t = st.st_mtime;
+  gmtime_r(&t, &tm);
+  return tm.tm_year + 1900;
+}
+
+struct Target {
+  bool themes = false;  // also the XFCE and MATE theme file
+  const char* usage;
+};
+
+int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   std::string file, xmlOut;
   bool uninstall = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(target.usage, stdout);
       return 0;
     } else if (a == "--uninstall") {
       uninstall = true;
@@ -141,18 +198,18 @@ int XScreenSaver(const std::vector<std::string>& args) {
     } else if (file.empty() && !(a.size() > 1 && a[0] == '-')) {
       file = a;
     } else {
-      throw cv::Error("unexpected argument " + a + "\n" + kUsage);
+      throw cv::Error("unexpected argument " + a + "\n" + target.usage);
     }
   }
-  if (file.empty()) throw cv::Error(std::string("expected FILE.scr\n") + kUsage);
+  if (file.empty()) throw cv::Error(std::string("expected FILE.scr\n") + target.usage);
   if (uninstall && !xmlOut.empty()) throw cv::Error("--xml and --uninstall exclude each other");
-  std::error_code ec;
 
   if (!xmlOut.empty()) {
     // Only the settings matter here, so a bare package serves as well as a program.
+    std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
     const cv::ProductSettings settings = PackageSettings(file);
-    WriteAtomically(xmlOut, cv::HackXml(cv::HackName(file), Label(file, settings), settings),
+    WriteAtomically(xmlOut, cv::HackXml(cv::HackName(file), Label(file, settings), settings, FileYear(file)),
                     fs::perms(0644));
     return 0;
   }
@@ -163,6 +220,9 @@ int XScreenSaver(const std::vector<std::string>& args) {
   const fs::path executable = folder / name;
   const fs::path xml = folder / (name + ".xml");
   const fs::path rc = fs::path(home) / ".xscreensaver";
+  const fs::path themeFolder = DataHome(home) / "applications/screensavers";
+  const fs::path theme = themeFolder / (name + ".desktop");
+  std::error_code ec;
 
   if (uninstall) {
     UpdateProgramsList(rc, executable.string(), "");
@@ -170,7 +230,19 @@ int XScreenSaver(const std::vector<std::string>& args) {
     fs::remove(xml, ec);
     // The user settings file stays: it holds the person's choices, kept for a reinstall.
     fs::remove(folder, ec);  // only when empty
-    std::printf("Removed %s from XScreenSaver.\n", name.c_str());
+    if (target.themes) {
+      fs::remove(theme, ec);
+      fs::remove(themeFolder, ec);  // only when no other theme is left in it
+    }
+    std::printf("Removed %s from %s.\n", name.c_str(), target.themes ? "every screensaver" : "XScreenSaver");
+    if (target.themes) {
+      // Copies an administrator put in the system's folders are out of reach here.
+      std::vector<fs::path> system;
+      for (const fs::path& d : SystemDataFolders()) system.push_back(d / "applications/screensavers" / (name + ".desktop"));
+      system.push_back(fs::path("/usr/share/xscreensaver/config") / (name + ".xml"));
+      for (const fs::path& p : system)
+        if (fs::exists(p, ec)) std::printf("Cannot remove the system-wide copy %s (ask an administrator).\n", p.c_str());
+    }
     return 0;
   }
 
@@ -183,7 +255,7 @@ int XScreenSaver(const std::vector<std::string>& args) {
   fs::create_directories(folder, ec);
   if (ec) throw cv::UnableToWrite(folder.string());
   CopyAtomically(file, executable, fs::perms(0755));
-  WriteAtomically(xml, cv::HackXml(name, label, settings), fs::perms(0644));
+  WriteAtomically(xml, cv::HackXml(name, label, settings, FileYear(file)), fs::perms(0644));
   // The choices made in the screensaver's own configuration come along the first time.
   std::string ini = file;
   const size_t slash = ini.rfind('/');
@@ -194,15 +266,29 @@ int XScreenSaver(const std::vector<std::string>& args) {
   if (fs::is_regular_file(ini, ec) && !fs::exists(installedIni, ec))
     CopyAtomically(ini, installedIni, fs::perms(0644));
   UpdateProgramsList(rc, executable.string(), cv::ProgramsEntry(label, executable.string()));
-
   std::printf("Installed %s for XScreenSaver:\n  %s\n  %s\n  programs: entry in %s\n",
               cv::ToUtf8Text(label).c_str(), executable.c_str(), xml.c_str(), rc.c_str());
+  if (target.themes) {
+    fs::create_directories(themeFolder, ec);
+    if (ec) throw cv::UnableToWrite(themeFolder.string());
+    WriteAtomically(theme, cv::ThemeDesktopFile(label, settings, executable.string()), fs::perms(0644));
+    std::printf("Installed %s for xfce4-screensaver and mate-screensaver:\n  %s\n",
+                cv::ToUtf8Text(label).c_str(), theme.c_str());
+  }
   return 0;
 }
 
+int XScreenSaver(const std::vector<std::string>& args) {
+  return InstallCommand(args, Target{false, kXScreenSaverUsage});
+}
+
+int Install(const std::vector<std::string>& args) { return InstallCommand(args, Target{true, kInstallUsage}); }
+
 }  // namespace
 
-CVTOOL_COMMAND("xscreensaver", "install a screensaver for XScreenSaver (or --uninstall it)",
+CVTOOL_COMMAND("xscreensaver", "install a screensaver for XScreenSaver only (or --uninstall it)",
                XScreenSaver);
+CVTOOL_COMMAND("install", "install a screensaver for XScreenSaver, XFCE and MATE (or --uninstall it)",
+               Install);
 
 }  // namespace cvtool

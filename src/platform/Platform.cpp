@@ -40,7 +40,16 @@ std::string ExecutablePath() {
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
   if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
   buf.resize(static_cast<size_t>(n));
-  return buf;
+  return StripDeletedMark(buf);
+}
+
+std::string RunningImagePath() { return "/proc/self/exe"; }
+
+std::string StripDeletedMark(const std::string& path) {
+  static const std::string kMark = " (deleted)";
+  if (path.size() > kMark.size() && path.compare(path.size() - kMark.size(), kMark.size(), kMark) == 0)
+    return path.substr(0, path.size() - kMark.size());
+  return path;
 }
 
 std::string TempFolder() {

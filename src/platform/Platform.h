@@ -10,11 +10,19 @@
 
 namespace cv {
 
-// The path of the running executable (/proc/self/exe). The program a run belongs to is this
-// file unless `--package FILE` names another; the entry point decides and hands the path to
-// everything derived from it (work folder, user settings file, wallpaper file). Never throws;
-// empty when the executable's path cannot be read.
+// The path of the running executable (/proc/self/exe), without the " (deleted)" the system
+// appends once the file was replaced or removed while it runs (a reinstall). The program a
+// run belongs to is this file unless `--package FILE` names another; the entry point decides
+// and hands the path to everything derived from it (work folder, user settings file,
+// wallpaper file). Never throws; empty when the executable's path cannot be read.
 std::string ExecutablePath();
+
+// A path through which the running executable's own bytes are read even after its file was
+// replaced or removed: "/proc/self/exe".
+std::string RunningImagePath();
+
+// The path without a trailing " (deleted)".
+std::string StripDeletedMark(const std::string& path);
 
 // The per-user private temporary folder $TMPDIR/cvsaver-<uid>/ ($TMPDIR defaults to /tmp),
 // created with mode 0700 when missing. Throws cv::Error when it cannot be created, or when

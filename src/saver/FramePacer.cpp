@@ -58,8 +58,9 @@ void FpsMeter::Frame(Clock::time_point now) {
   const double percent = 100.0 * static_cast<double>(cpu - cpuStartUs_) / wallUs;
   // Frames per second over the measured span (a little over one second).
   lastFps_ = static_cast<int>(std::lround(frames_ * 1e6 / wallUs));
+  lastCpu_ = static_cast<int>(std::lround(percent));
   if (out_) {
-    std::fprintf(out_, "fps=%d cpu=%d\n", lastFps_, static_cast<int>(std::lround(percent)));
+    std::fprintf(out_, "fps=%d cpu=%d\n", lastFps_, lastCpu_);
     std::fflush(out_);
   }
   start_ = now;

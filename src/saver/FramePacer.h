@@ -43,7 +43,8 @@ class FramePacer {
 // screen's rate when it is plausible, else kDefaultRefreshHz.
 double ChooseFrameRate(int maxFpsOverride, double screenHz);
 
-// Counts frames and reports, once per second, "fps=<frames> cpu=<percent of one core>".
+// Counts frames and, once per second, keeps the rate and the load and reports them as
+// "fps=<frames> cpu=<percent of one core>" (no line without an output).
 class FpsMeter {
  public:
   using Clock = std::chrono::steady_clock;
@@ -52,6 +53,7 @@ class FpsMeter {
   // Counts one drawn frame; prints the line when a second has passed since the last one.
   void Frame(Clock::time_point now = Clock::now());
   int LastFps() const { return lastFps_; }
+  int LastCpuPercent() const { return lastCpu_; }
 
  private:
   std::FILE* out_;
@@ -60,6 +62,7 @@ class FpsMeter {
   int64_t cpuStartUs_ = 0;
   int frames_ = 0;
   int lastFps_ = 0;
+  int lastCpu_ = 0;
 };
 
 // User plus system CPU time of this process, in microseconds.

@@ -64,7 +64,7 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
   ApplyUserSettings(project, userSettings);
   ApplyRunOverrides(project, saverOptions.Settings, saverOptions.Silenced, userSettings);
   SaverOptions windowOptions = saverOptions;
-  if (options.showFps) windowOptions.ShowFps = true;
+  if (options.showFps) windowOptions.FpsOverlay = true;
 
   SaverWindow window(project, windowOptions);
   window.SetHosted(true);

@@ -1,5 +1,7 @@
 #include "saver/SaverAudio.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -13,6 +15,24 @@
 #include "platform/Error.h"
 
 namespace cv {
+
+namespace {
+
+// ALSA's error handler type: (file, line, function, err, fmt, ...).
+extern "C" void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void SilenceSoundSystemMessages() {
+  // SDL opens the library by its soname later; the handle here is the same library, so the
+  // handler set now stays in force. The handle is kept for the life of the process.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&DropAlsaMessage);
+}
+
 
 namespace {
 

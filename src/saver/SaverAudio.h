@@ -43,6 +43,11 @@ class AudioOutput {
   bool failed_ = false;
 };
 
+// Silences the messages the ALSA library prints on stderr (for example when there is no
+// sound card), by giving it an error handler that drops them. A machine without that
+// library is left as it is. Call before the audio device is opened.
+void SilenceSoundSystemMessages();
+
 // Owner of one decoded sound chunk.
 class MixChunk {
  public:

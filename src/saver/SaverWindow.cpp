@@ -150,7 +150,8 @@ void SaverWindow::FormShow() {
     ShowError(this, e.what());
     return;
   }
-  if (options_.ShowFps) fps_ = std::make_unique<FpsMeter>();
+  if (options_.ShowFps || options_.FpsOverlay)
+    fps_ = std::make_unique<FpsMeter>(options_.ShowFps ? stderr : nullptr);
   double screenHz = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) screenHz = screen->refreshRate();
   pacer_.SetRate(ChooseFrameRate(options_.MaxFps, screenHz));
@@ -217,7 +218,10 @@ const Bitmap32* SaverWindow::ShownFrame() const {
 void SaverWindow::DrawFrame() {
   const Bitmap32* frame = ShownFrame();
   if (!frame || frame->Empty()) return;
-  if (plain_ && stillShown_) return;  // already on screen; exposes repaint it
+  if (plain_ && stillShown_) {  // already on screen; exposes repaint it
+    if (options_.FpsOverlay) repaint(FpsOverlayRect());
+    return;
+  }
   const DisplayOffset at = Offset();
   QRect area(at.X, at.Y, frame->Width(), frame->Height());
   if (!plain_ && !wholePicture_ && renderer_) {
@@ -227,14 +231,37 @@ void SaverWindow::DrawFrame() {
   }
   wholePicture_ = false;
   stillShown_ = plain_;
-  if (!area.isEmpty()) repaint(area);
+  QRegion region(area);
+  if (options_.FpsOverlay) region += FpsOverlayRect();
+  if (!region.isEmpty()) repaint(region);
   ++framesDrawn_;
   if (fps_) fps_->Frame();
 }
 
+// Bottom left, as the framework's own programs draw their frame rate.
+QRect SaverWindow::FpsOverlayRect() const {
+  const int lineHeight = fontMetrics().height();
+  const int h = 2 * lineHeight + 8, w = fontMetrics().horizontalAdvance(QStringLiteral("Load: 100.0%")) + 16;
+  return QRect(0, height() - h, w, h);
+}
+
+void SaverWindow::DrawFpsOverlay(QPainter& p) const {
+  if (!options_.FpsOverlay || !fps_) return;
+  const QRect r = FpsOverlayRect();
+  p.fillRect(r, Qt::black);
+  p.setPen(Qt::white);
+  const int line = fontMetrics().height();
+  p.drawText(r.x() + 8, r.y() + 4 + fontMetrics().ascent(), QStringLiteral("FPS: %1").arg(fps_->LastFps()));
+  p.drawText(r.x() + 8, r.y() + 4 + line + fontMetrics().ascent(),
+             QStringLiteral("Load: %1%").arg(fps_->LastCpuPercent()));
+}
+
 void SaverWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  if (fading_ && PaintFadeStep(p)) return;
+  if (fading_ && PaintFadeStep(p)) {
+    DrawFpsOverlay(p);
+    return;
+  }
   // Outside the picture the screen is black (the backdrop every change leaves).
   QRegion outside = e->region();
   const Bitmap32* frame = ShownFrame();
@@ -244,6 +271,7 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
     p.drawImage(at.X, at.Y, View(*frame));
   }
   for (const QRect& r : outside) p.fillRect(r, Qt::black);
+  DrawFpsOverlay(p);
 }
 
 // The screen as it is now, composed the way paintEvent draws it.

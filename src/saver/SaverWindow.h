@@ -27,6 +27,7 @@
 class QPainter;
 class QTimer;
 class QEventLoop;
+class QPainter;
 
 namespace cv {
 
@@ -44,6 +45,7 @@ struct SaverOptions {
   // Given on the command line before the switch.
   int MaxFps = -1;       // -1: the display's rate; 0: unpaced; N: N passes per second
   bool ShowFps = false;  // print "fps=<n> cpu=<percent>" on stderr once per second
+  bool FpsOverlay = false;  // draw the frame rate and load on the picture, bottom left
   // Laid over the user settings file by RunScreenSaver and RunHackMode (ApplyRunOverrides).
   CommandLineSettings Settings;
   bool Silenced = false;  // another process of the same screensaver plays the sound
@@ -83,6 +85,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
   // One idle pass; done is set to false to be called again.
   void AppIdle(bool& done);
   void DrawFrame();
+  QRect FpsOverlayRect() const;
+  void DrawFpsOverlay(QPainter& p) const;
 
   // State, for the host and tests.
   const Slideshow* Show() const { return slideshow_.get(); }

@@ -11,7 +11,7 @@
 namespace cv {
 
 const char* const kCommandLineSettingsUsage =
-    "  --duration N            seconds each picture stays (at least 1)\n"
+    "  --duration N            seconds each picture stays (1 to 9999)\n"
     "  --speed-position N      animation speed, 0 (slowest) to 20 (fastest), 10 = 100%\n"
     "  --order MODE            random, sequential, favorites or single\n"
     "  --size MODE             original, stretch or proportional\n"
@@ -89,7 +89,7 @@ CommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
     if (option.empty()) {
       rest.push_back(arg);
     } else if (option == "--duration") {
-      s.Duration = ParseNumber(option, value, 1, INT32_MAX);
+      s.Duration = ParseNumber(option, value, kMinDurationSeconds, kMaxDurationSeconds);
     } else if (option == "--speed-position") {
       s.SpeedPosition = ParseNumber(option, value, 0, static_cast<int32_t>(SpeedTable.size()) - 1);
     } else if (option == "--order") {

@@ -14,8 +14,12 @@ namespace cv {
 class ScreensaverProject;
 struct UserSelection;
 
+// The seconds per picture the program accepts.
+inline constexpr int32_t kMinDurationSeconds = 1;
+inline constexpr int32_t kMaxDurationSeconds = 9999;
+
 struct CommandLineSettings {
-  std::optional<int32_t> Duration;       // --duration N: seconds per picture, at least 1
+  std::optional<int32_t> Duration;       // --duration N: seconds per picture, 1 to 9999
   std::optional<int32_t> SpeedPosition;  // --speed-position 0..20: index into SpeedTable
   std::optional<int32_t> ImageMode;      // --order random|sequential|favorites|single: 0..3
   std::optional<int32_t> ImageSize;      // --size original|stretch|proportional: 0..2

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 
 #include "platform/Error.h"
@@ -41,12 +43,12 @@ std::string ContentDestination(const std::string& folder, const std::string& lin
   return folder + name;
 }
 
-// Throws "No content package found in <path>." unless the file holds a pack.
-void RequirePackage(const std::string& packagePath) {
+// Throws "No content package found in <shownPath>." unless the file holds a pack.
+void RequirePackage(const std::string& packagePath, const std::string& shownPath) {
   int64_t position = 0;
   int32_t count = 0;
   if (!ResourcePack::LocateMarker(packagePath, position, count))
-    throw Error("No content package found in " + packagePath + ".");
+    throw Error("No content package found in " + shownPath + ".");
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder) {
-  RequirePackage(packagePath);
+  RequirePackage(packagePath, packagePath);
   ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
                                              folder + kFilesPackName, folder + kFormFileName});
   std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
@@ -88,9 +90,12 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
   return lines;
 }
 
-void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath) {
-  RequirePackage(packagePath);  // before the work folder is made, so nothing is left behind
-  const std::string folder = GetWorkFolder(packagePath);
+void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,
+                           const std::string& programPath) {
+  // Before the work folder is made, so nothing is left behind.
+  RequirePackage(packagePath, programPath);
+  RemoveStaleWorkFolders(programPath);
+  const std::string folder = GetWorkFolder(programPath);
   ExtractContentFiles(packagePath, folder);
   project.LoadFromPack(folder + kSettingsPackName);
 
@@ -113,19 +118,11 @@ void ExtractContentPackage(ScreensaverProject& project, const std::string& packa
 
 void RemoveExtractedFiles(const std::string& programPath) {
   try {
-    const std::string folder = GetWorkFolder(programPath);
-    std::ifstream in(folder + kFileNamesName, std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      for (const std::string& line : SplitLines(text.str())) {
-        std::string path = ContentDestination(folder, line);
-        if (!path.empty()) unlink(path.c_str());
-      }
-    }
-    for (const char* name : kFixedNames) unlink((folder + name).c_str());
-    // Fails silently when something else still lies in the folder.
-    rmdir(GetWorkFolder(programPath).c_str());
+    // The folder is this process's alone, so everything in it goes.
+    std::string folder = GetWorkFolder(programPath);
+    folder.pop_back();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
   } catch (const Error&) {
     // An unsafe temporary folder was refused: there is nothing of ours to remove.
   }

@@ -32,13 +32,20 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder);
 
-// Extracts the package of the program (packagePath is its canonical path) into the
-// program's work folder, loads the project from it, and points the file list, PreviewFile
-// and UIFile into the work folder. Throws cv::Error when there is no package.
-void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath);
+// Extracts the package read from packagePath into the work folder of the program at
+// programPath (this process's own; the folders other processes of the program left behind
+// when they died are removed first), loads the project from it, and points the file list,
+// PreviewFile and UIFile into the work folder. packagePath is the program itself, or
+// "/proc/self/exe" for the running one, which stays readable after a reinstall replaced its
+// file. Throws cv::Error "No content package found in <programPath>." when there is none.
+void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,
+                           const std::string& programPath);
+inline void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath) {
+  ExtractContentPackage(project, packagePath, packagePath);
+}
 
-// Deletes the extracted files from the work folder of the program at programPath and
-// removes the folder when it is empty. Failures are not reported.
+// Removes this process's work folder of the program at programPath with everything in it.
+// Failures are not reported.
 void RemoveExtractedFiles(const std::string& programPath);
 
 // Asks the system to change the screensaver password. No such service exists on Linux, so

@@ -8,27 +8,42 @@
 namespace cv {
 
 const char* const kHackUsage =
-    "XScreenSaver options:\n"
-    "  -root               draw into $XSCREENSAVER_WINDOW (hex id), else the root window\n"
-    "  -window-id ID       draw into the window ID (decimal or 0x hex); also --window-id\n"
-    "  -window             show in a 1280 x 720 window of its own (q or Escape quits)\n"
-    "  -fps                report frames per second and processor load on stderr\n"
-    "  -install, -noinstall, -visual ID, -mono, -no-fps   accepted and ignored\n"
-    "  -help               this text\n"
+    "XScreenSaver options, each with one dash or two (-root or --root):\n"
+    "  --root              draw into $XSCREENSAVER_WINDOW (hex id), else the root window\n"
+    "  --window-id ID      draw into the window ID (decimal or 0x hex); wins over --root\n"
+    "  --window            show in a 1280 x 720 window of its own (q or Escape quits)\n"
+    "  --fps               draw the frame rate on the picture, bottom left\n"
+    "  --no-fps            no frame rate (the default)\n"
+    "  --verbose           show the sound system's and the toolkit's warnings on stderr\n"
+    "  --install, --noinstall, --visual ID, --mono   accepted and ignored\n"
+    "  --help              this text\n"
     "Settings options (--duration N, --speed-position N, --order MODE, --size MODE,\n"
     "--[no-]music, --[no-]sound, --[no-]transition) may be given as well.\n";
+
+namespace {
+
+// The option's name without its one or two leading dashes; empty for anything else.
+std::string OptionName(const std::string& arg) {
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-' && arg[2] != '-') return arg.substr(2);
+  if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') return arg.substr(1);
+  return {};
+}
+
+constexpr const char* kHackOptionNames[] = {"root", "window-id", "window", "fps", "no-fps", "help",
+                                            "install", "noinstall", "visual", "mono", "verbose"};
+
+}  // namespace
 
 bool IsHackCommandLine(const std::vector<std::string>& args) {
   if (args.empty() || args[0].size() < 2 || args[0][0] != '-' || DecodeMode(args[0]) != SaverMode::None)
     return false;
   // One option of the framework's makes it hack mode; a lone unknown switch ("-Z") stays an
   // unrecognised screensaver switch, which ends quietly.
-  static constexpr const char* kOptions[] = {"-root", "-window-id", "--window-id", "-window",
-                                             "-fps", "-help", "--help", "-install",
-                                             "-noinstall", "-visual", "-mono", "-no-fps"};
-  for (const std::string& a : args)
-    for (const char* o : kOptions)
-      if (a == o) return true;
+  for (const std::string& a : args) {
+    const std::string name = OptionName(a);
+    for (const char* o : kHackOptionNames)
+      if (name == o) return true;
+  }
   return false;
 }
 
@@ -49,25 +64,32 @@ bool ParseWindowIdText(const std::string& text, bool forceHex, uint64_t& id) {
 
 HackOptions ParseHackOptions(const std::vector<std::string>& args) {
   HackOptions o;
+  bool haveId = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-root") {
-      o.target = HackOptions::Target::Root;
-    } else if (a == "-window-id" || a == "--window-id") {
+    const std::string name = OptionName(a);
+    if (name == "root") {
+      if (!haveId) o.target = HackOptions::Target::Root;
+    } else if (name == "window-id") {
       if (i + 1 >= args.size()) throw Error("Missing value for " + a);
       if (!ParseWindowIdText(args[++i], false, o.windowId))
         throw Error("Invalid window id \"" + args[i] + "\"");
       o.target = HackOptions::Target::WindowId;
-    } else if (a == "-window") {
-      o.target = HackOptions::Target::Window;
-    } else if (a == "-fps") {
+      haveId = true;
+    } else if (name == "window") {
+      if (!haveId) o.target = HackOptions::Target::Window;
+    } else if (name == "fps") {
       o.showFps = true;
-    } else if (a == "-help" || a == "--help") {
+    } else if (name == "no-fps") {
+      o.showFps = false;
+    } else if (name == "verbose") {
+      o.verbose = true;
+    } else if (name == "help") {
       o.help = true;
-    } else if (a == "-visual") {
-      if (i + 1 >= args.size()) throw Error("Missing value for -visual");
+    } else if (name == "visual") {
+      if (i + 1 >= args.size()) throw Error("Missing value for " + a);
       ++i;
-    } else if (a == "-install" || a == "-noinstall" || a == "-mono" || a == "-no-fps") {
+    } else if (name == "install" || name == "noinstall" || name == "mono") {
       // The framework passes these to every program; nothing here depends on them.
     } else {
       throw Error("Unknown option " + a);

@@ -1,11 +1,18 @@
 #include "shell/WorkFolder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Platform.h"
+
+namespace fs = std::filesystem;
 
 namespace cv {
 
@@ -18,13 +25,44 @@ std::string ExpandLongPath(const std::string& path) {
   return result;
 }
 
-std::string GetWorkFolder(const std::string& programPath) {
-  std::string name = FileNamePart(ExpandLongPath(programPath));
-  name = name.substr(0, name.find('.'));
-  std::string folder = TempFolder() + name + "/";
+std::string WorkFolderName(const std::string& programPath) {
+  const std::string canonical = ExpandLongPath(programPath);
+  std::string name = FileNamePart(canonical.empty() ? StripDeletedMark(programPath) : canonical);
+  return name.substr(0, name.find('.'));
+}
+
+std::string GetWorkFolder(const std::string& programPath, pid_t pid) {
+  std::string folder = TempFolder() + WorkFolderName(programPath) + "-" + std::to_string(pid) + "/";
   // A failure surfaces when the first file in the folder is opened.
   mkdir(folder.c_str(), 0700);
   return folder;
+}
+
+std::string GetWorkFolder(const std::string& programPath) { return GetWorkFolder(programPath, getpid()); }
+
+int RemoveStaleWorkFolders(const std::string& programPath) {
+  int removed = 0;
+  try {
+    const std::string base = TempFolder();
+    const std::string prefix = WorkFolderName(programPath) + "-";
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = name.substr(prefix.size());
+      if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(digits));
+      // EPERM means a process of another user runs under that pid: not ours to judge.
+      if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+      std::error_code removeError;
+      if (it->is_directory(removeError) && !it->is_symlink(removeError) &&
+          fs::remove_all(it->path(), removeError) > 0 && !removeError)
+        ++removed;
+    }
+  } catch (const std::exception&) {
+    // An unsafe temporary folder holds nothing of ours to remove.
+  }
+  return removed;
 }
 
 }  // namespace cv

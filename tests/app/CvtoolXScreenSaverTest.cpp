@@ -1,6 +1,7 @@
-// cvtool xscreensaver, run as a program in a temporary home folder.
+// cvtool xscreensaver and cvtool install, run as a program in a temporary home folder.
 #if __has_include(<QXmlStreamReader>)
 #include <filesystem>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/TestUtil.h"
 #include "image/Bitmap32.h"
 #include "image/JpegCodec.h"
+#include "shell/ScreensaverProject.h"
 #include "shell/XScreenSaverFiles.h"
 
 namespace {
@@ -28,7 +30,8 @@ struct Installation {
 
   Installation() {
     fs::create_directories(home);
-    cvtest::WriteFile(dir.file("s.ini"), std::string("[General]\r\nProductName=Lake & Sea\r\nPublisher=Corvane\r\n"
+    cvtest::WriteFile(dir.file("s.ini"), std::string("[General]\r\nProductName=Lake & Sea\r\nPublisher=<b>Corvane</b>\r\n"
+                                                     "Website=<a href=\"https://example.org/\">https://example.org/</a>\r\n"
                                                      "[Default]\r\nDuration=45\r\nMusic=0\r\nShowImageMode=1\r\n"));
     cvtest::WriteFile(dir.file("f.cvu"), std::string("x"));
     cvtest::WriteFile(dir.file("a.jpg"), cv::EncodeJpeg(cv::Bitmap32(8, 8, 0x336699), 80));
@@ -37,10 +40,11 @@ struct Installation {
                                        dir.file("f.cvu"), "--engine", Engine(), "-o", scr, dir.file("a.jpg")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
   }
-  cvtest::RunResult Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {Cvtool(), "xscreensaver"});
+  cvtest::RunResult Tool(std::vector<std::string> args, const std::string& command = "xscreensaver") {
+    args.insert(args.begin(), {Cvtool(), command});
     // A private TMPDIR: tests running side by side would otherwise share a work folder.
-    return cvtest::Run(args, {"HOME=" + home.string(), "TMPDIR=" + dir.path().string()});
+    return cvtest::Run(args, {"HOME=" + home.string(), "TMPDIR=" + dir.path().string(), "XDG_DATA_HOME=",
+                              "XDG_DATA_DIRS=" + dir.file("system")});
   }
 };
 
@@ -48,6 +52,8 @@ struct Installation {
 struct Description {
   std::string name, label;
   std::map<std::string, std::string> args;  // id -> arg / arg-set / arg-unset, joined
+  std::map<std::string, std::string> ranges;  // number id -> "low..high default"
+  std::string command, description;
   std::string error;
 };
 
@@ -63,7 +69,14 @@ Description ParseXml(const fs::path& path) {
     if (tag == "screensaver") {
       d.name = a.value("name").toString().toStdString();
       d.label = a.value("_label").toString().toStdString();
+    } else if (tag == "command") {
+      d.command = a.value("arg").toString().toStdString();
+    } else if (tag == "_description") {
+      d.description = xml.readElementText().toStdString();
     } else if (tag != "select" && a.hasAttribute("id")) {
+      if (tag == "number")
+        d.ranges[a.value("id").toString().toStdString()] = (a.value("low").toString() + ".." + a.value("high").toString() +
+                                                            " " + a.value("default").toString()).toStdString();
       std::string joined;
       for (const char* k : {"arg", "arg-set", "arg-unset"})
         if (a.hasAttribute(k)) joined += std::string(k) + "=" + a.value(k).toString().toStdString() + ";";
@@ -106,13 +119,33 @@ TEST(CvtoolXScreenSaver, InstallsUpdatesAndUninstalls) {
       {"music", "arg-set=--music;"},
       {"sound", "arg-unset=--no-sound;"},
       {"transition", "arg-unset=--no-transition;"},
-      {"showfps", "arg-set=-fps;"},
+      {"showfps", "arg-set=--fps;"},
   };
   EXPECT_EQ(d.args, want);
+  EXPECT_EQ(d.command, "--root");
+  // Every number offers what the program accepts, no more.
+  EXPECT_EQ(d.ranges, (std::map<std::string, std::string>{{"duration", "1..9999 45"}, {"speed", "0..20 10"}}));
+  for (const auto& [id, range] : d.ranges) {
+    const std::string high = range.substr(range.find("..") + 2, range.find(' ') - range.find("..") - 2);
+    const std::string option = id == "duration" ? "--duration" : "--speed-position";
+    const std::string over = std::to_string(std::stoi(high) + 1);
+    EXPECT_EQ(cvtest::Run({exe.string(), option, high, "--help"}).exitCode, 0) << option << " " << high;
+    EXPECT_NE(cvtest::Run({exe.string(), option, over, "--help"}).exitCode, 0) << option << " " << over;
+  }
+  // Plain text for the dialog: no markup, the web site on a line of its own, and the closing
+  // line the dialog takes the year from.
+  // The package file was written just now: its year is this year.
+  std::tm now{};
+  const std::time_t t = std::time(nullptr);
+  gmtime_r(&t, &now);
+  const std::string year = std::to_string(1900 + now.tm_year);
+  EXPECT_EQ(d.description.find('<'), std::string::npos) << d.description;
+  EXPECT_NE(d.description.find("\nhttps://example.org/\n"), std::string::npos) << d.description;
+  EXPECT_NE(d.description.find("Written by Corvane; " + year + ".\n"), std::string::npos) << d.description;
 
   const std::string rc = cvtest::ReadFile(rcPath);
   const std::vector<std::string> entries = {"maze -root", "- GL: sproingies -root",
-                                            "\"Lake & Sea\"  " + exe.string() + " -root"};
+                                            "\"Lake & Sea\"  " + exe.string() + " --root"};
   EXPECT_EQ(cv::ProgramsEntries(rc), entries);
   EXPECT_EQ(rc.rfind("timeout: 0:10:00\n", 0), 0u);
 
@@ -149,6 +182,109 @@ TEST(CvtoolXScreenSaver, XmlOnlyWritesTheDescription) {
   const std::string installed = cvtest::ReadFile(f.home / ".local/lib/cvsaver/lake-saver.xml");
   ASSERT_EQ(f.Tool({f.scr, "--xml", xml}).exitCode, 0);
   EXPECT_EQ(cvtest::ReadFile(xml), installed);
+}
+
+// What the settings dialog leaves behind: five other entries around ours, ours disabled and
+// with options saved after the program, an older installation's path (the home moved), and
+// "selected:" pointing at the entry after ours.
+TEST(CvtoolXScreenSaver, RunAgainUpdatesTheEntryInPlace) {
+  Installation f;
+  const fs::path exe = f.home / ".local/lib/cvsaver/lake-saver";
+  const fs::path rcPath = f.home / ".xscreensaver";
+  const std::string old = "/home/old/.local/lib/cvsaver/lake-saver";
+  cvtest::WriteFile(rcPath, "timeout:\t0:10:00\n"
+                            "selected:\t3\n"
+                            "programs:\t\t\t\t\t\t\t\t      \\\n"
+                            "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                            "- GL:\t\t\t\tsuperquadrics --root\t\t    \\n\\\n"
+                            "-\t\t\"Lake & Sea\"  " + old + " -root --duration 20 --no-music \\n\\\n"
+                            "  \"Qix (solid)\" qix --root -solid -segments 100 \\n\\\n"
+                            "\t\t\t\txmatrix --root\t\t\t    \\n\\\n"
+                            "\t\t\t\t/home/u/.local/lib/cvsaver/lake-saver2 --root \\n\n"
+                            "pointerPollTime:\t0:00:05\n");
+  ASSERT_EQ(f.Tool({f.scr}).exitCode, 0);
+  const std::vector<std::string> want = {
+      "maze --root",
+      "- GL:\t\t\t\tsuperquadrics --root",
+      "-\t\t\"Lake & Sea\"  " + exe.string() + " -root --duration 20 --no-music",
+      "\"Qix (solid)\" qix --root -solid -segments 100",
+      "xmatrix --root",
+      "/home/u/.local/lib/cvsaver/lake-saver2 --root",
+  };
+  std::string rc = cvtest::ReadFile(rcPath);
+  EXPECT_EQ(cv::ProgramsEntries(rc), want);
+  EXPECT_NE(rc.find("selected:\t3\n"), std::string::npos) << rc;
+  EXPECT_NE(rc.find("pointerPollTime:\t0:00:05\n"), std::string::npos) << rc;
+  // Again: nothing changes.
+  ASSERT_EQ(f.Tool({f.scr}).exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(rcPath), rc);
+
+  // Removing ours moves the entries after it up: "selected:" follows the one it named.
+  ASSERT_EQ(f.Tool({f.scr, "--uninstall"}).exitCode, 0);
+  rc = cvtest::ReadFile(rcPath);
+  std::vector<std::string> rest = want;
+  rest.erase(rest.begin() + 2);
+  EXPECT_EQ(cv::ProgramsEntries(rc), rest);
+  EXPECT_NE(rc.find("selected:\t2\n"), std::string::npos) << rc;
+  // Installed afresh it comes last, enabled; the selection stays where it is.
+  ASSERT_EQ(f.Tool({f.scr}).exitCode, 0);
+  rc = cvtest::ReadFile(rcPath);
+  EXPECT_EQ(cv::ProgramsEntries(rc).back(), "\"Lake & Sea\"  " + exe.string() + " --root");
+  EXPECT_NE(rc.find("selected:\t2\n"), std::string::npos) << rc;
+}
+
+// cvtool install: XScreenSaver as above, and the theme file of xfce4-screensaver and
+// mate-screensaver, which the desktop's own validator accepts.
+TEST(CvtoolInstall, InstallsForEveryHostAndUninstallsAll) {
+  Installation f;
+  const fs::path exe = f.home / ".local/lib/cvsaver/lake-saver";
+  const fs::path theme = f.home / ".local/share/applications/screensavers/lake-saver.desktop";
+  // A copy an administrator put in a system data folder.
+  const fs::path system = f.dir.path() / "system/applications/screensavers/lake-saver.desktop";
+  fs::create_directories(system.parent_path());
+  cvtest::WriteFile(system, std::string("[Desktop Entry]\n"));
+
+  cvtest::RunResult r = f.Tool({f.scr}, "install");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(exe));
+  EXPECT_TRUE(fs::exists(exe.string() + ".xml"));
+  EXPECT_EQ(cv::ProgramsEntries(cvtest::ReadFile(f.home / ".xscreensaver")).size(), 1u);
+  const std::string desktop = cvtest::ReadFile(theme);
+  EXPECT_NE(desktop.find("\nExec=" + exe.string() + " --root\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nTryExec=" + exe.string() + "\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nName=Lake & Sea\n"), std::string::npos) << desktop;
+  EXPECT_EQ(desktop.find('<'), std::string::npos) << desktop;
+  if (cvtest::Run({"sh", "-c", "command -v desktop-file-validate"}).exitCode == 0) {
+    const cvtest::RunResult v = cvtest::Run({"desktop-file-validate", theme.string()});
+    EXPECT_EQ(v.exitCode, 0) << v.out << v.err;
+    EXPECT_EQ(v.out.find("error"), std::string::npos) << v.out;
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is missing (scripts/deps installs desktop-file-utils)";
+  }
+
+  r = f.Tool({f.scr, "--uninstall"}, "install");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(theme));
+  EXPECT_FALSE(fs::exists(theme.parent_path())) << "the folder it made is left behind";
+  EXPECT_FALSE(fs::exists(exe));
+  EXPECT_FALSE(fs::exists(f.home / ".xscreensaver"));
+  EXPECT_NE(r.out.find("Cannot remove the system-wide copy " + system.string()), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(system));
+}
+
+// A path the shell and the desktop entry must quote.
+TEST(CvtoolInstall, ThemeFileOfAnAwkwardPathIsValid) {
+  if (cvtest::Run({"sh", "-c", "command -v desktop-file-validate"}).exitCode != 0)
+    GTEST_SKIP() << "desktop-file-validate is missing (scripts/deps installs desktop-file-utils)";
+  cvtest::TempDir dir;
+  const fs::path file = dir.path() / "t.desktop";
+  cv::ProductSettings settings;
+  settings.Publisher = "A \\ B";
+  cvtest::WriteFile(file, cv::ThemeDesktopFile("Name \"Q\" 100%", settings, "/home/o'neil/my $aver \"x\"/l\\s%"));
+  const cvtest::RunResult v = cvtest::Run({"desktop-file-validate", file.string()});
+  EXPECT_EQ(v.exitCode, 0) << v.out << v.err << cvtest::ReadFile(file);
+  const std::string text = cvtest::ReadFile(file);
+  EXPECT_NE(text.find("\nExec=\"/home/o'neil/my \\\\$aver \\\\\"x\\\\\"/l\\\\\\\\s%%\" --root\n"), std::string::npos) << text;
 }
 
 TEST(CvtoolXScreenSaver, FreshHomeAndRefusals) {

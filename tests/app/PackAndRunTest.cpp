@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "common/TestUtil.h"
 
@@ -50,6 +51,14 @@ class PackAndRunTest : public ::testing::Test {
   cvtest::RunResult Run(std::vector<std::string> argv) { return cvtest::Run(argv, {tmpEnv}); }
 
   fs::path Temp() const { return dir.path() / "tmp" / ("cvsaver-" + std::to_string(getuid())); }
+  // The one work folder <name>-<pid> a process of the program left.
+  fs::path LeftFolder(const std::string& name) const {
+    const std::vector<std::string> names = FolderNames(Temp());
+    EXPECT_EQ(names.size(), 1u);
+    if (names.empty()) return {};
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(name + "-[0-9]+"))) << names[0];
+    return Temp() / names[0];
+  }
 
   void ExpectExtracted(const fs::path& folder) {
     EXPECT_EQ(FolderNames(folder),
@@ -81,7 +90,7 @@ TEST_F(PackAndRunTest, PreviewLeavesTheFilesAndOtherSwitchesExtractNothing) {
 
   cvtest::RunResult preview = Run({saver, "/p", "0"});
   EXPECT_EQ(preview.exitCode, 0) << preview.err;
-  ExpectExtracted(Temp() / "Harbour");
+  ExpectExtracted(LeftFolder("Harbour"));
 }
 
 TEST_F(PackAndRunTest, PackageOptionDerivesTheWorkFolderFromTheFile) {
@@ -90,7 +99,7 @@ TEST_F(PackAndRunTest, PackageOptionDerivesTheWorkFolderFromTheFile) {
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   cvtest::RunResult preview = Run({Engine(), "--package", package, "-P", "0"});
   EXPECT_EQ(preview.exitCode, 0) << preview.err;
-  ExpectExtracted(Temp() / "bare");
+  ExpectExtracted(LeftFolder("bare"));
 
   cvtest::RunResult unpacked = cvtest::Run({Tool(), "unpack", package, dir.file("out")});
   EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
@@ -119,7 +128,11 @@ TEST_F(PackAndRunTest, MissingPackageIsReported) {
 TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   const std::string saver = dir.file("harbour.scr");
   ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
-  const std::string work = (Temp() / "harbour").string() + "/";
+  // The tool's own process extracts: its pid is in the folder's name.
+  const std::string work = (Temp() / "harbour-PID").string() + "/";
+  auto withoutPid = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("/harbour-[0-9]+/"), "/harbour-PID/");
+  };
   auto expected = [&](const std::string& speed, const std::string& sound,
                       const std::string& stretch, const std::string& mode,
                       const std::string& flags) {
@@ -137,15 +150,15 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   };
   cvtest::RunResult plain = Run({Tool(), "settings", saver});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
-  EXPECT_EQ(plain.out, expected("140", "1", "1", "1", "TTT"));
-  EXPECT_FALSE(fs::exists(work));  // extracted as the runtime does, then removed
+  EXPECT_EQ(withoutPid(plain.out), expected("140", "1", "1", "1", "TTT"));
+  EXPECT_TRUE(FolderNames(Temp()).empty());  // extracted as the runtime does, then removed
 
   cvtest::WriteFile(dir.file("user.ini"),
                     std::string("[Setting]\r\nImageMode=2\r\nSpeed=0\r\nSound=0\r\nImageSize=0\r\n"
                                 "[Files]\r\n1=\r\n"));
   cvtest::RunResult applied = Run({Tool(), "settings", saver, "--apply-user", dir.file("user.ini")});
   EXPECT_EQ(applied.exitCode, 0) << applied.err;
-  EXPECT_EQ(applied.out, expected("10", "0", "0", "2", "TFT"));
+  EXPECT_EQ(withoutPid(applied.out), expected("10", "0", "0", "2", "TFT"));
 }
 
 TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
@@ -191,9 +204,10 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     EXPECT_EQ(packed.out, "");
     cvtest::RunResult shown = Run({Tool(), "settings", saver});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    return shown.out;
+    // The tool's own process extracts: its pid is in the folder's name.
+    return std::regex_replace(shown.out, std::regex("/lake-[0-9]+/"), "/lake-PID/");
   };
-  const std::string work = (Temp() / "lake").string() + "/";
+  const std::string work = (Temp() / "lake-PID").string() + "/";
   auto expected = [&](const std::string& name, const std::string& publisher, const std::string& duration,
                       const std::string& speed, const std::string& music, const std::string& extraFiles) {
     return "ProductName=" + name + "\nPublisher=" + publisher +

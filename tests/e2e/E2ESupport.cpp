@@ -354,8 +354,18 @@ std::vector<std::string> DemoCopy::Env(const Xvfb& x, const std::vector<std::str
   return env;
 }
 
-fs::path DemoCopy::WorkFolder() const {
-  return fs::path(tmp) / ("cvsaver-" + std::to_string(getuid())) / fs::path(scr).stem();
+fs::path DemoCopy::WorkFolder(pid_t pid) const {
+  return fs::path(tmp) / ("cvsaver-" + std::to_string(getuid())) /
+         (fs::path(scr).stem().string() + "-" + std::to_string(pid));
+}
+
+std::vector<fs::path> DemoCopy::WorkFolders() const {
+  std::vector<fs::path> found;
+  const std::string prefix = fs::path(scr).stem().string() + "-";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(tmp) / ("cvsaver-" + std::to_string(getuid())), ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+  return found;
 }
 
 fs::path DemoCopy::UserSettingsFile() const { return fs::path(scr).replace_extension(".ini"); }

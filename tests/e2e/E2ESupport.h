@@ -207,8 +207,10 @@ struct DemoCopy {
   // DISPLAY, TMPDIR, XDG_RUNTIME_DIR, SDL_AUDIODRIVER=dummy and QT_QPA_PLATFORM=xcb, then
   // `extra` ("NAME=value", overriding those).
   std::vector<std::string> Env(const Xvfb& x, const std::vector<std::string>& extra = {}) const;
-  // The folder the screensaver extracts its package into.
-  std::filesystem::path WorkFolder() const;
+  // The folder the screensaver's process `pid` extracts its package into
+  // (<tmp>/cvsaver-<uid>/<name>-<pid>), and every such folder there is now, of any process.
+  std::filesystem::path WorkFolder(pid_t pid) const;
+  std::vector<std::filesystem::path> WorkFolders() const;
   // The user settings file beside the copy.
   std::filesystem::path UserSettingsFile() const;
 };

@@ -57,7 +57,7 @@ TEST(SaverE2E, AnimatesTheWaterAndEndsOnALetterKey) {
 
   Key(x, "q");
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
-  EXPECT_FALSE(fs::exists(demo.WorkFolder())) << "extracted files left in " << demo.WorkFolder();
+  EXPECT_TRUE(demo.WorkFolders().empty()) << "extracted files left in " << demo.WorkFolder(saver.Pid());
 }
 
 TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
@@ -86,8 +86,12 @@ TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
     for (int xx = 0; xx < w; ++xx) same += (XGetPixel(image, xx, y) & 0xFFFFFF) == expected.Pixel(xx, y);
   XDestroyImage(image);
   EXPECT_EQ(same, w * h);
-  // The preview leaves the extracted files for the next run.
-  EXPECT_TRUE(fs::exists(demo.WorkFolder() / "sunset.jpg"));
+  // The preview leaves the extracted files for the next run, which removes them.
+  EXPECT_TRUE(fs::exists(demo.WorkFolder(preview.Pid()) / "sunset.jpg"));
+  Process again({demo.scr, "/P", std::to_string(win)}, demo.Env(x), demo.dir.file("log2"));
+  ASSERT_EQ(again.WaitExit(15s), 0) << again.Log();
+  EXPECT_FALSE(fs::exists(demo.WorkFolder(preview.Pid()))) << "a dead process's work folder stays";
+  EXPECT_TRUE(fs::exists(demo.WorkFolder(again.Pid()) / "sunset.jpg"));
 }
 
 TEST(SaverE2E, PreviewWithABadWindowIdFails) {

@@ -87,7 +87,7 @@ TEST(XScreenSaverE2E, DrawsIntoTheGivenWindowAndFollowsItsSize) {
   XDestroyWindow(x.XDisplay(), win);
   XSync(x.XDisplay(), False);
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
-  EXPECT_FALSE(fs::exists(s.WorkFolder()));
+  EXPECT_TRUE(s.WorkFolders().empty());
 }
 
 TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
@@ -100,16 +100,181 @@ TEST(XScreenSaverE2E, RootTakesTheFrameworkWindowAndSigtermEndsCleanly) {
   std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(win));
   std::vector<std::string> env = s.Env(x);
   env.push_back(std::string("XSCREENSAVER_WINDOW=") + hex);
-  std::vector<std::string> argv = {s.scr, "-root", "-install", "-visual", "default"};
+  // As XScreenSaver 6 passes it: the two-dash form.
+  std::vector<std::string> argv = {s.scr, "--root", "--install", "--visual", "default"};
   argv.insert(argv.end(), kShow.begin(), kShow.end());
   Process p(argv, env, s.dir.file("log"));
   ASSERT_TRUE(Eventually([&] { return x.NonBlack(200, 150, 600, 450).inside > 400 * 300 / 16 / 2; })) << s.Log();
   EXPECT_EQ(x.NonBlack(200, 150, 600, 450).outside, 0);
-  ASSERT_TRUE(fs::exists(s.WorkFolder()));
+  ASSERT_TRUE(fs::exists(s.WorkFolder(p.Pid())));
+
+  // The clean-up runs, then the program ends by the signal it received, as the framework
+  // expects of a program it terminates.
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+  EXPECT_TRUE(s.WorkFolders().empty()) << "extracted files left behind";
+  // Quiet: no sound-system or toolkit warnings.
+  EXPECT_EQ(s.Log(), "");
+}
+
+// Without a runtime folder and with the ALSA driver (no sound card here), nothing is printed
+// unless --verbose asks for the toolkit's and the sound system's messages.
+TEST(XScreenSaverE2E, QuietUnlessVerbose) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    Saver s;
+    const Window win = x.MakeWindow(0, 0, 200, 150);
+    std::vector<std::string> env = s.Env(x, "alsa");
+    env.push_back("XDG_RUNTIME_DIR=");
+    std::vector<std::string> argv = {s.scr, "--window-id", std::to_string(win), "--music", "--sound"};
+    if (verbose) argv.push_back("--verbose");
+    Process p(argv, env, s.dir.file("log"));
+    ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 200, 150).inside > 200 * 150 / 16 / 2; })) << s.Log();
+    std::this_thread::sleep_for(1s);  // the music has started, or failed to
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+    if (verbose) EXPECT_NE(s.Log().find("XDG_RUNTIME_DIR"), std::string::npos) << s.Log();
+    else EXPECT_EQ(s.Log(), "");
+    XDestroyWindow(x.XDisplay(), win);
+  }
+}
+
+// --fps draws the frame rate on the picture, bottom left: a black box with white text, where
+// without it the picture is.
+TEST(XScreenSaverE2E, FpsDrawsTheFrameRateBottomLeft) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  for (const bool fps : {false, true}) {
+    SCOPED_TRACE(fps ? "--fps" : "no --fps");
+    Saver s;
+    const Window win = x.MakeWindow(100, 100, 320, 240);
+    std::vector<std::string> argv = {s.scr, "--window-id", std::to_string(win)};
+    argv.insert(argv.end(), kShow.begin(), kShow.end());
+    if (fps) argv.push_back("--fps");
+    Process p(argv, s.Env(x), s.dir.file("log"));
+    ASSERT_TRUE(Eventually([&] { return x.NonBlack(100, 100, 420, 340).inside > 320 * 240 / 16 / 2; })) << s.Log();
+    std::this_thread::sleep_for(1500ms);  // a second measured
+    const cv::Bitmap32 shot = x.Screenshot();
+    if (fps) x.SaveScreenshot(cvtest::BinaryDir() / "xscreensaver-fps.xwd");  // to look at after a run
+    const Rect corner{104, 340 - 36, 60, 30};
+    int black = 0, white = 0;
+    for (int y = corner.y; y < corner.y + corner.height; ++y)
+      for (int xx = corner.x; xx < corner.x + corner.width; ++xx) {
+        black += (shot.Pixel(xx, y) & 0xFFFFFF) == 0;
+        white += (shot.Pixel(xx, y) & 0xFFFFFF) == 0xFFFFFF;
+      }
+    const int all = corner.width * corner.height;
+    if (fps) {
+      EXPECT_GT(black, all / 2);
+      EXPECT_GT(white, 20);
+    } else {
+      EXPECT_LT(black, all / 10);
+    }
+    EXPECT_EQ(s.Log(), "") << "the frame rate goes on the picture, not on stderr";
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+    XDestroyWindow(x.XDisplay(), win);
+  }
+}
+
+TEST(XScreenSaverE2E, PreviewOfTheSettingsDialogWindowIdWinsOverRoot) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  const Window host = x.MakeWindow(200, 150, 400, 300), preview = x.MakeWindow(20, 20, 160, 120);
+  Saver s;
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lX", static_cast<unsigned long>(preview));
+  std::vector<std::string> env = s.Env(x);
+  env.push_back(std::string("XSCREENSAVER_WINDOW=") + hex);
+  // xscreensaver-settings: [hack, --root, --window-id, 0x...], upper-case hex.
+  Process p({s.scr, "--root", "--window-id", hex}, env, s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(20, 20, 180, 140).inside > 160 * 120 / 16 / 2; })) << s.Log();
+  EXPECT_EQ(x.NonBlack(20, 20, 180, 140).outside, 0) << "drawn outside the preview window";
+  (void)host;
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+}
+
+TEST(XScreenSaverE2E, TwoProcessesInTwoWindowsEachHaveTheirOwnFiles) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Saver s;
+  const Window a = x.MakeWindow(0, 0, 320, 240), b = x.MakeWindow(400, 300, 320, 240);
+  // Pictures change every second, so the second process reads its files again after the
+  // first has ended.
+  auto run = [&](Window w, const std::string& name) {
+    return std::make_unique<Process>(
+        std::vector<std::string>{s.scr, "-window-id", std::to_string(w), "--order", "sequential", "--duration",
+                                 "1", "--no-transition", "--size", "stretch"},
+        s.Env(x), s.dir.file(name + ".log"));
+  };
+  auto first = run(a, "first");
+  auto second = run(b, "second");
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(400, 300, 720, 540).inside > 320 * 240 / 16 / 2; }))
+      << s.Log("second.log");
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 320, 240).inside > 320 * 240 / 16 / 2; }))
+      << s.Log("first.log");
+  const fs::path secondFolder = s.WorkFolder(second->Pid());
+  ASSERT_TRUE(fs::exists(s.WorkFolder(first->Pid()) / "CVM.res"));
+  ASSERT_TRUE(fs::exists(secondFolder / "CVM.res"));
+  const size_t secondFiles =
+      std::distance(fs::directory_iterator(secondFolder), fs::directory_iterator());
+
+  first->Signal(SIGTERM);
+  EXPECT_EQ(first->WaitExit(20s), -SIGTERM) << s.Log("first.log");
+  EXPECT_FALSE(fs::exists(s.WorkFolder(first->Pid())));
+  // The other's files are all there, and it goes on showing its pictures in its window.
+  EXPECT_EQ(std::distance(fs::directory_iterator(secondFolder), fs::directory_iterator()),
+            static_cast<std::ptrdiff_t>(secondFiles));
+  // It goes on to its next pictures: without its files it stays on the last one (only water
+  // and snow moving) or turns black, so most of its window changing while it stays lit shows
+  // a picture was read.
+  const Rect secondWindow{400, 300, 320, 240};
+  const cv::Bitmap32 shown = x.Screenshot();
+  EXPECT_TRUE(Eventually([&] {
+    return CountDifferent(shown, x.Screenshot(), secondWindow, 4) > CountSampled(shown, secondWindow, 4) / 2;
+  }, 5s)) << "no next picture after the other process ended\n" << s.Log("second.log");
+  EXPECT_TRUE(second->Running()) << s.Log("second.log");
+  EXPECT_GT(x.NonBlack(400, 300, 720, 540).inside, 320 * 240 / 16 / 2) << s.Log("second.log");
+  second->Signal(SIGTERM);
+  EXPECT_EQ(second->WaitExit(20s), -SIGTERM) << s.Log("second.log");
+  EXPECT_TRUE(s.WorkFolders().empty());
+}
+
+// A reinstall replaces the program's file while it runs (the running image's name then ends
+// in " (deleted)"): it goes on showing its pictures, and its end still removes its work folder.
+TEST(XScreenSaverE2E, ReplacedWhileRunningGoesOnAndStillCleansUp) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x;
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Saver s;
+  const Window win = x.MakeWindow(0, 0, 320, 240);
+  Process p({s.scr, "--window-id", std::to_string(win), "--order", "sequential", "--duration", "1",
+             "--no-transition", "--size", "stretch"},
+            s.Env(x), s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 320, 240).inside > 320 * 240 / 16 / 2; })) << s.Log();
+  const fs::path work = s.WorkFolder(p.Pid());
+  ASSERT_TRUE(fs::exists(work / "CVM.res")) << work;
+
+  // As an installer does: the old file removed, a new one written under the same name.
+  fs::remove(s.scr);
+  fs::copy_file(DemoScr(), s.scr);
+  ASSERT_NE(fs::read_symlink("/proc/" + std::to_string(p.Pid()) + "/exe").string().find(" (deleted)"),
+            std::string::npos);
+  std::this_thread::sleep_for(2500ms);  // two picture changes, read from the work folder
+  EXPECT_TRUE(p.Running()) << s.Log();
+  EXPECT_GT(x.NonBlack(0, 0, 320, 240).inside, 320 * 240 / 16 / 2) << s.Log();
 
   p.Signal(SIGTERM);
-  EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
-  EXPECT_FALSE(fs::exists(s.WorkFolder())) << "extracted files left behind";
+  EXPECT_EQ(p.WaitExit(20s), -SIGTERM) << s.Log();
+  EXPECT_FALSE(fs::exists(work)) << "extracted files left behind";
+  EXPECT_TRUE(s.WorkFolders().empty());
 }
 
 TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
@@ -140,12 +305,12 @@ TEST(XScreenSaverE2E, OnlyOneProcessPlaysTheSound) {
   cv::SoundLock probe;
   EXPECT_FALSE(probe.TryAcquire(fs::canonical(s.scr).string()));
   first->Signal(SIGTERM);
-  EXPECT_EQ(first->WaitExit(20s), 0) << s.Log("first.log");
+  EXPECT_EQ(first->WaitExit(20s), -SIGTERM) << s.Log("first.log");
   EXPECT_TRUE(probe.TryAcquire(fs::canonical(s.scr).string()));
   probe.Release();
   env.Restore();
   second->Signal(SIGTERM);
-  EXPECT_EQ(second->WaitExit(20s), 0) << s.Log("second.log");
+  EXPECT_EQ(second->WaitExit(20s), -SIGTERM) << s.Log("second.log");
 }
 
 TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
@@ -155,8 +320,10 @@ TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
   Saver s;
   struct Case { std::vector<std::string> args; int code; const char* text; };
   const Case cases[] = {
-      {{"-help"}, 0, "-window-id ID"},
+      {{"-help"}, 0, "--window-id ID"},
+      {{"--help"}, 0, "--window-id ID"},
       {{"-root", "-bogus"}, 1, "Unknown option -bogus"},
+      {{"--root", "--bogus"}, 1, "Unknown option --bogus"},
       {{"-window-id", "12345"}, 1, "No window with id 0x3039."},
       {{"-root", "--duration", "x"}, 1, "Invalid value \"x\" for --duration"},
   };
@@ -198,7 +365,7 @@ TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnThePrimaryAndEndsOnInputOnTheOth
   // A click on the other monitor ends the show as one on the primary would.
   EXPECT_TRUE(Click(x, 900, 200));
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
-  EXPECT_FALSE(fs::exists(s.WorkFolder()));
+  EXPECT_TRUE(s.WorkFolders().empty());
 }
 #endif
 

@@ -190,6 +190,11 @@ complete_words "$completions/cvtool" cvtool thumbnail -s "" | grep -x 256 >/dev/
 complete_words "$completions/cvsaver" cvsaver --ord | grep -x -- --order >/dev/null || fail "cvsaver --ord<TAB>"
 complete_words "$completions/cvsaver" cvsaver --order "" | grep -x favorites >/dev/null || fail "cvsaver --order <TAB>"
 complete_words "$completions/cvsaver" cvsaver /S | grep -x /S >/dev/null || fail "cvsaver /S<TAB>"
+complete_words "$completions/cvsaver" cvsaver --ro | grep -x -- --root >/dev/null || fail "cvsaver --ro<TAB>"
+complete_words "$completions/cvsaver" cvsaver --ver | grep -x -- --verbose >/dev/null || fail "cvsaver --ver<TAB>"
+[ "$(complete_words "$completions/cvtool" cvtool ins)" = install ] || fail "cvtool ins<TAB>"
+complete_words "$completions/cvtool" cvtool install --un | grep -x -- --uninstall >/dev/null || fail "cvtool install --un<TAB>"
+complete_words "$completions/cvtool" cvtool install -- | grep -x -- --root >/dev/null && fail "cvtool install --<TAB> offers the screensaver's --root"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2

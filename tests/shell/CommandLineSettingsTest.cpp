@@ -42,7 +42,7 @@ TEST(CommandLineSettings, OverrideTheUserSettingsFile) {
   const Case cases[] = {
       {{}, "FFTFF", 3, 20, 60, true, true, true, true, false},
       {{"--duration", "7", "--speed-position", "0"}, "FFTFF", 3, 7, 10, true, true, true, true, false},
-      {{"--duration=9", "--speed-position=20"}, "FFTFF", 3, 9, 500, true, true, true, true, false},
+      {{"--duration=9999", "--speed-position=20"}, "FFTFF", 3, 9999, 500, true, true, true, true, false},
       {{"--order", "random"}, "TTTTT", 0, 20, 60, true, true, true, true, false},
       {{"--order", "sequential"}, "TTTTT", 1, 20, 60, true, true, true, true, false},
       {{"--order", "favorites"}, "FTTFT", 2, 20, 60, true, true, true, true, false},
@@ -142,6 +142,8 @@ TEST(CommandLineSettings, OtherArgumentsStayAndBadValuesFail) {
       {{"--duration", "5s"}, "Invalid value \"5s\" for --duration"},
       {{"--duration="}, "Invalid value \"\" for --duration"},
       {{"--duration", "99999999999"}, "Invalid value \"99999999999\" for --duration"},
+      // The settings description offers up to 9999: one more is refused, not taken.
+      {{"--duration", "10000"}, "Invalid value \"10000\" for --duration"},
       {{"--speed-position", "21"}, "Invalid value \"21\" for --speed-position"},
       {{"--speed-position", "-1"}, "Invalid value \"-1\" for --speed-position"},
       {{"--order", "shuffle"}, "Invalid value \"shuffle\" for --order"},
@@ -166,18 +168,31 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
   struct Case { std::vector<std::string> args; bool hack; T target; uint64_t id; bool fps, help; };
   const Case cases[] = {
       {{"-root"}, true, T::Root, 0, false, false},
-      {{"-root", "-fps", "-install", "-visual", "0x21", "-mono", "-noinstall", "-no-fps"}, true, T::Root, 0, true, false},
+      {{"--root"}, true, T::Root, 0, false, false},
+      {{"-root", "-fps", "-install", "-visual", "0x21", "-mono", "-noinstall"}, true, T::Root, 0, true, false},
+      {{"--root", "--fps", "--install", "--visual", "0x21", "--mono", "--noinstall"}, true, T::Root, 0, true, false},
+      // The last of -fps and -no-fps counts.
+      {{"--root", "--fps", "--no-fps"}, true, T::Root, 0, false, false},
+      {{"-no-fps", "-fps"}, true, T::Window, 0, true, false},
       {{"-window-id", "12345"}, true, T::WindowId, 12345, false, false},
       {{"--window-id", "0x1A0000f"}, true, T::WindowId, 0x1A0000F, false, false},
+      // The settings dialog's preview: the window id wins over --root, in either order.
+      {{"--root", "--window-id", "0x200E22"}, true, T::WindowId, 0x200E22, false, false},
+      {{"-window-id", "7", "-root", "-window"}, true, T::WindowId, 7, false, false},
+      {{"-root", "-window"}, true, T::Window, 0, false, false},
+      {{"--window", "--root"}, true, T::Root, 0, false, false},
       {{"-window"}, true, T::Window, 0, false, false},
       {{"-fps"}, true, T::Window, 0, true, false},
       {{"-help"}, true, T::Window, 0, false, true},
+      {{"--help"}, true, T::Window, 0, false, true},
       // The screensaver switches keep their meaning.
       {{"-s"}, false, T::Window, 0, false, false},
       {{"-C:123"}, false, T::Window, 0, false, false},
       {{"/S"}, false, T::Window, 0, false, false},
-      // A lone unknown switch is no framework command line.
+      {{"/S", "--root"}, false, T::Window, 0, false, false},
+      // A lone unknown switch is no framework command line; nor are three dashes.
       {{"-Z"}, false, T::Window, 0, false, false},
+      {{"---root"}, false, T::Window, 0, false, false},
       {{}, false, T::Window, 0, false, false},
   };
   for (const Case& c : cases) {
@@ -190,6 +205,8 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
     EXPECT_EQ(o.showFps, c.fps);
     EXPECT_EQ(o.help, c.help);
   }
+  EXPECT_TRUE(ParseHackOptions({"--root", "--verbose"}).verbose);
+  EXPECT_FALSE(ParseHackOptions({"--root"}).verbose);
   struct Bad { std::vector<std::string> args; const char* error; };
   const Bad bad[] = {
       {{"-root", "-bogus"}, "Unknown option -bogus"},
@@ -198,6 +215,8 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
       {{"-window-id", "0"}, "Invalid window id \"0\""},
       {{"-window-id", "0x"}, "Invalid window id \"0x\""},
       {{"-root", "/S"}, "Unknown option /S"},
+      {{"--root", "--visual"}, "Missing value for --visual"},
+      {{"--window-id", "0x200E22z"}, "Invalid window id \"0x200E22z\""},
   };
   // With an option of the framework's beside it, an unknown one is an error.
   EXPECT_TRUE(IsHackCommandLine({"-x", "-root"}));

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +74,7 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   cv::ExtractContentPackage(project, cv::ExpandLongPath(env.program));
 
   const std::string work = cv::GetWorkFolder(env.program);
-  EXPECT_EQ(work, cv::TempFolder() + "ocean/");
+  EXPECT_EQ(work, cv::TempFolder() + "ocean-" + std::to_string(getpid()) + "/");
   EXPECT_EQ(FolderNames(work),
             (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
                                       "escape.txt", "lake.jpg", "sea.cvp", "song.mp3"}));
@@ -82,7 +84,7 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   EXPECT_EQ(cvtest::ReadFile(work + "song.mp3"), "SONG");
   EXPECT_EQ(cvtest::ReadFile(work + "CVGUI.cvu"), "object MainWindow\r\nend\r\n");
   // Nothing landed beside the work folder or the program.
-  EXPECT_EQ(FolderNames(cv::TempFolder()), std::vector<std::string>{"ocean"});
+  EXPECT_EQ(FolderNames(cv::TempFolder()), std::vector<std::string>{"ocean-" + std::to_string(getpid())});
   EXPECT_EQ(FolderNames(env.dir.path()),
             (std::vector<std::string>{"cvsaver-" + std::to_string(getuid()), "ocean.dreams.scr"}));
 
@@ -95,15 +97,80 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   EXPECT_FALSE(fs::exists(work));
 }
 
-TEST(CVMSaverTest, CleanUpKeepsForeignFilesAndTheirFolder) {
-  shelltest::IsolatedProgram env;
+// Each process extracts into a folder of its own and removes all of it; at start, the
+// folders of the same screensaver whose process has ended go, those of running processes and
+// of other screensavers stay.
+TEST(CVMSaverTest, WorkFolderPerProcessAndFoldersOfEndedProcessesRemoved) {
+  shelltest::IsolatedProgram env("saver.scr");
   cvtest::WriteFile(env.program, ContentPackage({"a.jpg"}, {"A"}, "", "[FileList]\r\na.jpg=1\r\n"));
+  // A process that has ended, and one that runs until the test ends it.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const pid_t running = fork();
+  if (running == 0) {
+    // Not holding the test's output open: a runner waits for it to close.
+    close(1);
+    close(2);
+    pause();
+    _exit(0);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{running};
+  const std::string temp = cv::TempFolder();
+  const std::vector<std::string> before = {"other-" + std::to_string(ended), "saver-" + std::to_string(ended),
+                                           "saver-" + std::to_string(running), "saver-x1", "saver"};
+  for (const std::string& name : before) {
+    fs::create_directories(temp + name);
+    cvtest::WriteFile(temp + name + "/CVM.res", std::string("old"));
+  }
+
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, env.program);
   const std::string work = cv::GetWorkFolder(env.program);
-  cvtest::WriteFile(work + "foreign.txt", std::string("keep"));
+  EXPECT_EQ(work, temp + "saver-" + std::to_string(getpid()) + "/");
+  std::vector<std::string> want = {"other-" + std::to_string(ended), "saver", "saver-" + std::to_string(getpid()),
+                                   "saver-" + std::to_string(running), "saver-x1"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(FolderNames(temp), want);
+  EXPECT_EQ(cvtest::ReadFile(work + "a.jpg"), "A");
+
+  cvtest::WriteFile(work + "written-later.txt", std::string("x"));
   cv::RemoveExtractedFiles(env.program);
-  EXPECT_EQ(FolderNames(work), std::vector<std::string>{"foreign.txt"});
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::exists(temp + "saver-" + std::to_string(running) + "/CVM.res"));
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  reaper.pid = -1;
+  EXPECT_EQ(cv::RemoveStaleWorkFolders(env.program), 1);
+  EXPECT_FALSE(fs::exists(temp + "saver-" + std::to_string(running)));
+}
+
+// A reinstall replaces the running program's file: its name then ends in " (deleted)", and
+// the package is still read through the running image.
+TEST(CVMSaverTest, ReplacedProgramStillNamesItsWorkFolder) {
+  shelltest::IsolatedProgram env("lake.scr");
+  cvtest::WriteFile(env.program, ContentPackage({"a.jpg"}, {"A"}, "", "[FileList]\r\na.jpg=1\r\n"));
+  const std::string canonical = cv::ExpandLongPath(env.program);
+  const std::string copy = env.dir.file("running-image");
+  fs::copy_file(env.program, copy);
+  fs::remove(env.program);
+  EXPECT_EQ(cv::StripDeletedMark(canonical + " (deleted)"), canonical);
+  EXPECT_EQ(cv::StripDeletedMark("/a/b (deleted) x"), "/a/b (deleted) x");
+  EXPECT_EQ(cv::WorkFolderName(canonical + " (deleted)"), "lake");
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, copy, canonical);
+  const std::string work = cv::GetWorkFolder(canonical);
+  EXPECT_EQ(work, cv::TempFolder() + "lake-" + std::to_string(getpid()) + "/");
+  EXPECT_EQ(project.FileList.Names, std::vector<std::string>{work + "a.jpg"});
+  cv::RemoveExtractedFiles(canonical);
+  EXPECT_FALSE(fs::exists(work));
 }
 
 TEST(CVMSaverTest, ProgramWithoutPackageIsReportedAndLeavesNoWorkFolder) {
