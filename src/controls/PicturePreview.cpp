@@ -1,6 +1,7 @@
 #include "controls/PicturePreview.h"
 
 #include <QMetaObject>
+#include <QWindow>
 
 #include <exception>
 
@@ -56,15 +57,31 @@ void PicturePreview::SetPicture(const std::string& path) {
 void PicturePreview::LoadPicture(const std::string& path) {
   ++generation_;  // a load still under way is dropped when it arrives
   pending_ = false;
+  decodeOnPaint_ = false;
   SetPicture(path);
 }
 
 void PicturePreview::LoadPictureSoon(const std::string& path) {
-  FinishLoad();  // at most one decoding thread per control
   fileName_ = path;
   Stretch = true;
-  const uint64_t generation = ++generation_;
+  ++generation_;
   pending_ = true;
+  decodeOnPaint_ = true;
+  if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed()) update();
+}
+
+void PicturePreview::paintEvent(QPaintEvent* e) {
+  FormImage::paintEvent(e);
+  if (decodeOnPaint_) {
+    decodeOnPaint_ = false;
+    StartDecoding();
+  }
+}
+
+void PicturePreview::StartDecoding() {
+  FinishLoad();  // at most one decoding thread per control
+  const std::string path = fileName_;
+  const uint64_t generation = generation_;
   loader_ = std::thread([this, path, generation] {
     auto decoded = std::make_shared<Decoded>();
     try {

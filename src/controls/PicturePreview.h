@@ -31,9 +31,11 @@ class PicturePreview : public FormImage, public IPicturePreview {
   void Reload();
   // The configuration window's way in: SetPicture.
   void LoadPicture(const std::string& path) override;
-  // Remembers path at once and decodes the picture on a thread of its own; the GUI thread
-  // shows it when it is ready (at the control's size then), unless another load came first.
-  // The window's first picture comes this way, so the window appears without waiting for it.
+  // Remembers path at once; the picture is decoded on a thread of its own that starts when
+  // the control is first painted (its window is on screen then), and the GUI thread shows it
+  // when it is ready (at the control's size then), unless another load came first. The
+  // window's first picture comes this way: the window appears without waiting for it, and
+  // the decoding does not compete with the window's own start for the processor.
   void LoadPictureSoon(const std::string& path) override;
   // True while a LoadPictureSoon has not shown its picture (or reported its error) yet.
   bool LoadPending() const { return pending_; }
@@ -43,9 +45,13 @@ class PicturePreview : public FormImage, public IPicturePreview {
   // stretch flag is switched on at every load, so the shown bitmap follows later resizes.
   const Bitmap32& Bitmap() const { return bitmap_; }
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   struct Decoded;
   void Show(const Decoded& decoded);
+  void StartDecoding();
   void FinishLoad();
 
   std::string fileName_;
@@ -54,6 +60,7 @@ class PicturePreview : public FormImage, public IPicturePreview {
   // Counts the loads; a decoded picture is shown only when no load was asked for after it.
   uint64_t generation_ = 0;
   bool pending_ = false;
+  bool decodeOnPaint_ = false;  // a LoadPictureSoon waits for the first paint
 };
 
 }  // namespace cv

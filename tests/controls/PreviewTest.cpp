@@ -113,9 +113,9 @@ bool WaitForLoad(const PicturePreview& p) {
 
 }  // namespace
 
-// A load for a window about to appear: the path is remembered at once and the picture, decoded
-// on another thread, ends up exactly as a direct load shows it, at the size the control has
-// when it arrives.
+// A load for a window about to appear: the path is remembered at once, nothing is decoded until
+// the control is painted, and the picture, decoded on another thread, ends up exactly as a
+// direct load shows it, at the size the control has when it arrives.
 TEST(Preview, LoadSoonShowsWhatADirectLoadShows) {
   cvtest::TempDir dir;
   for (const std::string& path : {SolidPicture(dir, "s.bmp", 30, 20, 0x336699),
@@ -128,7 +128,11 @@ TEST(Preview, LoadSoonShowsWhatADirectLoadShows) {
     soon.resize(20, 10);
     soon.LoadPictureSoon(path);
     EXPECT_EQ(soon.FileName(), path);
+    QTest::qWait(20);
+    EXPECT_TRUE(soon.LoadPending());  // not on screen: nothing decodes yet
+    EXPECT_TRUE(soon.Bitmap().Empty());
     soon.resize(64, 48);  // the window's layout settles before the picture arrives
+    soon.show();
     ASSERT_TRUE(WaitForLoad(soon));
     EXPECT_EQ(soon.Bitmap(), direct.Bitmap());
     EXPECT_EQ(soon.grab().toImage(), direct.grab().toImage());
@@ -145,8 +149,10 @@ TEST(Preview, LoadSoonGivesWayToLaterLoadsAndReportsFailures) {
   std::vector<std::string> errors;
   PicturePreview p;
   p.resize(16, 16);
+  p.show();
   p.OnLoadError = [&](const std::string& m) { errors.push_back(m); };
   p.LoadPictureSoon(first);
+  QCoreApplication::processEvents();  // painted: the first picture starts decoding
   p.LoadPicture(second);
   EXPECT_FALSE(p.LoadPending());
   QTest::qWait(50);
@@ -172,7 +178,9 @@ TEST(Preview, LoadSoonGivesWayToLaterLoadsAndReportsFailures) {
   // A control closed while its picture decodes waits for the thread; nothing arrives later.
   auto gone = std::make_unique<PicturePreview>();
   gone->OnLoadError = [&](const std::string& m) { errors.push_back(m); };
+  gone->show();
   gone->LoadPictureSoon(dir.file("broken.gif"));
+  gone->repaint();
   gone.reset();
   QTest::qWait(20);
   QCoreApplication::processEvents();
