@@ -37,7 +37,7 @@ form=tools/demo/Demo.cvu
   --file "$CONTENT/music.wav" --engine "$ENGINE" -o "$WORK/show.scr" \
   "$CONTENT/lake.cvp" "$CONTENT/sunset.jpg" >/dev/null
 
-export SDL_AUDIODRIVER=dummy TMPDIR=$WORK
+export SDL_AUDIODRIVER=dummy TMPDIR=$WORK XDG_RUNTIME_DIR=$WORK
 load() { cut -d' ' -f1 /proc/loadavg; }
 median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else print a[int((NR+1)/2)]}'; }
 
@@ -60,6 +60,9 @@ for res in "${RESOLUTIONS[@]}"; do
     times+=("$ms")
     sleep 0.5
     xdotool key q; sleep 0.5; kill "$pid" 2>/dev/null || true
+    # Gone before the next copy replaces its program file (the saver is not our child).
+    for _ in $(seq 100); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
+    kill -9 "$pid" 2>/dev/null || true
   done
   printf '%s /S first frame %s ms (median of %s: %s)   (load %s .. %s)\n' "$res" \
     "$(printf '%s\n' "${times[@]}" | median)" "$RUNS" "${times[*]}" "$before" "$(load)"
