@@ -45,6 +45,8 @@ wait_window() {
 }
 total_demo=0
 total_empty=0
+: >"$work/demo.ms"
+: >"$work/empty.ms"
 i=0
 while [ $i -lt "$runs" ]; do
   t0=$(now)
@@ -63,11 +65,16 @@ while [ $i -lt "$runs" ]; do
   wait "$pid" 2>/dev/null || true
   total_demo=$((total_demo + (t1 - t0) / 1000000))
   total_empty=$((total_empty + (t3 - t2) / 1000000))
+  echo $(((t1 - t0) / 1000000)) >>"$work/demo.ms"
+  echo $(((t3 - t2) / 1000000)) >>"$work/empty.ms"
   i=$((i + 1))
 done
 demo_ms=$((total_demo / runs))
 empty_ms=$((total_empty / runs))
-echo "Demo.scr /C to MainWindow shown: $demo_ms ms (mean of $runs)"
-echo "empty Qt window shown:           $empty_ms ms (mean of $runs)"
+median() { sort -n "$1" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+demo_median=$(median "$work/demo.ms")
+empty_median=$(median "$work/empty.ms")
+echo "Demo.scr /C to MainWindow shown: $demo_ms ms (mean of $runs), median $demo_median ms: $(tr '\n' ' ' <"$work/demo.ms")"
+echo "empty Qt window shown:           $empty_ms ms (mean of $runs), median $empty_median ms: $(tr '\n' ' ' <"$work/empty.ms")"
 # The goal is at most 1.5.
-echo "ratio /C : empty window:         $(awk -v a="$demo_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+echo "ratio /C : empty window:         $(awk -v a="$demo_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the means, $(awk -v a="$demo_median" -v b="$empty_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the medians   (load $(cut -d' ' -f1 /proc/loadavg))"

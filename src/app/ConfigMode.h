@@ -2,10 +2,27 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 namespace cvapp {
 
 struct RunContext;
+
+// Loads the font configuration on a thread of its own from construction; the destructor
+// waits for it. The first configuration window measures its texts, which makes the toolkit
+// load the configuration then, on the way to the window's appearing; started at the mode's
+// beginning it is loaded by that time, while the package was extracted and the toolkit
+// started on the main thread.
+class FontConfigurationLoader {
+ public:
+  FontConfigurationLoader();
+  ~FontConfigurationLoader();
+  FontConfigurationLoader(const FontConfigurationLoader&) = delete;
+  FontConfigurationLoader& operator=(const FontConfigurationLoader&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 // Loads run.Forms from the project's form definition file. Throws when the file cannot be
 // read.

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 #include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
@@ -16,6 +18,10 @@
 #include "shell/ScreensaverProject.h"
 
 namespace cvapp {
+
+FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {}
+
+FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
 
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConfigMode.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
 #include "platform/Platform.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
       }
       case cv::SaverMode::Configure: {
         cv::InstallTerminationPipe();
+        const cvapp::FontConfigurationLoader fonts;
         PrepareProject(run);
         int code = cvapp::RunConfigureMode(run);
         cv::RemoveExtractedFiles(run.ProgramPath);

@@ -126,8 +126,9 @@ void ConfigWindow::FormShow() {
     if (!FormClassInheritsFrom(cls, "TTabSheet")) w->setVisible((FormTagOf(w) & 1) != 0);
   }
   // Every preview shows the selected picture, wherever it lies in the form: the actions act
-  // on the selection, so the user must see it. The grids' highlight is left as it is.
-  if (count > 0) SelectPicture(SelectedIndex);
+  // on the selection, so the user must see it. The grids' highlight is left as it is. The
+  // window is not on screen yet: the previews decode while it appears.
+  if (count > 0) ShowSelection(true);
 }
 
 void ConfigWindow::FormClose() {
@@ -152,9 +153,19 @@ void ConfigWindow::SelectPicture(int index) {
   if (index < 0) index = 0;
   SelectedIndex = index;
   if (count == 0) return;
+  ShowSelection(false);
+}
+
+void ConfigWindow::ShowSelection(bool soon) {
+  const std::string& path = session_.Project.FileList.Names[SelectedIndex];
   for (QWidget* w : Components) {
     if (auto* preview = PicturePreviewOf(w)) {
-      preview->LoadPicture(session_.Project.FileList.Names[SelectedIndex]);
+      if (!soon) {
+        preview->LoadPicture(path);
+        continue;
+      }
+      preview->OnLoadError = [this](const std::string& message) { ReportError(message); };
+      preview->LoadPictureSoon(path);
     }
   }
 }

@@ -79,6 +79,8 @@ class ConfigWindow : public FormWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Shows the selected picture in every preview; soon: while the window appears.
+  void ShowSelection(bool soon);
   void RunAction(QWidget* sender);
   void ReportError(const std::string& message);
   int PictureCount() const;

@@ -36,6 +36,12 @@ class IPicturePreview {
   virtual ~IPicturePreview() = default;
   // Loads and shows a picture file (plain picture or picture project). Throws on failure.
   virtual void LoadPicture(const std::string& path) = 0;
+  // The same, for a window that is about to appear: the picture may be decoded while the
+  // window is shown and appear a moment later, a failure then goes to OnLoadError. A later
+  // LoadPicture wins over a load of this kind that has not finished.
+  virtual void LoadPictureSoon(const std::string& path) { LoadPicture(path); }
+  // Raised with the message when a LoadPictureSoon fails.
+  std::function<void(const std::string& message)> OnLoadError;
 };
 
 IThumbnailGrid* ThumbnailGridOf(QWidget* w);

@@ -1,5 +1,10 @@
 #include "controls/PicturePreview.h"
 
+#include <QMetaObject>
+#include <QWindow>
+
+#include <exception>
+
 #include "controls/ControlSupport.h"
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -7,31 +12,103 @@
 
 namespace cv {
 
-PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) { Stretch = true; }
-
-void PicturePreview::SetPicture(const std::string& path) {
-  fileName_ = path;
-  Stretch = true;
+// The picture of a file before it is fitted to the control: none for other extensions (a
+// white area). Throws what the decoders throw.
+struct PicturePreview::Decoded {
   Bitmap32 source;
   bool hasSource = false;
-  if (IsPictureProjectPath(path)) {
-    PictureProject project;
-    project.Load(path);
-    source = std::move(project.Picture);
-    hasSource = true;
-  } else if (PictureFormatForPath(path)) {
-    source = DecodePicture(path);
-    hasSource = true;
+  std::string error;
+
+  explicit Decoded(const std::string& path) {
+    if (IsPictureProjectPath(path)) {
+      PictureProject project;
+      project.Load(path);
+      source = std::move(project.Picture);
+      hasSource = true;
+    } else if (PictureFormatForPath(path)) {
+      source = DecodePicture(path);
+      hasSource = true;
+    }
   }
+  Decoded() = default;
+};
+
+PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) { Stretch = true; }
+
+PicturePreview::~PicturePreview() { FinishLoad(); }
+
+void PicturePreview::FinishLoad() {
+  if (loader_.joinable()) loader_.join();
+}
+
+void PicturePreview::Show(const Decoded& decoded) {
   Bitmap32 target(width(), height(), 0xFFFFFF);
-  if (hasSource) SmoothResize(source, target);
+  if (decoded.hasSource) SmoothResize(decoded.source, target);
   bitmap_ = std::move(target);
   FormImage::SetPicture(controls::WrapBitmap(bitmap_).copy());
 }
 
+void PicturePreview::SetPicture(const std::string& path) {
+  fileName_ = path;
+  Stretch = true;
+  Show(Decoded(path));
+}
+
+void PicturePreview::LoadPicture(const std::string& path) {
+  ++generation_;  // a load still under way is dropped when it arrives
+  pending_ = false;
+  decodeOnPaint_ = false;
+  SetPicture(path);
+}
+
+void PicturePreview::LoadPictureSoon(const std::string& path) {
+  fileName_ = path;
+  Stretch = true;
+  ++generation_;
+  pending_ = true;
+  decodeOnPaint_ = true;
+  if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed()) update();
+}
+
+void PicturePreview::paintEvent(QPaintEvent* e) {
+  FormImage::paintEvent(e);
+  if (decodeOnPaint_) {
+    decodeOnPaint_ = false;
+    StartDecoding();
+  }
+}
+
+void PicturePreview::StartDecoding() {
+  FinishLoad();  // at most one decoding thread per control
+  const std::string path = fileName_;
+  const uint64_t generation = generation_;
+  loader_ = std::thread([this, path, generation] {
+    auto decoded = std::make_shared<Decoded>();
+    try {
+      *decoded = Decoded(path);
+    } catch (const std::exception& e) {
+      decoded->error = e.what();
+    }
+    // Delivered on the GUI thread; the destructor joins this thread first, and Qt drops
+    // the call when the control is gone by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, decoded, generation] {
+          if (generation != generation_) return;
+          pending_ = false;
+          if (decoded->error.empty()) {
+            Show(*decoded);
+          } else if (OnLoadError) {
+            OnLoadError(decoded->error);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void PicturePreview::Reload() {
   if (fileName_.empty()) return;
-  SetPicture(fileName_);
+  LoadPicture(fileName_);
   repaint();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/BigBuffers.h"
+
 namespace cv {
 
 // Largest picture the decoders accept (8192 x 8192 pixels): a hostile header cannot make
@@ -66,7 +68,7 @@ class Bitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t, BigBufferAllocator<uint32_t>> pixels_;
 };
 
 // Colour helpers for 0x00RRGGBB.

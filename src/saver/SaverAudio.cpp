@@ -36,7 +36,74 @@ void SilenceSoundSystemMessages() {
 
 namespace {
 
-std::string MixerError(const std::string& what) { return what + ": " + Mix_GetError(); }
+// SDL and SDL_mixer are opened when the first sound or track needs them, not linked: their
+// loading and the libraries they bring (decoders, sound servers) would otherwise delay every
+// start of the program, also the configuration windows and shows that play nothing.
+struct MixerLibrary {
+  decltype(&::SDL_SetHint) SetHint = nullptr;
+  decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&::SDL_GetError) GetError = nullptr;
+  decltype(&::SDL_RWFromFile) RWFromFile = nullptr;
+  decltype(&::Mix_Init) Init = nullptr;
+  decltype(&::Mix_Quit) Quit = nullptr;
+  decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+  decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+  decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+  decltype(&::Mix_HookMusicFinished) HookMusicFinished = nullptr;
+  decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+};
+
+template <class F>
+bool Resolve(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  return f != nullptr;
+}
+
+// The libraries, opened once and kept for the rest of the process (SDL cannot be unloaded
+// safely while its threads may run); null when they are missing, which is silence.
+const MixerLibrary* Mixer() {
+  static const MixerLibrary* const loaded = []() -> const MixerLibrary* {
+    void* mixer = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* sdl = mixer ? dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!sdl) return nullptr;
+    static MixerLibrary m;
+    const bool all = Resolve(sdl, "SDL_SetHint", m.SetHint) && Resolve(sdl, "SDL_InitSubSystem", m.InitSubSystem) &&
+                     Resolve(sdl, "SDL_QuitSubSystem", m.QuitSubSystem) && Resolve(sdl, "SDL_GetError", m.GetError) &&
+                     Resolve(sdl, "SDL_RWFromFile", m.RWFromFile) && Resolve(mixer, "Mix_Init", m.Init) &&
+                     Resolve(mixer, "Mix_Quit", m.Quit) && Resolve(mixer, "Mix_OpenAudio", m.OpenAudio) &&
+                     Resolve(mixer, "Mix_CloseAudio", m.CloseAudio) &&
+                     Resolve(mixer, "Mix_AllocateChannels", m.AllocateChannels) &&
+                     Resolve(mixer, "Mix_ReserveChannels", m.ReserveChannels) &&
+                     Resolve(mixer, "Mix_HaltChannel", m.HaltChannel) && Resolve(mixer, "Mix_HaltMusic", m.HaltMusic) &&
+                     Resolve(mixer, "Mix_LoadWAV_RW", m.LoadWAV_RW) && Resolve(mixer, "Mix_FreeChunk", m.FreeChunk) &&
+                     Resolve(mixer, "Mix_LoadMUS", m.LoadMUS) && Resolve(mixer, "Mix_FreeMusic", m.FreeMusic) &&
+                     Resolve(mixer, "Mix_PlayChannelTimed", m.PlayChannelTimed) &&
+                     Resolve(mixer, "Mix_Playing", m.Playing) && Resolve(mixer, "Mix_PlayingMusic", m.PlayingMusic) &&
+                     Resolve(mixer, "Mix_HookMusicFinished", m.HookMusicFinished) &&
+                     Resolve(mixer, "Mix_PlayMusic", m.PlayMusic);
+    return all ? &m : nullptr;
+  }();
+  return loaded;
+}
+
+// Only called once the library is known to be loaded (an open device or a live chunk or
+// track).
+const MixerLibrary& Mix() { return *Mixer(); }
+
+std::string MixerError(const std::string& what) {
+  return what + ": " + (Mixer() ? Mix().GetError() : "the SDL_mixer library cannot be loaded");
+}
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
@@ -68,69 +135,86 @@ QObject* g_player = nullptr;
 // Device
 
 AudioOutput::~AudioOutput() {
+  if (opener_.joinable()) opener_.join();
   if (open_) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const MixerLibrary& m = Mix();
+    m.HaltChannel(-1);
+    m.HaltMusic();
+    m.CloseAudio();
+    m.Quit();
+    m.QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
+void AudioOutput::OpenInBackground() {
+  if (open_ || failed_ || opener_.joinable()) return;
+  opener_ = std::thread([this] { Open(); });
+}
+
 bool AudioOutput::Ensure() {
-  if (open_) return true;
-  if (failed_) return false;
+  if (opener_.joinable()) opener_.join();
+  if (!open_ && !failed_) Open();
+  return open_;
+}
+
+void AudioOutput::Open() {
+  const MixerLibrary* m = Mixer();
+  if (!m) {
+    failed_ = true;
+    return;
+  }
   // The audio subsystem brings SDL's event subsystem with it, which would otherwise catch
   // SIGINT and SIGTERM for an event queue nobody reads: the signals that end a show would
   // then be lost.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  m->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (m->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     failed_ = true;
-    return false;
+    return;
   }
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  m->Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (m->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    m->Quit();
+    m->QuitSubSystem(SDL_INIT_AUDIO);
     failed_ = true;
-    return false;
+    return;
   }
-  Mix_AllocateChannels(8);
-  Mix_ReserveChannels(1);  // kWaterChannel is never taken by anything else
+  m->AllocateChannels(8);
+  m->ReserveChannels(1);  // kWaterChannel is never taken by anything else
   open_ = true;
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // RAII wrappers
 
-MixChunk::MixChunk(const std::string& path) : chunk_(Mix_LoadWAV(path.c_str())) {
+MixChunk::MixChunk(const std::string& path) {
+  if (const MixerLibrary* m = Mixer()) chunk_ = m->LoadWAV_RW(m->RWFromFile(path.c_str(), "rb"), 1);
   if (!chunk_) throw Error(MixerError("Cannot play " + path));
 }
 
 MixChunk::~MixChunk() {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) Mix().FreeChunk(chunk_);
 }
 
 MixChunk& MixChunk::operator=(MixChunk&& o) noexcept {
   if (this != &o) {
-    if (chunk_) Mix_FreeChunk(chunk_);
+    if (chunk_) Mix().FreeChunk(chunk_);
     chunk_ = std::exchange(o.chunk_, nullptr);
   }
   return *this;
 }
 
-MixMusic::MixMusic(const std::string& path) : music_(Mix_LoadMUS(path.c_str())) {
+MixMusic::MixMusic(const std::string& path) {
+  if (const MixerLibrary* m = Mixer()) music_ = m->LoadMUS(path.c_str());
   if (!music_) throw Error(MixerError("Cannot open " + path));
 }
 
 MixMusic::~MixMusic() {
-  if (music_) Mix_FreeMusic(music_);
+  if (music_) Mix().FreeMusic(music_);
 }
 
 MixMusic& MixMusic::operator=(MixMusic&& o) noexcept {
   if (this != &o) {
-    if (music_) Mix_FreeMusic(music_);
+    if (music_) Mix().FreeMusic(music_);
     music_ = std::exchange(o.music_, nullptr);
   }
   return *this;
@@ -148,7 +232,7 @@ void WaterSound::PlayWaterSound(const std::string& path) {
     if (IsRegularFile(path) && audio_.Ensure()) {
       try {
         chunk_ = MixChunk(path);
-        if (Mix_PlayChannel(AudioOutput::kWaterChannel, chunk_.get(), -1) >= 0) ++starts_;
+        if (Mix().PlayChannelTimed(AudioOutput::kWaterChannel, chunk_.get(), -1, -1) >= 0) ++starts_;
       } catch (const std::exception&) {
         // An unplayable file is silence, never a failure of the show.
       }
@@ -158,12 +242,12 @@ void WaterSound::PlayWaterSound(const std::string& path) {
 }
 
 void WaterSound::StopWaterSound() {
-  if (audio_.IsOpen()) Mix_HaltChannel(AudioOutput::kWaterChannel);
+  if (audio_.IsOpen()) Mix().HaltChannel(AudioOutput::kWaterChannel);
   chunk_ = MixChunk();
 }
 
 bool WaterSound::Playing() const {
-  return audio_.IsOpen() && chunk_ && Mix_Playing(AudioOutput::kWaterChannel) != 0;
+  return audio_.IsOpen() && chunk_ && Mix().Playing(AudioOutput::kWaterChannel) != 0;
 }
 
 std::string ResolveWaterSound(const std::string& name, const std::string& workFolder,
@@ -219,8 +303,8 @@ MusicPlayer::~MusicPlayer() {
     if (g_player == this) g_player = nullptr;
   }
   if (audio_.IsOpen()) {
-    Mix_HookMusicFinished(nullptr);
-    Mix_HaltMusic();
+    Mix().HookMusicFinished(nullptr);
+    Mix().HaltMusic();
   }
 }
 
@@ -241,8 +325,8 @@ void MusicPlayer::OpenAndPlay() {
     std::lock_guard lock(g_playerMutex);
     g_player = this;
   }
-  Mix_HookMusicFinished(&MusicPlayer::FinishedHook);
-  if (Mix_PlayMusic(music_.get(), 1) != 0) {
+  Mix().HookMusicFinished(&MusicPlayer::FinishedHook);
+  if (Mix().PlayMusic(music_.get(), 1) != 0) {
     throw Error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
   }
 }
@@ -258,7 +342,7 @@ void MusicPlayer::Start() {
   }
 }
 
-bool MusicPlayer::Playing() const { return music_ && audio_.IsOpen() && Mix_PlayingMusic() != 0; }
+bool MusicPlayer::Playing() const { return music_ && audio_.IsOpen() && Mix().PlayingMusic() != 0; }
 
 void MusicPlayer::MediaPlayerNotify() {
   if (!music_ || Playing()) return;  // not the end of a track

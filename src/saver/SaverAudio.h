@@ -1,16 +1,19 @@
 // Water sounds and background music of the saver window, on SDL2_mixer.
 //
 // The audio device is opened lazily, on the first sound or track, and only the SDL audio
-// subsystem is started. A machine without an audio device (or with no driver at all) plays
-// nothing: every operation then silently does nothing, the show goes on.
+// subsystem is started; the SDL and SDL_mixer libraries themselves are loaded then, not at
+// program start. A machine without an audio device (or with no driver, or without the
+// libraries) plays nothing: every operation then silently does nothing, the show goes on.
 //
 // SDL_mixer mixes on its own thread. Nothing of the show runs there: the only code that does
 // is the end-of-track hook, which posts an event to a GUI-thread object and returns.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -30,17 +33,24 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
+  // Starts opening the device on a thread of its own, so that the libraries load and the
+  // device opens while the caller goes on with other work; Ensure then waits for it.
+  void OpenInBackground();
   // Opens the device when it is not open yet. Returns false (and remembers it, so a missing
   // device is tried only once) when there is none. Never throws.
   bool Ensure();
+  // False also while OpenInBackground is still at work.
   bool IsOpen() const { return open_; }
 
   // The channel reserved for the looping water sound.
   static constexpr int kWaterChannel = 0;
 
  private:
-  bool open_ = false;
-  bool failed_ = false;
+  void Open();
+
+  std::thread opener_;
+  std::atomic<bool> open_ = false;
+  std::atomic<bool> failed_ = false;
 };
 
 // Silences the messages the ALSA library prints on stderr (for example when there is no

@@ -117,12 +117,14 @@ void SaverWindow::FormShow() {
   lastMouseX_ = -1;
   lastMouseY_ = -1;
   water_ = std::make_unique<WaterSound>(audio_);
+  const ProductSettings& s = project_.Setting;
+  // The sound device opens while the first picture loads; the first sound waits for it.
+  if (s.Sound || (s.Music && !s.MusicFile.empty())) audio_.OpenInBackground();
 
   std::vector<std::string> showList;
   for (int i = 0; i < project_.FileList.Count(); ++i) {
     if (project_.FileList.IsEnabled(i)) showList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
   }
-  const ProductSettings& s = project_.Setting;
   if (showList.empty()) {
     QMessageBox::critical(this, QString::fromUtf8(" "), QString::fromUtf8(kUnableToRunMessage));
   } else {
@@ -138,18 +140,22 @@ void SaverWindow::FormShow() {
     slideshow_->ChooseFirst();
   }
 
-  StartMusic();
-
-  if (!slideshow_) return;
+  if (!slideshow_) {
+    StartMusic();
+    return;
+  }
   picture_ = std::make_unique<PictureProject>();
   renderer_ = std::make_unique<WaterRenderer>();
   try {
     slideshow_->LoadFirst(*this);
   } catch (const std::exception& e) {
     // The first picture's error is shown; the window stays black without passes.
+    StartMusic();
     ShowError(this, e.what());
     return;
   }
+  // After the first picture, whose loading the device's opening overlaps.
+  StartMusic();
   if (options_.ShowFps || options_.FpsOverlay)
     fps_ = std::make_unique<FpsMeter>(options_.ShowFps ? stderr : nullptr);
   double screenHz = 0;

@@ -86,8 +86,15 @@ void WaterRenderer::Reset() {
     if (r >= mask.Height()) continue;
     const uint32_t* m = mask.Row(r);
     const int cols = std::min(width_, mask.Width());
+    // Masks are long runs of one colour: the code is looked up when the colour changes.
+    uint32_t lastPixel = cols > 0 ? m[0] : 0;
+    int lastCode = RegionCodeOf(lastPixel);
     for (int c = 0; c < cols; ++c) {
-      const int code = RegionCodeOf(m[c]);
+      if (m[c] != lastPixel) {
+        lastPixel = m[c];
+        lastCode = RegionCodeOf(lastPixel);
+      }
+      const int code = lastCode;
       if (code == 0) continue;
       const size_t L = static_cast<size_t>(code - 1);
       if (r <= topRow_[L]) topRow_[L] = r;
@@ -96,19 +103,23 @@ void WaterRenderer::Reset() {
     }
   }
 
-  // Runs of one layer per row, grouped by row and layer.
+  // Runs of one layer per row, grouped by row and layer: one pass over each row collects the
+  // runs of all four layers, which are then appended layer by layer.
   runs_.clear();
   runIndex_.assign(h * 4 + 1, 0);
+  std::array<std::vector<Run>, 4> rowRuns;
   for (int r = 0; r < height_; ++r) {
     const int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    for (int L = 0; L < 4; ++L) {
-      runIndex_[static_cast<size_t>(r) * 4 + static_cast<size_t>(L)] = static_cast<uint32_t>(runs_.size());
-      for (int c = 0; c < width_;) {
-        if (lm[c] != L) { ++c; continue; }
-        const int start = c;
-        while (c < width_ && lm[c] == L) ++c;
-        runs_.push_back({start, c});
-      }
+    for (auto& list : rowRuns) list.clear();
+    for (int c = 0; c < width_;) {
+      const int8_t L = lm[c];
+      const int start = c;
+      while (c < width_ && lm[c] == L) ++c;
+      if (L >= 0) rowRuns[static_cast<size_t>(L)].push_back({start, c});
+    }
+    for (size_t L = 0; L < 4; ++L) {
+      runIndex_[static_cast<size_t>(r) * 4 + L] = static_cast<uint32_t>(runs_.size());
+      runs_.insert(runs_.end(), rowRuns[L].begin(), rowRuns[L].end());
     }
   }
   runIndex_[h * 4] = static_cast<uint32_t>(runs_.size());

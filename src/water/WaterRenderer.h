@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "platform/BigBuffers.h"
 #include "picture/PictureProject.h"
 #include "water/WaterMath.h"
 #include "water/RandomGenerator.h"
@@ -135,7 +136,7 @@ class WaterRenderer {
   std::array<int64_t, 4> phase_{};
   std::array<int32_t, 4> topRow_{};
   std::array<int32_t, 4> bottomRow_{};
-  std::vector<int8_t> layerMap_;          // height x width, layer 0..3 or -1
+  std::vector<int8_t, BigBufferAllocator<int8_t>> layerMap_;  // height x width, layer 0..3 or -1
   std::vector<Run> runs_;                 // runs of one layer per row, by row, layer, column
   std::vector<uint32_t> runIndex_;        // first run of (row, layer) at row * 4 + layer
   std::vector<Run> runsScratch_;          // MaskChanged builds the new runs here

@@ -102,3 +102,87 @@ TEST(Preview, FailedLoadKeepsThePictureAndRemembersThePath) {
   cv::SmoothResize(cv::Bitmap32(5, 5, 0x112233), expected);
   EXPECT_EQ(p.Bitmap(), expected);
 }
+
+namespace {
+
+// Lets the GUI thread run until the preview's background load has arrived.
+bool WaitForLoad(const PicturePreview& p) {
+  for (int i = 0; i < 1000 && p.LoadPending(); ++i) QTest::qWait(5);
+  return !p.LoadPending();
+}
+
+}  // namespace
+
+// A load for a window about to appear: the path is remembered at once, nothing is decoded until
+// the control is painted, and the picture, decoded on another thread, ends up exactly as a
+// direct load shows it, at the size the control has when it arrives.
+TEST(Preview, LoadSoonShowsWhatADirectLoadShows) {
+  cvtest::TempDir dir;
+  for (const std::string& path : {SolidPicture(dir, "s.bmp", 30, 20, 0x336699),
+                                  HeaderProject(dir, "p.cvp", "P", 0x00FF00, 0x808000, false)}) {
+    SCOPED_TRACE(path);
+    PicturePreview direct;
+    direct.resize(64, 48);
+    direct.SetPicture(path);
+    PicturePreview soon;
+    soon.resize(20, 10);
+    soon.LoadPictureSoon(path);
+    EXPECT_EQ(soon.FileName(), path);
+    QTest::qWait(20);
+    EXPECT_TRUE(soon.LoadPending());  // not on screen: nothing decodes yet
+    EXPECT_TRUE(soon.Bitmap().Empty());
+    soon.resize(64, 48);  // the window's layout settles before the picture arrives
+    soon.show();
+    ASSERT_TRUE(WaitForLoad(soon));
+    EXPECT_EQ(soon.Bitmap(), direct.Bitmap());
+    EXPECT_EQ(soon.grab().toImage(), direct.grab().toImage());
+  }
+}
+
+// A picture chosen while the first one still decodes wins, and a failure of a background load
+// is reported through OnLoadError with the message a direct load throws, the shown picture
+// staying.
+TEST(Preview, LoadSoonGivesWayToLaterLoadsAndReportsFailures) {
+  cvtest::TempDir dir;
+  const std::string first = SolidPicture(dir, "first.bmp", 8, 8, 0xFF0000);
+  const std::string second = SolidPicture(dir, "second.bmp", 8, 8, 0x0000FF);
+  std::vector<std::string> errors;
+  PicturePreview p;
+  p.resize(16, 16);
+  p.show();
+  p.OnLoadError = [&](const std::string& m) { errors.push_back(m); };
+  p.LoadPictureSoon(first);
+  QCoreApplication::processEvents();  // painted: the first picture starts decoding
+  p.LoadPicture(second);
+  EXPECT_FALSE(p.LoadPending());
+  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p.FileName(), second);
+  EXPECT_EQ(p.Bitmap().Pixel(8, 8), 0x0000FFu);
+
+  cvtest::WriteFile(dir.file("broken.gif"), std::string("GIF89a"));
+  p.LoadPictureSoon(dir.file("broken.gif"));
+  ASSERT_TRUE(WaitForLoad(p));
+  ASSERT_EQ(errors.size(), 1u);
+  std::string thrown;
+  try {
+    PicturePreview().SetPicture(dir.file("broken.gif"));
+  } catch (const std::exception& e) {
+    thrown = e.what();
+  }
+  EXPECT_FALSE(thrown.empty());
+  EXPECT_EQ(errors[0], thrown);
+  EXPECT_EQ(p.Bitmap().Pixel(8, 8), 0x0000FFu);
+  EXPECT_EQ(p.FileName(), dir.file("broken.gif"));
+
+  // A control closed while its picture decodes waits for the thread; nothing arrives later.
+  auto gone = std::make_unique<PicturePreview>();
+  gone->OnLoadError = [&](const std::string& m) { errors.push_back(m); };
+  gone->show();
+  gone->LoadPictureSoon(dir.file("broken.gif"));
+  gone->repaint();
+  gone.reset();
+  QTest::qWait(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(errors.size(), 1u);
+}

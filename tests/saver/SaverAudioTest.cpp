@@ -107,6 +107,40 @@ TEST(AudioOutput, KeepsTerminationSignals) {
   EXPECT_EQ(handler(SIGINT), interrupt);
 }
 
+// The device opened on a thread of its own, as the show does while its first picture loads:
+// Ensure waits for that opening and reports its outcome, a sound then plays (or is silence),
+// and the signals stay the program's.
+TEST(AudioOutput, OpensInTheBackgroundWithTheSameOutcome) {
+  cvtest::TempDir dir;
+  cvtest::WriteFile(dir.file("a.wav"), ToneWav(100));
+  auto handler = [](int sig) {
+    struct sigaction sa {};
+    sigaction(sig, nullptr, &sa);
+    return sa.sa_handler;
+  };
+  const auto term = handler(SIGTERM);
+  const struct {
+    const char* driver;
+    bool opens;
+  } cases[] = {{"dummy", true}, {"no-such-driver", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    cvtest::ScopedEnv env("SDL_AUDIODRIVER", c.driver);
+    cv::AudioOutput audio;
+    audio.OpenInBackground();
+    audio.OpenInBackground();  // a second call while the first is at work changes nothing
+    cv::WaterSound water(audio);
+    water.PlayWaterSound(dir.file("a.wav"));
+    EXPECT_EQ(audio.IsOpen(), c.opens);
+    EXPECT_EQ(water.Playing(), c.opens);
+    EXPECT_EQ(audio.Ensure(), c.opens);
+    EXPECT_EQ(handler(SIGTERM), term);
+  }
+  // Ended before anything waited for it: the destructor waits and closes the device.
+  cv::AudioOutput unused;
+  unused.OpenInBackground();
+}
+
 TEST(WaterSound, ResolutionOrder) {
   cvtest::TempDir dir;
   const std::string work = dir.file("work") + "/";
