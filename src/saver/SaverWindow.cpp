@@ -175,6 +175,7 @@ void SaverWindow::ScheduleIdle() {
     // Nothing to draw until the picture changes: sleep until then (or for good).
     const std::optional<uint32_t> ms = slideshow_ ? slideshow_->TimeToNextChange() : std::nullopt;
     pacer_.Restart();
+    if (fps_) fps_->Pause();
     if (ms) idleTimer_->start(static_cast<int>(std::min<uint32_t>(*ms, 1u << 30)));
     else idleTimer_->stop();
     return;
