@@ -118,12 +118,12 @@ for res in "${RESOLUTIONS[@]}"; do
 
   # Time to the first frame.
   times=()
-  for _ in 1 2 3; do
-    cp "$WORK/show.scr" "$WORK/run.scr"
-    read -r ms pid < <("$WORK/first_frame" $((W / 2)) $((H / 2)) 5000 "$WORK/run.scr" /S)
+  for i in 1 2 3; do
+    cp "$WORK/show.scr" "$WORK/first$i.scr"
+    read -r ms pid < <("$WORK/first_frame" $((W / 2)) $((H / 2)) 5000 "$WORK/first$i.scr" /S)
     times+=("$ms")
     sleep 0.5
-    xdotool key q; sleep 0.5; kill "$pid" 2>/dev/null || true
+    xdotool key q; sleep 1; kill "$pid" 2>/dev/null || true
   done
   printf '  /S first frame %s ms (median of %s)   (load %s)\n' \
     "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}" "$(load)"
