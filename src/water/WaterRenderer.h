@@ -49,6 +49,15 @@ class WaterRenderer {
   void SetWeather(bool on);
   // One animation step: the new water frame in Output, then the weather. Allocates nothing.
   void NextFrame();
+  // The same step drawn into target, an image of the picture's size that holds the last
+  // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
+  // copy to reach the screen. Pixels outside ChangedRows are not touched. DisplayFrame is
+  // then out of date (Output too, without the weather) until SetDisplayFrame. False, with
+  // nothing done, when the target does not fit or the renderer is not started.
+  bool NextFrameInto(const PixelView& target);
+  // Copies from, an image NextFrameInto drew into, over DisplayFrame, so the steps can go on
+  // with NextFrame.
+  void SetDisplayFrame(const PixelView& from);
   // Copies the still picture over Output.
   void RestoreStill();
 
@@ -116,6 +125,8 @@ class WaterRenderer {
   const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
   bool PictureUnchanged() const;
   void StepPhases();
+  void DrawWater(const PixelView& out);
+  void StepWeather(const PixelView& layer);
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
@@ -149,6 +160,8 @@ class WaterRenderer {
   std::array<int32_t, 4> cosCycleOf_{};   // the CycleDegrees each table was built for
 
   // Per frame.
+  uint32_t* out_ = nullptr;               // where DrawWater writes: Output or a target
+  int64_t outStride_ = 0;                 // its row length in pixels
   std::vector<int64_t> rowDy_;            // height x 4
   std::vector<int64_t> rowDx_;            // height x 4 (0 when the layer is not horizontal)
   std::array<bool, 4> drawLayer_{};
