@@ -205,11 +205,13 @@ void SaverWindow::AppIdle(bool& done) {
       if (fading_) return;  // the pass drew the fade's first step
     }
     if (!plain_ && rendererReady_) {
-      // Straight into the window's image when it shows the renderer's last frame; the paint
-      // that DrawFrame asks for draws it.
-      QImage* store = directFrames_ && storeMatches_ && !wholePicture_ ? FrameStore() : nullptr;
+      // Straight into the window's image; the paint that DrawFrame asks for draws it, after
+      // putting the renderer's last frame there when the image does not show it.
+      QImage* store = directFrames_ ? FrameStore() : nullptr;
       const auto [first, last] = renderer_->ChangedRows();
       frameDue_ = store && first <= last && StoreView(*store).Data;
+      frameDueWhole_ = !storeMatches_ || wholePicture_;
+      if (frameDue_ && frameDueWhole_) wholePicture_ = true;
       if (!frameDue_) {
         SyncShownFrame();
         renderer_->NextFrame();
@@ -300,9 +302,16 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
   if (frame && !frame->Empty()) {
     const QRect picture(at.X, at.Y, frame->Width(), frame->Height());
     outside -= picture;
-    if (frameDue_ && store && renderer_->NextFrameInto(StoreView(*store))) {
+    const bool direct = frameDue_ && store && (!frameDueWhole_ || e->region().contains(picture));
+    if (direct && frameDueWhole_ && !frameInStore_) {
+      // A fresh start: the image gets the renderer's last frame, to draw the next one over.
+      const PixelView view = StoreView(*store);
+      for (int y = 0; y < view.Height; ++y) std::copy_n(frame->Row(y), view.Width, view.Row(y));
+    }
+    if (direct && renderer_->NextFrameInto(StoreView(*store))) {
       // The frame goes to the screen from where it was drawn.
       frameDue_ = false;
+      storeMatches_ = true;
       frameInStore_ = true;
       frameStoreBits_ = store->constBits();
       ++directFramesDrawn_;
@@ -394,6 +403,11 @@ bool SaverWindow::LoadPicture(const std::string& file) {
   stillShown_ = false;
   plain_ = PictureFormatForPath(file) != nullptr;
   if (plain_) {
+    // The water's frames and tables go before the picture is decoded, so the two never take
+    // memory together (the screen is kept in oldFrame_ for the fade).
+    rendererReady_ = false;
+    renderer_ = std::make_unique<WaterRenderer>();
+    picture_ = std::make_unique<PictureProject>();
     Bitmap32 picture = DecodePicture(file);
     displayWidth_ = picture.Width();
     displayHeight_ = picture.Height();
@@ -409,10 +423,6 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     }
     water_->StopWaterSound();
     water_->LastSound.clear();
-    // The water's frames and tables are not needed while a plain picture is shown.
-    rendererReady_ = false;
-    renderer_ = std::make_unique<WaterRenderer>();
-    picture_ = std::make_unique<PictureProject>();
     return true;
   }
   std::error_code ec;

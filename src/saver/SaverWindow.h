@@ -194,6 +194,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool storeMatches_ = false;
   bool frameInStore_ = false;
   bool frameDue_ = false;
+  bool frameDueWhole_ = false;  // and the image must first be given the renderer's last frame
   const void* frameStoreBits_ = nullptr;  // the image frameInStore_ refers to
   int storePaints_ = 0;
   int directFramesDrawn_ = 0;

@@ -171,18 +171,18 @@ void WaterRenderer::SetWeather(bool on) {
   weatherLayer_ = Bitmap32();
   weatherKind_ = 0;
   if (!on) return;
-  // The layer starts as a copy of the current frame, so it can be shown before the first step.
-  weatherLayer_ = output_;
+  // The layer is made at the first step that needs it; until then DisplayFrame is Output,
+  // which is what a copy would show.
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
   weatherKind_ = weather.Kind;
   if (weather.Kind == kWeatherSnow) {
     snow_ = std::make_unique<Snow>(random_);
-    snow_->Layer = &weatherLayer_;
+    snow_->Layer = &output_;  // its size; the flakes are drawn where StepWeather says
     snow_->SetCount(weather.Count);
     snow_->Init();
   } else if (weather.Kind == kWeatherRain) {
     rain_ = std::make_unique<Rain>(random_);
-    rain_->Layer = &weatherLayer_;
+    rain_->Layer = &output_;
     rain_->SetCount(weather.Count);
     rain_->Init();
   }
@@ -332,6 +332,7 @@ void WaterRenderer::NextFrame() {
   if (!PictureUnchanged()) return;
   DrawWater(output_.View());
   if (weatherOn_) {
+    if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
     weatherLayer_.Draw(0, 0, output_);
     StepWeather(weatherLayer_.View());
   }
@@ -348,6 +349,7 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
   // The water stays clean in Output (its pixels carry over to the next frame); the weather is
   // drawn over a copy of it, which here is the target itself.
   DrawWater(output_.View());
+  weatherLayer_ = Bitmap32();  // not needed while frames go to the target
   for (int y = 0; y < height_; ++y)
     std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
   StepWeather(target);
@@ -355,6 +357,8 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
 }
 
 void WaterRenderer::SetDisplayFrame(const PixelView& from) {
+  if (weatherOn_ && (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_))
+    weatherLayer_.SetSize(width_, height_);
   Bitmap32& frame = weatherOn_ ? weatherLayer_ : output_;
   if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) return;
   for (int y = 0; y < from.Height; ++y)

@@ -43,7 +43,7 @@ class WaterRenderer {
   // are read, never freed) and copies its Speed; with the weather off, seeds the random
   // generator, builds the tables, advances every phase by one step and leaves the still
   // picture in Output; then switches the weather on when the project has some
-  // (Weather.Kind > 0), its layer starting as a copy of the still picture.
+  // (Weather.Kind > 0).
   void Start(PictureProject& project);
   // Switches the weather layer and the rain or snow of the project's weather record.
   void SetWeather(bool on);
@@ -76,8 +76,9 @@ class WaterRenderer {
   const Bitmap32& Output() const { return output_; }
   const Bitmap32& WeatherLayer() const { return weatherLayer_; }
   bool WeatherOn() const { return weatherOn_; }
-  // What the caller shows: WeatherLayer when the weather is on, else Output.
-  const Bitmap32& DisplayFrame() const { return weatherOn_ ? weatherLayer_ : output_; }
+  // What the caller shows: WeatherLayer when the weather is on (and has been drawn: it is made
+  // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
+  const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_; }
 
   // The rows of DisplayFrame that NextFrame may change, as [first, last] (first > last when
   // none): every row with the weather on, else the rows of the moving layers widened upward by

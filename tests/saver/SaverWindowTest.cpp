@@ -241,13 +241,14 @@ TEST(SaverWindow, DirectFramesShowTheFramesTheRendererDraws) {
       if (c.weather != 0) EXPECT_GT(particles, 0) << c.what << ", " << stage << ": no weather drawn";
     };
 
-    step(4);  // the first frame draws the whole picture the copying way, the others straight
+    step(4);
     store = static_cast<QImage*>(w.backingStore()->paintDevice());
     ASSERT_EQ(store->format(), QImage::Format_RGB32) << c.what;
     const int direct = w.DirectFramesDrawn();
     EXPECT_GE(direct, 3) << c.what;
-    EXPECT_LT(direct, w.FramesDrawn()) << c.what;
     check("straight");
+    // The weather is drawn over the water in the window's image: no layer of its own is kept.
+    EXPECT_TRUE(w.Renderer()->WeatherLayer().Empty()) << c.what;
     w.SetDirectFrames(false);
     step(2);
     EXPECT_EQ(w.DirectFramesDrawn(), direct) << c.what;
