@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +212,6 @@ void SaverWindow::AppIdle(bool& done) {
       const auto [first, last] = renderer_->ChangedRows();
       frameDue_ = store && first <= last && StoreView(*store).Data;
       frameDueWhole_ = !storeMatches_ || wholePicture_;
-      if (frameDue_ && frameDueWhole_) wholePicture_ = true;
       if (!frameDue_) {
         SyncShownFrame();
         renderer_->NextFrame();
@@ -318,7 +318,9 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
     } else if (frameInStore_ && store && store->constBits() == frameStoreBits_) {
       // The picture is in the image already, newer than the renderer's own frame.
     } else if (QImage* held = frameInStore_ ? FrameStore() : nullptr; held && held->constBits() == frameStoreBits_) {
-      p.drawImage(picture.topLeft(), *held, picture);  // a paint elsewhere, such as a grab
+      // A paint elsewhere, such as a grab: the image's words read as the frames' layout.
+      const QImage words(held->constBits(), held->width(), held->height(), held->bytesPerLine(), QImage::Format_RGB32);
+      p.drawImage(picture.topLeft(), words, picture);
     } else {
       if (frameInStore_) {
         // The window system replaced its image: the frames drawn into the old one are lost,
@@ -337,7 +339,9 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
 
 // The backing store's image when this paint goes there, or with p null the image itself, when
 // it has the 32-bit layout of the frames (0x00RRGGBB words), pixel ratio 1 and the window's
-// size; null otherwise.
+// size; null otherwise. Qt's xcb store of an opaque window is premultiplied ARGB (for its own
+// blending) on a depth-24 window, whose server ignores the fourth byte: our words, whose
+// fourth byte is 0, show as they are there.
 QImage* SaverWindow::StoreImage(const QPainter* p) const {
   QBackingStore* store = backingStore();
   QPaintDevice* device = store ? store->paintDevice() : nullptr;
@@ -346,7 +350,12 @@ QImage* SaverWindow::StoreImage(const QPainter* p) const {
             p->deviceTransform().type() != QTransform::TxNone))
     return nullptr;
   auto* image = static_cast<QImage*>(device);
-  const bool layout = image->format() == QImage::Format_RGB32 && image->depth() == 32 &&
+  const QWindow* window = windowHandle();
+  const bool opaque = window && !window->format().hasAlpha();
+  const QImage::Format format = image->format();
+  const bool layout = (format == QImage::Format_RGB32 ||
+                       (opaque && (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32))) &&
+                      image->depth() == 32 &&
                       image->devicePixelRatio() == 1.0 && image->width() >= screenWidth_ &&
                       image->height() >= screenHeight_;
   return layout ? image : nullptr;
