@@ -451,10 +451,10 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     displayWidth_ = picture_->Picture.Width();
     displayHeight_ = picture_->Picture.Height();
   }
-  renderer_->Start(*picture_);
   // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
   // refit loads the file again.
-  picture_->RegionMask = Bitmap32();
+  renderer_->SetReleaseMask(true);
+  renderer_->Start(*picture_);
   rendererReady_ = true;
   if (settings_.Sound) StartWaterSound();
   return true;

@@ -71,7 +71,6 @@ void WaterRenderer::Reset() {
   width_ = pic.Width();
   height_ = pic.Height();
   picData_ = pic.Data();
-  output_.SetSize(width_, height_);
   random_.Seed(seed_ ? *seed_
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   phase_.fill(0);
@@ -102,6 +101,10 @@ void WaterRenderer::Reset() {
       lm[c] = static_cast<int8_t>(code - 1);
     }
   }
+  // The frame is made after the mask has gone, when the caller lets it go: the two are the
+  // largest buffers of a load and need not be held together.
+  if (releaseMask_) project_->RegionMask = Bitmap32();
+  output_.SetSize(width_, height_);
 
   // Runs of one layer per row, grouped by row and layer: one pass over each row collects the
   // runs of all four layers, which are then appended layer by layer.

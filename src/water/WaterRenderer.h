@@ -95,6 +95,9 @@ class WaterRenderer {
 
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  // Start frees the project's region mask once it has read it (the renderer keeps its own
+  // layer map), so a caller that does not need the mask again never holds it beside the frame.
+  void SetReleaseMask(bool release) { releaseMask_ = release; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
@@ -169,6 +172,7 @@ class WaterRenderer {
   std::array<bool, 4> horizontal_{};
   std::array<bool, 4> vertical_{};
 
+  bool releaseMask_ = false;
   int threadsWanted_ = 0;
   int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;
