@@ -208,7 +208,8 @@ void SaverWindow::AppIdle(bool& done) {
     if (!plain_ && rendererReady_) {
       // Straight into the window's image; the paint that DrawFrame asks for draws it, after
       // putting the renderer's last frame there when the image does not show it.
-      QImage* store = directFrames_ ? FrameStore() : nullptr;
+      // Not under the fps overlay, which would stay in the image where the water does not move.
+      QImage* store = directFrames_ && !options_.FpsOverlay ? FrameStore() : nullptr;
       const auto [first, last] = renderer_->ChangedRows();
       frameDue_ = store && first <= last && StoreView(*store).Data;
       frameDueWhole_ = !storeMatches_ || wholePicture_;
