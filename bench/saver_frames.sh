@@ -10,7 +10,8 @@
 # water sound on:
 #   show  - the lake (water with snow) and the sunset JPEG, Duration 2 with fades, so a fade
 #           starts every 4 s; 20 s with `--fps`: the lowest per-second line (the first line,
-#           the start-up second, left out), the median CPU and the peak memory (VmHWM);
+#           the start-up second, left out; while the JPEG stands still the loop sleeps and
+#           prints no lines), the median CPU and the peak memory (VmHWM);
 #   water - the lake alone: median fps and CPU of `--fps` (display rate 60: Xvfb reports no
 #           rate, so the saver paces at 60 Hz);
 #   still - the sunset alone: CPU over 10 s from /proc (a still picture draws no frames, so
@@ -117,12 +118,12 @@ for res in "${RESOLUTIONS[@]}"; do
 
   # Time to the first frame.
   times=()
-  for _ in 1 2 3; do
-    cp "$WORK/show.scr" "$WORK/run.scr"
-    read -r ms pid < <("$WORK/first_frame" $((W / 2)) $((H / 2)) 5000 "$WORK/run.scr" /S)
+  for i in 1 2 3; do
+    cp "$WORK/show.scr" "$WORK/first$i.scr"
+    read -r ms pid < <("$WORK/first_frame" $((W / 2)) $((H / 2)) 5000 "$WORK/first$i.scr" /S)
     times+=("$ms")
     sleep 0.5
-    xdotool key q; sleep 0.5; kill "$pid" 2>/dev/null || true
+    xdotool key q; sleep 1; kill "$pid" 2>/dev/null || true
   done
   printf '  /S first frame %s ms (median of %s)   (load %s)\n' \
     "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}" "$(load)"
@@ -132,7 +133,7 @@ for res in "${RESOLUTIONS[@]}"; do
   pid=$!
   sleep 3
   cpu=$(cpu_over "$pid" 10)
-  writes=$(timeout -s INT 10 strace -p "$pid" -f -c -e trace=writev 2>&1 | awk '$NF == "writev" {print $4}')
+  writes=$( (timeout -s INT 10 strace -p "$pid" -f -c -e trace=writev 2>&1 || true) | awk '$NF == "writev" {print $4}')
   mem=$(hwm "$pid"); l=$(load)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   printf '  ripples fps=%s cpu=%s%% over 10 s, VmHWM %s MB   (load %s)\n' \

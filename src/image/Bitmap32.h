@@ -17,6 +17,20 @@ namespace cv {
 // a reader allocate more than 256 MB of pixels.
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
+// Rows of 32-bit pixels in memory someone else owns (a bitmap, or a window system's image),
+// rows Stride pixels apart. Lets drawing code write straight into the image that is shown.
+struct PixelView {
+  uint32_t* Data = nullptr;
+  int Width = 0;
+  int Height = 0;
+  size_t Stride = 0;  // pixels from one row to the next, at least Width
+
+  uint32_t* Row(int y) const {
+    assert(y >= 0 && y < Height);
+    return Data + static_cast<size_t>(y) * Stride;
+  }
+};
+
 class Bitmap32 {
  public:
   Bitmap32() = default;
@@ -39,6 +53,7 @@ class Bitmap32 {
   uint32_t* Data() { return pixels_.data(); }
   const uint32_t* Data() const { return pixels_.data(); }
   size_t PixelCount() const { return pixels_.size(); }
+  PixelView View() { return PixelView{pixels_.data(), width_, height_, static_cast<size_t>(width_)}; }
 
   uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
   void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }

@@ -8,9 +8,9 @@
 namespace cv {
 
 void Canvas::HLine(int x1, int x2, int y, uint32_t c) {
-  if (y < 0 || y >= bmp_.Height()) return;
+  if (y < 0 || y >= bmp_.Height) return;
   x1 = std::max(x1, 0);
-  x2 = std::min(x2, bmp_.Width());
+  x2 = std::min(x2, bmp_.Width);
   if (x1 >= x2) return;
   std::fill(bmp_.Row(y) + x1, bmp_.Row(y) + x2, c);
 }
@@ -30,8 +30,8 @@ void Canvas::LineTo(int x, int y) {
   const int64_t majorStart = xMajor ? x0 : y0, minorStart = xMajor ? y0 : x0;
   const int64_t majorDir = (xMajor ? (x0 < x) : (y0 < y)) ? 1 : -1;
   const int64_t minorDir = (xMajor ? (y0 < y) : (x0 < x)) ? 1 : -1;
-  const int64_t majorSize = xMajor ? bmp_.Width() : bmp_.Height();
-  const int64_t minorSize = xMajor ? bmp_.Height() : bmp_.Width();
+  const int64_t majorSize = xMajor ? bmp_.Width : bmp_.Height;
+  const int64_t minorSize = xMajor ? bmp_.Height : bmp_.Width;
   if (major == 0 || majorSize == 0 || minorSize == 0) return;
   // Steps whose major coordinate lies inside the bitmap.
   int64_t first = 0, last = major - 1;
@@ -85,7 +85,7 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (x1 == x2 || y1 == y2) return;
   // Rows outside the bitmap are skipped, but the spans above and below a visible row still
   // decide its outline.
-  const int top = std::max(y1, -1), bottom = std::min(y2, bmp_.Height() + 1);
+  const int top = std::max(y1, -1), bottom = std::min(y2, bmp_.Height + 1);
   for (int py = top; py < bottom; ++py) {
     int l, r;
     if (!EllipseSpan(x1, y1, x2, y2, py, l, r)) continue;
@@ -113,7 +113,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   FillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   HLine(x1, x2, y1, PenColor);
   HLine(x1, x2, y2 - 1, PenColor);
-  for (int y = std::max(y1 + 1, 0); y < std::min(y2 - 1, bmp_.Height()); ++y) {
+  for (int y = std::max(y1 + 1, 0); y < std::min(y2 - 1, bmp_.Height); ++y) {
     SetPixel(x1, y, PenColor);
     SetPixel(x2 - 1, y, PenColor);
   }
@@ -122,7 +122,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
 void Canvas::FillRect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  for (int y = std::max(y1, 0); y < std::min(y2, bmp_.Height()); ++y) HLine(x1, x2, y, BrushColor);
+  for (int y = std::max(y1, 0); y < std::min(y2, bmp_.Height); ++y) HLine(x1, x2, y, BrushColor);
 }
 
 }  // namespace cv

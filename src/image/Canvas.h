@@ -14,7 +14,8 @@ namespace cv {
 class Canvas {
  public:
   // The canvas draws on bmp, which must outlive it.
-  explicit Canvas(Bitmap32& bmp) : bmp_(bmp) {}
+  explicit Canvas(Bitmap32& bmp) : bmp_(bmp.View()) {}
+  explicit Canvas(const PixelView& view) : bmp_(view) {}
 
   uint32_t PenColor = 0;           // 0x00RRGGBB, for lines and outlines
   uint32_t BrushColor = 0xFFFFFF;  // 0x00RRGGBB, for filled shapes
@@ -35,13 +36,13 @@ class Canvas {
   void FillRect(int x1, int y1, int x2, int y2);
   // One pixel, ignored outside the bitmap.
   void SetPixel(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) bmp_.Row(y)[x] = c;
+    if (x >= 0 && y >= 0 && x < bmp_.Width && y < bmp_.Height) bmp_.Row(y)[x] = c;
   }
 
  private:
   void HLine(int x1, int x2, int y, uint32_t c);  // x1 <= x < x2, clipped
 
-  Bitmap32& bmp_;
+  PixelView bmp_;
   int penX_ = 0;
   int penY_ = 0;
 };

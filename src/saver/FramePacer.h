@@ -54,6 +54,9 @@ class FpsMeter {
   void Frame(Clock::time_point now = Clock::now());
   int LastFps() const { return lastFps_; }
   int LastCpuPercent() const { return lastCpu_; }
+  // The loop goes to sleep (a still picture): the frames since the last line are dropped, so
+  // no line spans the sleep; counting starts again at the next frame.
+  void Pause() { started_ = false; }
 
  private:
   std::FILE* out_;

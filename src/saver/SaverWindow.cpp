@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +88,7 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
     screenWidth_ = screen->geometry().width();
     screenHeight_ = screen->geometry().height();
   }
+  directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb");
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
   idleTimer_->setTimerType(Qt::PreciseTimer);
@@ -175,6 +177,7 @@ void SaverWindow::ScheduleIdle() {
     // Nothing to draw until the picture changes: sleep until then (or for good).
     const std::optional<uint32_t> ms = slideshow_ ? slideshow_->TimeToNextChange() : std::nullopt;
     pacer_.Restart();
+    if (fps_) fps_->Pause();
     if (ms) idleTimer_->start(static_cast<int>(std::min<uint32_t>(*ms, 1u << 30)));
     else idleTimer_->stop();
     return;
@@ -202,7 +205,19 @@ void SaverWindow::AppIdle(bool& done) {
       pacer_.Restart();
       if (fading_) return;  // the pass drew the fade's first step
     }
-    if (!plain_ && rendererReady_) renderer_->NextFrame();
+    if (!plain_ && rendererReady_) {
+      // Straight into the window's image; the paint that DrawFrame asks for draws it, after
+      // putting the renderer's last frame there when the image does not show it.
+      // Not under the fps overlay, which would stay in the image where the water does not move.
+      QImage* store = directFrames_ && !options_.FpsOverlay ? FrameStore() : nullptr;
+      const auto [first, last] = renderer_->ChangedRows();
+      frameDue_ = store && first <= last && StoreView(*store).Data;
+      frameDueWhole_ = !storeMatches_ || wholePicture_;
+      if (!frameDue_) {
+        SyncShownFrame();
+        renderer_->NextFrame();
+      }
+    }
     DrawFrame();
   } catch (...) {
     // A failing pass is dropped; the next one starts afresh.
@@ -239,7 +254,17 @@ void SaverWindow::DrawFrame() {
   stillShown_ = plain_;
   QRegion region(area);
   if (options_.FpsOverlay) region += FpsOverlayRect();
+  const int paints = storePaints_;
   if (!region.isEmpty()) repaint(region);
+  // A frame that did not reach the window's image leaves it behind the renderer.
+  if (storePaints_ == paints) storeMatches_ = false;
+  if (frameDue_) {
+    frameDue_ = false;
+    SyncShownFrame();
+    renderer_->NextFrame();
+    storeMatches_ = false;
+    wholePicture_ = true;
+  }
   ++framesDrawn_;
   if (fps_) fps_->Frame();
 }
@@ -264,7 +289,10 @@ void SaverWindow::DrawFpsOverlay(QPainter& p) const {
 
 void SaverWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  QImage* store = StoreImage(&p);
+  if (store) ++storePaints_;
   if (fading_ && PaintFadeStep(p)) {
+    storeMatches_ = false;
     DrawFpsOverlay(p);
     return;
   }
@@ -273,11 +301,93 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
   const Bitmap32* frame = ShownFrame();
   const DisplayOffset at = Offset();
   if (frame && !frame->Empty()) {
-    outside -= QRect(at.X, at.Y, frame->Width(), frame->Height());
-    p.drawImage(at.X, at.Y, View(*frame));
+    const QRect picture(at.X, at.Y, frame->Width(), frame->Height());
+    outside -= picture;
+    const bool direct = frameDue_ && store && (!frameDueWhole_ || e->region().contains(picture));
+    if (direct && frameDueWhole_ && !frameInStore_) {
+      // A fresh start: the image gets the renderer's last frame, to draw the next one over.
+      const PixelView view = StoreView(*store);
+      for (int y = 0; y < view.Height; ++y) std::copy_n(frame->Row(y), view.Width, view.Row(y));
+    }
+    if (direct && renderer_->NextFrameInto(StoreView(*store))) {
+      // The frame goes to the screen from where it was drawn.
+      frameDue_ = false;
+      storeMatches_ = true;
+      frameInStore_ = true;
+      frameStoreBits_ = store->constBits();
+      ++directFramesDrawn_;
+    } else if (frameInStore_ && store && store->constBits() == frameStoreBits_) {
+      // The picture is in the image already, newer than the renderer's own frame.
+    } else if (QImage* held = frameInStore_ ? FrameStore() : nullptr; held && held->constBits() == frameStoreBits_) {
+      // A paint elsewhere, such as a grab: the image's words read as the frames' layout.
+      const QImage words(held->constBits(), held->width(), held->height(), held->bytesPerLine(), QImage::Format_RGB32);
+      p.drawImage(picture.topLeft(), words, picture);
+    } else {
+      if (frameInStore_) {
+        // The window system replaced its image: the frames drawn into the old one are lost,
+        // and the water goes on from the renderer's last own frame.
+        frameInStore_ = false;
+        storeMatches_ = false;
+        wholePicture_ = true;
+      }
+      p.drawImage(at.X, at.Y, View(*frame));
+      if (store && e->region().contains(picture)) storeMatches_ = true;
+    }
   }
   for (const QRect& r : outside) p.fillRect(r, Qt::black);
   DrawFpsOverlay(p);
+}
+
+// The backing store's image when this paint goes there, or with p null the image itself, when
+// it has the 32-bit layout of the frames (0x00RRGGBB words), pixel ratio 1 and the window's
+// size; null otherwise. Qt's xcb store of an opaque window is premultiplied ARGB (for its own
+// blending) on a depth-24 window, whose server ignores the fourth byte: our words, whose
+// fourth byte is 0, show as they are there.
+QImage* SaverWindow::StoreImage(const QPainter* p) const {
+  QBackingStore* store = backingStore();
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  if (p && (!p->paintEngine() || p->paintEngine()->paintDevice() != device ||
+            p->deviceTransform().type() != QTransform::TxNone))
+    return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QWindow* window = windowHandle();
+  const bool opaque = window && !window->format().hasAlpha();
+  const QImage::Format format = image->format();
+  const bool layout = (format == QImage::Format_RGB32 ||
+                       (opaque && (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32))) &&
+                      image->depth() == 32 &&
+                      image->devicePixelRatio() == 1.0 && image->width() >= screenWidth_ &&
+                      image->height() >= screenHeight_;
+  return layout ? image : nullptr;
+}
+
+QImage* SaverWindow::FrameStore() const { return StoreImage(nullptr); }
+
+// The picture's place in the image, as the renderer's target; empty when the picture does not
+// lie wholly inside it (a picture larger than the screen, shown unstretched).
+PixelView SaverWindow::StoreView(QImage& image) const {
+  const DisplayOffset at = Offset();
+  if (at.X < 0 || at.Y < 0 || at.X + displayWidth_ > image.width() || at.Y + displayHeight_ > image.height())
+    return PixelView{};
+  // The const bits: the image wraps the window system's shared buffer, which a detach would
+  // leave behind.
+  auto* bits = const_cast<uchar*>(std::as_const(image).bits());
+  const size_t stride = static_cast<size_t>(image.bytesPerLine()) / 4;
+  return PixelView{reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(at.Y) * stride + at.X, displayWidth_,
+                   displayHeight_, stride};
+}
+
+void SaverWindow::SyncShownFrame() {
+  if (!frameInStore_) return;
+  frameInStore_ = false;
+  QImage* store = FrameStore();
+  if (store && store->constBits() == frameStoreBits_ && renderer_) {
+    renderer_->SetDisplayFrame(StoreView(*store));
+  } else {
+    storeMatches_ = false;
+    wholePicture_ = true;
+  }
 }
 
 // The screen as it is now, composed the way paintEvent draws it.
@@ -293,6 +403,8 @@ void SaverWindow::ComposeScreen(Bitmap32& out) const {
 // Loading, fades
 
 bool SaverWindow::LoadPicture(const std::string& file) {
+  SyncShownFrame();
+  storeMatches_ = false;
   // What the screen shows now is the start of the fade that follows the load.
   if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty() && !refitting_) {
     ComposeScreen(oldFrame_);
@@ -301,6 +413,11 @@ bool SaverWindow::LoadPicture(const std::string& file) {
   stillShown_ = false;
   plain_ = PictureFormatForPath(file) != nullptr;
   if (plain_) {
+    // The water's frames and tables go before the picture is decoded, so the two never take
+    // memory together (the screen is kept in oldFrame_ for the fade).
+    rendererReady_ = false;
+    renderer_ = std::make_unique<WaterRenderer>();
+    picture_ = std::make_unique<PictureProject>();
     Bitmap32 picture = DecodePicture(file);
     displayWidth_ = picture.Width();
     displayHeight_ = picture.Height();
@@ -316,10 +433,6 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     }
     water_->StopWaterSound();
     water_->LastSound.clear();
-    // The water's frames and tables are not needed while a plain picture is shown.
-    rendererReady_ = false;
-    renderer_ = std::make_unique<WaterRenderer>();
-    picture_ = std::make_unique<PictureProject>();
     return true;
   }
   std::error_code ec;
@@ -339,10 +452,10 @@ bool SaverWindow::LoadPicture(const std::string& file) {
     displayWidth_ = picture_->Picture.Width();
     displayHeight_ = picture_->Picture.Height();
   }
-  renderer_->Start(*picture_);
   // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
   // refit loads the file again.
-  picture_->RegionMask = Bitmap32();
+  renderer_->SetReleaseMask(true);
+  renderer_->Start(*picture_);
   rendererReady_ = true;
   if (settings_.Sound) StartWaterSound();
   return true;
@@ -414,6 +527,7 @@ void SaverWindow::EndFade() {
   oldFrame_ = Bitmap32();
   fadeShown_ = Bitmap32();
   wholePicture_ = true;
+  storeMatches_ = false;
   stillShown_ = false;
   if (slideshow_) slideshow_->RestartDisplayTime();
 }
@@ -432,21 +546,13 @@ bool SaverWindow::PaintFadeStep(QPainter& p) {
   const DisplayOffset at = Offset();
   WorkerPool* pool = fadePool_.get();
 
-  QBackingStore* store = backingStore();
-  QPaintDevice* device = store ? store->paintDevice() : nullptr;
-  if (device && p.paintEngine() && p.paintEngine()->paintDevice() == device &&
-      device->devType() == QInternal::Image && p.deviceTransform().type() == QTransform::TxNone) {
-    auto* image = static_cast<QImage*>(device);
-    const bool layout = image->format() == QImage::Format_RGB32 && image->depth() == 32 &&
-                        image->devicePixelRatio() == 1.0 && image->width() >= w && image->height() >= h;
-    if (layout) {
-      // The const bits: the image wraps the window system's shared buffer, which a detach
-      // would leave behind.
-      auto* bits = const_cast<uchar*>(std::as_const(*image).bits());
-      FadeStepInto(bits, static_cast<size_t>(image->bytesPerLine()), w, h, oldFrame_, *incoming, at.X, at.Y,
-                   fadeAlpha_, pool);
-      return true;
-    }
+  if (QImage* image = StoreImage(&p)) {
+    // The const bits: the image wraps the window system's shared buffer, which a detach
+    // would leave behind.
+    auto* bits = const_cast<uchar*>(std::as_const(*image).bits());
+    FadeStepInto(bits, static_cast<size_t>(image->bytesPerLine()), w, h, oldFrame_, *incoming, at.X, at.Y,
+                 fadeAlpha_, pool);
+    return true;
   }
   fadeShown_.SetSize(w, h);
   FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), w, h, oldFrame_, *incoming, at.X,
@@ -475,7 +581,12 @@ void SaverWindow::FormMouseDown() { RequestClose(); }
 void SaverWindow::FormKeyDown(int key) {
   if (key != Qt::Key_F1) return;
   helpToggle_ = !helpToggle_;
-  if (!helpToggle_ && renderer_ && rendererReady_) renderer_->RestoreStill();
+  if (!helpToggle_ && renderer_ && rendererReady_) {
+    SyncShownFrame();
+    renderer_->RestoreStill();
+    storeMatches_ = false;
+    wholePicture_ = true;
+  }
 }
 
 void SaverWindow::FormKeyPress() { RequestClose(); }
@@ -560,6 +671,9 @@ void SaverWindow::closeEvent(QCloseEvent* e) {
 void SaverWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (!hosted_ || (width() == screenWidth_ && height() == screenHeight_)) return;
+  // The window's image is remade at the new size: frames drawn into it come back first.
+  SyncShownFrame();
+  storeMatches_ = false;
   screenWidth_ = width();
   screenHeight_ = height();
   // A burst of size changes refits once, from the event loop.

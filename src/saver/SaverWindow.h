@@ -24,6 +24,7 @@
 #include "saver/Slideshow.h"
 #include "shell/CommandLineSettings.h"
 
+class QImage;
 class QPainter;
 class QTimer;
 class QEventLoop;
@@ -70,6 +71,14 @@ class SaverWindow : public QWidget, private SlideshowHost {
   // changes, and mouse and keys do not end it (the host does). Set before showing.
   void SetHosted(bool hosted) { hosted_ = hosted; }
   bool Hosted() const { return hosted_; }
+  // Water frames drawn straight into the window system's image of the window (the backing
+  // store's buffer, shared with the X server through MIT-SHM under xcb) instead of the
+  // renderer's own bitmap, which then needs no copy to the screen. On by default under xcb;
+  // taken only while the store is a 32-bit RGB image at pixel ratio 1 holding the last frame,
+  // else frames go the copying way.
+  void SetDirectFrames(bool on) { directFrames_ = on; }
+  // Frames drawn straight into the store so far.
+  int DirectFramesDrawn() const { return directFramesDrawn_; }
 
   // Event handlers.
   void FormCreate();
@@ -101,7 +110,10 @@ class SaverWindow : public QWidget, private SlideshowHost {
   const MusicPlayer* Music() const { return music_.get(); }
   WaterRenderer* Renderer() { return renderer_.get(); }
   // The frame DrawFrame shows (plain picture, or the renderer's display frame), null if none.
+  // After frames drawn straight into the window's image the renderer's frame is out of date:
+  // SyncShownFrame brings it up to the screen first.
   const Bitmap32* ShownFrame() const;
+  void SyncShownFrame();
   int FramesDrawn() const { return framesDrawn_; }
   // A fade is under way (one step per pass).
   bool Fading() const { return fading_; }
@@ -135,6 +147,9 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void ShowFadeStep(int alpha);
   void EndFade();
   bool PaintFadeStep(QPainter& p);
+  QImage* StoreImage(const QPainter* p) const;
+  QImage* FrameStore() const;
+  PixelView StoreView(QImage& image) const;
   DisplayOffset Offset() const;
 
   ScreensaverProject& project_;
@@ -171,6 +186,18 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
   bool stillShown_ = false;  // the plain picture is on screen as it is
   bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
+  // The direct way of water frames (SetDirectFrames). storeMatches_: the window's image shows
+  // the renderer's frame in the picture's place (drawn whole since the last change, and every
+  // frame since sent); frameInStore_: it holds a newer frame than the renderer's own, drawn
+  // into it; frameDue_: this pass's frame is to be drawn in the paint that follows.
+  bool directFrames_ = false;
+  bool storeMatches_ = false;
+  bool frameInStore_ = false;
+  bool frameDue_ = false;
+  bool frameDueWhole_ = false;  // and the image must first be given the renderer's last frame
+  const void* frameStoreBits_ = nullptr;  // the image frameInStore_ refers to
+  int storePaints_ = 0;
+  int directFramesDrawn_ = 0;
   std::unique_ptr<InstallConfig> config_;
 
   AudioOutput audio_;

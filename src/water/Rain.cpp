@@ -22,6 +22,10 @@ void Rain::Init() {
 }
 
 void Rain::Step() {
+  if (Layer) Step(Layer->View());
+}
+
+void Rain::Step(const PixelView& onto) {
   if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
@@ -35,7 +39,7 @@ void Rain::Step() {
     d.Size = std::clamp(d.Size, 2, 4);
     if (d.Y > h + 20) d.Y = -20;
   }
-  Canvas canvas(*Layer);
+  Canvas canvas(onto);
   for (const Drop& d : drops_) {
     const int64_t x1 = RoundHalfEven(d.X), y1 = RoundHalfEven(d.Y);
     const int32_t g = 55 / (5 - d.Size) + 200;

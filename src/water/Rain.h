@@ -25,6 +25,9 @@ class Rain {
   Bitmap32* Layer = nullptr;
   void Init();
   void Step();
+  // The same step drawn onto another image of Layer's size (the one shown, holding the frame
+  // under the weather), so Layer itself needs no copy of it.
+  void Step(const PixelView& onto);
 
   int32_t SpeedLevel = 10;
   int32_t Speed = 100;

@@ -21,6 +21,10 @@ void Snow::Init() {
 }
 
 void Snow::Step() {
+  if (Layer) Step(Layer->View());
+}
+
+void Snow::Step(const PixelView& onto) {
   if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
@@ -33,7 +37,7 @@ void Snow::Step() {
     f.Size = std::clamp(f.Size, 2, 4);
     if (f.Y > h - 1) f.Y = 0;
   }
-  Canvas canvas(*Layer);
+  Canvas canvas(onto);
   canvas.BrushColor = Rgb(255, 255, 255);
   canvas.PenColor = Rgb(225, 225, 225);
   for (const Flake& f : flakes_) {

@@ -32,6 +32,9 @@ class Snow {
   void Init();
   // Moves every flake by one frame and draws them all on Layer.
   void Step();
+  // The same step drawn onto another image of Layer's size (the one shown, holding the frame
+  // under the weather), so Layer itself needs no copy of it.
+  void Step(const PixelView& onto);
 
   int32_t SpeedLevel = 10;  // index into the speed table (outside 0..20: nearest end)
   int32_t Speed = 100;      // animation speed, percent

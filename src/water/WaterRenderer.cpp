@@ -71,7 +71,6 @@ void WaterRenderer::Reset() {
   width_ = pic.Width();
   height_ = pic.Height();
   picData_ = pic.Data();
-  output_.SetSize(width_, height_);
   random_.Seed(seed_ ? *seed_
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   phase_.fill(0);
@@ -102,6 +101,10 @@ void WaterRenderer::Reset() {
       lm[c] = static_cast<int8_t>(code - 1);
     }
   }
+  // The frame is made after the mask has gone, when the caller lets it go: the two are the
+  // largest buffers of a load and need not be held together.
+  if (releaseMask_) project_->RegionMask = Bitmap32();
+  output_.SetSize(width_, height_);
 
   // Runs of one layer per row, grouped by row and layer: one pass over each row collects the
   // runs of all four layers, which are then appended layer by layer.
@@ -171,18 +174,18 @@ void WaterRenderer::SetWeather(bool on) {
   weatherLayer_ = Bitmap32();
   weatherKind_ = 0;
   if (!on) return;
-  // The layer starts as a copy of the current frame, so it can be shown before the first step.
-  weatherLayer_ = output_;
+  // The layer is made at the first step that needs it; until then DisplayFrame is Output,
+  // which is what a copy would show.
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
   weatherKind_ = weather.Kind;
   if (weather.Kind == kWeatherSnow) {
     snow_ = std::make_unique<Snow>(random_);
-    snow_->Layer = &weatherLayer_;
+    snow_->Layer = &output_;  // its size; the flakes are drawn where StepWeather says
     snow_->SetCount(weather.Count);
     snow_->Init();
   } else if (weather.Kind == kWeatherRain) {
     rain_ = std::make_unique<Rain>(random_);
-    rain_->Layer = &weatherLayer_;
+    rain_->Layer = &output_;
     rain_->SetCount(weather.Count);
     rain_->Init();
   }
@@ -330,23 +333,61 @@ void WaterRenderer::StepPhases() {
 
 void WaterRenderer::NextFrame() {
   if (!PictureUnchanged()) return;
+  DrawWater(output_.View());
+  if (weatherOn_) {
+    if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
+    weatherLayer_.Draw(0, 0, output_);
+    StepWeather(weatherLayer_.View());
+  }
+}
+
+bool WaterRenderer::NextFrameInto(const PixelView& target) {
+  if (!PictureUnchanged() || !target.Data || target.Width != width_ || target.Height != height_ ||
+      target.Stride < static_cast<size_t>(width_))
+    return false;
+  if (!weatherOn_) {
+    DrawWater(target);
+    return true;
+  }
+  // The water stays clean in Output (its pixels carry over to the next frame); the weather is
+  // drawn over a copy of it, which here is the target itself.
+  DrawWater(output_.View());
+  weatherLayer_ = Bitmap32();  // not needed while frames go to the target
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
+  StepWeather(target);
+  return true;
+}
+
+void WaterRenderer::SetDisplayFrame(const PixelView& from) {
+  if (weatherOn_ && (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_))
+    weatherLayer_.SetSize(width_, height_);
+  Bitmap32& frame = weatherOn_ ? weatherLayer_ : output_;
+  if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) return;
+  for (int y = 0; y < from.Height; ++y)
+    std::memcpy(frame.Row(y), from.Row(y), static_cast<size_t>(from.Width) * 4);
+}
+
+void WaterRenderer::DrawWater(const PixelView& out) {
+  out_ = out.Data;
+  outStride_ = static_cast<int64_t>(out.Stride);
   ComputeRowOffsets();
   if (width_ > 0 && height_ > 0) pool_->Run(&WaterRenderer::DrawPart, this, strips_);
   StepPhases();
-  if (weatherOn_) {
-    weatherLayer_.Draw(0, 0, output_);
-    const WeatherParams& weather = project_->Weather;
-    if (weatherKind_ == kWeatherSnow && snow_) {
-      snow_->Speed = speed_;
-      snow_->SpeedLevel = weather.SpeedLevel;
-      snow_->Step();
-    } else if (weatherKind_ == kWeatherRain && rain_) {
-      rain_->Speed = speed_;
-      rain_->SpeedLevel = weather.SpeedLevel;
-      rain_->Length = weather.DropLength;
-      rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
-      rain_->Step();
-    }
+}
+
+void WaterRenderer::StepWeather(const PixelView& layer) {
+  const WeatherParams& weather = project_->Weather;
+  if (weatherKind_ == kWeatherSnow && snow_) {
+    snow_->Speed = speed_;
+    snow_->SpeedLevel = weather.SpeedLevel;
+    snow_->Step(layer);
+  } else if (weatherKind_ == kWeatherRain && rain_) {
+    rain_->Speed = speed_;
+    rain_->SpeedLevel = weather.SpeedLevel;
+    rain_->Length = weather.DropLength;
+    rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
+    rain_->Step(layer);
   }
 }
 
@@ -388,7 +429,7 @@ void WaterRenderer::DrawColumns(int x0, int x1) {
 // column every pixel takes the same source pixel, under one precomputed test.
 void WaterRenderer::CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1) {
   const int64_t w = width_;
-  uint32_t* out = output_.Data() + static_cast<size_t>(s) * static_cast<size_t>(w);
+  uint32_t* out = out_ + s * outStride_;
   const uint32_t* src = picData_ + static_cast<size_t>(a) * static_cast<size_t>(w);
   const int8_t* lmS = layerMap_.data() + static_cast<size_t>(s) * static_cast<size_t>(w);
   const int8_t* lmA = layerMap_.data() + static_cast<size_t>(a) * static_cast<size_t>(w);
@@ -444,7 +485,7 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     const int64_t c = std::max<int64_t>(s - j, 0), a = Clamp64(s - j + dy, 0, lastRow);
     rowC[j] = static_cast<int>(c);
     rowA[j] = static_cast<int>(a);
-    outRow[j] = output_.Data() + c * w;
+    outRow[j] = out_ + c * outStride_;
     srcRow[j] = picData_ + a * w;
     mapC[j] = layerMap_.data() + c * w;
     mapA[j] = layerMap_.data() + a * w;
@@ -498,7 +539,8 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
 template <bool H, bool V>
 void WaterRenderer::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
   const int64_t w = width_, lastRow = height_ - 1;
-  uint32_t* out = output_.Data();
+  uint32_t* out = out_;
+  const int64_t outStride = outStride_;
   const uint32_t* pic = picData_;
   const int8_t* lm = layerMap_.data();
   const int32_t* jt = jitter_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
@@ -512,7 +554,7 @@ void WaterRenderer::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int
       if constexpr (V) a = Clamp64(s - j + dy, 0, lastRow);
       int64_t d = i;
       if constexpr (H) d = Clamp64(i + dx, 0, w - 1);
-      if (lm[c * w + d] == L && lm[a * w + d] == L) out[c * w + i] = pic[a * w + d];
+      if (lm[c * w + d] == L && lm[a * w + d] == L) out[c * outStride + i] = pic[a * w + d];
     }
   }
 }

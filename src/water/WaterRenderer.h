@@ -43,12 +43,21 @@ class WaterRenderer {
   // are read, never freed) and copies its Speed; with the weather off, seeds the random
   // generator, builds the tables, advances every phase by one step and leaves the still
   // picture in Output; then switches the weather on when the project has some
-  // (Weather.Kind > 0), its layer starting as a copy of the still picture.
+  // (Weather.Kind > 0).
   void Start(PictureProject& project);
   // Switches the weather layer and the rain or snow of the project's weather record.
   void SetWeather(bool on);
   // One animation step: the new water frame in Output, then the weather. Allocates nothing.
   void NextFrame();
+  // The same step drawn into target, an image of the picture's size that holds the last
+  // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
+  // copy to reach the screen. Pixels outside ChangedRows are not touched. DisplayFrame is
+  // then out of date (Output too, without the weather) until SetDisplayFrame. False, with
+  // nothing done, when the target does not fit or the renderer is not started.
+  bool NextFrameInto(const PixelView& target);
+  // Copies from, an image NextFrameInto drew into, over DisplayFrame, so the steps can go on
+  // with NextFrame.
+  void SetDisplayFrame(const PixelView& from);
   // Copies the still picture over Output.
   void RestoreStill();
 
@@ -67,8 +76,9 @@ class WaterRenderer {
   const Bitmap32& Output() const { return output_; }
   const Bitmap32& WeatherLayer() const { return weatherLayer_; }
   bool WeatherOn() const { return weatherOn_; }
-  // What the caller shows: WeatherLayer when the weather is on, else Output.
-  const Bitmap32& DisplayFrame() const { return weatherOn_ ? weatherLayer_ : output_; }
+  // What the caller shows: WeatherLayer when the weather is on (and has been drawn: it is made
+  // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
+  const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_; }
 
   // The rows of DisplayFrame that NextFrame may change, as [first, last] (first > last when
   // none): every row with the weather on, else the rows of the moving layers widened upward by
@@ -85,6 +95,9 @@ class WaterRenderer {
 
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  // Start frees the project's region mask once it has read it (the renderer keeps its own
+  // layer map), so a caller that does not need the mask again never holds it beside the frame.
+  void SetReleaseMask(bool release) { releaseMask_ = release; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
@@ -116,6 +129,8 @@ class WaterRenderer {
   const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
   bool PictureUnchanged() const;
   void StepPhases();
+  void DrawWater(const PixelView& out);
+  void StepWeather(const PixelView& layer);
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
@@ -149,12 +164,15 @@ class WaterRenderer {
   std::array<int32_t, 4> cosCycleOf_{};   // the CycleDegrees each table was built for
 
   // Per frame.
+  uint32_t* out_ = nullptr;               // where DrawWater writes: Output or a target
+  int64_t outStride_ = 0;                 // its row length in pixels
   std::vector<int64_t> rowDy_;            // height x 4
   std::vector<int64_t> rowDx_;            // height x 4 (0 when the layer is not horizontal)
   std::array<bool, 4> drawLayer_{};
   std::array<bool, 4> horizontal_{};
   std::array<bool, 4> vertical_{};
 
+  bool releaseMask_ = false;
   int threadsWanted_ = 0;
   int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;

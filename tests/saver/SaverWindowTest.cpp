@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <webp/encode.h>
 
@@ -21,6 +24,7 @@
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
 #include "image/PngCodec.h"
+#include "picture/PictureProject.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Platform.h"
 #include "saver/SaverWindow.h"
@@ -177,6 +181,86 @@ TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
   Key(w, Qt::Key_F1, "");
   EXPECT_FALSE(w.HelpToggle());
   EXPECT_EQ(w.Renderer()->Output(), still);
+}
+
+// Water frames drawn straight into the window's image, with and without weather, handed back
+// to the renderer when the copying way takes over and taken up again: the water on screen is,
+// frame for frame, what a renderer of the same project draws on its own (apart from weather
+// particles), and so is the renderer's frame after the hand-back.
+TEST(SaverWindow, DirectFramesShowTheFramesTheRendererDraws) {
+  struct Case {
+    const char* what;
+    int weather;
+  };
+  for (const Case& c : {Case{"no weather", 0}, Case{"snow", 1}, Case{"rain", 2}}) {
+    Fixture fx;
+    const std::string file = fx.Project("p.cvp", "", c.weather);
+    cv::ScreensaverProject project = MakeProject({file});
+    SaverWindow w(project, RunOptions());
+    w.SetDirectFrames(true);
+    w.show();
+    ASSERT_FALSE(w.IsPlainPicture()) << c.what;
+    // Paints reach the window's image once the window is exposed.
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
+    cv::PictureProject refProject;
+    refProject.Load(file);
+    refProject.SetSpeed(project.Setting.Speed);
+    cv::WaterRenderer ref;
+    ref.Start(refProject);
+    const int pw = ref.Output().Width(), ph = ref.Output().Height();
+    const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
+    ASSERT_GT(at.X, 0) << "the picture should sit inside the window, off its corner";
+
+    // Passes of the window (some may also come from its timer while events are processed:
+    // every pass draws one frame), then the reference brought to the same frame.
+    int refFrames = 0;
+    auto step = [&](int passes) {
+      bool done = true;
+      for (int i = 0; i < passes; ++i) w.AppIdle(done);
+      for (; refFrames < w.FramesDrawn(); ++refFrames) ref.NextFrame();
+    };
+    QImage* store = nullptr;
+    auto check = [&](const char* stage) {
+      const QImage grabbed = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      int particles = 0;
+      for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+          const uint32_t shown = store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
+          ASSERT_EQ(grabbed.pixel(at.X + x, at.Y + y) & 0xFFFFFF, shown) << c.what << ", " << stage << " at " << x << "," << y;
+          const uint32_t water = ref.Output().Pixel(x, y);
+          if (shown == water) continue;
+          const int r = cv::RedOf(shown), g = cv::GreenOf(shown), b = static_cast<int>(shown & 0xFF);
+          ASSERT_TRUE(c.weather != 0 && r == g && g == b && g >= 150)
+              << c.what << ", " << stage << ": pixel " << x << "," << y << " is " << std::hex << shown
+              << ", the water there " << water;
+          ++particles;
+        }
+      }
+      if (c.weather != 0) EXPECT_GT(particles, 0) << c.what << ", " << stage << ": no weather drawn";
+    };
+
+    step(4);
+    store = static_cast<QImage*>(w.backingStore()->paintDevice());
+    ASSERT_EQ(store->format(), QImage::Format_RGB32) << c.what;
+    const int direct = w.DirectFramesDrawn();
+    EXPECT_GE(direct, 3) << c.what;
+    check("straight");
+    // The weather is drawn over the water in the window's image: no layer of its own is kept.
+    EXPECT_TRUE(w.Renderer()->WeatherLayer().Empty()) << c.what;
+    w.SetDirectFrames(false);
+    step(2);
+    EXPECT_EQ(w.DirectFramesDrawn(), direct) << c.what;
+    EXPECT_EQ(w.Renderer()->Output(), ref.Output()) << c.what << ": the water handed back";
+    check("copied");
+    w.SetDirectFrames(true);
+    step(3);
+    EXPECT_GE(w.DirectFramesDrawn(), direct + 3) << c.what;
+    check("straight again");
+    w.SyncShownFrame();
+    EXPECT_EQ(w.Renderer()->Output(), ref.Output()) << c.what << ": the water handed back";
+  }
 }
 
 TEST(SaverWindow, NothingSelectedShowsTheErrorAndStaysBlack) {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Where the time of a water frame goes on its way to the screen: perf call graphs of the demo's
+# first picture (the lake: water with snow) under Xvfb, as shares of the process's samples of
+# the functions that draw and copy frames. A frame drawn straight into the window's image shows
+# WaterRenderer::NextFrameInto and no QPainter::drawImage; the copying way shows NextFrame,
+# Bitmap32::Draw (the water copied under the weather) and QPainter::drawImage (the frame copied
+# into the window's image).
+#
+#   bench/frame_copies.sh [SCR] [RESOLUTION] [SECONDS]   (default build/rel/demo/Demo.scr 3840x2160 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SCR=${1:-build/rel/demo/Demo.scr}
+RES=${2:-3840x2160}
+SECS=${3:-3}
+[ -f "$SCR" ] || { echo "no $SCR: build the 'demo' target of a release build" >&2; exit 1; }
+command -v perf >/dev/null || { echo "perf is needed (package linux-perf)" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+XVFB=
+cleanup() { [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null; rm -rf "$WORK"; }
+trap cleanup EXIT
+for _ in $(seq 20); do
+  N=$((50 + RANDOM % 900))
+  [ -e "/tmp/.X$N-lock" ] || break
+done
+Xvfb ":$N" -screen 0 "${RES}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+XVFB=$!
+export DISPLAY=":$N" SDL_AUDIODRIVER=dummy
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+cp "$SCR" "$WORK/run.scr"
+"$WORK/run.scr" --fps /S 2>"$WORK/fps.log" &
+pid=$!
+sleep 2
+load=$(cut -d' ' -f1 /proc/loadavg)
+perf record -q --call-graph dwarf,16384 -o "$WORK/perf.data" -p "$pid" -- sleep "$SECS" >/dev/null 2>&1 || true
+xdotool key q
+wait "$pid" 2>/dev/null || true
+echo "$RES, $SCR, load $load; --fps lines: $(grep -o 'fps=[0-9]* cpu=[0-9]*' "$WORK/fps.log" | tr '\n' ' ')"
+# Inclusive shares (callees counted in their callers) of the frame's functions.
+perf report -i "$WORK/perf.data" --children --sort sym --stdio -g none 2>/dev/null |
+  grep -E 'WaterRenderer::NextFrame(Into)?$|Bitmap32::Draw$|QPainter::drawImage|SaverWindow::paintEvent|__memmove' |
+  awk '{printf "  %-8s %s\n", $1, $NF == "" ? $0 : substr($0, index($0, $4))}' || true
