@@ -12,7 +12,14 @@ void Canvas::HLine(int x1, int x2, int y, uint32_t c) {
   x1 = std::max(x1, 0);
   x2 = std::min(x2, bmp_.Width);
   if (x1 >= x2) return;
-  std::fill(bmp_.Row(y) + x1, bmp_.Row(y) + x2, c);
+  uint32_t* row = bmp_.Row(y);
+  if (Saved)
+    for (int x = x1; x < x2; ++x) Saved->push_back({x, y, row[x]});
+  std::fill(row + x1, row + x2, c);
+}
+
+void RestorePixels(const PixelView& view, const std::vector<SavedPixel>& saved) {
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) view.Row(it->Y)[it->X] = it->Old;
 }
 
 void Canvas::LineTo(int x, int y) {
@@ -49,8 +56,8 @@ void Canvas::LineTo(int x, int y) {
   int64_t m = majorStart + majorDir * first, n = minorStart + minorDir * moved;
   for (int64_t i = first; i <= last; ++i) {
     if (n >= 0 && n < minorSize) {
-      if (xMajor) bmp_.Row(static_cast<int>(n))[m] = PenColor;
-      else bmp_.Row(static_cast<int>(m))[n] = PenColor;
+      if (xMajor) Put(static_cast<int>(m), static_cast<int>(n), PenColor);
+      else Put(static_cast<int>(n), static_cast<int>(m), PenColor);
     } else if ((minorDir > 0) == (n >= minorSize)) {
       break;  // moving away from the bitmap: nothing further is visible
     }

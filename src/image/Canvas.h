@@ -6,10 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/Bitmap32.h"
 
 namespace cv {
+
+// A pixel as it was before a canvas drew over it.
+struct SavedPixel {
+  int32_t X, Y;
+  uint32_t Old;
+};
+
+// Puts back the pixels of saved, last first, so a pixel drawn over twice gets its first value.
+void RestorePixels(const PixelView& view, const std::vector<SavedPixel>& saved);
 
 class Canvas {
  public:
@@ -19,6 +29,9 @@ class Canvas {
 
   uint32_t PenColor = 0;           // 0x00RRGGBB, for lines and outlines
   uint32_t BrushColor = 0xFFFFFF;  // 0x00RRGGBB, for filled shapes
+  // When set, every pixel the canvas writes is first appended here with its old value, so the
+  // drawing can be taken off again with RestorePixels (not owned).
+  std::vector<SavedPixel>* Saved = nullptr;
 
   void MoveTo(int x, int y) { penX_ = x; penY_ = y; }
   int PenX() const { return penX_; }
@@ -36,11 +49,16 @@ class Canvas {
   void FillRect(int x1, int y1, int x2, int y2);
   // One pixel, ignored outside the bitmap.
   void SetPixel(int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < bmp_.Width && y < bmp_.Height) bmp_.Row(y)[x] = c;
+    if (x >= 0 && y >= 0 && x < bmp_.Width && y < bmp_.Height) Put(x, y, c);
   }
 
  private:
   void HLine(int x1, int x2, int y, uint32_t c);  // x1 <= x < x2, clipped
+  void Put(int x, int y, uint32_t c) {
+    uint32_t& p = bmp_.Row(y)[x];
+    if (Saved) Saved->push_back({x, y, p});
+    p = c;
+  }
 
   PixelView bmp_;
   int penX_ = 0;

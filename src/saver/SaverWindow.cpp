@@ -329,6 +329,7 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
         frameInStore_ = false;
         storeMatches_ = false;
         wholePicture_ = true;
+        renderer_->TargetLost();
       }
       p.drawImage(at.X, at.Y, View(*frame));
       if (store && e->region().contains(picture)) storeMatches_ = true;

@@ -25,7 +25,7 @@ void Rain::Step() {
   if (Layer) Step(Layer->View());
 }
 
-void Rain::Step(const PixelView& onto) {
+void Rain::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
@@ -40,6 +40,7 @@ void Rain::Step(const PixelView& onto) {
     if (d.Y > h + 20) d.Y = -20;
   }
   Canvas canvas(onto);
+  canvas.Saved = saved;
   for (const Drop& d : drops_) {
     const int64_t x1 = RoundHalfEven(d.X), y1 = RoundHalfEven(d.Y);
     const int32_t g = 55 / (5 - d.Size) + 200;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "image/Canvas.h"
 #include "water/RandomGenerator.h"
 
 namespace cv {
@@ -26,8 +27,9 @@ class Rain {
   void Init();
   void Step();
   // The same step drawn onto another image of Layer's size (the one shown, holding the frame
-  // under the weather), so Layer itself needs no copy of it.
-  void Step(const PixelView& onto);
+  // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
+  // particles cover are appended there with their old values (see Canvas::Saved).
+  void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
 
   int32_t SpeedLevel = 10;
   int32_t Speed = 100;

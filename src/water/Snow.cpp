@@ -24,7 +24,7 @@ void Snow::Step() {
   if (Layer) Step(Layer->View());
 }
 
-void Snow::Step(const PixelView& onto) {
+void Snow::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
@@ -38,6 +38,7 @@ void Snow::Step(const PixelView& onto) {
     if (f.Y > h - 1) f.Y = 0;
   }
   Canvas canvas(onto);
+  canvas.Saved = saved;
   canvas.BrushColor = Rgb(255, 255, 255);
   canvas.PenColor = Rgb(225, 225, 225);
   for (const Flake& f : flakes_) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "image/Canvas.h"
 #include "water/RandomGenerator.h"
 
 namespace cv {
@@ -33,8 +34,9 @@ class Snow {
   // Moves every flake by one frame and draws them all on Layer.
   void Step();
   // The same step drawn onto another image of Layer's size (the one shown, holding the frame
-  // under the weather), so Layer itself needs no copy of it.
-  void Step(const PixelView& onto);
+  // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
+  // particles cover are appended there with their old values (see Canvas::Saved).
+  void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
 
   int32_t SpeedLevel = 10;  // index into the speed table (outside 0..20: nearest end)
   int32_t Speed = 100;      // animation speed, percent

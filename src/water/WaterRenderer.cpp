@@ -65,6 +65,7 @@ bool WaterRenderer::PictureUnchanged() const {
 
 void WaterRenderer::Reset() {
   ready_ = false;
+  underValid_ = false;
   if (!project_) return;
   const Bitmap32& pic = project_->Picture;
   const Bitmap32& mask = project_->RegionMask;
@@ -169,6 +170,7 @@ void WaterRenderer::Reset() {
 
 void WaterRenderer::SetWeather(bool on) {
   weatherOn_ = on;
+  underValid_ = false;
   snow_.reset();
   rain_.reset();
   weatherLayer_ = Bitmap32();
@@ -205,6 +207,7 @@ std::pair<int, int> WaterRenderer::ChangedRows() const {
 
 void WaterRenderer::MaskChanged(int top, int bottom) {
   if (!PictureUnchanged()) return;
+  underValid_ = false;
   top = std::max(top, 0);
   bottom = std::min(bottom, height_ - 1);
   if (top > bottom) return;
@@ -263,6 +266,7 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
 }
 
 void WaterRenderer::RestoreStill() {
+  underValid_ = false;
   if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);
 }
 
@@ -333,6 +337,7 @@ void WaterRenderer::StepPhases() {
 
 void WaterRenderer::NextFrame() {
   if (!PictureUnchanged()) return;
+  underValid_ = false;
   DrawWater(output_.View());
   if (weatherOn_) {
     if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
@@ -349,13 +354,24 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
     DrawWater(target);
     return true;
   }
-  // The water stays clean in Output (its pixels carry over to the next frame); the weather is
-  // drawn over a copy of it, which here is the target itself.
-  DrawWater(output_.View());
   weatherLayer_ = Bitmap32();  // not needed while frames go to the target
-  for (int y = 0; y < height_; ++y)
-    std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
-  StepWeather(target);
+  if (underValid_ && underData_ == target.Data && underStride_ == target.Stride) {
+    // The target holds the last frame: taking its particles off leaves the clean water, which
+    // the water draws over as it does without weather (the particles may lie on pixels the
+    // water does not rewrite, so they are taken off first).
+    RestorePixels(target, under_);
+    DrawWater(target);
+  } else {
+    // The first frame into this target: the clean water is in Output, and is copied whole.
+    DrawWater(output_.View());
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
+  }
+  under_.clear();
+  StepWeather(target, &under_);
+  underValid_ = true;
+  underData_ = target.Data;
+  underStride_ = target.Stride;
   return true;
 }
 
@@ -363,9 +379,20 @@ void WaterRenderer::SetDisplayFrame(const PixelView& from) {
   if (weatherOn_ && (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_))
     weatherLayer_.SetSize(width_, height_);
   Bitmap32& frame = weatherOn_ ? weatherLayer_ : output_;
-  if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) return;
+  if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) {
+    underValid_ = false;
+    return;
+  }
   for (int y = 0; y < from.Height; ++y)
     std::memcpy(frame.Row(y), from.Row(y), static_cast<size_t>(from.Width) * 4);
+  if (weatherOn_ && underValid_ && from.Data == underData_ && from.Stride == underStride_ &&
+      output_.Width() == width_ && output_.Height() == height_) {
+    // The direct frames left Output behind; the clean water under the last one is the frame
+    // with its particles taken off.
+    output_.Draw(0, 0, weatherLayer_);
+    RestorePixels(output_.View(), under_);
+  }
+  underValid_ = false;
 }
 
 void WaterRenderer::DrawWater(const PixelView& out) {
@@ -376,18 +403,18 @@ void WaterRenderer::DrawWater(const PixelView& out) {
   StepPhases();
 }
 
-void WaterRenderer::StepWeather(const PixelView& layer) {
+void WaterRenderer::StepWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
   const WeatherParams& weather = project_->Weather;
   if (weatherKind_ == kWeatherSnow && snow_) {
     snow_->Speed = speed_;
     snow_->SpeedLevel = weather.SpeedLevel;
-    snow_->Step(layer);
+    snow_->Step(layer, saved);
   } else if (weatherKind_ == kWeatherRain && rain_) {
     rain_->Speed = speed_;
     rain_->SpeedLevel = weather.SpeedLevel;
     rain_->Length = weather.DropLength;
     rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
-    rain_->Step(layer);
+    rain_->Step(layer, saved);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "image/Canvas.h"
 #include "platform/BigBuffers.h"
 #include "picture/PictureProject.h"
 #include "water/WaterMath.h"
@@ -51,13 +52,19 @@ class WaterRenderer {
   void NextFrame();
   // The same step drawn into target, an image of the picture's size that holds the last
   // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
-  // copy to reach the screen. Pixels outside ChangedRows are not touched. DisplayFrame is
-  // then out of date (Output too, without the weather) until SetDisplayFrame. False, with
-  // nothing done, when the target does not fit or the renderer is not started.
+  // copy to reach the screen. Pixels outside ChangedRows are not touched. With the weather,
+  // the pixels under the particles are kept, and the next call into the same target puts them
+  // back before the water moves, so only the first frame into a target copies the whole water
+  // there; a target whose content was replaced in between must be a different image (or
+  // SetDisplayFrame called). DisplayFrame and Output are then out of date until
+  // SetDisplayFrame. False, with nothing done, when the target does not fit or the renderer is
+  // not started.
   bool NextFrameInto(const PixelView& target);
-  // Copies from, an image NextFrameInto drew into, over DisplayFrame, so the steps can go on
-  // with NextFrame.
+  // Copies from, an image NextFrameInto drew into, over DisplayFrame (and, with the weather,
+  // the clean water under it over Output), so the steps can go on with NextFrame.
   void SetDisplayFrame(const PixelView& from);
+  // The image NextFrameInto drew into is gone or was written over: the next call starts afresh.
+  void TargetLost() { underValid_ = false; }
   // Copies the still picture over Output.
   void RestoreStill();
 
@@ -130,7 +137,7 @@ class WaterRenderer {
   bool PictureUnchanged() const;
   void StepPhases();
   void DrawWater(const PixelView& out);
-  void StepWeather(const PixelView& layer);
+  void StepWeather(const PixelView& layer, std::vector<SavedPixel>* saved = nullptr);
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
@@ -140,6 +147,12 @@ class WaterRenderer {
   int32_t weatherKind_ = 0;
   std::unique_ptr<Snow> snow_;
   std::unique_ptr<Rain> rain_;
+  // The pixels under the particles of the last frame NextFrameInto drew with the weather, in
+  // its target (underData_, underStride_); valid until a call that draws elsewhere.
+  std::vector<SavedPixel> under_;
+  bool underValid_ = false;
+  const uint32_t* underData_ = nullptr;
+  size_t underStride_ = 0;
   RandomGenerator random_;
   std::optional<uint64_t> seed_;
 

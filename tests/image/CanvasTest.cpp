@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +116,45 @@ TEST(Canvas, RectangleOutlineAndFill) {
   canvas.BrushColor = 2;
   canvas.Rectangle(0, 0, 4, 4);
   EXPECT_EQ(Picture(b), "oooo./o##o./o##o./oooo./");
+}
+
+// Shapes drawn with Saved set, overlapping each other and the borders: the drawing is the same
+// as without it, every pixel that changed is in the list, and RestorePixels gives back the
+// picture as it was (a pixel drawn twice gets its first value, not the one in between).
+TEST(Canvas, SavedPixelsTakeTheDrawingOffAgain) {
+  Bitmap32 original(13, 11);
+  for (int y = 0; y < original.Height(); ++y)
+    for (int x = 0; x < original.Width(); ++x) original.SetPixel(x, y, static_cast<uint32_t>(100 + y * 13 + x));
+  auto draw = [](Canvas& c) {
+    c.PenColor = 1;
+    c.BrushColor = 2;
+    c.Ellipse(2, 2, 9, 8);
+    c.Ellipse(-2, 7, 3, 13);
+    c.PenColor = 3;
+    c.MoveTo(-3, 0);
+    c.LineTo(14, 9);  // crosses the first ellipse
+    c.LineTo(6, -4);
+    c.Rectangle(8, 5, 15, 12);
+    c.FillRect(4, 4, 6, 6);
+    c.SetPixel(0, 0, 4);
+    c.SetPixel(0, 0, 5);
+  };
+  Bitmap32 plain = original;
+  Canvas p(plain);
+  draw(p);
+  Bitmap32 saved = original;
+  std::vector<SavedPixel> list;
+  Canvas c(saved);
+  c.Saved = &list;
+  draw(c);
+  EXPECT_TRUE(saved == plain);
+  for (int y = 0; y < original.Height(); ++y)
+    for (int x = 0; x < original.Width(); ++x)
+      if (plain.Pixel(x, y) != original.Pixel(x, y))
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const SavedPixel& s) { return s.X == x && s.Y == y; }))
+            << x << "," << y;
+  RestorePixels(saved.View(), list);
+  EXPECT_TRUE(saved == original);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the values the project file never holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <string>
@@ -349,6 +350,51 @@ TEST(WaveGenerator, WeatherLayerFollowsOutput) {
     EXPECT_EQ(plainCopy, kind == 0 || kind == 3) << "kind " << kind;
     gen.SetWeather(false);
     EXPECT_EQ(&gen.DisplayFrame(), &gen.Output());
+  }
+}
+
+// Frames drawn into an outside image (padded rows, as a window system's) with rain or snow
+// show what NextFrame shows, also where the water leaves rows and pixels alone (the particles
+// there must be taken off again), and across a switch to NextFrame and back, where the image
+// is filled from DisplayFrame before direct frames go on.
+TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    PictureProject project;
+    RandomScene(rng, project, 41, 33);
+    const int kind = seed % 2 ? kWeatherSnow : kWeatherRain;
+    project.Weather = {kind, static_cast<int32_t>(20 + rng() % 200), static_cast<int32_t>(rng() % 21), 60, 30, 0};
+    WaterRenderer a, b;
+    for (WaterRenderer* g : {&a, &b}) {
+      g->SetSeed(seed);
+      g->Start(project);
+    }
+    Bitmap32 image(41 + 7, 33 + 2, 0xABCDEF);
+    const PixelView view{image.Data() + image.Width() + 3, 41, 33, static_cast<size_t>(image.Width())};
+    auto fill = [&] {
+      for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
+    };
+    fill();
+    for (int i = 0; i < 30; ++i) {
+      a.NextFrame();
+      const bool direct = i < 10 || i >= 16;
+      if (i == 10) b.SetDisplayFrame(view);
+      if (i == 16) fill();
+      if (direct) {
+        ASSERT_TRUE(b.NextFrameInto(view));
+        Bitmap32 got(41, 33);
+        for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, got.Row(y));
+        ASSERT_TRUE(SameFrame(got, a.DisplayFrame())) << "seed " << seed << " frame " << i;
+      } else {
+        b.NextFrame();
+        ASSERT_TRUE(SameFrame(b.DisplayFrame(), a.DisplayFrame())) << "seed " << seed << " frame " << i;
+        ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << "seed " << seed << " frame " << i;
+      }
+    }
+    // The padding around the picture is never written.
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x)
+        if (y < 1 || y > 33 || x < 3 || x >= 44) ASSERT_EQ(image.Pixel(x, y), 0xABCDEFu) << x << "," << y;
   }
 }
 
