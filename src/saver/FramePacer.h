@@ -1,5 +1,4 @@
-// Pacing of the saver's idle pass to the display, and the once-per-second frame rate and CPU
-// report of `--fps`.
+// Pacing of the saver's idle pass to the display; the `--fps` report is platform/FpsMeter.
 //
 // Each pass advances the waves by a fixed step, so a pass per display refresh keeps the water
 // at its intended speed and leaves the processor idle between frames. Unpaced (rate 0) every
@@ -9,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/FpsMeter.h"
 
 namespace cv {
 
@@ -42,33 +43,5 @@ class FramePacer {
 // The refresh rate to pace to: the override when one was given (>= 0; 0 = unpaced), else the
 // screen's rate when it is plausible, else kDefaultRefreshHz.
 double ChooseFrameRate(int maxFpsOverride, double screenHz);
-
-// Counts frames and, once per second, keeps the rate and the load and reports them as
-// "fps=<frames> cpu=<percent of one core>" (no line without an output).
-class FpsMeter {
- public:
-  using Clock = std::chrono::steady_clock;
-  explicit FpsMeter(std::FILE* out = stderr) : out_(out) {}
-
-  // Counts one drawn frame; prints the line when a second has passed since the last one.
-  void Frame(Clock::time_point now = Clock::now());
-  int LastFps() const { return lastFps_; }
-  int LastCpuPercent() const { return lastCpu_; }
-  // The loop goes to sleep (a still picture): the frames since the last line are dropped, so
-  // no line spans the sleep; counting starts again at the next frame.
-  void Pause() { started_ = false; }
-
- private:
-  std::FILE* out_;
-  bool started_ = false;
-  Clock::time_point start_{};
-  int64_t cpuStartUs_ = 0;
-  int frames_ = 0;
-  int lastFps_ = 0;
-  int lastCpu_ = 0;
-};
-
-// User plus system CPU time of this process, in microseconds.
-int64_t ProcessCpuMicros();
 
 }  // namespace cv

@@ -1,7 +1,5 @@
 #include "studio/WaterAnimation.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,40 +8,6 @@
 #include "water/WaterRenderer.h"
 
 namespace cv::studio {
-namespace {
-
-int64_t ProcessCpuMicros() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
-  return us(usage.ru_utime) + us(usage.ru_stime);
-}
-
-}  // namespace
-
-void FrameRateMeter::Frame(Clock::time_point now) {
-  ++total_;
-  if (!started_) {
-    started_ = true;
-    start_ = now;
-    cpuStartUs_ = ProcessCpuMicros();
-    frames_ = 0;
-  }
-  ++frames_;
-  const auto elapsed = now - start_;
-  if (elapsed < std::chrono::seconds(1)) return;
-  lastRate_ = frames_;
-  const int64_t cpu = ProcessCpuMicros();
-  const double wallUs = std::chrono::duration<double, std::micro>(elapsed).count();
-  if (out_) {
-    std::fprintf(out_, "fps=%d cpu=%.0f\n", frames_, 100.0 * static_cast<double>(cpu - cpuStartUs_) / wallUs);
-    std::fflush(out_);
-  }
-  start_ = now;
-  cpuStartUs_ = cpu;
-  frames_ = 0;
-}
-
 
 WaterAnimation::WaterAnimation(StudioDocument& doc, QObject* parent)
     : QObject(parent), doc_(doc), renderer_(std::make_unique<WaterRenderer>()) {

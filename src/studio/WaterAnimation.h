@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "image/Bitmap32.h"
+#include "platform/FpsMeter.h"
 #include "picture/MaskEditing.h"
 
 namespace cv {
@@ -26,28 +27,6 @@ namespace cv::studio {
 
 class StudioDocument;
 struct ProjectFields;
-
-// Counts the frames shown and reports them once per second.
-class FrameRateMeter {
- public:
-  using Clock = std::chrono::steady_clock;
-  // out: where to print "fps=<frames> cpu=<percent of one core>" each second (nullptr: nowhere).
-  explicit FrameRateMeter(std::FILE* out = nullptr) : out_(out) {}
-  void SetOutput(std::FILE* out) { out_ = out; }
-  void Frame(Clock::time_point now = Clock::now());
-  // Frames of the last whole second.
-  int LastRate() const { return lastRate_; }
-  uint64_t TotalFrames() const { return total_; }
-
- private:
-  std::FILE* out_;
-  bool started_ = false;
-  Clock::time_point start_{};
-  int64_t cpuStartUs_ = 0;
-  int frames_ = 0;
-  int lastRate_ = 0;
-  uint64_t total_ = 0;
-};
 
 class WaterAnimation : public QObject {
   Q_OBJECT
@@ -83,7 +62,7 @@ class WaterAnimation : public QObject {
   // A view painted the current frame; each frame counts once in the meter, whichever view
   // showed it.
   void FrameShown();
-  FrameRateMeter& Meter() { return meter_; }
+  FpsMeter& Meter() { return meter_; }
 
   // The renderer (for tests that compare frames).
   WaterRenderer& Renderer() { return *renderer_; }
@@ -114,7 +93,7 @@ class WaterAnimation : public QObject {
   double rate_ = 60;
   uint64_t frameNumber_ = 0;
   uint64_t lastShown_ = 0;
-  FrameRateMeter meter_;
+  FpsMeter meter_{nullptr};
   std::chrono::steady_clock::time_point nextDeadline_{};
 };
 
