@@ -13,6 +13,7 @@
 # noisy figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/xvfb.sh
 BUILD=${1:-build/rel}
 RUNS=${2:-7}
 shift 2 || shift $# || true
@@ -43,14 +44,7 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else print a[i
 
 for res in "${RESOLUTIONS[@]}"; do
   W=${res%x*} H=${res#*x}
-  for _ in $(seq 20); do
-    N=$((50 + RANDOM % 900))
-    [ -e "/tmp/.X$N-lock" ] || break
-  done
-  Xvfb ":$N" -screen 0 "${res}x24" -nolisten tcp -noreset -br >/dev/null 2>&1 &
-  XVFB=$!
-  export DISPLAY=":$N"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  start_xvfb "$res" -br
   before=$(load)
   times=()
   for _ in $(seq "$RUNS"); do
@@ -66,5 +60,5 @@ for res in "${RESOLUTIONS[@]}"; do
   done
   printf '%s /S first frame %s ms (median of %s: %s)   (load %s .. %s)\n' "$res" \
     "$(printf '%s\n' "${times[@]}" | median)" "$RUNS" "${times[*]}" "$before" "$(load)"
-  kill "$XVFB"; wait "$XVFB" 2>/dev/null || true; XVFB=
+  stop_xvfb
 done

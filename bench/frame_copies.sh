@@ -9,6 +9,7 @@
 #   bench/frame_copies.sh [SCR] [RESOLUTION] [SECONDS]   (default build/rel/demo/Demo.scr 3840x2160 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/xvfb.sh
 SCR=${1:-build/rel/demo/Demo.scr}
 RES=${2:-3840x2160}
 SECS=${3:-3}
@@ -19,14 +20,8 @@ WORK=$(mktemp -d)
 XVFB=
 cleanup() { [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null; rm -rf "$WORK"; }
 trap cleanup EXIT
-for _ in $(seq 20); do
-  N=$((50 + RANDOM % 900))
-  [ -e "/tmp/.X$N-lock" ] || break
-done
-Xvfb ":$N" -screen 0 "${RES}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB=$!
-export DISPLAY=":$N" SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$RES"
+export SDL_AUDIODRIVER=dummy
 
 cp "$SCR" "$WORK/run.scr"
 "$WORK/run.scr" --fps /S 2>"$WORK/fps.log" &

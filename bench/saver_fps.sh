@@ -13,21 +13,17 @@
 # first picture: a water-animated project with weather.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/xvfb.sh
 BUILD=${1:-build/release}
 SCR="$BUILD/demo/Demo.scr"
 [ -x "$SCR" ] || { echo "no $SCR: run scripts/run-demo first (or pass the build folder)" >&2; exit 1; }
 SOAK_SECONDS=${SOAK_SECONDS:-420}
 
 WORK=$(mktemp -d)
-for _ in $(seq 20); do
-  N=$((50 + RANDOM % 900))
-  [ -e "/tmp/.X$N-lock" ] || break
-done
-Xvfb ":$N" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
-export DISPLAY=":$N" SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+XVFB=
+trap 'stop_xvfb; rm -rf "$WORK"' EXIT
+start_xvfb 1920x1080
+export SDL_AUDIODRIVER=dummy
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else print a[int((NR+1)/2)]}'; }
 

@@ -24,6 +24,7 @@
 # Every line carries the 1-minute load average: on a shared machine rerun noisy figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/xvfb.sh
 BUILD=${1:-build/rel}
 shift || true
 RESOLUTIONS=("$@")
@@ -72,15 +73,8 @@ quit_saver() { xdotool key q; wait "$1" 2>/dev/null || true; }
 
 for res in "${RESOLUTIONS[@]}"; do
   W=${res%x*} H=${res#*x}
-  for _ in $(seq 20); do
-    N=$((50 + RANDOM % 900))
-    [ -e "/tmp/.X$N-lock" ] || break
-  done
-  Xvfb ":$N" -screen 0 "${res}x24" -nolisten tcp -noreset -br >/dev/null 2>&1 &
-  XVFB=$!
-  export DISPLAY=":$N"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  echo "== $res (Xvfb :$N), $(nproc) cores"
+  start_xvfb "$res" -br
+  echo "== $res (Xvfb $DISPLAY), $(nproc) cores"
 
   # The show with fades.
   cp "$WORK/show.scr" "$WORK/run.scr"
@@ -139,5 +133,5 @@ for res in "${RESOLUTIONS[@]}"; do
   printf '  ripples fps=%s cpu=%s%% over 10 s, VmHWM %s MB   (load %s)\n' \
     "$(awk -v n="${writes:-0}" 'BEGIN {printf "%.0f", n / 10}')" "$cpu" "$mem" "$l"
 
-  kill "$XVFB"; wait "$XVFB" 2>/dev/null || true; XVFB=
+  stop_xvfb
 done
