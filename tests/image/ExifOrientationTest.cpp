@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuarterPictures.h"
 #include "common/TestUtil.h"
 #include "image/ExifOrientation.h"
 #include "image/JpegCodec.h"
@@ -13,28 +14,9 @@
 namespace cv {
 namespace {
 
-constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-
-// A picture of four solid quarters; quarters of 32 x 16 keep the JPEG blocks clean.
-Bitmap32 Quarters(int w, int h, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
-  Bitmap32 bmp(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      bmp.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? tl : tr) : (x < w / 2 ? bl : br));
-  return bmp;
-}
-
-// The nearest of the four quarter colours.
-uint32_t Classify(uint32_t c) {
-  uint32_t best = 0;
-  int bestDist = 1 << 30;
-  for (uint32_t k : {R, G, B, W}) {
-    const int dr = RedOf(c) - RedOf(k), dg = GreenOf(c) - GreenOf(k), db = BlueOf(c) - BlueOf(k);
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestDist) { bestDist = d; best = k; }
-  }
-  return best;
-}
+constexpr uint32_t R = test::kRed, G = test::kGreen, B = test::kBlue, W = test::kWhite;
+using test::Classify;
+using test::Quarters;
 
 // An Exif APP1 segment: TIFF header, then one IFD with a Make entry and the orientation.
 std::vector<uint8_t> ExifSegment(int orientation, bool motorola) {
