@@ -120,15 +120,21 @@ void FormDefinitionFile::Clear() {
 }
 
 std::string PrepareFormText(const FormDefinition& form, std::vector<int>* sourceLines) {
-  std::vector<std::string> lines = form.FormText;
+  // The text is assembled in one buffer straight from the form's lines: a form's text can be
+  // large (pictures as hex), and every copy of it delays the window.
+  const std::vector<std::string>& lines = form.FormText;
   if (sourceLines) sourceLines->clear();
   if (lines.empty()) return {};
-  lines[0] = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
-  std::vector<std::string> kept;
-  kept.reserve(lines.size());
+  const std::string header = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
+  size_t total = header.size();
+  for (size_t i = 1; i < lines.size(); ++i) total += lines[i].size() + 2;
+  std::string out;
+  out.reserve(total);
   bool seenVisible = false;
+  bool first = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string t = Trim(lines[i], TrimSet::SpaceAndControls);
+    const std::string& line = i == 0 ? header : lines[i];
+    const std::string_view t = TrimView(line, TrimSet::SpaceAndControls);
     bool drop = false;
     if (t.size() >= 2 && t[0] == 'O' && t[1] == 'n' &&
         (t.size() < 3 || !(t[2] >= 'a' && t[2] <= 'z'))) {
@@ -142,15 +148,11 @@ std::string PrepareFormText(const FormDefinition& form, std::vector<int>* source
         drop = true;
       }
     }
-    if (!drop) {
-      kept.push_back(std::move(lines[i]));
-      if (sourceLines) sourceLines->push_back(static_cast<int>(i));
-    }
-  }
-  std::string out;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i) out += "\r\n";
-    out += kept[i];
+    if (drop) continue;
+    if (!first) out += "\r\n";
+    first = false;
+    out += line;
+    if (sourceLines) sourceLines->push_back(static_cast<int>(i));
   }
   return out;
 }
@@ -158,15 +160,22 @@ std::string PrepareFormText(const FormDefinition& form, std::vector<int>* source
 void ReplacePlaceholders(std::string& text, const std::string& productName,
                          const std::string& publisher, const std::string& website) {
   // Line by line, so that a replacement value cannot join two lines into one placeholder.
-  size_t start = 0;
+  // Lines without a placeholder (most of a form: its pictures' hex) are copied as they are.
   std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
   while (true) {
-    size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    ReplaceAll(line, "<ScreensaverName>", productName);
-    ReplaceAll(line, "<CompanyName>", publisher);
-    ReplaceAll(line, "<Website>", website);
-    out += line;
+    const size_t nl = text.find('\n', start);
+    const std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+    if (line.find('<') == std::string_view::npos) {
+      out += line;
+    } else {
+      std::string replaced(line);
+      ReplaceAll(replaced, "<ScreensaverName>", productName);
+      ReplaceAll(replaced, "<CompanyName>", publisher);
+      ReplaceAll(replaced, "<Website>", website);
+      out += replaced;
+    }
     if (nl == std::string::npos) break;
     out += '\n';
     start = nl + 1;

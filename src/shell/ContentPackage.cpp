@@ -78,9 +78,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder) {
-  RequireContentPackage(packagePath, packagePath);
-  ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
-                                             folder + kFilesPackName, folder + kFormFileName});
+  if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
+                                                  folder + kFilesPackName, folder + kFormFileName})) {
+    throw Error("No content package found in " + packagePath + ".");
+  }
   std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
   std::vector<std::string> destinations;
   destinations.reserve(lines.size());
