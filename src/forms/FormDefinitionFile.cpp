@@ -49,11 +49,23 @@ std::string FormClassOfHeader(const std::string& firstLine) {
 }
 
 void FormDefinitionFile::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) throw Error("Cannot open file \"" + fileName + "\".");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  LoadFromText(ss.str());
+  // Read in one piece where the size is known: the file is read on the way to the first window.
+  std::string text;
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    in.seekg(0);
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  LoadFromText(text);
 }
 
 void FormDefinitionFile::LoadFromText(std::string_view text) {
@@ -77,8 +89,10 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
   for (int64_t f = 0; f < forms; ++f) {
     int64_t n = count(++i);
     line(i + n);
-    std::string formText;
-    for (int64_t k = 1; k <= n; ++k) formText += lines[static_cast<size_t>(i + k)] + "\r\n";
+    // The form's lines are taken as they are: joining and splitting them again gives the same.
+    std::vector<std::string> formLines;
+    formLines.reserve(static_cast<size_t>(n));
+    for (int64_t k = 1; k <= n; ++k) formLines.push_back(std::move(lines[static_cast<size_t>(i + k)]));
     i += n;
     int64_t m = count(++i);
     line(i + m);
@@ -89,7 +103,7 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
     }
     if (!actionText.empty()) actionText.resize(actionText.size() - 2);
     i += m;
-    AddForm(formText, actionText);
+    AddFormLines(std::move(formLines), actionText);
     FormsByName.back().second->FirstLine = static_cast<int>(i - m - n + 1);
     int64_t k = count(++i);
     line(i + k);
@@ -98,9 +112,13 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
 }
 
 void FormDefinitionFile::AddForm(const std::string& formText, const std::string& actionText) {
+  AddFormLines(SplitFormLines(formText), actionText);
+}
+
+void FormDefinitionFile::AddFormLines(std::vector<std::string> formLines, const std::string& actionText) {
   auto form = std::make_unique<FormDefinition>();
   form->Actions.LoadFromText(actionText);
-  form->FormText = SplitFormLines(formText);
+  form->FormText = std::move(formLines);
   form->FormName = form->FormText.empty() ? std::string() : FormNameOfHeader(form->FormText[0]);
   TextsByName.emplace_back(form->FormName, form->FormText);
   std::string name = form->FormName;
