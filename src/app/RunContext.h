@@ -46,6 +46,8 @@ struct RunContext {
   // The program's canonical path when the file exists, else the path as given (which the
   // message that no content package was found then names).
   std::string ResolvedProgramPath() const;
+  // The file the content package is read from: PackageSource, else ResolvedProgramPath().
+  std::string PackagePath() const;
   // What the saver takes from the run.
   cv::SaverOptions ForSaver() const;
 };

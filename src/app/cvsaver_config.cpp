@@ -1,4 +1,5 @@
 #include "app/ConfigMode.h"
+#include "app/Modes.h"
 #include "app/RunContext.h"
 
 #include <cstdio>
@@ -30,7 +31,10 @@ void ShowConfigureWindow(RunContext& run) {
   cv::ConfigSession session{run.Forms, run.Project, run.ProgramPath, run.FirstArgument(),
                             cv::StandardConfigServices()};
   // The configuration layer does not know the saver: the entry point hands it the show.
-  session.Services.RunSinglePicture = [saver = run.ForSaver()](cv::ScreensaverProject& p, const std::string& file) {
+  session.Services.RunSinglePicture = [saver = run.ForSaver(), verbose = run.Verbose](cv::ScreensaverProject& p,
+                                                                                     const std::string& file) {
+    // The mode's only sound plays here; the sound system is quieted when it is first needed.
+    QuietSoundSystem(verbose);
     cv::RunSinglePicture(p, file, saver);
   };
   cv::ShowDesignedForm(session, "MainWindow");

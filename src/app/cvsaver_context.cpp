@@ -12,6 +12,8 @@ std::string RunContext::ResolvedProgramPath() const {
   return package.empty() ? ProgramPath : package;
 }
 
+std::string RunContext::PackagePath() const { return PackageSource.empty() ? ResolvedProgramPath() : PackageSource; }
+
 cv::SaverOptions RunContext::ForSaver() const {
   cv::SaverOptions options;
   options.ProgramPath = ProgramPath;

@@ -21,12 +21,6 @@
 
 namespace {
 
-void PrepareProject(cvapp::RunContext& run) {
-  const std::string program = run.ResolvedProgramPath();
-  cv::ExtractContentPackage(run.Project, run.PackageSource.empty() ? program : run.PackageSource, program);
-  cvapp::LoadProjectForms(run);
-}
-
 // After the clean-up, a run ended by a termination signal ends by that signal, as Unix
 // programs do, so that the screensaver framework sees the end it asked for and not an exit
 // status. Otherwise returns code.
@@ -121,7 +115,7 @@ int main(int argc, char** argv) {
     try {
       // A signal during the extraction is handled once the show's event loop runs.
       cv::InstallTerminationPipe();
-      PrepareProject(run);
+      cvapp::PrepareProject(run);
       const int code = cvapp::RunHackMode(run, hack);
       cv::RemoveExtractedFiles(run.ProgramPath);
       return EndAfterCleanup(code);
@@ -134,8 +128,10 @@ int main(int argc, char** argv) {
   const std::string second = args.size() < 2 ? std::string() : cv::Upper(args[1]);
 
   const cv::SaverMode mode = cv::DecodeMode(first);
+  // The configure mode plays sound only in the show of one picture, and quiets the sound
+  // system there.
   if (mode == cv::SaverMode::Run || mode == cv::SaverMode::Configure || mode == cv::SaverMode::Preview)
-    cvapp::SetOutputVerbosity(run.Verbose);
+    cvapp::SetOutputVerbosity(run.Verbose, mode != cv::SaverMode::Configure);
   try {
     switch (mode) {
       case cv::SaverMode::ChangePassword:
@@ -143,7 +139,7 @@ int main(int argc, char** argv) {
         return 0;
       case cv::SaverMode::Run: {
         cv::InstallTerminationPipe();
-        PrepareProject(run);
+        cvapp::PrepareProject(run);
         int code = cvapp::RunSaverMode(run);
         cv::RemoveExtractedFiles(run.ProgramPath);
         return EndAfterCleanup(code);
@@ -151,14 +147,18 @@ int main(int argc, char** argv) {
       case cv::SaverMode::Configure: {
         cv::InstallTerminationPipe();
         const cvapp::FontConfigurationLoader fonts;
-        PrepareProject(run);
-        int code = cvapp::RunConfigureMode(run);
+        bool prepared = false;
+        // The mode prepares the project itself, beside the toolkit's start.
+        int code = cvapp::RunConfigureMode(run, prepared);
+        // Not prepared: the mode has reported the start-up error, and the extracted files
+        // stay, as after any start-up error.
+        if (!prepared) return code;
         cv::RemoveExtractedFiles(run.ProgramPath);
         return EndAfterCleanup(code);
       }
       case cv::SaverMode::Preview:
         // The extracted files stay for the next run to overwrite.
-        PrepareProject(run);
+        cvapp::PrepareProject(run);
         return cvapp::RunPreviewMode(run, second);
       case cv::SaverMode::None:
         return 0;

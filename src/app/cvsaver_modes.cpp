@@ -5,8 +5,14 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <xcb/xcb.h>
 
 #include "app/ConfigMode.h"
 #include "app/Modes.h"
@@ -18,6 +24,7 @@
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
 #include "saver/TerminationWatcher.h"
+#include "shell/ContentPackage.h"
 #include "shell/HackOptions.h"
 
 namespace cvapp {
@@ -28,10 +35,13 @@ namespace {
 // duration (unless one exists), titled with a single space.
 class UiApplication {
  public:
-  UiApplication() {
+  // titled false: the title is left to SetTitle, so that an error box shown before it has
+  // the toolkit's own title, as the box of an error before the toolkit started has.
+  explicit UiApplication(bool titled = true) {
     if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
-    QApplication::setApplicationDisplayName(QStringLiteral(" "));
+    if (titled) SetTitle();
   }
+  static void SetTitle() { QApplication::setApplicationDisplayName(QStringLiteral(" ")); }
 
  private:
   int argc_ = 1;
@@ -41,6 +51,11 @@ class UiApplication {
 };
 
 }  // namespace
+
+void PrepareProject(RunContext& run) {
+  cv::ExtractContentPackage(run.Project, run.PackagePath(), run.ResolvedProgramPath());
+  LoadProjectForms(run);
+}
 
 void LoadProjectForms(RunContext& run) { LoadConfigForms(run); }
 
@@ -54,10 +69,17 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 }  // namespace
 
-void SetOutputVerbosity(bool verbose) {
+void QuietSoundSystem(bool verbose) {
+  static bool quiet = false;
+  if (verbose || quiet) return;
+  quiet = true;
+  cv::SilenceSoundSystemMessages();
+}
+
+void SetOutputVerbosity(bool verbose, bool sound) {
   if (verbose) return;
   qInstallMessageHandler(&QuietMessages);
-  cv::SilenceSoundSystemMessages();
+  if (sound) QuietSoundSystem(verbose);
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || !*runtime) {
     try {
@@ -98,8 +120,82 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options) {
   return cv::RunHackMode(run.Project, options, run.ForSaver());
 }
 
-int RunConfigureMode(RunContext& run) {
-  UiApplication ui;
+namespace {
+
+// Whether starting the toolkit is sure not to end the process. It ends it when its platform
+// cannot start: the X11 platform without a display that answers, or a platform the toolkit
+// picks itself (a Wayland session's). The offscreen and minimal platforms always start.
+bool ToolkitWillStart() {
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return true;
+  if (platform.empty()) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) return false;
+  } else if (platform != "xcb") {
+    return false;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  // The toolkit's own first step: a connection to the display.
+  xcb_connection_t* connection = xcb_connect(display, nullptr);
+  const bool answers = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return answers;
+}
+
+// Runs a task on a thread of its own from construction; Finish waits for it and throws what
+// the task threw. The destructor waits too.
+class BackgroundTask {
+ public:
+  explicit BackgroundTask(std::function<void()> task)
+      : thread_([this, task = std::move(task)] {
+          try {
+            task();
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+        }) {}
+  ~BackgroundTask() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  std::exception_ptr error_;
+  std::thread thread_;  // last: starts once the other members exist
+};
+
+}  // namespace
+
+int RunConfigureMode(RunContext& run, bool& prepared) {
+  prepared = false;
+  std::unique_ptr<UiApplication> ui;
+  try {
+    if (ToolkitWillStart()) {
+      // The extraction and the forms overlap the toolkit's start, which takes longer. The
+      // package's absence is the usual start-up error and is found first, as below.
+      cv::RequireContentPackage(run.PackagePath(), run.ResolvedProgramPath());
+      BackgroundTask preparation([&run] { PrepareProject(run); });
+      ui = std::make_unique<UiApplication>(false);
+      preparation.Finish();
+    } else {
+      // The toolkit may end the process: the package's errors come first.
+      PrepareProject(run);
+      ui = std::make_unique<UiApplication>(false);
+    }
+  } catch (const std::exception& e) {
+    return ReportStartupError(e.what());
+  }
+  prepared = true;
+  UiApplication::SetTitle();
   // A termination signal closes the forms the normal way, so the selection is saved.
   cv::TerminationWatcher terminate;
   ShowConfigureWindow(run);

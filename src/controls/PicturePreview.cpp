@@ -21,9 +21,11 @@ struct PicturePreview::Decoded {
 
   explicit Decoded(const std::string& path) {
     if (IsPictureProjectPath(path)) {
-      PictureProject project;
-      project.Load(path);
-      source = std::move(project.Picture);
+      // The whole file is read and checked as a full load does, but only the picture is
+      // decoded: the region mask (a full-size bitmap) and the thumbnail are not shown here.
+      ProjectFileReader project;
+      project.LoadAll(path);
+      project.GetPicture(source);
       hasSource = true;
     } else if (PictureFormatForPath(path)) {
       source = DecodePicture(path);

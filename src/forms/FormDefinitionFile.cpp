@@ -49,11 +49,23 @@ std::string FormClassOfHeader(const std::string& firstLine) {
 }
 
 void FormDefinitionFile::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) throw Error("Cannot open file \"" + fileName + "\".");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  LoadFromText(ss.str());
+  // Read in one piece where the size is known: the file is read on the way to the first window.
+  std::string text;
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    in.seekg(0);
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  LoadFromText(text);
 }
 
 void FormDefinitionFile::LoadFromText(std::string_view text) {
@@ -77,8 +89,10 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
   for (int64_t f = 0; f < forms; ++f) {
     int64_t n = count(++i);
     line(i + n);
-    std::string formText;
-    for (int64_t k = 1; k <= n; ++k) formText += lines[static_cast<size_t>(i + k)] + "\r\n";
+    // The form's lines are taken as they are: joining and splitting them again gives the same.
+    std::vector<std::string> formLines;
+    formLines.reserve(static_cast<size_t>(n));
+    for (int64_t k = 1; k <= n; ++k) formLines.push_back(std::move(lines[static_cast<size_t>(i + k)]));
     i += n;
     int64_t m = count(++i);
     line(i + m);
@@ -89,7 +103,7 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
     }
     if (!actionText.empty()) actionText.resize(actionText.size() - 2);
     i += m;
-    AddForm(formText, actionText);
+    AddFormLines(std::move(formLines), actionText);
     FormsByName.back().second->FirstLine = static_cast<int>(i - m - n + 1);
     int64_t k = count(++i);
     line(i + k);
@@ -98,9 +112,13 @@ void FormDefinitionFile::LoadFromText(std::string_view text) {
 }
 
 void FormDefinitionFile::AddForm(const std::string& formText, const std::string& actionText) {
+  AddFormLines(SplitFormLines(formText), actionText);
+}
+
+void FormDefinitionFile::AddFormLines(std::vector<std::string> formLines, const std::string& actionText) {
   auto form = std::make_unique<FormDefinition>();
   form->Actions.LoadFromText(actionText);
-  form->FormText = SplitFormLines(formText);
+  form->FormText = std::move(formLines);
   form->FormName = form->FormText.empty() ? std::string() : FormNameOfHeader(form->FormText[0]);
   TextsByName.emplace_back(form->FormName, form->FormText);
   std::string name = form->FormName;
@@ -120,15 +138,21 @@ void FormDefinitionFile::Clear() {
 }
 
 std::string PrepareFormText(const FormDefinition& form, std::vector<int>* sourceLines) {
-  std::vector<std::string> lines = form.FormText;
+  // The text is assembled in one buffer straight from the form's lines: a form's text can be
+  // large (pictures as hex), and every copy of it delays the window.
+  const std::vector<std::string>& lines = form.FormText;
   if (sourceLines) sourceLines->clear();
   if (lines.empty()) return {};
-  lines[0] = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
-  std::vector<std::string> kept;
-  kept.reserve(lines.size());
+  const std::string header = "object " + FormNameOfHeader(lines[0]) + ": TfmCVConfigWindow";
+  size_t total = header.size();
+  for (size_t i = 1; i < lines.size(); ++i) total += lines[i].size() + 2;
+  std::string out;
+  out.reserve(total);
   bool seenVisible = false;
+  bool first = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string t = Trim(lines[i], TrimSet::SpaceAndControls);
+    const std::string& line = i == 0 ? header : lines[i];
+    const std::string_view t = TrimView(line, TrimSet::SpaceAndControls);
     bool drop = false;
     if (t.size() >= 2 && t[0] == 'O' && t[1] == 'n' &&
         (t.size() < 3 || !(t[2] >= 'a' && t[2] <= 'z'))) {
@@ -142,15 +166,11 @@ std::string PrepareFormText(const FormDefinition& form, std::vector<int>* source
         drop = true;
       }
     }
-    if (!drop) {
-      kept.push_back(std::move(lines[i]));
-      if (sourceLines) sourceLines->push_back(static_cast<int>(i));
-    }
-  }
-  std::string out;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i) out += "\r\n";
-    out += kept[i];
+    if (drop) continue;
+    if (!first) out += "\r\n";
+    first = false;
+    out += line;
+    if (sourceLines) sourceLines->push_back(static_cast<int>(i));
   }
   return out;
 }
@@ -158,15 +178,22 @@ std::string PrepareFormText(const FormDefinition& form, std::vector<int>* source
 void ReplacePlaceholders(std::string& text, const std::string& productName,
                          const std::string& publisher, const std::string& website) {
   // Line by line, so that a replacement value cannot join two lines into one placeholder.
-  size_t start = 0;
+  // Lines without a placeholder (most of a form: its pictures' hex) are copied as they are.
   std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
   while (true) {
-    size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    ReplaceAll(line, "<ScreensaverName>", productName);
-    ReplaceAll(line, "<CompanyName>", publisher);
-    ReplaceAll(line, "<Website>", website);
-    out += line;
+    const size_t nl = text.find('\n', start);
+    const std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+    if (line.find('<') == std::string_view::npos) {
+      out += line;
+    } else {
+      std::string replaced(line);
+      ReplaceAll(replaced, "<ScreensaverName>", productName);
+      ReplaceAll(replaced, "<CompanyName>", publisher);
+      ReplaceAll(replaced, "<Website>", website);
+      out += replaced;
+    }
     if (nl == std::string::npos) break;
     out += '\n';
     start = nl + 1;

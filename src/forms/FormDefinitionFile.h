@@ -46,6 +46,10 @@ class FormDefinitionFile {
 
   std::vector<std::pair<std::string, std::unique_ptr<FormDefinition>>> FormsByName;
   std::vector<std::pair<std::string, std::vector<std::string>>> TextsByName;
+
+ private:
+  // AddForm with the form text already split into lines.
+  void AddFormLines(std::vector<std::string> formLines, const std::string& actionText);
 };
 
 // The form name of a form text's first line ("object MainWindow: TfmForm" gives "MainWindow";

@@ -43,15 +43,14 @@ std::string ContentDestination(const std::string& folder, const std::string& lin
   return folder + name;
 }
 
-// Throws "No content package found in <shownPath>." unless the file holds a pack.
-void RequirePackage(const std::string& packagePath, const std::string& shownPath) {
+}  // namespace
+
+void RequireContentPackage(const std::string& packagePath, const std::string& shownPath) {
   int64_t position = 0;
   int32_t count = 0;
   if (!ResourcePack::LocateMarker(packagePath, position, count))
     throw Error("No content package found in " + shownPath + ".");
 }
-
-}  // namespace
 
 SaverMode DecodeMode(const std::string& firstArgument) {
   const std::string s = Upper(firstArgument.substr(0, 2));
@@ -79,9 +78,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder) {
-  RequirePackage(packagePath, packagePath);
-  ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
-                                             folder + kFilesPackName, folder + kFormFileName});
+  if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
+                                                  folder + kFilesPackName, folder + kFormFileName})) {
+    throw Error("No content package found in " + packagePath + ".");
+  }
   std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
   std::vector<std::string> destinations;
   destinations.reserve(lines.size());
@@ -93,7 +93,7 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,
                            const std::string& programPath) {
   // Before the work folder is made, so nothing is left behind.
-  RequirePackage(packagePath, programPath);
+  RequireContentPackage(packagePath, programPath);
   RemoveStaleWorkFolders(programPath);
   const std::string folder = GetWorkFolder(programPath);
   ExtractContentFiles(packagePath, folder);

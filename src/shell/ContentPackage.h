@@ -32,6 +32,11 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
                                              const std::string& folder);
 
+// Throws cv::Error "No content package found in <shownPath>." unless the file at packagePath
+// holds a content package. Reads nothing but what finding the package needs, and writes
+// nothing: a start-up can check this before anything else and leave the extraction for later.
+void RequireContentPackage(const std::string& packagePath, const std::string& shownPath);
+
 // Extracts the package read from packagePath into the work folder of the program at
 // programPath (this process's own; the folders other processes of the program left behind
 // when they died are removed first), loads the project from it, and points the file list,

@@ -1,6 +1,7 @@
 #include "shell/ResourcePack.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,36 @@ bool ReadU32At(int fd, uint64_t offset, uint32_t& value) {
   return true;
 }
 
+// Copies size bytes at offset of the file in to the file out; returns how many it copied,
+// fewer when in ends first or a write fails. The kernel copies from file to file where it can:
+// no user-space buffer, whose fresh pages cost more than the copying itself on some machines.
+// buffer is allocated only for a system that cannot, and kept for the next call.
+uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer) {
+  uint64_t copied = 0;
+  while (copied < size) {
+    off_t from = static_cast<off_t>(offset + copied);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, uint64_t{1} << 30));
+    const ssize_t n = sendfile(out, in, &from, want);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return copied;  // the file ends inside the range
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOSYS) return copied;  // the write failed
+    break;  // no copying between these files: through the buffer
+  }
+  if (copied < size && !buffer) buffer.reset(new char[kCopyBuffer]);
+  while (copied < size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
+    const size_t got = ReadAt(in, buffer.get(), want, offset + copied);
+    if (got == 0 || !WriteAll(out, buffer.get(), got)) break;
+    copied += got;
+    if (got < want) break;
+  }
+  return copied;
+}
+
 void PutLittleEndian32(std::ostream& out, uint32_t v) {
   const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                          static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
@@ -140,22 +171,22 @@ bool ResourcePack::LocateMarker(const std::string& fileName, int64_t& position, 
   return true;
 }
 
-void ResourcePack::ExtractEntries(const std::string& fileName,
+bool ResourcePack::ExtractEntries(const std::string& fileName,
                                   const std::vector<std::string>& destinations) {
   FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!pack.ok()) return;
+  if (!pack.ok()) return false;
   int64_t found = FindMarker(pack.get());
-  if (found < 0) return;
+  if (found < 0) return false;
   uint64_t offset = static_cast<uint64_t>(found);
   uint32_t stored = 0;
-  if (!ReadU32At(pack.get(), offset, stored)) return;
+  if (!ReadU32At(pack.get(), offset, stored)) return true;
   offset += 4;
   const int32_t count = static_cast<int32_t>(stored);
   // The count is only a bound on the loop: nothing is allocated from it, and the list of
   // destinations the caller supplied caps it.
   const size_t entries =
       count <= 0 ? 0 : std::min(static_cast<size_t>(count), destinations.size());
-  std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+  std::unique_ptr<char[]> buffer;
   for (size_t k = 0; k < entries; ++k) {
     // Past the end of the pack a size reads as 0: later destinations are created empty.
     uint64_t size = 0;
@@ -168,16 +199,11 @@ void ResourcePack::ExtractEntries(const std::string& fileName,
     if (destinations[k].empty()) continue;
     FileHandle out(open(destinations[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.ok()) continue;  // skip this entry's bytes, keep the later ones
-    uint64_t copied = 0;
-    while (copied < size) {
-      size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
-      size_t got = ReadAt(pack.get(), buffer.get(), want, entryStart + copied);
-      if (got == 0 || !WriteAll(out.get(), buffer.get(), got)) break;
-      copied += got;
-      if (got < want) break;  // the pack ends inside this entry
-    }
+    // An entry the pack ends inside keeps what is there.
+    CopyRange(pack.get(), entryStart, size, out.get(), buffer);
     out.Close();
   }
+  return true;
 }
 
 void ResourcePackWriter::AddBytes(std::string bytes) {

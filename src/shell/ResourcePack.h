@@ -29,9 +29,9 @@ class ResourcePack {
   // Writes entry k of the pack in the file to destinations[k], replacing existing files.
   // An empty destination, or one that cannot be created, skips that entry's bytes; entries
   // past the last destination are not read; an entry cut short by the end of the file keeps
-  // what is there and later destinations are created empty. No marker: nothing is created.
-  // Never throws.
-  static void ExtractEntries(const std::string& fileName,
+  // what is there and later destinations are created empty. No marker (or a file that
+  // cannot be read): nothing is created and the result is false. Never throws.
+  static bool ExtractEntries(const std::string& fileName,
                              const std::vector<std::string>& destinations);
 };
 

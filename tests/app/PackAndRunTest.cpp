@@ -125,6 +125,52 @@ TEST_F(PackAndRunTest, MissingPackageIsReported) {
   }
 }
 
+// The configure mode prepares the project beside the toolkit's start only when the toolkit is
+// sure to start; a toolkit that cannot reach its display ends the process, so a start-up
+// error must be on stderr before it tries. Whatever the display, the error is the first thing
+// the program prints.
+TEST_F(PackAndRunTest, ConfigureModeStartupErrorsComeFirstWithAnyDisplay) {
+  const std::string engineCopy = dir.file("engine-only");
+  fs::copy_file(Engine(), engineCopy);
+  fs::permissions(engineCopy, fs::perms::owner_all);
+  // The form file announces nine lines of form text and holds two: the forms, read last in
+  // the preparation, fail after the package was found and extracted.
+  cvtest::WriteFile(dir.file("form.cvu"), std::string("1\r\n9\r\nobject MainWindow: TfmForm\r\nend\r\n"));
+  const std::string damaged = dir.file("Damaged.scr");
+  cvtest::RunResult packed = Pack(damaged, {"--engine", Engine()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    bool exitsWithOne;  // else the toolkit ends the process when it tries to show the box
+  } displays[] = {
+      {"offscreen platform", {"QT_QPA_PLATFORM=offscreen"}, true},
+      {"no display", {"QT_QPA_PLATFORM=xcb", "DISPLAY="}, true},
+      {"a display nobody answers", {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999"}, false},
+  };
+  const struct {
+    std::string program;
+    std::string message;
+  } packages[] = {
+      {engineCopy, "No content package found in " + engineCopy + "."},
+      {damaged, "List index out of bounds (10)"},
+  };
+  for (const auto& d : displays) {
+    for (const auto& p : packages) {
+      std::vector<std::string> env = d.env;
+      env.push_back(tmpEnv);
+      cvtest::RunResult r = cvtest::Run({p.program, "/c"}, env);
+      EXPECT_EQ(r.err.rfind(p.message + "\n", 0), 0u) << d.what << ": " << r.err;
+      if (d.exitsWithOne) {
+        EXPECT_EQ(r.exitCode, 1) << d.what << ": " << p.program;
+      } else {
+        EXPECT_NE(r.exitCode, 0) << d.what << ": " << p.program;
+      }
+    }
+  }
+}
+
 TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   const std::string saver = dir.file("harbour.scr");
   ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);

@@ -67,6 +67,8 @@ struct ExtractCase {
   int destinations;
   // Expected content per destination; nullopt-like "<absent>" means not created.
   std::vector<std::string> expected;
+  // What ExtractEntries answers: whether the file holds a pack at all.
+  bool found = true;
 };
 
 const std::string kAbsent = "<absent>";
@@ -79,7 +81,7 @@ TEST(ResourcePackTest, ExtractEntries) {
        {"", e1001, e1002, big}},
       {"count zero", m + Le32(0) + Le32(3) + "abc", 2, {kAbsent, kAbsent}},
       {"negative count", m + Le32(0x80000000u) + Le32(3) + "abc", 2, {kAbsent, kAbsent}},
-      {"no marker", "{CVRESROURCE}" + Le32(1) + Le32(1) + "x", 1, {kAbsent}},
+      {"no marker", "{CVRESROURCE}" + Le32(1) + Le32(1) + "x", 1, {kAbsent}, false},
       // A 2 GB size in a short file copies what is there; later entries come out empty.
       {"truncated entry", m + Le32(3) + Le32(0x80000000u) + "only this", 3,
        {"only this", "", ""}},
@@ -92,7 +94,7 @@ TEST(ResourcePackTest, ExtractEntries) {
     cvtest::WriteFile(dir.file("pack"), c.pack);
     std::vector<std::string> destinations;
     for (int i = 0; i < c.destinations; ++i) destinations.push_back(dir.file("out" + std::to_string(i)));
-    cv::ResourcePack::ExtractEntries(dir.file("pack"), destinations);
+    EXPECT_EQ(cv::ResourcePack::ExtractEntries(dir.file("pack"), destinations), c.found) << c.name;
     for (size_t i = 0; i < destinations.size(); ++i) {
       if (c.expected[i] == kAbsent)
         EXPECT_FALSE(fs::exists(destinations[i])) << c.name << " #" << i;
@@ -104,6 +106,8 @@ TEST(ResourcePackTest, ExtractEntries) {
 
 TEST(ResourcePackTest, SkippedOrUncreatableDestinationKeepsLaterEntries) {
   cvtest::TempDir dir;
+  EXPECT_FALSE(cv::ResourcePack::ExtractEntries(dir.file("missing"), {dir.file("x")}));
+  EXPECT_FALSE(fs::exists(dir.file("x")));
   cvtest::WriteFile(dir.file("pack"), Pack({"first", "second", "third", "fourth"}));
   cvtest::WriteFile(dir.file("old"), std::string("stale content"));
   cv::ResourcePack::ExtractEntries(
