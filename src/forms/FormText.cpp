@@ -1,6 +1,7 @@
 #include "forms/FormText.h"
 
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -233,8 +234,12 @@ class Lexer {
     if (pos_ < s_.size() && IsIdentChar(s_[pos_])) Fail(line_, "invalid number");
     if (isDouble) {
       t.type = Tok::Double;
-      t.number = std::strtod(digits.c_str(), nullptr);
-      if (!std::isfinite(t.number)) Fail(line_, "number out of range");
+      // Not strtod: the toolkit sets the user's locale at start, and in a locale whose
+      // decimal separator is a comma strtod would stop at the point ("1.25" read as 1).
+      const char* first = digits.data() + (digits[0] == '+' ? 1 : 0);
+      const auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), t.number);
+      if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(t.number))
+        Fail(line_, "number out of range");
       return t;
     }
     errno = 0;

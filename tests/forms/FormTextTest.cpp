@@ -2,6 +2,10 @@
 // line of their fault.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 #include "forms/FormText.h"
 
 namespace {
@@ -202,6 +206,32 @@ TEST(FormText, CharsetsNameTheirCodePages) {
       {"Font.Charset = russian_charset", 1251},
   };
   for (const Case& c : cases) EXPECT_EQ(cv::CodePageOfCharset(ParseValue(c.text)), c.codePage) << c.text;
+}
+
+// The toolkit sets the user's locale at start; a comma-decimal locale must not change how
+// the form text's numbers read. The locale is compiled into a temporary folder.
+TEST(FormText, DecimalsReadTheSameInACommaDecimalLocale) {
+  const std::string dir = ::testing::TempDir() + "cv-locale";
+  const std::string make = "localedef -i de_DE -c -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(("mkdir -p " + dir).c_str()) != 0 || std::system(make.c_str()) != 0)
+    GTEST_SKIP() << "no de_DE locale source to build";
+  const std::string oldPath = std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "";
+  setenv("LOCPATH", dir.c_str(), 1);
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  const auto restore = [&] {
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (oldPath.empty()) unsetenv("LOCPATH"); else setenv("LOCPATH", oldPath.c_str(), 1);
+  };
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    restore();
+    GTEST_SKIP() << "de_DE locale not usable";
+  }
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+  const double ratio = ParseValue("Ratio = 1.25").number;
+  const double exp = ParseValue("Ratio = +2.5E-1").number;
+  restore();
+  EXPECT_DOUBLE_EQ(ratio, 1.25);
+  EXPECT_DOUBLE_EQ(exp, 0.25);
 }
 
 }  // namespace
