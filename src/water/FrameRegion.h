@@ -14,16 +14,18 @@ struct FrameRect {
 };
 
 // Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
-// into few rectangles. The boxes are widened to a grid of tiles, so snow of a thousand flakes
-// gives tens of rectangles, not a thousand: every rectangle costs the window system a request
-// of its own, which costs more than the pixels a coarser tile adds. When the tiles still give
-// more than MaxRects rectangles, tiles twice as large are tried, until one rectangle per row
-// of tiles remains.
+// into a bounded number of rectangles. The boxes are widened to a grid of tiles; when the
+// tiles give more than MaxRects rectangles, tiles twice as large are tried, until one
+// rectangle per row of tiles remains. Every rectangle is a request of its own to the window
+// system, but under Xvfb a few hundred small ones cost less than the rows between them: the
+// demo's lake with 350 flakes at 3840 x 2160 took the X server 15-16 % of a core sent whole,
+// 8-10 % as ~300 rectangles of 8 x 8 tiles (45 % of the picture), and 18 % when a limit of
+// 100 rectangles made the tiles so coarse that they covered 74 % of it.
 class FrameRegion {
  public:
-  int32_t TileWidth = 64;
-  int32_t TileHeight = 16;
-  int32_t MaxRects = 48;
+  int32_t TileWidth = 8;
+  int32_t TileHeight = 8;
+  int32_t MaxRects = 512;
 
   // The region of a width x height picture: rows bandFirst..bandLast whole (none when
   // bandFirst > bandLast), and every box of boxesA and boxesB (clipped to the picture). The
