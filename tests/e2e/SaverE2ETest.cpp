@@ -60,6 +60,45 @@ TEST(SaverE2E, AnimatesTheWaterAndEndsOnALetterKey) {
   EXPECT_TRUE(demo.WorkFolders().empty()) << "extracted files left in " << demo.WorkFolder(saver.Pid());
 }
 
+// Rain and snow under a real X server, where each frame sends only the water's rows and the
+// tiles around the particles: what reaches the screen takes the particles of the last frame
+// off again. Sent too little, they would stay as streaks; two screenshots two seconds apart
+// then differ in the sky only where particles are in either of them.
+TEST(SaverE2E, WeatherLeavesNoTrails) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  struct Case {
+    const char* what;
+    int index;  // in the demo's list
+  };
+  for (const Case& c : {Case{"snow over the lake", 0}, Case{"rain over the harbour", 2}}) {
+    Xvfb x(kScreenW, kScreenH);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    DemoCopy demo("e2eweather.scr", "[Setting]\r\nImageMode=3\r\nIndex=" + std::to_string(c.index) +
+                                        "\r\nImageSize=1\r\nTransition=0\r\n");
+    MouseMove(x, 400, 300);
+    Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
+    cv::Bitmap32 a;
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(50ms);
+      a = x.Screenshot();
+      if (!a.Empty() && CountNonBlack(a, Whole(a)) > kScreenW * kScreenH / 2) break;
+    }
+    ASSERT_GT(CountNonBlack(a, Whole(a)), kScreenW * kScreenH / 2) << c.what << ": " << saver.Log();
+    std::this_thread::sleep_for(500ms);
+    a = x.Screenshot();
+    std::this_thread::sleep_for(2s);
+    const cv::Bitmap32 b = x.Screenshot();
+    // The 1280 x 720 picture fills 800 x 450 from row 75; its water starts below row 300. The
+    // sky's 176,000 pixels hold about 200 particles of at most 30 pixels each.
+    const Rect sky{0, 80, kScreenW, 220};
+    const int changed = CountDifferent(a, b, sky);
+    EXPECT_GT(changed, 200) << c.what << ": no particles move";
+    EXPECT_LT(changed, 2 * 200 * 30) << c.what << ": the particles leave trails";
+    Key(x, "q");
+    EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+  }
+}
+
 TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Xvfb x(kScreenW, kScreenH);
