@@ -14,18 +14,19 @@ struct FrameRect {
 };
 
 // Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
-// into a bounded number of rectangles. The boxes are widened to a grid of tiles; when the
-// tiles give more than MaxRects rectangles, tiles twice as large are tried, until one
-// rectangle per row of tiles remains. Every rectangle is a request of its own to the window
-// system, but under Xvfb a few hundred small ones cost less than the rows between them: the
-// demo's lake with 350 flakes at 3840 x 2160 took the X server 15-16 % of a core sent whole,
-// 8-10 % as ~300 rectangles of 8 x 8 tiles (45 % of the picture), and 18 % when a limit of
-// 100 rectangles made the tiles so coarse that they covered 74 % of it.
+// into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
+// up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles
+// cost least, each counted as RectCost pixels plus its own pixels, among those of at most
+// MaxRects rectangles. Every rectangle is a request of its own to the window system, and
+// measured under Xvfb one request cost about as much as copying 5,000 pixels: with the demo's
+// 350 flakes, 8 x 8 tiles (~300 rectangles) halved the X server's time at 3840 x 2160, where
+// the sky between the flakes is wide, but cost more than they saved at 1920 x 1080.
 class FrameRegion {
  public:
   int32_t TileWidth = 8;
   int32_t TileHeight = 8;
   int32_t MaxRects = 512;
+  int64_t RectCost = 8192;
 
   // The region of a width x height picture: rows bandFirst..bandLast whole (none when
   // bandFirst > bandLast), and every box of boxesA and boxesB (clipped to the picture). The
@@ -38,12 +39,20 @@ class FrameRegion {
   int64_t Area() const;
 
  private:
-  void Mark(const FrameRect& box, int32_t tileW, int32_t tileH);
-  int32_t Emit(int32_t tileW, int32_t tileH, bool store);
+  // One grid of tiles: rows of tiles above the band (from row 0) and below it (from the row
+  // after it), 1 where a box lies outside the band.
+  struct Grid {
+    int32_t tileW = 0, tileH = 0, cols = 0, aboveRows = 0, belowRows = 0;
+    std::vector<uint8_t> tiles;
+  };
+  void Mark(Grid& grid, const FrameRect& box) const;
+  void Halve(const Grid& fine, Grid& coarse) const;
+  // The rectangles of a grid: their count and pixels (band included), appended to rects_
+  // with store.
+  int32_t Emit(const Grid& grid, bool store, int64_t* area);
 
   int32_t width_ = 0, height_ = 0, bandFirst_ = 0, bandLast_ = -1;
-  int32_t cols_ = 0, rows_ = 0;
-  std::vector<uint8_t> tiles_;  // rows_ x cols_, 1 where a box lies outside the band
+  std::vector<Grid> grids_;  // finest first, each twice as coarse as the one before
   std::vector<FrameRect> rects_;
 };
 

@@ -555,8 +555,9 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
     ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
     ASSERT_FALSE(w.IsPlainPicture()) << c.what;
     cv::WaterRenderer* renderer = w.Renderer();
-    // Small tiles, so the particles' tiles leave most of the sky out.
+    // Small tiles that cost nothing, so the particles' tiles leave most of the sky out.
     renderer->Region().TileWidth = renderer->Region().TileHeight = 4;
+    renderer->Region().RectCost = 0;
     const int pw = w.DisplayWidth(), ph = w.DisplayHeight();
     const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
     ASSERT_GT(at.X, 0) << "the picture should sit inside the window";

@@ -54,7 +54,7 @@ struct Case {
   const char* what;
   int w, h, first, last;
   std::vector<FrameRect> a, b;
-  std::vector<FrameRect> want;  // with 4 x 4 tiles and room for many rectangles
+  std::vector<FrameRect> want;  // with 4 x 4 tiles, room for many rectangles and no cost for them
 };
 
 TEST(FrameRegion, SmallCasesByHand) {
@@ -85,6 +85,7 @@ TEST(FrameRegion, SmallCasesByHand) {
     region.TileWidth = 4;
     region.TileHeight = 4;
     region.MaxRects = 1000;
+    region.RectCost = 0;  // the finest tiles cover least
     region.Build(c.w, c.h, c.first, c.last, c.a, c.b);
     EXPECT_EQ(region.Rects(), c.want) << c.what;
     EXPECT_TRUE(WellFormed(region, c.w, c.h, c.first, c.last, c.a, c.b)) << c.what;
@@ -106,6 +107,7 @@ TEST(FrameRegion, ManyBoxesStayFewAndCovered) {
     region.MaxRects = pick(1, 60);
     region.TileWidth = pick(1, 70);
     region.TileHeight = pick(1, 20);
+    region.RectCost = pick(0, 3) * pick(0, 500);
     region.Build(w, h, first, last, a, b);
     ASSERT_TRUE(WellFormed(region, w, h, first, last, a, b)) << "round " << round;
     // Once the tiles cover the picture there is one rectangle above the band, the band, and
@@ -115,6 +117,7 @@ TEST(FrameRegion, ManyBoxesStayFewAndCovered) {
     FrameRegion exact;
     exact.TileWidth = exact.TileHeight = 1;
     exact.MaxRects = 1 << 30;
+    exact.RectCost = 0;
     exact.Build(w, h, first, last, a, b);
     ASSERT_TRUE(WellFormed(exact, w, h, first, last, a, b)) << "round " << round;
     std::vector<int> want(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -126,6 +129,43 @@ TEST(FrameRegion, ManyBoxesStayFewAndCovered) {
           for (int x = std::max(r.X, 0); x < std::min(r.X + r.Width, w); ++x)
             want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
     ASSERT_EQ(Coverage(exact.Rects(), w, h), want) << "round " << round;
+  }
+}
+
+// The grid taken weighs each rectangle as RectCost pixels: sparse boxes in a wide picture keep
+// their small tiles, dense ones or dear rectangles take larger tiles, and the limit on the
+// count overrides the cost.
+TEST(FrameRegion, RectangleCostChoosesTheTiles) {
+  std::vector<FrameRect> sparse, dense;
+  for (int k = 0; k < 8; ++k) sparse.push_back({k * 120 + 3, k * 100 + 5, 2, 3});
+  for (int y = 0; y < 64; y += 6)
+    for (int x = 0; x < 64; x += 6) dense.push_back({x, y, 2, 2});
+  struct Case {
+    const char* what;
+    const std::vector<FrameRect>* boxes;
+    int64_t rectCost;
+    int32_t maxRects;
+    std::vector<FrameRect> want;
+  };
+  const std::vector<FrameRect> whole = {{0, 0, 1000, 1000}};
+  const Case cases[] = {
+      {"sparse, cheap rectangles: the finest tiles", &sparse, 100, 100,
+       {{0, 0, 8, 8}, {120, 104, 8, 8}, {240, 200, 8, 8}, {360, 304, 8, 8}, {480, 400, 8, 8},
+        {600, 504, 8, 8}, {720, 600, 8, 8}, {840, 704, 8, 8}}},
+      {"sparse, dear rectangles: one", &sparse, 1000000, 100, whole},
+      // 256 x 256 tiles give three rectangles; 512 x 512 tiles two, covering less than one.
+      {"sparse, at most two, free rectangles: the least pixels in two", &sparse, 0, 2,
+       {{0, 0, 1000, 512}, {512, 512, 488, 488}}},
+      {"dense, cheap rectangles: one block of tiles", &dense, 100, 100, {{0, 0, 64, 64}}},
+  };
+  for (const Case& c : cases) {
+    FrameRegion region;
+    region.TileWidth = region.TileHeight = 8;
+    region.RectCost = c.rectCost;
+    region.MaxRects = c.maxRects;
+    region.Build(1000, 1000, 0, -1, *c.boxes, {});
+    EXPECT_EQ(region.Rects(), c.want) << c.what;
+    EXPECT_TRUE(WellFormed(region, 1000, 1000, 0, -1, *c.boxes, {})) << c.what;
   }
 }
 

@@ -403,22 +403,23 @@ TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
 
 // The region a frame reports holds every pixel the frame changes: over random scenes with rain
 // and with snow (many particles, some placed across the picture's edges so they leave and
-// come back), drawn by NextFrame and into an outside image, with the default tiles and with
-// 1 x 1 tiles (where the region is exactly the water's rows and the particles' boxes, so a
-// box short by one row shows). Asking for the region twice moves the particles once: the
+// come back), drawn by NextFrame and into an outside image, with the default tiles, small
+// ones, and 1 x 1 tiles at no cost (where the region is exactly the water's rows and the
+// particles' boxes, so a box short by one row shows). Asking for the region twice moves the particles once: the
 // frames stay those of a renderer that is never asked.
 TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
   struct Case {
     const char* what;
     int kind;
     bool into;
-    int tile;  // 0: the default tiles
+    int tile;  // 0: the default tiles; else tiles of that size, with rectangles costing tile - 1 pixels
   };
   const Case cases[] = {
       {"snow, NextFrame", kWeatherSnow, false, 0},       {"rain, NextFrame", kWeatherRain, false, 0},
       {"snow, into an image", kWeatherSnow, true, 0},    {"rain, into an image", kWeatherRain, true, 0},
       {"snow, exact boxes", kWeatherSnow, false, 1},     {"rain, exact boxes", kWeatherRain, false, 1},
       {"snow, exact boxes, into", kWeatherSnow, true, 1}, {"rain, exact boxes, into", kWeatherRain, true, 1},
+      {"snow, small tiles", kWeatherSnow, false, 4},     {"rain, small tiles, into", kWeatherRain, true, 4},
       {"no weather", 0, false, 1},
   };
   for (const Case& c : cases) {
@@ -437,6 +438,7 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
       if (c.tile) {
         gen.Region().TileWidth = gen.Region().TileHeight = c.tile;
         gen.Region().MaxRects = 1 << 30;
+        gen.Region().RectCost = c.tile - 1;
       }
       // Particles across every edge, the same in both renderers.
       for (WaterRenderer* g : {&gen, &ref}) {
