@@ -1,8 +1,23 @@
 #include "water/FrameRegion.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cv {
+namespace {
+
+// The first column from c on whose tile is marked (cols when none): the grids are mostly
+// empty, so unmarked tiles are passed over eight at a time.
+int32_t NextMarked(const uint8_t* row, int32_t c, int32_t cols) {
+  while (c < cols && (c & 7) != 0 && !row[c]) ++c;
+  if (c >= cols || row[c]) return c;
+  uint64_t word = 0;
+  while (c + 8 <= cols && (std::memcpy(&word, row + c, 8), word == 0)) c += 8;
+  while (c < cols && !row[c]) ++c;
+  return c;
+}
+
+}  // namespace
 
 // The tiles above the band start at row 0 and those below it at the row after it, so no tile
 // reaches into the band: the band's rows are sent once, whole, and a particle next to it adds
@@ -94,7 +109,8 @@ void FrameRegion::Halve(const Grid& fine, Grid& coarse) const {
     const int32_t cr = r < fine.aboveRows ? r / fy : coarse.aboveRows + (r - fine.aboveRows) / fy;
     const uint8_t* src = fine.tiles.data() + static_cast<size_t>(r) * static_cast<size_t>(fine.cols);
     uint8_t* dst = coarse.tiles.data() + static_cast<size_t>(cr) * static_cast<size_t>(coarse.cols);
-    for (int32_t c = 0; c < fine.cols; ++c) dst[c / fx] |= src[c];
+    for (int32_t c = NextMarked(src, 0, fine.cols); c < fine.cols; c = NextMarked(src, c + 1, fine.cols))
+      dst[c / fx] = 1;
   }
 }
 
@@ -120,11 +136,7 @@ int32_t FrameRegion::Emit(const Grid& grid, bool store, int64_t* area) {
     const int32_t bottom = std::min(top + grid.tileH, r < grid.aboveRows ? aboveEnd : height_);
     const uint8_t* row = grid.tiles.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.cols);
     int32_t runs = 0, x0 = 0, x1 = 0;
-    for (int32_t c = 0; c < grid.cols;) {
-      if (!row[c]) {
-        ++c;
-        continue;
-      }
+    for (int32_t c = NextMarked(row, 0, grid.cols); c < grid.cols; c = NextMarked(row, c, grid.cols)) {
       const int32_t start = c;
       while (c < grid.cols && row[c]) ++c;
       ++runs;
