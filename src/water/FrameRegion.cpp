@@ -52,21 +52,29 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
 
   // The cheapest grid within the limit; the coarsest (at most three rectangles) when none is.
   size_t best = 0, level = 0;
-  int64_t bestCost = -1;
+  int64_t bestCost = -1, bestArea = 0, area = 0;
   for (;; ++level) {
-    int64_t area = 0;
     const int32_t count = Emit(grids_[level], false, &area);
     const int64_t cost = count * RectCost + area;
     if (count <= MaxRects && (bestCost < 0 || cost < bestCost)) {
       best = level;
       bestCost = cost;
+      bestArea = area;
     }
     const Grid& g = grids_[level];
     if (g.tileW >= width_ && g.tileH >= height_) break;
     if (grids_.size() <= level + 1) grids_.emplace_back();
     Halve(grids_[level], grids_[level + 1]);
   }
-  Emit(grids_[bestCost < 0 ? level : best], true, nullptr);
+  if (bestCost < 0) {
+    best = level;
+    bestArea = area;
+  }
+  if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
+    rects_.push_back({0, 0, width_, height_});
+    return rects_;
+  }
+  Emit(grids_[best], true, nullptr);
   return rects_;
 }
 

@@ -17,16 +17,20 @@ struct FrameRect {
 // into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
 // up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles
 // cost least, each counted as RectCost pixels plus its own pixels, among those of at most
-// MaxRects rectangles. Every rectangle is a request of its own to the window system, and
-// measured under Xvfb one request cost about as much as copying 5,000 pixels: with the demo's
-// 350 flakes, 8 x 8 tiles (~300 rectangles) halved the X server's time at 3840 x 2160, where
-// the sky between the flakes is wide, but cost more than they saved at 1920 x 1080.
+// MaxRects rectangles. When even those cover more than MaxPercent of the picture, the whole
+// picture is taken as one rectangle. Measured under Xvfb with the demo's lake (350 flakes):
+// every rectangle is a request of its own, costing about as much as copying 5,000 pixels, and
+// a part of the picture costs the X server about a third more per pixel than the whole window
+// at once. At 3840 x 2160, ~190 rectangles covering 47 % of the picture took it 9-10 % of a
+// core against 15-17 % for the whole; at 1920 x 1080, 8-14 rectangles covering 94-97 % took
+// 5.1-5.3 % against 3.9-4.3 %.
 class FrameRegion {
  public:
   int32_t TileWidth = 8;
   int32_t TileHeight = 8;
   int32_t MaxRects = 512;
   int64_t RectCost = 8192;
+  int32_t MaxPercent = 65;
 
   // The region of a width x height picture: rows bandFirst..bandLast whole (none when
   // bandFirst > bandLast), and every box of boxesA and boxesB (clipped to the picture). The

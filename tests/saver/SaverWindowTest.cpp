@@ -558,6 +558,7 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
     // Small tiles that cost nothing, so the particles' tiles leave most of the sky out.
     renderer->Region().TileWidth = renderer->Region().TileHeight = 4;
     renderer->Region().RectCost = 0;
+    renderer->Region().MaxPercent = 100;
     const int pw = w.DisplayWidth(), ph = w.DisplayHeight();
     const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
     ASSERT_GT(at.X, 0) << "the picture should sit inside the window";

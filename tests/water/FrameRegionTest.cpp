@@ -86,6 +86,7 @@ TEST(FrameRegion, SmallCasesByHand) {
     region.TileHeight = 4;
     region.MaxRects = 1000;
     region.RectCost = 0;  // the finest tiles cover least
+    region.MaxPercent = 100;
     region.Build(c.w, c.h, c.first, c.last, c.a, c.b);
     EXPECT_EQ(region.Rects(), c.want) << c.what;
     EXPECT_TRUE(WellFormed(region, c.w, c.h, c.first, c.last, c.a, c.b)) << c.what;
@@ -108,6 +109,7 @@ TEST(FrameRegion, ManyBoxesStayFewAndCovered) {
     region.TileWidth = pick(1, 70);
     region.TileHeight = pick(1, 20);
     region.RectCost = pick(0, 3) * pick(0, 500);
+    region.MaxPercent = pick(0, 110);
     region.Build(w, h, first, last, a, b);
     ASSERT_TRUE(WellFormed(region, w, h, first, last, a, b)) << "round " << round;
     // Once the tiles cover the picture there is one rectangle above the band, the band, and
@@ -118,6 +120,7 @@ TEST(FrameRegion, ManyBoxesStayFewAndCovered) {
     exact.TileWidth = exact.TileHeight = 1;
     exact.MaxRects = 1 << 30;
     exact.RectCost = 0;
+    exact.MaxPercent = 100;
     exact.Build(w, h, first, last, a, b);
     ASSERT_TRUE(WellFormed(exact, w, h, first, last, a, b)) << "round " << round;
     std::vector<int> want(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -163,9 +166,39 @@ TEST(FrameRegion, RectangleCostChoosesTheTiles) {
     region.TileWidth = region.TileHeight = 8;
     region.RectCost = c.rectCost;
     region.MaxRects = c.maxRects;
+    region.MaxPercent = 100;
     region.Build(1000, 1000, 0, -1, *c.boxes, {});
     EXPECT_EQ(region.Rects(), c.want) << c.what;
     EXPECT_TRUE(WellFormed(region, 1000, 1000, 0, -1, *c.boxes, {})) << c.what;
+  }
+}
+
+// Tiles that would cover more than MaxPercent of the picture give way to the whole picture
+// in one rectangle (a window system puts a whole image faster than most of it in parts).
+TEST(FrameRegion, MostOfThePictureIsSentWhole) {
+  std::vector<FrameRect> dense;  // over rows 0..63 of a 64 x 80 picture: 80 % of it
+  for (int y = 0; y < 64; y += 6)
+    for (int x = 0; x < 64; x += 6) dense.push_back({x, y, 2, 2});
+  struct Case {
+    int maxPercent;
+    int first, last;  // the band
+    std::vector<FrameRect> want;
+  };
+  const Case cases[] = {
+      {90, 0, -1, {{0, 0, 64, 64}}},
+      {80, 0, -1, {{0, 0, 64, 64}}},
+      {79, 0, -1, {{0, 0, 64, 80}}},
+      {0, 0, -1, {{0, 0, 64, 80}}},
+      // The band counts: rows 64..71 make 90 %.
+      {85, 64, 71, {{0, 0, 64, 80}}},
+      {90, 64, 71, {{0, 0, 64, 64}, {0, 64, 64, 8}}},
+  };
+  for (const Case& c : cases) {
+    FrameRegion region;
+    region.MaxPercent = c.maxPercent;
+    region.RectCost = 100;
+    region.Build(64, 80, c.first, c.last, dense, {});
+    EXPECT_EQ(region.Rects(), c.want) << c.maxPercent << "%, band " << c.first << ".." << c.last;
   }
 }
 

@@ -439,6 +439,7 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
         gen.Region().TileWidth = gen.Region().TileHeight = c.tile;
         gen.Region().MaxRects = 1 << 30;
         gen.Region().RectCost = c.tile - 1;
+        gen.Region().MaxPercent = 100;
       }
       // Particles across every edge, the same in both renderers.
       for (WaterRenderer* g : {&gen, &ref}) {
