@@ -71,6 +71,25 @@ void BM_NextFrameJitter(benchmark::State& state) { RunNextFrame(state, true); }
 void BM_NextFrameOneThread(benchmark::State& state) { RunNextFrame(state, false, 1); }
 void BM_NextFrameJitterOneThread(benchmark::State& state) { RunNextFrame(state, true, 1); }
 
+// The region of a frame of the standard scene with snow of range(2) flakes: the boxes of the
+// flakes of the last frame and the next, joined with the water's rows into rectangles (what
+// the tiles add to a frame drawn by BM_NextFrame). The flakes move at the first call only.
+void BM_NextFrameRegionSnow(benchmark::State& state) {
+  cv::PictureProject project;
+  MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  project.Weather = {cv::kWeatherSnow, static_cast<int32_t>(state.range(2)), 6, 90, 0, 0};
+  cv::WaterRenderer gen;
+  gen.SetSeed(1);
+  gen.Start(project);
+  gen.NextFrame();
+  size_t rects = 0;
+  for (auto _ : state) {
+    rects += gen.NextFrameRegion().size();
+    benchmark::ClobberMemory();
+  }
+  state.counters["rects"] = benchmark::Counter(static_cast<double>(rects), benchmark::Counter::kAvgIterations);
+}
+
 void BM_FrameCopy(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
   std::vector<uint32_t> from(n, 0x123456), to(n, 0);
@@ -143,5 +162,6 @@ BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_NextFrameRegionSnow)->Args({1920, 1080, 350})->Args({3840, 2160, 350})->Args({3840, 2160, 1000});
 BENCHMARK(BM_FadeBlend)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy24)->Args({1920, 1080});

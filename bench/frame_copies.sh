@@ -4,7 +4,8 @@
 # the functions that draw and copy frames. A frame drawn straight into the window's image shows
 # WaterRenderer::NextFrameInto and no QPainter::drawImage; the copying way shows NextFrame,
 # Bitmap32::Draw (the water copied under the weather) and QPainter::drawImage (the frame copied
-# into the window's image).
+# into the window's image). WaterRenderer::NextFrameRegion is the finding of the rectangles a
+# frame changes; the X server's CPU over the same seconds shows what sending them costs.
 #
 #   bench/frame_copies.sh [SCR] [RESOLUTION] [SECONDS]   (default build/rel/demo/Demo.scr 3840x2160 3)
 set -euo pipefail
@@ -28,11 +29,16 @@ cp "$SCR" "$WORK/run.scr"
 pid=$!
 sleep 2
 load=$(cut -d' ' -f1 /proc/loadavg)
+xticks() { awk '{print $14 + $15}' "/proc/$XVFB/stat"; }
+x0=$(xticks)
 perf record -q --call-graph dwarf,16384 -o "$WORK/perf.data" -p "$pid" -- sleep "$SECS" >/dev/null 2>&1 || true
+x1=$(xticks)
 xdotool key q
 wait "$pid" 2>/dev/null || true
 echo "$RES, $SCR, load $load; --fps lines: $(grep -o 'fps=[0-9]* cpu=[0-9]*' "$WORK/fps.log" | tr '\n' ' ')"
+# The X server's CPU over the same seconds: it copies every rectangle the saver sends.
+awk -v d=$((x1 - x0)) -v s="$SECS" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "  Xvfb cpu=%.1f%% of a core\n", 100 * d / hz / s}'
 # Inclusive shares (callees counted in their callers) of the frame's functions.
 perf report -i "$WORK/perf.data" --children --sort sym --stdio -g none 2>/dev/null |
-  grep -E 'WaterRenderer::NextFrame(Into)?$|Bitmap32::Draw$|QPainter::drawImage|SaverWindow::paintEvent|__memmove' |
+  grep -E 'WaterRenderer::NextFrame(Into|Region)?$|FrameRegion::Build$|Bitmap32::Draw$|QPainter::drawImage|SaverWindow::paintEvent|__memmove' |
   awk '{printf "  %-8s %s\n", $1, $NF == "" ? $0 : substr($0, index($0, $4))}' || true

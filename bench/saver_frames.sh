@@ -13,7 +13,8 @@
 #           the start-up second, left out; while the JPEG stands still the loop sleeps and
 #           prints no lines), the median CPU and the peak memory (VmHWM);
 #   water - the lake alone: median fps and CPU of `--fps` (display rate 60: Xvfb reports no
-#           rate, so the saver paces at 60 Hz);
+#           rate, so the saver paces at 60 Hz), and the CPU of the X server meanwhile (the
+#           frames' rectangles it copies to the screen);
 #   still - the sunset alone: CPU over 10 s from /proc (a still picture draws no frames, so
 #           `--fps` has no lines to give);
 #   /S time to the first frame: from the start of the process to the first non-black pixel
@@ -94,12 +95,15 @@ for res in "${RESOLUTIONS[@]}"; do
   cp "$WORK/water.scr" "$WORK/run.scr"
   "$WORK/run.scr" --fps /S 2>"$WORK/water.log" &
   pid=$!
-  sleep 12
+  sleep 2
+  # The X server's share: what it costs to put the frames' rectangles on the screen.
+  xcpu=$(cpu_over "$XVFB" 10)
   mem=$(hwm "$pid"); l=$(load)
   quit_saver "$pid"
   fps=$(grep -o 'fps=[0-9]*' "$WORK/water.log" | tail -n +3 | cut -d= -f2 | median)
   cpu=$(grep -o 'cpu=[0-9]*' "$WORK/water.log" | tail -n +3 | cut -d= -f2 | median)
-  printf '  water   median fps=%s cpu=%s%%, VmHWM %s MB   (load %s)\n' "$fps" "$cpu" "$mem" "$l"
+  printf '  water   median fps=%s cpu=%s%%, Xvfb cpu=%s%% over 10 s, VmHWM %s MB   (load %s)\n' \
+    "$fps" "$cpu" "$xcpu" "$mem" "$l"
 
   # The still JPEG.
   cp "$WORK/still.scr" "$WORK/run.scr"

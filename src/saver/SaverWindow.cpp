@@ -210,8 +210,10 @@ void SaverWindow::AppIdle(bool& done) {
       // putting the renderer's last frame there when the image does not show it.
       // Not under the fps overlay, which would stay in the image where the water does not move.
       QImage* store = directFrames_ && !options_.FpsOverlay ? FrameStore() : nullptr;
-      const auto [first, last] = renderer_->ChangedRows();
-      frameDue_ = store && first <= last && StoreView(*store).Data;
+      // Where this frame can differ from the last: fixed now, before either way draws it.
+      const bool changes = !renderer_->NextFrameRegion().empty();
+      regionPlanned_ = true;
+      frameDue_ = store && changes && StoreView(*store).Data;
       frameDueWhole_ = !storeMatches_ || wholePicture_;
       if (!frameDue_) {
         SyncShownFrame();
@@ -222,6 +224,7 @@ void SaverWindow::AppIdle(bool& done) {
   } catch (...) {
     // A failing pass is dropped; the next one starts afresh.
     if (!fading_) oldFrame_ = Bitmap32();
+    regionPlanned_ = false;
   }
 }
 
@@ -244,15 +247,18 @@ void SaverWindow::DrawFrame() {
     return;
   }
   const DisplayOffset at = Offset();
-  QRect area(at.X, at.Y, frame->Width(), frame->Height());
-  if (!plain_ && !wholePicture_ && renderer_) {
-    // Only the rows the water (or the weather) can have changed go to the screen.
-    const auto [first, last] = renderer_->ChangedRows();
-    area = first <= last ? QRect(at.X, at.Y + first, frame->Width(), last - first + 1) : QRect();
+  QRegion region;
+  if (!plain_ && !wholePicture_ && renderer_ && regionPlanned_) {
+    // Only the rows the water can have changed and the tiles under the weather's particles go
+    // to the screen. The rectangles come sorted and banded, so each is appended to the region
+    // as it is.
+    for (const FrameRect& r : renderer_->Region().Rects()) region += QRect(at.X + r.X, at.Y + r.Y, r.Width, r.Height);
+  } else {
+    region = QRect(at.X, at.Y, frame->Width(), frame->Height());
   }
+  regionPlanned_ = false;
   wholePicture_ = false;
   stillShown_ = plain_;
-  QRegion region(area);
   if (options_.FpsOverlay) region += FpsOverlayRect();
   const int paints = storePaints_;
   if (!region.isEmpty()) repaint(region);

@@ -186,6 +186,9 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
   bool stillShown_ = false;  // the plain picture is on screen as it is
   bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
+  // This pass fixed the renderer's region of the frame it draws (WaterRenderer::NextFrameRegion),
+  // which DrawFrame sends.
+  bool regionPlanned_ = false;
   // The direct way of water frames (SetDirectFrames). storeMatches_: the window's image shows
   // the renderer's frame in the picture's place (drawn whole since the last change, and every
   // frame since sent); frameInStore_: it holds a newer frame than the renderer's own, drawn

@@ -27,6 +27,12 @@ void Rain::Step() {
 
 void Rain::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
+  Move();
+  Draw(onto, saved);
+}
+
+void Rain::Move() {
+  if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
   const double slant = CosDeg(Angle);
@@ -39,22 +45,51 @@ void Rain::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
     d.Size = std::clamp(d.Size, 2, 4);
     if (d.Y > h + 20) d.Y = -20;
   }
+}
+
+Rain::Strokes Rain::StrokesOf(const Drop& d, double slant) const {
+  const int64_t x1 = RoundHalfEven(d.X), y1 = RoundHalfEven(d.Y);
+  const int64_t y2 = RoundHalfEven(static_cast<double>(int64_t{d.LengthFactor} * d.Size * Length) / 10 + y1);
+  const int64_t x2 = RoundHalfEven(slant * static_cast<double>(y2 - y1) + x1);
+  // The upper two thirds in the darker grey; the line leaves out its end point, so the
+  // joint takes the lighter grey of the lower third.
+  const int64_t xm = RoundHalfEven(x1 + static_cast<double>(x2 - x1) * 2 / 3);
+  const int64_t ym = RoundHalfEven(y1 + static_cast<double>(y2 - y1) * 2 / 3);
+  return {CanvasCoord(x1), CanvasCoord(y1), CanvasCoord(xm), CanvasCoord(ym), CanvasCoord(x2), CanvasCoord(y2)};
+}
+
+void Rain::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
+  if (!Layer) return;
+  const double slant = CosDeg(Angle);
   Canvas canvas(onto);
   canvas.Saved = saved;
   for (const Drop& d : drops_) {
-    const int64_t x1 = RoundHalfEven(d.X), y1 = RoundHalfEven(d.Y);
+    const Strokes s = StrokesOf(d, slant);
     const int32_t g = 55 / (5 - d.Size) + 200;
-    const int64_t y2 = RoundHalfEven(static_cast<double>(int64_t{d.LengthFactor} * d.Size * Length) / 10 + y1);
-    const int64_t x2 = RoundHalfEven(slant * static_cast<double>(y2 - y1) + x1);
-    // The upper two thirds in the darker grey; the line leaves out its end point, so the
-    // joint takes the lighter grey of the lower third.
-    const int64_t xm = RoundHalfEven(x1 + static_cast<double>(x2 - x1) * 2 / 3);
-    const int64_t ym = RoundHalfEven(y1 + static_cast<double>(y2 - y1) * 2 / 3);
-    canvas.MoveTo(CanvasCoord(x1), CanvasCoord(y1));
+    canvas.MoveTo(s.x1, s.y1);
     canvas.PenColor = Rgb(static_cast<uint8_t>(g - 60), static_cast<uint8_t>(g - 60), static_cast<uint8_t>(g - 60));
-    canvas.LineTo(CanvasCoord(xm), CanvasCoord(ym));
+    canvas.LineTo(s.xm, s.ym);
     canvas.PenColor = Rgb(static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g));
-    canvas.LineTo(CanvasCoord(x2), CanvasCoord(y2));
+    canvas.LineTo(s.x2, s.y2);
+  }
+}
+
+void Rain::Boxes(std::vector<FrameRect>& out) const {
+  out.clear();
+  if (!Layer) return;
+  const int64_t w = Layer->Width(), h = Layer->Height();
+  const double slant = CosDeg(Angle);
+  for (const Drop& d : drops_) {
+    // Both lines lie within the box of their three points (the last point itself is left out
+    // of the drawing, but kept in the box).
+    const Strokes s = StrokesOf(d, slant);
+    const int64_t x0 = std::max<int64_t>(std::min({s.x1, s.xm, s.x2}), 0);
+    const int64_t x1 = std::min<int64_t>(int64_t{std::max({s.x1, s.xm, s.x2})} + 1, w);
+    const int64_t y0 = std::max<int64_t>(std::min({s.y1, s.ym, s.y2}), 0);
+    const int64_t y1 = std::min<int64_t>(int64_t{std::max({s.y1, s.ym, s.y2})} + 1, h);
+    if (x0 < x1 && y0 < y1)
+      out.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                     static_cast<int32_t>(y1 - y0)});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/Bitmap32.h"
 #include "image/Canvas.h"
+#include "water/FrameRegion.h"
 #include "water/RandomGenerator.h"
 
 namespace cv {
@@ -30,6 +31,12 @@ class Rain {
   // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
   // particles cover are appended there with their old values (see Canvas::Saved).
   void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
+  // Step in its two halves: the drops move, then they are drawn where they are.
+  void Move();
+  void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
+  // The boxes Draw covers with the drops where they are now, clipped to Layer, one a drop
+  // (drops wholly outside are left out); out is overwritten.
+  void Boxes(std::vector<FrameRect>& out) const;
 
   int32_t SpeedLevel = 10;
   int32_t Speed = 100;
@@ -39,6 +46,11 @@ class Rain {
   std::vector<Drop>& Drops() { return drops_; }
 
  private:
+  struct Strokes {
+    int x1, y1, xm, ym, x2, y2;  // the two lines of a drop, (x1, y1) to (xm, ym) to (x2, y2)
+  };
+  Strokes StrokesOf(const Drop& d, double slant) const;
+
   RandomGenerator& random_;
   int32_t count_ = 0;
   std::vector<Drop> drops_;

@@ -26,6 +26,12 @@ void Snow::Step() {
 
 void Snow::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
+  Move();
+  Draw(onto, saved);
+}
+
+void Snow::Move() {
+  if (!Layer) return;
   const double step = WeatherStep(SpeedLevel, Speed);
   const double w = Layer->Width(), h = Layer->Height();
   for (Flake& f : flakes_) {
@@ -37,6 +43,10 @@ void Snow::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
     f.Size = std::clamp(f.Size, 2, 4);
     if (f.Y > h - 1) f.Y = 0;
   }
+}
+
+void Snow::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
+  if (!Layer) return;
   Canvas canvas(onto);
   canvas.Saved = saved;
   canvas.BrushColor = Rgb(255, 255, 255);
@@ -44,6 +54,21 @@ void Snow::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   for (const Flake& f : flakes_) {
     const int x = CanvasCoord(RoundHalfEven(f.X)), y = CanvasCoord(RoundHalfEven(f.Y));
     canvas.Ellipse(x, y, x + f.Size, y + f.Size);
+  }
+}
+
+void Snow::Boxes(std::vector<FrameRect>& out) const {
+  out.clear();
+  if (!Layer) return;
+  const int64_t w = Layer->Width(), h = Layer->Height();
+  for (const Flake& f : flakes_) {
+    // The ellipse covers x <= px < x + Size, y <= py < y + Size.
+    const int64_t x = CanvasCoord(RoundHalfEven(f.X)), y = CanvasCoord(RoundHalfEven(f.Y));
+    const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + f.Size, w);
+    const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + f.Size, h);
+    if (x0 < x1 && y0 < y1)
+      out.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                     static_cast<int32_t>(y1 - y0)});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/Bitmap32.h"
 #include "image/Canvas.h"
+#include "water/FrameRegion.h"
 #include "water/RandomGenerator.h"
 
 namespace cv {
@@ -37,6 +38,12 @@ class Snow {
   // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
   // particles cover are appended there with their old values (see Canvas::Saved).
   void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
+  // Step in its two halves: the flakes move, then they are drawn where they are.
+  void Move();
+  void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
+  // The boxes Draw covers with the flakes where they are now, clipped to Layer, one a flake
+  // (flakes wholly outside are left out); out is overwritten.
+  void Boxes(std::vector<FrameRect>& out) const;
 
   int32_t SpeedLevel = 10;  // index into the speed table (outside 0..20: nearest end)
   int32_t Speed = 100;      // animation speed, percent

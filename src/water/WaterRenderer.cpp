@@ -171,6 +171,8 @@ void WaterRenderer::Reset() {
 void WaterRenderer::SetWeather(bool on) {
   weatherOn_ = on;
   underValid_ = false;
+  weatherMoved_ = false;
+  drawnBoxes_.clear();
   snow_.reset();
   rain_.reset();
   weatherLayer_ = Bitmap32();
@@ -195,7 +197,6 @@ void WaterRenderer::SetWeather(bool on) {
 
 std::pair<int, int> WaterRenderer::ChangedRows() const {
   if (!ready_ || !project_ || height_ <= 0) return {0, -1};
-  if (weatherOn_) return {0, height_ - 1};
   int first = height_, last = -1;
   for (size_t L = 0; L < 4; ++L) {
     if (project_->Waves[L].CycleDegrees <= 0 || topRow_[L] > bottomRow_[L]) continue;
@@ -203,6 +204,18 @@ std::pair<int, int> WaterRenderer::ChangedRows() const {
     last = std::max(last, std::min(height_ - 1, bottomRow_[L]));
   }
   return {first, last};
+}
+
+const std::vector<FrameRect>& WaterRenderer::NextFrameRegion() {
+  if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
+  const auto [first, last] = ChangedRows();
+  nextBoxes_.clear();
+  if (weatherOn_) {
+    if (!weatherMoved_) MoveWeather();
+    weatherMoved_ = true;
+    ParticleBoxes(nextBoxes_);
+  }
+  return region_.Build(width_, height_, first, last, drawnBoxes_, nextBoxes_);
 }
 
 void WaterRenderer::MaskChanged(int top, int bottom) {
@@ -342,7 +355,7 @@ void WaterRenderer::NextFrame() {
   if (weatherOn_) {
     if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
     weatherLayer_.Draw(0, 0, output_);
-    StepWeather(weatherLayer_.View());
+    DrawWeather(weatherLayer_.View());
   }
 }
 
@@ -368,7 +381,7 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
       std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
   }
   under_.clear();
-  StepWeather(target, &under_);
+  DrawWeather(target, &under_);
   underValid_ = true;
   underData_ = target.Data;
   underStride_ = target.Stride;
@@ -403,19 +416,35 @@ void WaterRenderer::DrawWater(const PixelView& out) {
   StepPhases();
 }
 
-void WaterRenderer::StepWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
+void WaterRenderer::MoveWeather() {
   const WeatherParams& weather = project_->Weather;
   if (weatherKind_ == kWeatherSnow && snow_) {
     snow_->Speed = speed_;
     snow_->SpeedLevel = weather.SpeedLevel;
-    snow_->Step(layer, saved);
+    snow_->Move();
   } else if (weatherKind_ == kWeatherRain && rain_) {
     rain_->Speed = speed_;
     rain_->SpeedLevel = weather.SpeedLevel;
     rain_->Length = weather.DropLength;
     rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
-    rain_->Step(layer, saved);
+    rain_->Move();
   }
+}
+
+// The particles where NextFrameRegion moved them, or moved now; their boxes are kept for the
+// region of the frame after.
+void WaterRenderer::DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
+  if (!weatherMoved_) MoveWeather();
+  weatherMoved_ = false;
+  if (weatherKind_ == kWeatherSnow && snow_) snow_->Draw(layer, saved);
+  else if (weatherKind_ == kWeatherRain && rain_) rain_->Draw(layer, saved);
+  ParticleBoxes(drawnBoxes_);
+}
+
+void WaterRenderer::ParticleBoxes(std::vector<FrameRect>& out) const {
+  if (weatherKind_ == kWeatherSnow && snow_) snow_->Boxes(out);
+  else if (weatherKind_ == kWeatherRain && rain_) rain_->Boxes(out);
+  else out.clear();
 }
 
 // Output pixel (c, i) is written only from column i, so column strips are independent even

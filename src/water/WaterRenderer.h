@@ -24,6 +24,7 @@
 #include "image/Canvas.h"
 #include "platform/BigBuffers.h"
 #include "picture/PictureProject.h"
+#include "water/FrameRegion.h"
 #include "water/WaterMath.h"
 #include "water/RandomGenerator.h"
 
@@ -52,7 +53,7 @@ class WaterRenderer {
   void NextFrame();
   // The same step drawn into target, an image of the picture's size that holds the last
   // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
-  // copy to reach the screen. Pixels outside ChangedRows are not touched. With the weather,
+  // copy to reach the screen. Pixels outside NextFrameRegion keep their values. With the weather,
   // the pixels under the particles are kept, and the next call into the same target puts them
   // back before the water moves, so only the first frame into a target copies the whole water
   // there; a target whose content was replaced in between must be a different image (or
@@ -87,10 +88,21 @@ class WaterRenderer {
   // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
   const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_; }
 
-  // The rows of DisplayFrame that NextFrame may change, as [first, last] (first > last when
-  // none): every row with the weather on, else the rows of the moving layers widened upward by
-  // their row shifts. The caller sends only these to the screen.
+  // The rows of Output that the water may change in a frame, as [first, last] (first > last
+  // when none): the rows of the moving layers widened upward by their row shifts.
   std::pair<int, int> ChangedRows() const;
+  // Where the next frame (NextFrame or NextFrameInto) may differ from the last one made: the
+  // ChangedRows across the picture and, with the weather, the places of the particles in the
+  // last frame and in the next, which this call fixes (the particles move here, once: the next
+  // frame draws them where they went). Pixels outside are left as the last frame has them.
+  // The rectangles come sorted by row then column, without overlaps, the particles' places
+  // widened to tiles so a frame has few of them (FrameRegion); the list stays until the next
+  // call. Empty before Start or when the picture was replaced (the frame then draws nothing).
+  // MaskChanged and RestoreStill change more than the next frame's region: show the whole
+  // picture after them.
+  const std::vector<FrameRect>& NextFrameRegion();
+  // The builder of NextFrameRegion, for its tile size and rectangle limit.
+  FrameRegion& Region() { return region_; }
 
   // The phase of layer 0..3 in degrees. It is kept bounded: once it lies far beyond the
   // range of the wave's own angles it is moved back by a multiple of both 360 and the
@@ -137,7 +149,9 @@ class WaterRenderer {
   bool PictureUnchanged() const;
   void StepPhases();
   void DrawWater(const PixelView& out);
-  void StepWeather(const PixelView& layer, std::vector<SavedPixel>* saved = nullptr);
+  void MoveWeather();
+  void DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved = nullptr);
+  void ParticleBoxes(std::vector<FrameRect>& out) const;
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
@@ -150,6 +164,11 @@ class WaterRenderer {
   // The pixels under the particles of the last frame NextFrameInto drew with the weather, in
   // its target (underData_, underStride_); valid until a call that draws elsewhere.
   std::vector<SavedPixel> under_;
+  // The particles were moved for the next frame (by NextFrameRegion) and are drawn there.
+  bool weatherMoved_ = false;
+  std::vector<FrameRect> drawnBoxes_;  // the particles' boxes in the last frame made
+  std::vector<FrameRect> nextBoxes_;   // and in the next, for NextFrameRegion
+  FrameRegion region_;
   bool underValid_ = false;
   const uint32_t* underData_ = nullptr;
   size_t underStride_ = 0;

@@ -60,6 +60,50 @@ TEST(SaverE2E, AnimatesTheWaterAndEndsOnALetterKey) {
   EXPECT_TRUE(demo.WorkFolders().empty()) << "extracted files left in " << demo.WorkFolder(saver.Pid());
 }
 
+// Rain and snow under a real X server, where each frame sends only the water's rows and the
+// tiles around the particles: what reaches the screen takes the particles of the last frame
+// off again. Where that is not sent, the particles stay behind as they move on, more and more
+// of them; two screenshots six seconds apart then differ in the sky in more places than the
+// particles of both could cover.
+TEST(SaverE2E, WeatherLeavesNoTrails) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  struct Case {
+    const char* what;
+    int index;      // in the demo's list
+    int particles;  // the most pixels the particles of one frame cover in the sky
+  };
+  // A screen wide enough that the sky between the particles is not sent. The 1280 x 720
+  // picture fills it; its water starts below row 1100. The sky's rows 200..1000 hold about 130
+  // of the lake's 350 flakes (at most 12 pixels each) or 155 of the harbour's 420 drops (at
+  // most 23 pixels).
+  constexpr int kW = 3840, kH = 2160;
+  const Rect sky{0, 200, kW, 800};
+  for (const Case& c : {Case{"snow over the lake", 0, 200 * 12}, Case{"rain over the harbour", 2, 200 * 23}}) {
+    Xvfb x(kW, kH);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    DemoCopy demo("e2eweather.scr", "[Setting]\r\nImageMode=3\r\nIndex=" + std::to_string(c.index) +
+                                        "\r\nImageSize=1\r\nTransition=0\r\n");
+    MouseMove(x, kW / 2, kH / 2);
+    Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
+    cv::Bitmap32 a;
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(50ms);
+      a = x.Screenshot();
+      if (!a.Empty() && CountNonBlack(a, Whole(a), 4) > kW * kH / 16 / 2) break;
+    }
+    ASSERT_GT(CountNonBlack(a, Whole(a), 4), kW * kH / 16 / 2) << c.what << ": " << saver.Log();
+    std::this_thread::sleep_for(500ms);
+    a = x.Screenshot();
+    std::this_thread::sleep_for(6s);
+    const cv::Bitmap32 b = x.Screenshot();
+    const int changed = CountDifferent(a, b, sky);
+    EXPECT_GT(changed, 200) << c.what << ": no particles move";
+    EXPECT_LT(changed, 2 * c.particles) << c.what << ": the particles leave trails";
+    Key(x, "q");
+    EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+  }
+}
+
 TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Xvfb x(kScreenW, kScreenH);

@@ -9,11 +9,13 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QWindow>
 
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -495,6 +497,95 @@ TEST(SaverWindow, WaterSoundAcrossPictureChanges) {
     t.Pass();
     EXPECT_EQ(water->Playing(), s.playing) << t.w->Show()->CurrentFile();
     EXPECT_EQ(water->StartCount(), s.starts) << t.w->Show()->CurrentFile();
+  }
+}
+
+// The window as a screen sees it: every paint sends only its region (what Qt flushes to the
+// window system), so screen_ keeps the store's pixels of the painted regions alone.
+class WatchedWindow : public SaverWindow {
+ public:
+  using SaverWindow::SaverWindow;
+  QImage screen;
+  int64_t pictureArea = 0;  // pixels of the picture the last paint sent
+  QRect picture;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    SaverWindow::paintEvent(e);
+    const auto* store = static_cast<const QImage*>(backingStore()->paintDevice());
+    if (screen.size() != store->size()) {
+      screen = QImage(store->size(), QImage::Format_RGB32);
+      screen.fill(0x00ABCDEFu);  // never a pixel the window draws (those are opaque)
+    }
+    pictureArea = 0;
+    for (const QRect& r : e->region()) {
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(store->constScanLine(y)) + r.left(), r.width(),
+                    reinterpret_cast<uint32_t*>(screen.scanLine(y)) + r.left());
+      const QRect in = r & picture;
+      pictureArea += int64_t{in.width()} * in.height();
+    }
+  }
+};
+
+// Water with rain or snow sends the water's rows and the tiles around the particles, not the
+// whole picture, and the screen still shows every frame: each pixel of the window's image a
+// frame changed was in the region sent (the frames drawn straight into the image, the copied
+// ones with the frame-rate overlay drawn over the screen, and a picture smaller than the
+// window with particles leaving and re-entering at its edges).
+TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
+  struct Case {
+    const char* what;
+    int weather;
+    bool direct, overlay;
+  };
+  for (const Case& c : {Case{"snow, straight", 1, true, false}, Case{"rain, straight", 2, true, false},
+                        Case{"snow, copied", 1, false, false}, Case{"rain, copied, overlay", 2, false, true},
+                        Case{"snow, overlay", 1, true, true}}) {
+    Fixture fx;
+    const std::string file = fx.Project("p.cvp", "", c.weather);
+    cv::ScreensaverProject project = MakeProject({file});
+    cv::SaverOptions options = RunOptions();
+    options.FpsOverlay = c.overlay;
+    WatchedWindow w(project, options);
+    w.SetDirectFrames(c.direct);
+    w.show();
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
+    ASSERT_FALSE(w.IsPlainPicture()) << c.what;
+    cv::WaterRenderer* renderer = w.Renderer();
+    // Small tiles that cost nothing, so the particles' tiles leave most of the sky out.
+    renderer->Region().TileWidth = renderer->Region().TileHeight = 4;
+    renderer->Region().RectCost = 0;
+    renderer->Region().MaxPercent = 100;
+    const int pw = w.DisplayWidth(), ph = w.DisplayHeight();
+    const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
+    ASSERT_GT(at.X, 0) << "the picture should sit inside the window";
+    w.picture = QRect(at.X, at.Y, pw, ph);
+    int64_t leastSent = int64_t{pw} * ph;
+    for (int pass = 0; pass < 40; ++pass) {
+      bool done = true;
+      const int directBefore = w.DirectFramesDrawn();
+      w.AppIdle(done);
+      const bool direct = w.DirectFramesDrawn() > directBefore;
+      ASSERT_EQ(direct, c.direct && !c.overlay) << c.what << ", pass " << pass;
+      if (pass > 0) leastSent = std::min(leastSent, w.pictureArea);
+      const auto* store = static_cast<const QImage*>(w.backingStore()->paintDevice());
+      ASSERT_EQ(w.screen.size(), store->size());
+      for (int y = 0; y < store->height(); ++y)
+        for (int x = 0; x < store->width(); ++x)
+          ASSERT_EQ(w.screen.pixel(x, y), store->pixel(x, y))
+              << c.what << ", pass " << pass << ": changed at " << x << "," << y << " but not sent";
+      if (!direct) {
+        const Bitmap32& frame = renderer->DisplayFrame();
+        for (int y = 0; y < ph; ++y)
+          for (int x = 0; x < pw; ++x)
+            ASSERT_EQ(w.screen.pixel(at.X + x, at.Y + y) & 0xFFFFFF, frame.Pixel(x, y))
+                << c.what << ", pass " << pass << ": the frame at " << x << "," << y << " not on screen";
+      }
+    }
+    EXPECT_LT(leastSent, int64_t{pw} * ph) << c.what << ": every frame sent the whole picture";
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ReferenceRenderer.h"
+#include "water/Rain.h"
+#include "water/Snow.h"
 #include "water/WaterRenderer.h"
 
 namespace cv {
@@ -395,6 +397,93 @@ TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
     for (int y = 0; y < image.Height(); ++y)
       for (int x = 0; x < image.Width(); ++x)
         if (y < 1 || y > 33 || x < 3 || x >= 44) ASSERT_EQ(image.Pixel(x, y), 0xABCDEFu) << x << "," << y;
+  }
+}
+
+
+// The region a frame reports holds every pixel the frame changes: over random scenes with rain
+// and with snow (many particles, some placed across the picture's edges so they leave and
+// come back), drawn by NextFrame and into an outside image, with the default tiles, small
+// ones, and 1 x 1 tiles at no cost (where the region is exactly the water's rows and the
+// particles' boxes, so a box short by one row shows). Asking for the region twice moves the particles once: the
+// frames stay those of a renderer that is never asked.
+TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool into;
+    int tile;  // 0: the default tiles; else tiles of that size, with rectangles costing tile - 1 pixels
+  };
+  const Case cases[] = {
+      {"snow, NextFrame", kWeatherSnow, false, 0},       {"rain, NextFrame", kWeatherRain, false, 0},
+      {"snow, into an image", kWeatherSnow, true, 0},    {"rain, into an image", kWeatherRain, true, 0},
+      {"snow, exact boxes", kWeatherSnow, false, 1},     {"rain, exact boxes", kWeatherRain, false, 1},
+      {"snow, exact boxes, into", kWeatherSnow, true, 1}, {"rain, exact boxes, into", kWeatherRain, true, 1},
+      {"snow, small tiles", kWeatherSnow, false, 4},     {"rain, small tiles, into", kWeatherRain, true, 4},
+      {"no weather", 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::mt19937 rng(seed);
+      PictureProject project;
+      const int w = 30 + static_cast<int>(rng() % 40), h = 20 + static_cast<int>(rng() % 30);
+      RandomScene(rng, project, w, h);
+      project.Weather = {c.kind, static_cast<int32_t>(30 + rng() % 300), static_cast<int32_t>(rng() % 21),
+                         static_cast<int32_t>(40 + rng() % 100), static_cast<int32_t>(5 + rng() % 40), 0};
+      WaterRenderer gen, ref;
+      for (WaterRenderer* g : {&gen, &ref}) {
+        g->SetSeed(seed);
+        g->Start(project);
+      }
+      if (c.tile) {
+        gen.Region().TileWidth = gen.Region().TileHeight = c.tile;
+        gen.Region().MaxRects = 1 << 30;
+        gen.Region().RectCost = c.tile - 1;
+        gen.Region().MaxPercent = 100;
+      }
+      // Particles across every edge, the same in both renderers.
+      for (WaterRenderer* g : {&gen, &ref}) {
+        if (Snow* snow = g->SnowLayer()) {
+          auto& f = snow->Flakes();
+          const Snow::Flake edges[] = {{-1.5, 3, 4, -1}, {w - 1.0, 5, 4, 1}, {7, h - 2.0, 4, 0}, {w - 0.5, h - 1.5, 3, 1}};
+          for (size_t i = 0; i < std::size(edges) && i < f.size(); ++i) f[i] = edges[i];
+        }
+        if (Rain* rain = g->RainLayer()) {
+          auto& d = rain->Drops();
+          const Rain::Drop edges[] = {{-19, 4, 4, 4}, {w + 19.0, 6, 3, 2}, {5, h + 19.0, 4, 4}, {w / 2.0, -20, 2, 3}};
+          for (size_t i = 0; i < std::size(edges) && i < d.size(); ++i) d[i] = edges[i];
+        }
+      }
+      Bitmap32 image(w + 5, h + 3, 0x123456);
+      const PixelView view{image.Data() + 2 * image.Width() + 1, w, h, static_cast<size_t>(image.Width())};
+      for (int y = 0; y < h; ++y) std::copy_n(gen.DisplayFrame().Row(y), w, view.Row(y));
+      auto shown = [&] {
+        Bitmap32 frame(w, h);
+        for (int y = 0; y < h; ++y) std::copy_n(c.into ? view.Row(y) : gen.DisplayFrame().Row(y), w, frame.Row(y));
+        return frame;
+      };
+      for (int i = 0; i < 40; ++i) {
+        const Bitmap32 before = shown();
+        std::vector<FrameRect> region = gen.NextFrameRegion();
+        if (i % 2) ASSERT_EQ(gen.NextFrameRegion(), region) << c.what << ": asked again";
+        Bitmap32 inside(w, h, 0);
+        for (const FrameRect& r : region) {
+          ASSERT_TRUE(r.X >= 0 && r.Y >= 0 && r.X + r.Width <= w && r.Y + r.Height <= h) << c.what;
+          for (int y = r.Y; y < r.Y + r.Height; ++y)
+            for (int x = r.X; x < r.X + r.Width; ++x) inside.SetPixel(x, y, 1);
+        }
+        if (c.into) ASSERT_TRUE(gen.NextFrameInto(view));
+        else gen.NextFrame();
+        ref.NextFrame();
+        const Bitmap32 after = shown();
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (!inside.Pixel(x, y))
+              ASSERT_EQ(after.Pixel(x, y), before.Pixel(x, y))
+                  << c.what << ", seed " << seed << ", frame " << i << ": pixel " << x << "," << y << " changed outside the region";
+        ASSERT_TRUE(SameFrame(after, ref.DisplayFrame())) << c.what << ", seed " << seed << ", frame " << i;
+      }
+    }
   }
 }
 

@@ -1,0 +1,63 @@
+// FrameRegion: the part of a frame that changed since the one before, as a few rectangles the
+// window sends to the screen in place of the whole picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace cv {
+
+// Columns X <= x < X + Width of rows Y <= y < Y + Height.
+struct FrameRect {
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const FrameRect&) const = default;
+};
+
+// Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
+// into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
+// up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles
+// cost least, each counted as RectCost pixels plus its own pixels, among those of at most
+// MaxRects rectangles. When even those cover more than MaxPercent of the picture, the whole
+// picture is taken as one rectangle. Measured under Xvfb with the demo's lake (350 flakes):
+// every rectangle is a request of its own, costing about as much as copying 5,000 pixels, and
+// a part of the picture costs the X server about a third more per pixel than the whole window
+// at once. At 3840 x 2160, ~190 rectangles covering 47 % of the picture took it 9-10 % of a
+// core against 15-17 % for the whole; at 1920 x 1080, 8-14 rectangles covering 94-97 % took
+// 5.1-5.3 % against 3.9-4.3 %.
+class FrameRegion {
+ public:
+  int32_t TileWidth = 8;
+  int32_t TileHeight = 8;
+  int32_t MaxRects = 512;
+  int64_t RectCost = 8192;
+  int32_t MaxPercent = 65;
+
+  // The region of a width x height picture: rows bandFirst..bandLast whole (none when
+  // bandFirst > bandLast), and every box of boxesA and boxesB (clipped to the picture). The
+  // rectangles are sorted by row, then by column, do not overlap, and rectangles that share
+  // rows share all their rows (the banded order a window system's region keeps).
+  const std::vector<FrameRect>& Build(int32_t width, int32_t height, int32_t bandFirst, int32_t bandLast,
+                                      const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
+  const std::vector<FrameRect>& Rects() const { return rects_; }
+  // The number of pixels the rectangles cover.
+  int64_t Area() const;
+
+ private:
+  // One grid of tiles: rows of tiles above the band (from row 0) and below it (from the row
+  // after it), 1 where a box lies outside the band.
+  struct Grid {
+    int32_t tileW = 0, tileH = 0, cols = 0, aboveRows = 0, belowRows = 0;
+    std::vector<uint8_t> tiles;
+  };
+  void Mark(Grid& grid, const FrameRect& box) const;
+  void Halve(const Grid& fine, Grid& coarse) const;
+  // The rectangles of a grid: their count and pixels (band included), appended to rects_
+  // with store.
+  int32_t Emit(const Grid& grid, bool store, int64_t* area);
+
+  int32_t width_ = 0, height_ = 0, bandFirst_ = 0, bandLast_ = -1;
+  std::vector<Grid> grids_;  // finest first, each twice as coarse as the one before
+  std::vector<FrameRect> rects_;
+};
+
+}  // namespace cv
