@@ -31,6 +31,7 @@
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
+#include "platform/BigBuffers.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
@@ -331,6 +332,12 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   QImage* store = StoreImage(&p);
   if (store) ++storePaints_;
+  if (store && store->constBits() != preparedStoreBits_) {
+    // A new image (the window's first paint at 4K writes 33 MB of fresh shared memory): its
+    // pages are backed in one call rather than one fault per page while it is painted.
+    preparedStoreBits_ = store->constBits();
+    PrepareForWriting(const_cast<uchar*>(std::as_const(*store).bits()), static_cast<size_t>(store->sizeInBytes()));
+  }
   if (fading_ && PaintFadeStep(p)) {
     storeMatches_ = false;
     DrawFpsOverlay(p);

@@ -221,6 +221,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool frameDue_ = false;
   bool frameDueWhole_ = false;  // and the image must first be given the renderer's last frame
   const void* frameStoreBits_ = nullptr;  // the image frameInStore_ refers to
+  const void* preparedStoreBits_ = nullptr;  // the image whose pages PrepareForWriting backed
   int storePaints_ = 0;
   int directFramesDrawn_ = 0;
   std::unique_ptr<InstallConfig> config_;
