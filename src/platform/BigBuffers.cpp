@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 namespace cv {
@@ -26,6 +29,18 @@ void* AllocateBuffer(size_t bytes) {
 void FreeBuffer(void* p, size_t bytes) noexcept {
   if (bytes < kBigBufferBytes) ::operator delete(p);
   else std::free(p);
+}
+
+void PrepareForWriting(void* p, size_t bytes) noexcept {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
+#endif
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (!p || pageSize <= 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 }  // namespace cv

@@ -18,6 +18,11 @@ void* AllocateBuffer(size_t bytes);
 // Frees what AllocateBuffer(bytes) returned, with the same byte count.
 void FreeBuffer(void* p, size_t bytes) noexcept;
 
+// Asks the kernel to back the whole pages inside [p, p + bytes) with memory now, in one call,
+// instead of one page fault at a time when they are first written: for a large mapping made
+// elsewhere (a window system's shared image). Does nothing where the kernel cannot.
+void PrepareForWriting(void* p, size_t bytes) noexcept;
+
 // A standard allocator over AllocateBuffer, for std::vector.
 template <class T>
 struct BigBufferAllocator {

@@ -31,6 +31,7 @@
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
+#include "platform/BigBuffers.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
@@ -89,6 +90,7 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
     screenHeight_ = screen->geometry().height();
   }
   directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb");
+  backgroundLoads_ = directFrames_;
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
   idleTimer_->setTimerType(Qt::PreciseTimer);
@@ -148,16 +150,21 @@ void SaverWindow::FormShow() {
   }
   picture_ = std::make_unique<PictureProject>();
   renderer_ = std::make_unique<WaterRenderer>();
-  try {
-    slideshow_->LoadFirst(*this);
-  } catch (const std::exception& e) {
-    // The first picture's error is shown; the window stays black without passes.
+  if (backgroundLoads_) {
+    // The first picture is made while the window appears; the first pass that finds it ready
+    // shows it.
+    loader_.Start(RequestFor(slideshow_->CurrentFile()));
+    firstPending_ = true;
+  } else {
+    try {
+      slideshow_->LoadFirst(*this);
+    } catch (const std::exception& e) {
+      FirstPictureFailed(e.what());
+      return;
+    }
+    // After the first picture, whose loading the device's opening overlaps.
     StartMusic();
-    ShowError(this, e.what());
-    return;
   }
-  // After the first picture, whose loading the device's opening overlaps.
-  StartMusic();
   if (options_.ShowFps || options_.FpsOverlay)
     fps_ = std::make_unique<FpsMeter>(options_.ShowFps ? stderr : nullptr);
   double screenHz = 0;
@@ -166,6 +173,15 @@ void SaverWindow::FormShow() {
   idleInstalled_ = true;
   ScheduleIdle();
   setCursor(Qt::BlankCursor);
+}
+
+// The first picture's error is shown; the window stays black without passes.
+void SaverWindow::FirstPictureFailed(const std::string& message) {
+  idleInstalled_ = false;
+  idleTimer_->stop();
+  unsetCursor();
+  StartMusic();
+  ShowError(this, message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,8 +194,14 @@ void SaverWindow::ScheduleIdle() {
     const std::optional<uint32_t> ms = slideshow_ ? slideshow_->TimeToNextChange() : std::nullopt;
     pacer_.Restart();
     if (fps_) fps_->Pause();
-    if (ms) idleTimer_->start(static_cast<int>(std::min<uint32_t>(*ms, 1u << 30)));
-    else idleTimer_->stop();
+    if (loader_.Busy()) {
+      // The next picture is being made: the passes look for it once a display frame.
+      idleTimer_->start(static_cast<int>(pacer_.Paced() ? 1000.0 / pacer_.Rate() : 1.0));
+    } else if (ms) {
+      idleTimer_->start(static_cast<int>(std::min<uint32_t>(*ms, 1u << 30)));
+    } else {
+      idleTimer_->stop();
+    }
     return;
   }
   const auto wait = pacer_.NextWait(FramePacer::Clock::now());
@@ -196,6 +218,19 @@ void SaverWindow::OnIdleTimer() {
 
 void SaverWindow::AppIdle(bool& done) {
   done = false;
+  if (firstPending_) {
+    if (!loader_.Ready()) return;
+    firstPending_ = false;
+    try {
+      slideshow_->LoadFirst(*this);
+    } catch (const std::exception& e) {
+      done = true;
+      FirstPictureFailed(e.what());
+      return;
+    }
+    StartMusic();
+    pacer_.Restart();
+  }
   try {
     if (fading_) {
       NextFadeStep();
@@ -223,7 +258,7 @@ void SaverWindow::AppIdle(bool& done) {
     DrawFrame();
   } catch (...) {
     // A failing pass is dropped; the next one starts afresh.
-    if (!fading_) oldFrame_ = Bitmap32();
+    if (!fading_) outgoing_ = Bitmap32();
     regionPlanned_ = false;
   }
 }
@@ -297,6 +332,12 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   QImage* store = StoreImage(&p);
   if (store) ++storePaints_;
+  if (store && store->constBits() != preparedStoreBits_) {
+    // A new image (the window's first paint at 4K writes 33 MB of fresh shared memory): its
+    // pages are backed in one call rather than one fault per page while it is painted.
+    preparedStoreBits_ = store->constBits();
+    PrepareForWriting(const_cast<uchar*>(std::as_const(*store).bits()), static_cast<size_t>(store->sizeInBytes()));
+  }
   if (fading_ && PaintFadeStep(p)) {
     storeMatches_ = false;
     DrawFpsOverlay(p);
@@ -397,75 +438,90 @@ void SaverWindow::SyncShownFrame() {
   }
 }
 
-// The screen as it is now, composed the way paintEvent draws it.
-void SaverWindow::ComposeScreen(Bitmap32& out) const {
-  out.SetSize(screenWidth_, screenHeight_);
-  if (const Bitmap32* frame = ShownFrame(); frame && !frame->Empty()) {
-    const DisplayOffset at = Offset();
-    out.Draw(at.X, at.Y, *frame);
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading, fades
 
+LoadRequest SaverWindow::RequestFor(const std::string& file) const {
+  LoadRequest r;
+  r.File = file;
+  r.ScreenWidth = screenWidth_;
+  r.ScreenHeight = screenHeight_;
+  r.Stretch = settings_.Stretch;
+  r.Proportional = settings_.Proportional;
+  r.Speed = settings_.Speed;
+  return r;
+}
+
+bool SaverWindow::PictureReady(const std::string& file) {
+  if (!backgroundLoads_) return true;
+  if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
+  // Nothing under way for this file and screen (a load for another screen size is dropped).
+  loader_.Start(RequestFor(file));
+  return false;
+}
+
 bool SaverWindow::LoadPicture(const std::string& file) {
-  SyncShownFrame();
+  const LoadRequest request = RequestFor(file);
+  if (loader_.Busy() && loader_.Request() == request) return ShowPrepared(loader_.Take());
+  loader_.Cancel();
+  return ShowPrepared(PreparePicture(request));
+}
+
+// Swaps the prepared picture in: the old one's pixels are kept for the fade that follows (as
+// they are, with their place), its other buffers go, and the new objects take its place.
+bool SaverWindow::ShowPrepared(PreparedPicture next) {
+  pictureChanged_ = false;
+  if (next.Error) std::rethrow_exception(next.Error);
+  if (!next.Exists) return false;
+  pictureChanged_ = true;
+  outgoing_ = Bitmap32();
+  // What the screen shows now is the start of the fade that follows.
+  if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty() && !refitting_) KeepOutgoing();
+  frameInStore_ = false;
   storeMatches_ = false;
-  // What the screen shows now is the start of the fade that follows the load.
-  if (settings_.Transition && slideshow_ && !slideshow_->LastLoaded().empty() && !refitting_) {
-    ComposeScreen(oldFrame_);
-  }
   wholePicture_ = true;
   stillShown_ = false;
-  plain_ = PictureFormatForPath(file) != nullptr;
+  rendererReady_ = false;
+  renderer_.reset();
+  picture_.reset();
+  fittedPicture_ = Bitmap32();
+  plain_ = next.Plain;
+  displayWidth_ = next.DisplayWidth;
+  displayHeight_ = next.DisplayHeight;
   if (plain_) {
-    // The water's frames and tables go before the picture is decoded, so the two never take
-    // memory together (the screen is kept in oldFrame_ for the fade).
-    rendererReady_ = false;
+    fittedPicture_ = std::move(next.Fitted);
     renderer_ = std::make_unique<WaterRenderer>();
     picture_ = std::make_unique<PictureProject>();
-    Bitmap32 picture = DecodePicture(file);
-    displayWidth_ = picture.Width();
-    displayHeight_ = picture.Height();
-    if (settings_.Stretch) {
-      const DisplaySize size = PlainDisplaySize(true, settings_.Proportional, screenWidth_, screenHeight_,
-                                          picture.Width(), picture.Height());
-      displayWidth_ = size.Width;
-      displayHeight_ = size.Height;
-      fittedPicture_.SetSize(displayWidth_, displayHeight_);
-      SmoothResize(picture, fittedPicture_);
-    } else {
-      fittedPicture_ = std::move(picture);
-    }
     water_->StopWaterSound();
     water_->LastSound.clear();
     return true;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
-  rendererReady_ = false;
-  // The previous picture's pixels, frames and tables go before the new ones are made, so the
-  // two never take memory together.
-  fittedPicture_ = Bitmap32();
-  renderer_ = std::make_unique<WaterRenderer>();
-  picture_ = std::make_unique<PictureProject>();
-  picture_->Load(file);
-  picture_->SetSpeed(settings_.Speed);
-  displayWidth_ = picture_->Picture.Width();
-  displayHeight_ = picture_->Picture.Height();
-  if (settings_.Stretch) {
-    FitProject(settings_.Proportional, *picture_, screenWidth_, screenHeight_);
-    displayWidth_ = picture_->Picture.Width();
-    displayHeight_ = picture_->Picture.Height();
-  }
-  // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
-  // refit loads the file again.
-  renderer_->SetReleaseMask(true);
-  renderer_->Start(*picture_);
+  picture_ = std::move(next.Project);
+  renderer_ = std::move(next.Renderer);
   rendererReady_ = true;
   if (settings_.Sound) StartWaterSound();
   return true;
+}
+
+// The picture on screen, kept with its place for the fade: a plain picture's own pixels, or the
+// renderer's last frame (the newer one in the window's image, when frames were drawn there).
+void SaverWindow::KeepOutgoing() {
+  outgoingAt_ = Offset();
+  if (plain_) {
+    outgoing_ = std::move(fittedPicture_);
+    fittedPicture_ = Bitmap32();
+    return;
+  }
+  if (!renderer_ || !rendererReady_) return;  // nothing shown: the fade starts from black
+  QImage* store = frameInStore_ ? FrameStore() : nullptr;
+  const bool inStore = store && store->constBits() == frameStoreBits_;
+  outgoing_ = renderer_->TakeDisplayFrame();
+  rendererReady_ = false;
+  if (!inStore) return;
+  const PixelView view = StoreView(*store);
+  if (view.Data && view.Width == outgoing_.Width() && view.Height == outgoing_.Height()) {
+    for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, outgoing_.Row(y));
+  }
 }
 
 void SaverWindow::StartWaterSound() {
@@ -483,7 +539,7 @@ void SaverWindow::StartWaterSound() {
 
 void SaverWindow::FillBlack() {
   if (fading_) EndFade();
-  oldFrame_ = Bitmap32();
+  outgoing_ = Bitmap32();
   repaint();  // paintEvent paints black everywhere outside the new picture
 }
 
@@ -492,9 +548,10 @@ void SaverWindow::FillBlack() {
 // (The time until the next pass is not counted: after a load the event loop may be late once,
 // which would cut the fade short.)
 void SaverWindow::FadeTransition(uint32_t fadeMs) {
-  // The screen as it was before the load (black when there was none).
-  if (oldFrame_.Width() != screenWidth_ || oldFrame_.Height() != screenHeight_)
-    oldFrame_.Resize(screenWidth_, screenHeight_);
+  // A picture project whose file is missing left the picture as it was: nothing to fade.
+  if (!pictureChanged_) return;
+  fadeWidth_ = screenWidth_;
+  fadeHeight_ = screenHeight_;
   if (!fadePool_)
     fadePool_ = std::make_unique<WorkerPool>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   fadeStep_ = 0;
@@ -506,7 +563,7 @@ void SaverWindow::FadeTransition(uint32_t fadeMs) {
 }
 
 void SaverWindow::NextFadeStep() {
-  if (oldFrame_.Width() != screenWidth_ || oldFrame_.Height() != screenHeight_) {
+  if (fadeWidth_ != screenWidth_ || fadeHeight_ != screenHeight_) {
     EndFade();  // the hosting window changed size: the new picture is shown at once
     return;
   }
@@ -531,7 +588,7 @@ void SaverWindow::ShowFadeStep(int alpha) {
 // picture as the loop does.
 void SaverWindow::EndFade() {
   fading_ = false;
-  oldFrame_ = Bitmap32();
+  outgoing_ = Bitmap32();
   fadeShown_ = Bitmap32();
   wholePicture_ = true;
   storeMatches_ = false;
@@ -544,7 +601,7 @@ void SaverWindow::EndFade() {
 // fadeShown_ and drawn. False when there is nothing to blend.
 bool SaverWindow::PaintFadeStep(QPainter& p) {
   const int w = screenWidth_, h = screenHeight_;
-  if (oldFrame_.Width() != w || oldFrame_.Height() != h) return false;
+  if (fadeWidth_ != w || fadeHeight_ != h) return false;
   const Bitmap32* incoming = nullptr;
   if (plain_) incoming = &fittedPicture_;
   else if (rendererReady_) incoming = &picture_->Picture;
@@ -557,13 +614,13 @@ bool SaverWindow::PaintFadeStep(QPainter& p) {
     // The const bits: the image wraps the window system's shared buffer, which a detach
     // would leave behind.
     auto* bits = const_cast<uchar*>(std::as_const(*image).bits());
-    FadeStepInto(bits, static_cast<size_t>(image->bytesPerLine()), w, h, oldFrame_, *incoming, at.X, at.Y,
-                 fadeAlpha_, pool);
+    FadeStepInto(bits, static_cast<size_t>(image->bytesPerLine()), w, h, outgoing_, outgoingAt_.X, outgoingAt_.Y,
+                 *incoming, at.X, at.Y, fadeAlpha_, pool);
     return true;
   }
   fadeShown_.SetSize(w, h);
-  FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), w, h, oldFrame_, *incoming, at.X,
-               at.Y, fadeAlpha_, pool);
+  FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), w, h, outgoing_, outgoingAt_.X,
+               outgoingAt_.Y, *incoming, at.X, at.Y, fadeAlpha_, pool);
   p.drawImage(0, 0, View(fadeShown_));
   return true;
 }
@@ -612,6 +669,9 @@ void SaverWindow::RequestClose() {
 void SaverWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  // A picture being made is not waited for beyond its current stage, and is dropped.
+  loader_.Cancel();
+  firstPending_ = false;
   picture_.reset();
   rendererReady_ = false;
   unsetCursor();
@@ -628,7 +688,7 @@ void SaverWindow::FormClose() {
   music_.reset();
   water_.reset();
   fading_ = false;
-  oldFrame_ = Bitmap32();
+  outgoing_ = Bitmap32();
   fadeShown_ = Bitmap32();
 }
 

@@ -6,7 +6,8 @@
 // The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
 // step, one renderer step (or one fade step), draw. A still picture is drawn once; the timer
 // then sleeps until the next picture change (Qt repaints it on expose). Everything but the
-// row-parallel blends runs on the GUI thread.
+// row-parallel blends and the making of the next picture (PictureLoader) runs on the GUI
+// thread.
 #pragma once
 
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 #include "image/Bitmap32.h"
 #include "saver/FramePacer.h"
+#include "saver/PictureLoader.h"
 #include "saver/SaverAudio.h"
 #include "saver/Slideshow.h"
 #include "shell/CommandLineSettings.h"
@@ -79,6 +81,15 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void SetDirectFrames(bool on) { directFrames_ = on; }
   // Frames drawn straight into the store so far.
   int DirectFramesDrawn() const { return directFramesDrawn_; }
+  // Pictures made on a thread of their own (PictureLoader) while the current one goes on
+  // being shown: the first picture while the window appears, the next one when a change is
+  // due, which then takes place at the first pass after it is ready. On by default under
+  // xcb; else each picture is made in the pass that shows it. Set before showing.
+  void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
+  // Called on the loading thread before each load (a test holds a load there).
+  void SetLoadGate(PictureLoader::Gate gate) { loader_.SetGate(std::move(gate)); }
+  // A picture is being made on the loading thread.
+  bool Loading() const { return loader_.Busy(); }
 
   // Event handlers.
   void FormCreate();
@@ -133,6 +144,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
  private:
   // SlideshowHost
   bool LoadPicture(const std::string& file) override;
+  bool PictureReady(const std::string& file) override;
   void FadeTransition(uint32_t fadeMs) override;
   void FillBlack() override;
 
@@ -142,7 +154,10 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void StartWaterSound();
   void ScheduleIdle();
   void OnIdleTimer();
-  void ComposeScreen(Bitmap32& out) const;
+  LoadRequest RequestFor(const std::string& file) const;
+  bool ShowPrepared(PreparedPicture next);
+  void KeepOutgoing();
+  void FirstPictureFailed(const std::string& message);
   void NextFadeStep();
   void ShowFadeStep(int alpha);
   void EndFade();
@@ -175,10 +190,18 @@ class SaverWindow : public QWidget, private SlideshowHost {
   // The renderer is attached to the current project and reset; false while a load replaces
   // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
   bool rendererReady_ = false;
-  // The screen before a picture change, kept while its fade runs; the fade steps are blended
-  // straight into the window's backing store, or into fadeShown_ when that cannot be written.
-  Bitmap32 oldFrame_;
+  // The picture shown before a picture change and its place on the black screen, kept while
+  // its fade runs; the fade steps are blended straight into the window's backing store, or
+  // into fadeShown_ when that cannot be written.
+  Bitmap32 outgoing_;
+  DisplayOffset outgoingAt_;
+  int fadeWidth_ = 0;  // the screen the fade started on
+  int fadeHeight_ = 0;
+  bool pictureChanged_ = false;  // the last LoadPicture replaced the picture
   Bitmap32 fadeShown_;
+  PictureLoader loader_;
+  bool backgroundLoads_ = false;
+  bool firstPending_ = false;  // the first picture is being made
   bool fading_ = false;
   int fadeAlpha_ = 0;
   int fadeStep_ = 0;
@@ -199,6 +222,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool frameDue_ = false;
   bool frameDueWhole_ = false;  // and the image must first be given the renderer's last frame
   const void* frameStoreBits_ = nullptr;  // the image frameInStore_ refers to
+  const void* preparedStoreBits_ = nullptr;  // the image whose pages PrepareForWriting backed
   int storePaints_ = 0;
   int directFramesDrawn_ = 0;
   std::unique_ptr<InstallConfig> config_;

@@ -76,9 +76,13 @@ bool Slideshow::PictureChangeStep(SlideshowHost& host) {
   // Unsigned subtraction keeps the elapsed time right across a wrap of the tick counter.
   const uint32_t elapsedSeconds = (tick_() - lastChangeTick_) / 1000;
   if (static_cast<int64_t>(elapsedSeconds) < settings_.Duration) return false;
-  NextPicture();
-  currentFile_ = showList_[static_cast<size_t>(pictureIndex_)];
+  if (!choiceWaiting_) {
+    NextPicture();
+    currentFile_ = showList_[static_cast<size_t>(pictureIndex_)];
+  }
   if (currentFile_ != lastLoaded_) {
+    choiceWaiting_ = !host.PictureReady(currentFile_);
+    if (choiceWaiting_) return false;
     Load(host);
     if (settings_.Transition) {
       host.FadeTransition(kFadeTimeMs);

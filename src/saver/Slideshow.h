@@ -63,6 +63,14 @@ class SlideshowHost {
   // Loads the picture file. Returns false when it left everything as it was (a picture project
   // whose file does not exist); throws when loading failed.
   virtual bool LoadPicture(const std::string& file) = 0;
+  // Asked when a change to file is due, before LoadPicture: false while the picture is still
+  // being made elsewhere (the change then waits, and the same file is asked for again at the
+  // next pass); true when LoadPicture can take it now. A host that loads in LoadPicture
+  // itself is always ready.
+  virtual bool PictureReady(const std::string& file) {
+    (void)file;
+    return true;
+  }
   virtual void FadeTransition(uint32_t fadeMs) = 0;
   // Clears the whole screen to black (the cut used without fades).
   virtual void FillBlack() = 0;
@@ -86,7 +94,9 @@ class Slideshow {
   void LoadFirst(SlideshowHost& host);
   // The picture-change step of an idle pass. Returns true when a change took place. A load
   // error passes through with LastChangeTick unchanged, so the next pass tries the next
-  // picture at once.
+  // picture at once. While the host's next picture is not ready the change waits (false),
+  // keeping the picture it chose; the display time of the new picture counts from the pass
+  // that shows it.
   bool PictureChangeStep(SlideshowHost& host);
   // Milliseconds until PictureChangeStep changes the picture (0 when it is due); nullopt
   // when the show never changes it. Lets a still picture sleep until then.
@@ -113,6 +123,8 @@ class Slideshow {
   std::string currentFile_;
   std::string lastLoaded_;
   uint32_t lastChangeTick_ = 0;
+  // CurrentFile was chosen for a change that waits for the host.
+  bool choiceWaiting_ = false;
 };
 
 }  // namespace cv

@@ -135,30 +135,42 @@ struct FadeStepJob {
   size_t stride;
   int width, height;
   const Bitmap32* outgoing;
+  int ox, oy;
   const Bitmap32* incoming;
   int x, y;
   int alpha;
   const uint32_t* black;  // width zero pixels
   bool stream;
 
+  // The columns [c0, c1) of the screen that a picture of width w at column at covers on row r,
+  // when row r - top is one of its rows; else an empty range.
+  static void Cover(int r, int top, int at, const Bitmap32& picture, int width, int& c0, int& c1) {
+    const int pr = r - top;
+    if (pr < 0 || pr >= picture.Height()) {
+      c0 = c1 = 0;
+      return;
+    }
+    c0 = std::clamp(at, 0, width);
+    c1 = std::clamp(at + picture.Width(), c0, width);
+  }
+
   void Rows(int from, int to) const {
-    const int iw = incoming->Width(), ih = incoming->Height();
-    // Columns of the screen the incoming picture covers.
-    const int c0 = std::clamp(x, 0, width), c1 = std::clamp(x + iw, c0, width);
-    const size_t w = static_cast<size_t>(width);
     for (int r = from; r < to; ++r) {
       auto* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(r) * stride);
-      const uint32_t* out = outgoing->Row(r);
-      const int pr = r - y;
-      if (pr < 0 || pr >= ih || c0 == c1) {
-        BlendPixels(d, black, out, w, alpha, stream);
-        continue;
+      int i0, i1, o0, o1;
+      Cover(r, y, x, *incoming, width, i0, i1);
+      Cover(r, oy, ox, *outgoing, width, o0, o1);
+      // The row in pieces between the edges of both pictures; each piece blends one picture's
+      // pixels or black over the other's or black.
+      int edges[6] = {0, i0, i1, o0, o1, width};
+      std::sort(edges, edges + 6);
+      for (int e = 0; e + 1 < 6; ++e) {
+        const int a = edges[e], b = edges[e + 1];
+        if (a >= b) continue;
+        const uint32_t* first = a >= i0 && b <= i1 ? incoming->Row(r - y) + (a - x) : black;
+        const uint32_t* second = a >= o0 && b <= o1 ? outgoing->Row(r - oy) + (a - ox) : black;
+        BlendPixels(d + a, first, second, static_cast<size_t>(b - a), alpha, stream);
       }
-      const uint32_t* in = incoming->Row(pr) + (c0 - x);
-      const size_t p0 = static_cast<size_t>(c0), p1 = static_cast<size_t>(c1);
-      BlendPixels(d, black, out, p0, alpha, stream);
-      BlendPixels(d + p0, in, out + p0, p1 - p0, alpha, stream);
-      BlendPixels(d + p1, black, out + p1, w - p1, alpha, stream);
     }
   }
 
@@ -169,19 +181,28 @@ struct FadeStepJob {
   }
 };
 
+void RunFadeStep(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX, int outY,
+                 const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
+  if (!dst || width <= 0 || height <= 0) return;
+  const std::vector<uint32_t> black(static_cast<size_t>(width), 0);
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  FadeStepJob job{dst,  stride, width, height, &outgoing, outX, outY, &incoming, inX, inY, std::clamp(alpha, 0, 255),
+                  black.data(), n >= kStreamingPixels};
+  if (pool && n >= (size_t{1} << 14)) pool->Run(&FadeStepJob::Part, &job, std::min(height, pool->Threads() * 4));
+  else job.Rows(0, height);
+}
+
 }  // namespace
 
 void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
                   const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool) {
-  width = std::min(width, outgoing.Width());
-  height = std::min(height, outgoing.Height());
-  if (!dst || width <= 0 || height <= 0) return;
-  const std::vector<uint32_t> black(static_cast<size_t>(width), 0);
-  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  FadeStepJob job{dst,   stride, width, height, &outgoing, &incoming, x, y, std::clamp(alpha, 0, 255),
-                  black.data(), n >= kStreamingPixels};
-  if (pool && n >= (size_t{1} << 14)) pool->Run(&FadeStepJob::Part, &job, std::min(height, pool->Threads() * 4));
-  else job.Rows(0, height);
+  RunFadeStep(dst, stride, std::min(width, outgoing.Width()), std::min(height, outgoing.Height()), outgoing, 0, 0,
+              incoming, x, y, alpha, pool);
+}
+
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX,
+                  int outY, const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
+  RunFadeStep(dst, stride, width, height, outgoing, outX, outY, incoming, inX, inY, alpha, pool);
 }
 
 void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha, WorkerPool* pool) {

@@ -27,4 +27,12 @@ void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, in
 void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
                   const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool = nullptr);
 
+// The same step where the screen before the change is itself a picture placed on black:
+// outgoing at (outX, outY), incoming at (inX, inY), either of them larger than the screen or
+// partly off it. Every pixel of the width x height area is written, exactly as the step above
+// writes it with an outgoing screen composed of the outgoing picture on black, so the fade needs
+// no full-screen copy of the old screen.
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX,
+                  int outY, const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool = nullptr);
+
 }  // namespace cv

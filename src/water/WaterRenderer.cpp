@@ -278,6 +278,15 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
   }
 }
 
+Bitmap32 WaterRenderer::TakeDisplayFrame() {
+  Bitmap32& frame = weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_;
+  Bitmap32 taken = std::move(frame);
+  frame = Bitmap32();
+  ready_ = false;
+  underValid_ = false;
+  return taken;
+}
+
 void WaterRenderer::RestoreStill() {
   underValid_ = false;
   if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);

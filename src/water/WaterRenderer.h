@@ -87,6 +87,10 @@ class WaterRenderer {
   // What the caller shows: WeatherLayer when the weather is on (and has been drawn: it is made
   // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
   const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_; }
+  // Gives up DisplayFrame's pixels, for a caller that keeps the last frame after the renderer
+  // (the start of a fade) without copying it. The renderer then draws nothing until the next
+  // Start.
+  Bitmap32 TakeDisplayFrame();
 
   // The rows of Output that the water may change in a frame, as [first, last] (first > last
   // when none): the rows of the moving layers widened upward by their row shifts.

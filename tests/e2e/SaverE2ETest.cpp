@@ -104,6 +104,39 @@ TEST(SaverE2E, WeatherLeavesNoTrails) {
   }
 }
 
+// Picture changes on a real X server, where the next picture is made on the loading thread
+// while the current one stays on screen: the demo's pictures in list order, one second each,
+// with fades. The screen changes to another picture, the show goes on and a key ends it.
+TEST(SaverE2E, ChangesPicturesMadeOnTheLoadingThread) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  Xvfb x(kScreenW, kScreenH);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  DemoCopy demo("e2eshow.scr", "[Setting]\r\nImageMode=1\r\nImageSize=1\r\nTransition=1\r\nDuration=1\r\nMusic=0\r\n");
+  MouseMove(x, 400, 300);
+  Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
+
+  cv::Bitmap32 first;
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(50ms);
+    first = x.Screenshot();
+    if (!first.Empty() && CountNonBlack(first, Whole(first)) > kScreenW * kScreenH / 2) break;
+  }
+  ASSERT_GT(CountNonBlack(first, Whole(first)), kScreenW * kScreenH / 2) << saver.Log();
+  // Another picture: most of the screen differs from the first (the water alone moves far
+  // less of it).
+  bool changed = false;
+  for (int i = 0; i < 100 && !changed; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const cv::Bitmap32 now = x.Screenshot();
+    changed = !now.Empty() && CountDifferent(first, now, Whole(now)) > kScreenW * kScreenH / 2;
+  }
+  EXPECT_TRUE(changed) << saver.Log();
+  EXPECT_TRUE(saver.Running()) << saver.Log();
+  Key(x, "q");
+  EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+  EXPECT_TRUE(demo.WorkFolders().empty()) << "extracted files left in " << demo.WorkFolder(saver.Pid());
+}
+
 TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Xvfb x(kScreenW, kScreenH);

@@ -17,8 +17,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TestUtil.h"
@@ -29,6 +34,7 @@
 #include "picture/PictureProject.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Platform.h"
+#include "saver/PictureLoader.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 #include "water/WaterRenderer.h"
@@ -333,8 +339,12 @@ struct TickedWindow {
   uint32_t stepPerRead = 0;
   cv::ScreensaverProject project;
   std::unique_ptr<SaverWindow> w;
-  explicit TickedWindow(cv::ScreensaverProject p) : project(std::move(p)) {
+  // background: pictures are made on the loading thread, whose loads pass through gate.
+  explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {})
+      : project(std::move(p)) {
     w = std::make_unique<SaverWindow>(project, RunOptions(), [this] { return now += stepPerRead; });
+    w->SetBackgroundLoads(background);
+    if (gate) w->SetLoadGate(std::move(gate));
     w->show();
   }
   void Pass() {
@@ -586,6 +596,254 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
       }
     }
     EXPECT_LT(leastSent, int64_t{pw} * ph) << c.what << ": every frame sent the whole picture";
+  }
+}
+
+// Holds the loads of chosen files on the loading thread until the test lets them go, and
+// records which loads reached it.
+struct LoadGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> held;
+  std::vector<std::string> reached;
+
+  void Hold(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    held.insert(file);
+  }
+  void Release(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    held.erase(file);
+    changed.notify_all();
+  }
+  bool Reached(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::count(reached.begin(), reached.end(), file) > 0;
+  }
+  // The gate function for SaverWindow::SetLoadGate.
+  cv::PictureLoader::Gate Function() {
+    return [this](const std::string& file) {
+      std::unique_lock<std::mutex> lock(mutex);
+      reached.push_back(file);
+      // Held at most for seconds, so a window that waits for a held load fails the test
+      // instead of hanging it.
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.count(file) == 0; });
+    };
+  }
+};
+
+// Runs step until it returns true, letting the loading thread work in between; false when it
+// never did (the loading thread is given seconds, far beyond any load of these small files).
+bool Eventually(const std::function<bool()>& step) {
+  for (int i = 0; i < 2000; ++i) {
+    if (step()) return true;
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// A picture change whose picture is made on the loading thread: while it is held there the
+// current picture goes on (the water draws a new frame every pass) and nothing of the show
+// changes; once it is ready the next pass swaps it in and starts the fade (or, for a missing
+// project, changes nothing but the display time; for a failing load, drops the pass and moves
+// on to the following picture, again made on the loading thread).
+TEST(SaverWindow, BackgroundLoadHandsThePictureOverWhenReady) {
+  struct Case {
+    const char* what;
+    std::string held;  // the file of the second picture
+    bool fades;
+    std::string shownAfter;  // LastLoaded once the change has settled
+    uint32_t centreAfter;
+  };
+  Fixture fx;
+  const std::string water = fx.Project("p.cvp", "");
+  const std::string red = fx.Plain("red.bmp", 0x00FF0000, 60, 40), green = fx.Plain("green.bmp", 0x0000FF00, 60, 40);
+  cvtest::WriteFile(fx.dir.file("bad.jpg"), std::string("not a jpeg"));
+  const Case cases[] = {
+      {"slow load", red, true, red, 0xFF0000u},
+      {"missing project", fx.dir.file("gone.cvp"), false, water, 0},
+      {"failing load", fx.dir.file("bad.jpg"), true, green, 0x00FF00u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadGate gate;
+    gate.Hold(c.held);
+    cv::ScreensaverProject project = MakeProject({water, c.held, green}, true);
+    project.Setting.Duration = 2;
+    TickedWindow t(std::move(project), true, gate.Function());
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->Show()->LastLoaded() == water;
+    }));
+    ASSERT_FALSE(t.w->IsPlainPicture());
+    const uint32_t shownSince = t.w->Show()->LastChangeTick();
+
+    t.now += 2000;
+    t.Pass();
+    ASSERT_TRUE(Eventually([&] { return gate.Reached(c.held); }));
+    for (int i = 0; i < 3; ++i) {
+      const Bitmap32 before = t.w->Renderer()->Output();
+      const int frames = t.w->FramesDrawn();
+      t.Pass();
+      EXPECT_TRUE(t.w->Loading());
+      EXPECT_EQ(t.w->FramesDrawn(), frames + 1);
+      EXPECT_NE(t.w->Renderer()->Output(), before) << "the water stopped while the next picture loads";
+      EXPECT_FALSE(t.w->Fading());
+      EXPECT_FALSE(t.w->IsPlainPicture());
+      EXPECT_EQ(t.w->Show()->LastLoaded(), water);
+      EXPECT_EQ(t.w->Show()->CurrentFile(), c.held);
+      EXPECT_EQ(t.w->Show()->LastChangeTick(), shownSince);
+    }
+
+    gate.Release(c.held);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->Show()->LastChangeTick() != shownSince;
+    }));
+    EXPECT_FALSE(t.w->Loading());
+    EXPECT_EQ(t.w->Fading(), c.fades);
+    EXPECT_EQ(t.w->Show()->LastLoaded(), c.shownAfter);
+    for (int i = 0; i < 500 && t.w->Fading(); ++i) t.Pass();
+    ASSERT_FALSE(t.w->Fading());
+    if (c.centreAfter != 0) EXPECT_EQ(t.Centre(), c.centreAfter);
+    // The display time of the picture shown starts once its change is done.
+    EXPECT_EQ(t.w->Show()->LastChangeTick(), t.now);
+  }
+}
+
+// Closing or destroying the window while a picture is being made neither crashes nor waits
+// for ever: the load is told to stop, its thread ends and what it made is dropped (the
+// sanitizers see any leak or use after free).
+TEST(SaverWindow, ClosingDuringABackgroundLoad) {
+  enum class End { Close, Destroy };
+  struct Case {
+    const char* what;
+    bool firstPicture;  // the load held is the first picture's, else a change's
+    End end;
+  };
+  const Case cases[] = {
+      {"close during the first picture", true, End::Close},
+      {"close during a change", false, End::Close},
+      {"destroy during a change", false, End::Destroy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::string first = fx.Project("p.cvp", ""), second = fx.Plain("b.bmp", 0x000000FF);
+    LoadGate gate;
+    gate.Hold(c.firstPicture ? first : second);
+    TickedWindow t(MakeProject({first, second}, true), true, gate.Function());
+    if (!c.firstPicture) {
+      ASSERT_TRUE(Eventually([&] {
+        t.Pass();
+        return t.w->Show()->LastLoaded() == first;
+      }));
+      t.now += 1000;
+      t.Pass();
+    }
+    const std::string& held = c.firstPicture ? first : second;
+    ASSERT_TRUE(Eventually([&] { return gate.Reached(held); }));
+    ASSERT_TRUE(t.w->Loading());
+    // The load goes on once the window has begun to close (or before: either way it is dropped).
+    std::thread release([&] { gate.Release(held); });
+    if (c.end == End::Close) {
+      t.w->close();
+      EXPECT_FALSE(t.w->isVisible());
+      EXPECT_FALSE(t.w->Loading());
+      EXPECT_EQ(t.w->Show(), nullptr);
+    } else {
+      t.w.reset();
+    }
+    release.join();
+  }
+}
+
+// The first picture, made while the window appears: the screen stays black and no frame is
+// drawn until it is ready; then it is shown (and the music starts). An error of the first
+// picture is shown as before and the window stays black without passes.
+TEST(SaverWindow, FirstPictureMadeInTheBackground) {
+  Fixture fx;
+  const std::string blue = fx.Plain("blue.bmp", 0x000000FF, 100, 80);
+  {
+    LoadGate gate;
+    gate.Hold(blue);
+    cv::ScreensaverProject project = MakeProject({blue});
+    project.Setting.Music = true;
+    project.Setting.MusicFile = fx.Sound("m.wav");
+    TickedWindow t(std::move(project), true, gate.Function());
+    ASSERT_TRUE(Eventually([&] { return gate.Reached(blue); }));
+    for (int i = 0; i < 3; ++i) t.Pass();
+    EXPECT_TRUE(t.w->Loading());
+    EXPECT_EQ(t.w->FramesDrawn(), 0);
+    EXPECT_EQ(t.Centre(), 0u);
+    EXPECT_EQ(t.w->Music(), nullptr);
+    EXPECT_TRUE(t.w->Show()->LastLoaded().empty());
+    gate.Release(blue);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->FramesDrawn() > 0;
+    }));
+    EXPECT_EQ(t.w->Show()->LastLoaded(), blue);
+    EXPECT_EQ(t.Centre(), 0x0000FFu);
+    EXPECT_NE(t.w->Music(), nullptr);
+    EXPECT_TRUE(t.w->IdleInstalled());
+  }
+  {
+    cvtest::WriteFile(fx.dir.file("bad.jpg"), std::string("not a jpeg"));
+    TickedWindow t(MakeProject({fx.dir.file("bad.jpg")}), true);
+    std::string text;
+    AnswerNextMessageBox(text);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return !text.empty();
+    }));
+    EXPECT_FALSE(t.w->IdleInstalled());
+    EXPECT_EQ(t.w->FramesDrawn(), 0);
+    EXPECT_EQ(t.Centre(), 0u);
+    EXPECT_NE(t.w->cursor().shape(), Qt::BlankCursor);
+  }
+}
+
+// The fade starts from the old picture kept with its place, not from a copy of the whole
+// screen: its first step over the screen is the step of the composed old screen, inside both
+// pictures, inside only the old or only the new one, and outside both.
+TEST(SaverWindow, FadeStartsFromTheOldPictureInItsPlace) {
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "made on the loading thread" : "made in the pass");
+    Fixture fx;
+    // Old: 80 x 20 red, wide; new: 20 x 60 blue, tall; both centred.
+    TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00C03010, 80, 20), fx.Plain("b.bmp", 0x002050E0, 20, 60)}, true),
+                   background);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->FramesDrawn() > 0;
+    }));
+    t.now += 1000;
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->Fading();
+    }));
+    auto step = [](uint32_t in, uint32_t out) {  // the fade's first step, per colour byte
+      uint32_t v = 0;
+      for (int s : {0, 8, 16}) {
+        const int f = static_cast<int>((in >> s) & 255), o = static_cast<int>((out >> s) & 255);
+        v |= static_cast<uint32_t>(o + (((f - o) * cv::kFirstFadeAlpha) >> 8)) << s;
+      }
+      return v;
+    };
+    const QImage screen = t.w->grab().toImage();
+    const int cx = t.w->width() / 2, cy = t.w->height() / 2;
+    const struct {
+      const char* where;
+      int x, y;
+      uint32_t in, out;
+    } points[] = {{"both", cx, cy, 0x2050E0, 0xC03010},
+                  {"old only", cx - 30, cy, 0, 0xC03010},
+                  {"new only", cx, cy - 25, 0x2050E0, 0},
+                  {"neither", cx - 30, cy - 25, 0, 0}};
+    for (const auto& pt : points)
+      EXPECT_EQ(screen.pixel(pt.x, pt.y) & 0xFFFFFF, step(pt.in, pt.out)) << pt.where;
   }
 }
 

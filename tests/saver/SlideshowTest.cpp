@@ -2,6 +2,7 @@
 // tick counter, load failure rules, fitting, offsets and the fade's alpha sequence.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,6 +193,83 @@ TEST(PictureChangeStep, LoadFailureRules) {
     EXPECT_TRUE(t.show.PictureChangeStep(t.host));
     EXPECT_EQ(t.show.CurrentFile(), "c.jpg");
     EXPECT_EQ(t.show.LastLoaded(), "c.jpg");
+  }
+}
+
+// A host that makes its pictures elsewhere: each file is ready after the given number of
+// questions (files not listed are ready at once). Loads follow RecordingHost's rules.
+struct PreparingHost : RecordingHost {
+  std::map<std::string, int> asksUntilReady;
+  bool PictureReady(const std::string& file) override {
+    calls.push_back("ready? " + file);
+    int& left = asksUntilReady[file];
+    if (left == 0) return true;
+    --left;
+    return false;
+  }
+};
+
+// A change waits for its picture: the choice is kept (asked again for the same file, never a
+// new pick), nothing is loaded or faded meanwhile and the display time is not renewed; the
+// change then happens at the pass that finds it ready, which starts the new display time. A
+// waiting load that fails or finds no file follows the rules of a load in the pass.
+TEST(PictureChangeStep, WaitsForThePictureBeingMade) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> list;
+    int asks;                   // passes that find the second picture not ready
+    bool throws;                // its load fails
+    std::string lastLoaded;     // after the change
+    std::string changeCall;     // the call after the load
+  };
+  const Case cases[] = {
+      {"ready after three passes", {"a.cvp", "b.jpg", "c.jpg"}, 3, false, "b.jpg", "fade 2000"},
+      {"ready at once", {"a.cvp", "b.jpg", "c.jpg"}, 0, false, "b.jpg", "fade 2000"},
+      {"missing project", {"a.cvp", "missing.cvp", "c.jpg"}, 2, false, "a.cvp", "fade 2000"},
+      {"failing load", {"a.cvp", "bad.jpg", "c.jpg"}, 2, true, "a.cvp", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t now = 1000;
+    PreparingHost host;
+    host.asksUntilReady[c.list[1]] = c.asks;
+    Slideshow show(c.list, Sequential(2), [&now] { return now; }, 7);
+    show.ChooseFirst();
+    show.LoadFirst(host);
+    const uint32_t start = now;
+    now += 2000;
+    std::vector<std::string> expected = {"load a.cvp"};
+    for (int i = 0; i < c.asks; ++i) {
+      EXPECT_FALSE(show.PictureChangeStep(host));
+      now += 16;
+      expected.push_back("ready? " + c.list[1]);
+    }
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(show.LastChangeTick(), start);
+    if (c.asks > 0) EXPECT_EQ(show.CurrentFile(), c.list[1]);  // the choice the change waits for
+    expected.push_back("ready? " + c.list[1]);
+    expected.push_back("load " + c.list[1]);
+    if (c.throws) {
+      EXPECT_THROW(show.PictureChangeStep(host), std::runtime_error);
+      EXPECT_EQ(host.calls, expected);
+      EXPECT_EQ(show.LastChangeTick(), start);
+      // The next pass moves on to the following picture.
+      EXPECT_TRUE(show.PictureChangeStep(host));
+      EXPECT_EQ(show.CurrentFile(), c.list[2]);
+      EXPECT_EQ(show.LastLoaded(), c.list[2]);
+      continue;
+    }
+    EXPECT_TRUE(show.PictureChangeStep(host));
+    expected.push_back(c.changeCall);
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(show.LastLoaded(), c.lastLoaded);
+    EXPECT_EQ(show.LastChangeTick(), now);
+    // The next change is due a whole display time after this one, and picks the next file.
+    now += 1999;
+    EXPECT_FALSE(show.PictureChangeStep(host));
+    now += 1;
+    EXPECT_TRUE(show.PictureChangeStep(host));
+    EXPECT_EQ(show.CurrentFile(), c.list[2]);
   }
 }
 

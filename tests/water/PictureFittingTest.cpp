@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -236,6 +237,56 @@ TEST(FadeStepInto, BlendsThePlacedPictureOverBlack) {
             }
           }
           for (int b = 0; b < kPad; ++b) ASSERT_EQ(dst[y * stride + kW * 4 + b], 0xA5) << c.what;
+        }
+      }
+    }
+  }
+}
+
+// The fade whose outgoing screen is the old picture with its place (no full-screen copy of the
+// old screen) writes, byte for byte, what the step writes from that picture composed on a black
+// screen, every pixel of the screen included; both pictures may lie inside, over or partly off
+// the screen, and the step count and alpha rule are the callers' as before.
+TEST(FadeStepInto, PlacedOutgoingPictureMatchesTheComposedScreen) {
+  struct Placed {
+    int w, h, x, y;
+  };
+  struct Case {
+    const char* what;
+    Placed out, in;
+  };
+  const Case cases[] = {
+      {"both centred, different sizes", {50, 30, 13, 15}, {20, 44, 28, 8}},
+      {"old covers the screen, new centred", {77, 61, 0, 0}, {30, 20, 23, 20}},
+      {"old larger than the screen", {90, 70, -6, -4}, {77, 61, 0, 0}},
+      {"old off the left top, new off the right bottom", {40, 30, -25, -20}, {40, 30, 60, 50}},
+      {"old wholly outside", {10, 10, 200, 0}, {77, 20, 0, 20}},
+      {"no old picture", {0, 0, 0, 0}, {50, 40, 10, 10}},
+      {"same place", {60, 41, 8, 10}, {60, 41, 8, 10}},
+  };
+  constexpr int kW = 77, kH = 61, kPad = 8;
+  std::mt19937 rng(11);
+  auto noise = [&](int w, int h) {
+    Bitmap32 b(w, h);
+    for (size_t i = 0; i < b.PixelCount(); ++i) b.Data()[i] = rng();
+    return b;
+  };
+  WorkerPool pool(3);
+  for (const Case& c : cases) {
+    const Bitmap32 outgoing = noise(c.out.w, c.out.h), incoming = noise(c.in.w, c.in.h);
+    Bitmap32 screen(kW, kH);  // the old screen as the window used to compose it: black around
+    screen.Draw(c.out.x, c.out.y, outgoing);
+    for (int alpha : {0, 10, 97, 255}) {
+      for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        const size_t stride = kW * 4 + kPad;
+        std::vector<uint8_t> composed(stride * kH, 0xA5), placed(stride * kH, 0x5A);
+        FadeStepInto(composed.data(), stride, kW, kH, screen, incoming, c.in.x, c.in.y, alpha, p);
+        FadeStepInto(placed.data(), stride, kW, kH, outgoing, c.out.x, c.out.y, incoming, c.in.x, c.in.y, alpha, p);
+        for (int y = 0; y < kH; ++y) {
+          const size_t row = static_cast<size_t>(y) * stride;
+          ASSERT_TRUE(std::equal(composed.begin() + row, composed.begin() + row + kW * 4, placed.begin() + row))
+              << c.what << " alpha " << alpha << " row " << y;
+          for (int b = 0; b < kPad; ++b) ASSERT_EQ(placed[row + kW * 4 + b], 0x5A) << c.what;
         }
       }
     }

@@ -1,0 +1,123 @@
+#include "saver/PictureLoader.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "image/PictureFormats.h"
+#include "image/Resample.h"
+#include "picture/PictureProject.h"
+#include "saver/Slideshow.h"
+#include "water/PictureFitting.h"
+#include "water/WaterRenderer.h"
+
+namespace cv {
+
+PreparedPicture::PreparedPicture() = default;
+PreparedPicture::PreparedPicture(PreparedPicture&&) noexcept = default;
+PreparedPicture& PreparedPicture::operator=(PreparedPicture&&) noexcept = default;
+PreparedPicture::~PreparedPicture() = default;
+
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
+  Bitmap32 picture = DecodePicture(r.File);
+  out.DisplayWidth = picture.Width();
+  out.DisplayHeight = picture.Height();
+  if (!r.Stretch) {
+    out.Fitted = std::move(picture);
+    return;
+  }
+  if (Cancelled(cancel)) return;
+  const DisplaySize size =
+      PlainDisplaySize(true, r.Proportional, r.ScreenWidth, r.ScreenHeight, picture.Width(), picture.Height());
+  out.DisplayWidth = size.Width;
+  out.DisplayHeight = size.Height;
+  out.Fitted.SetSize(size.Width, size.Height);
+  SmoothResize(picture, out.Fitted);
+}
+
+void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(r.File, ec)) {
+    out.Exists = false;
+    return;
+  }
+  auto project = std::make_unique<PictureProject>();
+  project->Load(r.File);
+  project->SetSpeed(r.Speed);
+  if (Cancelled(cancel)) return;
+  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight);
+  out.DisplayWidth = project->Picture.Width();
+  out.DisplayHeight = project->Picture.Height();
+  if (Cancelled(cancel)) return;
+  auto renderer = std::make_unique<WaterRenderer>();
+  // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
+  // refit loads the file again.
+  renderer->SetReleaseMask(true);
+  renderer->Start(*project);
+  out.Project = std::move(project);
+  out.Renderer = std::move(renderer);
+}
+
+}  // namespace
+
+PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<bool>* cancel) {
+  PreparedPicture out;
+  out.Request = request;
+  out.Plain = PictureFormatForPath(request.File) != nullptr;
+  try {
+    if (out.Plain) PreparePlain(request, out, cancel);
+    else PrepareProject(request, out, cancel);
+  } catch (...) {
+    out.Error = std::current_exception();
+    out.Fitted = Bitmap32();
+    out.Renderer.reset();
+    out.Project.reset();
+  }
+  return out;
+}
+
+PictureLoader::~PictureLoader() { Cancel(); }
+
+void PictureLoader::Start(const LoadRequest& request) {
+  Cancel();
+  request_ = request;
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  // The thread gets copies of everything it uses: the request, the gate and the flag.
+  result_ = std::async(std::launch::async, [request, gate = gate_, cancel = cancel_] {
+    if (gate) {
+      try {
+        gate(request.File);
+      } catch (...) {
+        PreparedPicture failed;
+        failed.Request = request;
+        failed.Error = std::current_exception();
+        return failed;
+      }
+    }
+    return PreparePicture(request, cancel.get());
+  });
+}
+
+bool PictureLoader::Ready() const {
+  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+PreparedPicture PictureLoader::Take() {
+  PreparedPicture out = result_.get();
+  cancel_.reset();
+  return out;
+}
+
+void PictureLoader::Cancel() {
+  if (!result_.valid()) return;
+  cancel_->store(true, std::memory_order_relaxed);
+  // get() waits for the thread and frees what it made.
+  result_.get();
+  cancel_.reset();
+}
+
+}  // namespace cv

@@ -1,0 +1,101 @@
+// The next picture of the show, made ready away from the window: a plain picture decoded and
+// fitted to the screen, or a picture project loaded, fitted and its renderer started, in new
+// objects that nothing else sees until the window takes them. A picture change at 4K takes
+// several display frames to load; made on a thread of its own, the frames of the current
+// picture go on meanwhile, and the window swaps the new objects in with one pass.
+//
+// Nothing is shared between the loading thread and the window but the hand-over: the request
+// is copied to the thread, the result comes back through a future. The decoders, the fitting,
+// the resampling and the renderer's start use only what they are given (each renderer has its
+// own worker pool).
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "image/Bitmap32.h"
+
+namespace cv {
+
+class PictureProject;
+class WaterRenderer;
+
+// What a picture is made for.
+struct LoadRequest {
+  std::string File;
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
+  bool Stretch = true;
+  bool Proportional = false;
+  int Speed = 100;
+  bool operator==(const LoadRequest&) const = default;
+};
+
+// A picture ready to be shown, or why it is not.
+struct PreparedPicture {
+  PreparedPicture();
+  PreparedPicture(PreparedPicture&&) noexcept;
+  PreparedPicture& operator=(PreparedPicture&&) noexcept;
+  ~PreparedPicture();
+
+  LoadRequest Request;
+  // The load failed: rethrown where the picture is taken, as the load's own error.
+  std::exception_ptr Error;
+  // False for a picture project whose file does not exist (nothing to show, no error).
+  bool Exists = true;
+  bool Plain = false;  // a picture file of the picture table, else a picture project
+  // Its size on the screen.
+  int DisplayWidth = 0;
+  int DisplayHeight = 0;
+  // A plain picture: its pixels at the display size.
+  Bitmap32 Fitted;
+  // A picture project: the project fitted to the screen (its region mask released) and a
+  // renderer started on it.
+  std::unique_ptr<PictureProject> Project;
+  std::unique_ptr<WaterRenderer> Renderer;
+};
+
+// Makes the picture on the calling thread. Failures are kept in Error, never thrown. When
+// cancel becomes true the work stops at the next stage and the result is to be dropped.
+PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<bool>* cancel = nullptr);
+
+// One picture at a time made on a thread of its own.
+class PictureLoader {
+ public:
+  // Called on the loading thread before each load, with the file: lets a test hold a load.
+  using Gate = std::function<void(const std::string& file)>;
+
+  PictureLoader() = default;
+  // Cancels a load under way and waits for its thread.
+  ~PictureLoader();
+  PictureLoader(const PictureLoader&) = delete;
+  PictureLoader& operator=(const PictureLoader&) = delete;
+
+  // Starts making the picture; a load under way is cancelled and waited for first.
+  void Start(const LoadRequest& request);
+  // A load was started and its result not taken yet.
+  bool Busy() const { return result_.valid(); }
+  // The request of the load under way (meaningful while Busy).
+  const LoadRequest& Request() const { return request_; }
+  // The result can be taken without waiting.
+  bool Ready() const;
+  // The result (waits for the load to end). Only while Busy.
+  PreparedPicture Take();
+  // Tells the load to stop, waits for its thread and drops what it made. Returns at once
+  // when nothing is under way.
+  void Cancel();
+
+  void SetGate(Gate gate) { gate_ = std::move(gate); }
+
+ private:
+  LoadRequest request_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::future<PreparedPicture> result_;
+  Gate gate_;
+};
+
+}  // namespace cv
