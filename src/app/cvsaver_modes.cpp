@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <future>
 #include <string>
-#include <thread>
-#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -145,34 +143,6 @@ bool ToolkitWillStart() {
   return answers;
 }
 
-// Runs a task on a thread of its own from construction; Finish waits for it and throws what
-// the task threw. The destructor waits too.
-class BackgroundTask {
- public:
-  explicit BackgroundTask(std::function<void()> task)
-      : thread_([this, task = std::move(task)] {
-          try {
-            task();
-          } catch (...) {
-            error_ = std::current_exception();
-          }
-        }) {}
-  ~BackgroundTask() {
-    if (thread_.joinable()) thread_.join();
-  }
-  BackgroundTask(const BackgroundTask&) = delete;
-  BackgroundTask& operator=(const BackgroundTask&) = delete;
-
-  void Finish() {
-    if (thread_.joinable()) thread_.join();
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
- private:
-  std::exception_ptr error_;
-  std::thread thread_;  // last: starts once the other members exist
-};
-
 }  // namespace
 
 int RunConfigureMode(RunContext& run, bool& prepared) {
@@ -183,9 +153,11 @@ int RunConfigureMode(RunContext& run, bool& prepared) {
       // The extraction and the forms overlap the toolkit's start, which takes longer. The
       // package's absence is the usual start-up error and is found first, as below.
       cv::RequireContentPackage(run.PackagePath(), run.ResolvedProgramPath());
-      BackgroundTask preparation([&run] { PrepareProject(run); });
+      // get() rethrows the preparation's error; an error of the toolkit's start leaves the
+      // future's destructor to wait for the thread.
+      auto preparation = std::async(std::launch::async, [&run] { PrepareProject(run); });
       ui = std::make_unique<UiApplication>(false);
-      preparation.Finish();
+      preparation.get();
     } else {
       // The toolkit may end the process: the package's errors come first.
       PrepareProject(run);

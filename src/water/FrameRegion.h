@@ -13,6 +13,20 @@ struct FrameRect {
   bool operator==(const FrameRect&) const = default;
 };
 
+// Appends the box x0 <= x < x1, y0 <= y < y1 clipped to a width x height picture, when any of
+// it is left. Particle positions come from project values and may lie far outside; clipping
+// here keeps the box's size within 32 bits.
+inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                          int64_t width, int64_t height) {
+  x0 = x0 < 0 ? 0 : x0;
+  y0 = y0 < 0 ? 0 : y0;
+  x1 = x1 > width ? width : x1;
+  y1 = y1 > height ? height : y1;
+  if (x0 < x1 && y0 < y1)
+    out.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                   static_cast<int32_t>(y1 - y0)});
+}
+
 // Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
 // into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
 // up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles

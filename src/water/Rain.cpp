@@ -83,13 +83,8 @@ void Rain::Boxes(std::vector<FrameRect>& out) const {
     // Both lines lie within the box of their three points (the last point itself is left out
     // of the drawing, but kept in the box).
     const Strokes s = StrokesOf(d, slant);
-    const int64_t x0 = std::max<int64_t>(std::min({s.x1, s.xm, s.x2}), 0);
-    const int64_t x1 = std::min<int64_t>(int64_t{std::max({s.x1, s.xm, s.x2})} + 1, w);
-    const int64_t y0 = std::max<int64_t>(std::min({s.y1, s.ym, s.y2}), 0);
-    const int64_t y1 = std::min<int64_t>(int64_t{std::max({s.y1, s.ym, s.y2})} + 1, h);
-    if (x0 < x1 && y0 < y1)
-      out.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-                     static_cast<int32_t>(y1 - y0)});
+    AddClippedBox(out, std::min({s.x1, s.xm, s.x2}), std::min({s.y1, s.ym, s.y2}),
+                  int64_t{std::max({s.x1, s.xm, s.x2})} + 1, int64_t{std::max({s.y1, s.ym, s.y2})} + 1, w, h);
   }
 }
 

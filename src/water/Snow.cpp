@@ -64,11 +64,7 @@ void Snow::Boxes(std::vector<FrameRect>& out) const {
   for (const Flake& f : flakes_) {
     // The ellipse covers x <= px < x + Size, y <= py < y + Size.
     const int64_t x = CanvasCoord(RoundHalfEven(f.X)), y = CanvasCoord(RoundHalfEven(f.Y));
-    const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + f.Size, w);
-    const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + f.Size, h);
-    if (x0 < x1 && y0 < y1)
-      out.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-                     static_cast<int32_t>(y1 - y0)});
+    AddClippedBox(out, x, y, x + f.Size, y + f.Size, w, h);
   }
 }
 

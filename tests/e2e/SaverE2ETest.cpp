@@ -24,6 +24,18 @@ namespace {
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
 
+// A screenshot once the saver shows a picture (more than half of the sampled pixels not
+// black), or the last one taken when it does not within ten seconds.
+cv::Bitmap32 WaitForPicture(Xvfb& x, int step = 1) {
+  cv::Bitmap32 shot;
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(50ms);
+    shot = x.Screenshot();
+    if (!shot.Empty() && CountNonBlack(shot, Whole(shot), step) > CountSampled(shot, Whole(shot), step) / 2) break;
+  }
+  return shot;
+}
+
 TEST(SaverE2E, AnimatesTheWaterAndEndsOnALetterKey) {
   ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
   Xvfb x(kScreenW, kScreenH);
@@ -34,12 +46,7 @@ TEST(SaverE2E, AnimatesTheWaterAndEndsOnALetterKey) {
   Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
 
   // Wait for the picture.
-  cv::Bitmap32 a;
-  for (int i = 0; i < 200; ++i) {
-    std::this_thread::sleep_for(50ms);
-    a = x.Screenshot();
-    if (!a.Empty() && CountNonBlack(a, Whole(a)) > kScreenW * kScreenH / 2) break;
-  }
+  cv::Bitmap32 a = WaitForPicture(x);
   ASSERT_GT(CountNonBlack(a, Whole(a)), kScreenW * kScreenH / 2) << saver.Log();
   std::this_thread::sleep_for(500ms);
   a = x.Screenshot();
@@ -85,12 +92,7 @@ TEST(SaverE2E, WeatherLeavesNoTrails) {
                                         "\r\nImageSize=1\r\nTransition=0\r\n");
     MouseMove(x, kW / 2, kH / 2);
     Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
-    cv::Bitmap32 a;
-    for (int i = 0; i < 200; ++i) {
-      std::this_thread::sleep_for(50ms);
-      a = x.Screenshot();
-      if (!a.Empty() && CountNonBlack(a, Whole(a), 4) > kW * kH / 16 / 2) break;
-    }
+    cv::Bitmap32 a = WaitForPicture(x, 4);
     ASSERT_GT(CountNonBlack(a, Whole(a), 4), kW * kH / 16 / 2) << c.what << ": " << saver.Log();
     std::this_thread::sleep_for(500ms);
     a = x.Screenshot();
@@ -115,12 +117,7 @@ TEST(SaverE2E, ChangesPicturesMadeOnTheLoadingThread) {
   MouseMove(x, 400, 300);
   Process saver({demo.scr, "/S"}, demo.Env(x), demo.dir.file("log"));
 
-  cv::Bitmap32 first;
-  for (int i = 0; i < 200; ++i) {
-    std::this_thread::sleep_for(50ms);
-    first = x.Screenshot();
-    if (!first.Empty() && CountNonBlack(first, Whole(first)) > kScreenW * kScreenH / 2) break;
-  }
+  const cv::Bitmap32 first = WaitForPicture(x);
   ASSERT_GT(CountNonBlack(first, Whole(first)), kScreenW * kScreenH / 2) << saver.Log();
   // Another picture: most of the screen differs from the first (the water alone moves far
   // less of it).
