@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -23,6 +24,10 @@ namespace cvapp {
 FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {}
 
 FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
+
+SessionBusConnector::SessionBusConnector() : thread_([] { QDBusConnection::sessionBus(); }) {}
+
+SessionBusConnector::~SessionBusConnector() { thread_.join(); }
 
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 
