@@ -16,6 +16,7 @@
 #include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
+#include "platform/Platform.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 
@@ -25,7 +26,13 @@ FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {
 
 FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
 
-SessionBusConnector::SessionBusConnector() : thread_([] { QDBusConnection::sessionBus(); }) {}
+SessionBusConnector::SessionBusConnector()
+    : thread_([] {
+        // The connection is wanted only once the window is built: the toolkit's start goes
+        // first.
+        cv::LowerThreadPriority(10);
+        QDBusConnection::sessionBus();
+      }) {}
 
 SessionBusConnector::~SessionBusConnector() { thread_.join(); }
 
