@@ -30,7 +30,8 @@ class FontConfigurationLoader {
 // built, and waits on the main thread for the connection or, without a session bus, for the
 // bus library's failed attempt to start one (a process it forks, about 10 ms). Begun before the
 // toolkit starts, the connection is made beside that start and the bridge finds it made.
-// Only for the X11 platform, the one with the bridge.
+// Only for the X11 platform, the one with the bridge. The constructor first makes the calling
+// thread the toolkit's main thread: the toolkit takes the first thread that uses it for that.
 class SessionBusConnector {
  public:
   SessionBusConnector();
@@ -39,6 +40,7 @@ class SessionBusConnector {
   SessionBusConnector& operator=(const SessionBusConnector&) = delete;
 
  private:
+  bool claimed_;  // the calling thread is the toolkit's main thread, before the bus thread starts
   std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QThread>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -26,8 +27,17 @@ FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {
 
 FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
 
+namespace {
+
+// The toolkit takes the first thread that uses it for its main thread, the one its
+// application object must be made on and its events are delivered to. Called on the main
+// thread before any other thread uses the toolkit.
+bool ClaimToolkitMainThread() { return QThread::currentThread() != nullptr; }
+
+}  // namespace
+
 SessionBusConnector::SessionBusConnector()
-    : thread_([] {
+    : claimed_(ClaimToolkitMainThread()), thread_([] {
         // The connection is wanted only once the window is built: the toolkit's start goes
         // first.
         cv::LowerThreadPriority(10);
