@@ -24,26 +24,6 @@ class FontConfigurationLoader {
   std::thread thread_;
 };
 
-// Connects to the desktop's session bus on a thread of its own from construction; the
-// destructor waits for it. The toolkit's accessibility bridge looks for the accessibility bus
-// there when the first window sets its first text, while the configuration window is being
-// built, and waits on the main thread for the connection or, without a session bus, for the
-// bus library's failed attempt to start one (a process it forks, about 10 ms). Begun before the
-// toolkit starts, the connection is made beside that start and the bridge finds it made.
-// Only for the X11 platform, the one with the bridge. The constructor first makes the calling
-// thread the toolkit's main thread: the toolkit takes the first thread that uses it for that.
-class SessionBusConnector {
- public:
-  SessionBusConnector();
-  ~SessionBusConnector();
-  SessionBusConnector(const SessionBusConnector&) = delete;
-  SessionBusConnector& operator=(const SessionBusConnector&) = delete;
-
- private:
-  bool claimed_;  // the calling thread is the toolkit's main thread, before the bus thread starts
-  std::thread thread_;
-};
-
 // Loads run.Forms from the project's form definition file. Throws when the file cannot be
 // read.
 void LoadConfigForms(RunContext& run);

@@ -8,8 +8,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QThread>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -17,7 +15,6 @@
 #include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
-#include "platform/Platform.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 
@@ -26,25 +23,6 @@ namespace cvapp {
 FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {}
 
 FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
-
-namespace {
-
-// The toolkit takes the first thread that uses it for its main thread, the one its
-// application object must be made on and its events are delivered to. Called on the main
-// thread before any other thread uses the toolkit.
-bool ClaimToolkitMainThread() { return QThread::currentThread() != nullptr; }
-
-}  // namespace
-
-SessionBusConnector::SessionBusConnector()
-    : claimed_(ClaimToolkitMainThread()), thread_([] {
-        // The connection is wanted only once the window is built: the toolkit's start goes
-        // first.
-        cv::LowerThreadPriority(10);
-        QDBusConnection::sessionBus();
-      }) {}
-
-SessionBusConnector::~SessionBusConnector() { thread_.join(); }
 
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <future>
-#include <optional>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -144,26 +143,13 @@ bool ToolkitWillStart() {
   return answers;
 }
 
-// Whether the toolkit's platform is the X11 one, whose accessibility bridge connects to the
-// session bus (unless the accessibility bus is named in the environment). Called once the
-// toolkit is sure to start.
-bool UsesAccessibilityBridge() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strcmp(platform, "xcb") != 0) return false;
-  const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-  return !address || !*address;
-}
-
 }  // namespace
 
 int RunConfigureMode(RunContext& run, bool& prepared) {
   prepared = false;
   std::unique_ptr<UiApplication> ui;
-  // Declared after the toolkit: it is joined before the toolkit ends.
-  std::optional<SessionBusConnector> bus;
   try {
     if (ToolkitWillStart()) {
-      if (UsesAccessibilityBridge()) bus.emplace();
       // The extraction and the forms overlap the toolkit's start, which takes longer. The
       // package's absence is the usual start-up error and is found first, as below.
       cv::RequireContentPackage(run.PackagePath(), run.ResolvedProgramPath());
