@@ -9,6 +9,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "image/Resample.h"
+#include "platform/Platform.h"
 
 namespace cv {
 
@@ -85,6 +86,9 @@ void PicturePreview::StartDecoding() {
   const std::string path = fileName_;
   const uint64_t generation = generation_;
   loader_ = std::thread([this, path, generation] {
+    // The decoding starts as the window appears, when the toolkit paints it and the display
+    // server shows it: it lets them go first.
+    LowerThreadPriority(10);
     auto decoded = std::make_shared<Decoded>();
     try {
       *decoded = Decoded(path);

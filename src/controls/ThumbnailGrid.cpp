@@ -313,7 +313,17 @@ void ThumbnailGrid::LoadThumbnails() {
   if (!hasPictures_) return;
   job_.reset();  // stops and joins a build in progress
   items_.assign(pictures_.size(), Item{});
+  startOnPaint_ = false;
   if (pictures_.empty()) return;
+  if (!painted_) {
+    startOnPaint_ = true;
+    return;
+  }
+  StartThumbnails();
+}
+
+void ThumbnailGrid::StartThumbnails() {
+  startOnPaint_ = false;
   job_ = std::make_unique<ThumbnailJob>(pictures_, pictureWidth_, pictureHeight_, [this] {
     QMetaObject::invokeMethod(this, [this] { CollectThumbnails(); }, Qt::QueuedConnection);
   });
@@ -343,6 +353,7 @@ void ThumbnailGrid::CollectThumbnails() {
 }
 
 void ThumbnailGrid::WaitForThumbnails() {
+  if (startOnPaint_) StartThumbnails();
   if (!job_) return;
   job_->WaitAll();
   CollectThumbnails();
@@ -390,6 +401,14 @@ void ThumbnailGrid::paintEvent(QPaintEvent* e) {
   }
   QPainter p(viewport());
   p.drawImage(e->rect(), frame_, e->rect());
+  if (!painted_) {
+    painted_ = true;
+    // Started once this paint is on the screen: the window's other controls paint and the
+    // whole is sent to the display before the workers take a processor.
+    if (startOnPaint_) {
+      QMetaObject::invokeMethod(this, [this] { if (startOnPaint_) StartThumbnails(); }, Qt::QueuedConnection);
+    }
+  }
 }
 
 void ThumbnailGrid::DrawCell(QImage& img, int col, int row, const QRect& rect, bool selected) {

@@ -94,10 +94,15 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   // True when pos (viewport coordinates) lies on the check box of a cell holding a picture.
   bool OverCheckBox(QPoint pos) const;
 
-  // Thumbnails: building restarts whenever the pictures or the picture size change.
+  // Thumbnails: building restarts whenever the pictures or the picture size change. Until
+  // the grid is first painted the building waits for that paint: the workers would take the
+  // processor from the window on its way to the screen, and a grid that is never shown needs
+  // no thumbnails.
   void LoadThumbnails();
-  // Blocks until every thumbnail is built; then throws cv::Error with the first picture's
-  // failure, if any.
+  // True while the building waits for the grid's first paint.
+  bool ThumbnailsWaitForPaint() const { return startOnPaint_; }
+  // Blocks until every thumbnail is built (starting a building that waits for the first
+  // paint); then throws cv::Error with the first picture's failure, if any.
   void WaitForThumbnails();
   bool ThumbnailsReady() const;
   // The built thumbnail of an item (nullptr while building, for a failed or missing picture).
@@ -123,6 +128,7 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
     std::string error;
   };
 
+  void StartThumbnails();
   void CollectThumbnails();
   void UpdateScrollBars();
   int VisibleRows() const;
@@ -145,6 +151,8 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   std::vector<Item> items_;
   std::vector<uint8_t> checkMarks_;
   std::unique_ptr<ThumbnailJob> job_;
+  bool painted_ = false;
+  bool startOnPaint_ = false;
 
   int colCount_ = 0;
   int rowCount_ = 0;

@@ -4,9 +4,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +158,17 @@ bool StartProgram(const std::vector<std::string>& argv) {
   }
   close(report[0]);
   return n == 0;
+}
+
+int LowerThreadPriority(int increment) {
+  // On Linux a thread has a nice value of its own, named by its thread id.
+  const id_t thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (current == -1 && errno != 0) return 0;
+  const int wanted = std::min(current + std::max(increment, 0), 19);
+  if (setpriority(PRIO_PROCESS, thread, wanted) != 0) return current;
+  return wanted;
 }
 
 }  // namespace cv

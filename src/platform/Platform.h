@@ -53,4 +53,10 @@ int RunProgram(const std::vector<std::string>& argv);
 // for it (it is detached so it leaves no zombie). Returns false when it could not be started.
 bool StartProgram(const std::vector<std::string>& argv);
 
+// Lowers the scheduling priority of the calling thread alone (its nice value, by
+// increment), so that work in the background yields the processor to the interface and to
+// the display server when they want it, and runs at full speed when they do not. Returns
+// the thread's new nice value, or the old one when it cannot be changed.
+int LowerThreadPriority(int increment);
+
 }  // namespace cv

@@ -334,11 +334,48 @@ TEST(ThumbnailGrid, ReplacingPicturesWhileBuildingStartsOver) {
   cvtest::TempDir dir;
   std::vector<std::string> many(200, SolidPicture(dir, "big.jpg", 640, 480, 0x336699));
   ThumbnailGrid g;
+  // Painted once, so that the building starts at once and is under way when replaced.
+  g.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  g.repaint();
   g.SetPictures(many);
+  ASSERT_FALSE(g.ThumbnailsWaitForPaint());
   std::vector<std::string> two = {SolidPicture(dir, "x.bmp", 4, 4, 0xABCDEF), dir.file("big.jpg")};
   g.SetPictures(two);
   g.WaitForThumbnails();
   EXPECT_EQ(g.ItemCount(), 2);
   ASSERT_NE(g.Thumbnail(0), nullptr);
   EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), 0xABCDEFu);
+}
+
+TEST(ThumbnailGrid, BuildingWaitsForTheFirstPaint) {
+  cvtest::TempDir dir;
+  std::vector<std::string> pics = {SolidPicture(dir, "a.bmp", 8, 6, 0x102030),
+                                    SolidPicture(dir, "b.bmp", 8, 6, 0x405060)};
+  ThumbnailGrid g;
+  g.resize(300, 200);
+  g.SetPictures(pics);
+  // Not shown: events run, but nothing is built (these tiny pictures take well under a
+  // millisecond once a worker has them).
+  EXPECT_TRUE(g.ThumbnailsWaitForPaint());
+  QTest::qWait(100);
+  EXPECT_FALSE(g.ThumbnailsReady());
+  EXPECT_EQ(g.Thumbnail(0), nullptr);
+
+  // The first paint starts the building; the grid shows the thumbnails when they are in.
+  g.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g.ThumbnailsReady(); }, 10000));
+  EXPECT_FALSE(g.ThumbnailsWaitForPaint());
+  ASSERT_NE(g.Thumbnail(1), nullptr);
+  EXPECT_EQ(g.Thumbnail(1)->Pixel(0, 0), 0x405060u);
+  const QPoint inThumbnail = g.CellRect(1, 0).topLeft() + QPoint(15 + 40, 15 + 30);
+  EXPECT_EQ(g.viewport()->grab().toImage().pixel(inThumbnail) & 0xFFFFFFu, 0x405060u);
+
+  // Once painted, new pictures are built at once.
+  g.SetPictures(std::vector<std::string>{SolidPicture(dir, "c.bmp", 8, 6, 0x708090)});
+  EXPECT_FALSE(g.ThumbnailsWaitForPaint());
+  g.WaitForThumbnails();
+  ASSERT_NE(g.Thumbnail(0), nullptr);
+  EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), 0x708090u);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +93,39 @@ TEST(PlatformTest, StartProgramDoesNotWaitAndReportsFailureToStart) {
   EXPECT_TRUE(fs::exists(marker));
   EXPECT_FALSE(cv::StartProgram({"/nonexistent/program"}));
   EXPECT_FALSE(cv::StartProgram({}));
+}
+
+TEST(PlatformTest, LowerThreadPriorityChangesTheCallingThreadAlone) {
+  // Each case runs on a thread of its own, which starts at the nice value of the thread that
+  // made it: the test's.
+  const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  ASSERT_LT(start, 19);
+  const struct {
+    int first, second;  // two calls in a row
+    int afterFirst, afterSecond;
+  } cases[] = {
+      {5, 0, std::min(start + 5, 19), std::min(start + 5, 19)},
+      {3, 4, std::min(start + 3, 19), std::min(start + 7, 19)},  // increments add up
+      {100, 1, 19, 19},                                          // never past the lowest priority
+      {-5, 0, start, start},                                     // never raised
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    int returned[2] = {}, seen[2] = {};
+    std::thread worker([&] {
+      returned[0] = cv::LowerThreadPriority(c.first);
+      seen[0] = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      returned[1] = cv::LowerThreadPriority(c.second);
+      seen[1] = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    worker.join();
+    EXPECT_EQ(returned[0], c.afterFirst);
+    EXPECT_EQ(seen[0], c.afterFirst);
+    EXPECT_EQ(returned[1], c.afterSecond);
+    EXPECT_EQ(seen[1], c.afterSecond);
+    // The thread that made the worker keeps its priority.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), start);
+  }
 }
 
 }  // namespace
