@@ -512,16 +512,22 @@ void SaverWindow::KeepOutgoing() {
     fittedPicture_ = Bitmap32();
     return;
   }
-  if (!renderer_ || !rendererReady_) return;  // nothing shown: the fade starts from black
+  if (!renderer_ || !rendererReady_ || !picture_) return;  // nothing shown: the fade starts from black
   QImage* store = frameInStore_ ? FrameStore() : nullptr;
   const bool inStore = store && store->constBits() == frameStoreBits_;
-  outgoing_ = renderer_->TakeDisplayFrame();
+  const PixelView view = inStore ? StoreView(*store) : PixelView{};
   rendererReady_ = false;
-  if (!inStore) return;
-  const PixelView view = StoreView(*store);
-  if (view.Data && view.Width == outgoing_.Width() && view.Height == outgoing_.Height()) {
+  Bitmap32& picture = picture_->Picture;
+  if (view.Data && view.Width == picture.Width() && view.Height == picture.Height()) {
+    // The frame on screen is in the window's image, and the renderer holds no buffer of its
+    // own: the picture's pixels, which go with the old picture anyway, take the copy.
+    renderer_.reset();
+    outgoing_ = std::move(picture);
+    picture = Bitmap32();
     for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, outgoing_.Row(y));
+    return;
   }
+  outgoing_ = renderer_->TakeDisplayFrame();
 }
 
 void SaverWindow::StartWaterSound() {
