@@ -49,7 +49,8 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   project->Load(r.File);
   project->SetSpeed(r.Speed);
   if (Cancelled(cancel)) return;
-  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight);
+  // The mask keeps its size: the renderer stretches it row by row into its layer map.
+  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false);
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
@@ -57,6 +58,7 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
   // refit loads the file again.
   renderer->SetReleaseMask(true);
+  renderer->SetStretchMask(true);
   renderer->Start(*project);
   out.Project = std::move(project);
   out.Renderer = std::move(renderer);

@@ -15,7 +15,7 @@ int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-void FitProject(bool proportional, PictureProject& project, int W, int H) {
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask) {
   const int w = project.Picture.Width(), h = project.Picture.Height();
   if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
   if (proportional) {
@@ -33,7 +33,7 @@ void FitProject(bool proportional, PictureProject& project, int W, int H) {
   Bitmap32 sized(W, H);
   SmoothResize(project.Picture, sized);
   project.Picture = std::move(sized);
-  project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+  if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
 }  // namespace cv

@@ -10,6 +10,8 @@ namespace cv {
 // stay exact) to W x H, or, when proportional, to the largest size of the picture's aspect
 // ratio that W x H holds on one side; Amplitude and Jitter of the wave layers scale with the
 // width and height. A project with an empty picture, or a target below 1 x 1, is left alone.
-void FitProject(bool proportional, PictureProject& project, int W, int H);
+// With stretchMask false the mask keeps its size, for a renderer that stretches it as it reads
+// it (WaterRenderer::SetStretchMask).
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask = true);
 
 }  // namespace cv

@@ -81,11 +81,36 @@ void WaterRenderer::Reset() {
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
+  // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
+  // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
+  const bool stretch = stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
+  std::vector<uint32_t> stretched;
+  std::vector<int> columns;
+  if (stretch) {
+    stretched.resize(w);
+    columns.resize(w);
+    for (int x = 0; x < width_; ++x)
+      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * mask.Width() / width_);
+  }
+  int stretchedFrom = -1;
   for (int r = 0; r < height_; ++r) {
     int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    if (r >= mask.Height()) continue;
-    const uint32_t* m = mask.Row(r);
-    const int cols = std::min(width_, mask.Width());
+    const uint32_t* m = nullptr;
+    int cols = 0;
+    if (stretch) {
+      const int from = static_cast<int>(static_cast<int64_t>(r) * mask.Height() / height_);
+      if (from != stretchedFrom) {
+        const uint32_t* src = mask.Row(from);
+        for (size_t x = 0; x < w; ++x) stretched[x] = src[columns[x]];
+        stretchedFrom = from;
+      }
+      m = stretched.data();
+      cols = width_;
+    } else {
+      if (r >= mask.Height()) continue;
+      m = mask.Row(r);
+      cols = std::min(width_, mask.Width());
+    }
     // Masks are long runs of one colour: the code is looked up when the colour changes.
     uint32_t lastPixel = cols > 0 ? m[0] : 0;
     int lastCode = RegionCodeOf(lastPixel);

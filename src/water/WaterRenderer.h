@@ -126,6 +126,11 @@ class WaterRenderer {
   // Start frees the project's region mask once it has read it (the renderer keeps its own
   // layer map), so a caller that does not need the mask again never holds it beside the frame.
   void SetReleaseMask(bool release) { releaseMask_ = release; }
+  // Start reads a region mask whose size differs from the picture's as stretched to the
+  // picture's size by nearest neighbour (FitProject's way), without a stretched copy: at 4K
+  // that copy is 33 MB held beside the picture while the layer map is made. MaskChanged
+  // expects a mask of the picture's size.
+  void SetStretchMask(bool stretch) { stretchMask_ = stretch; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
@@ -216,6 +221,7 @@ class WaterRenderer {
   std::array<bool, 4> vertical_{};
 
   bool releaseMask_ = false;
+  bool stretchMask_ = false;
   int threadsWanted_ = 0;
   int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;
