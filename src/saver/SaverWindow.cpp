@@ -232,6 +232,7 @@ void SaverWindow::AppIdle(bool& done) {
     pacer_.Restart();
   }
   try {
+    ShowRefit();
     if (fading_) {
       NextFadeStep();
       return;
@@ -678,6 +679,7 @@ void SaverWindow::FormClose() {
   // A picture being made is not waited for beyond its current stage, and is dropped.
   loader_.Cancel();
   firstPending_ = false;
+  refitLoad_ = false;
   picture_.reset();
   rendererReady_ = false;
   unsetCursor();
@@ -755,13 +757,50 @@ void SaverWindow::resizeEvent(QResizeEvent* e) {
   QTimer::singleShot(0, this, [this] { Refit(); });
 }
 
-// The current picture again, fitted to the new size.
+// The current picture again, fitted to the new size. With pictures made on the loading thread
+// the refit is made there too, as a picture change is, and the current picture goes on until
+// the new fit is ready (ShowRefit).
 void SaverWindow::Refit() {
   refitPending_ = false;
-  if (closed_ || !slideshow_ || slideshow_->LastLoaded().empty()) return;
+  if (closed_ || !slideshow_) return;
+  if (firstPending_) {
+    // The first picture, being made for the old size, is made again for the new one.
+    loader_.Start(RequestFor(slideshow_->CurrentFile()));
+    return;
+  }
+  if (slideshow_->LastLoaded().empty()) return;
+  if (backgroundLoads_) {
+    // A picture change being made is made for the new size anyway (PictureReady asks again);
+    // an older refit gives way to this one.
+    if (loader_.Busy() && !refitLoad_) return;
+    loader_.Start(RequestFor(slideshow_->LastLoaded()));
+    refitLoad_ = true;
+    return;
+  }
   refitting_ = true;
   try {
     LoadPicture(slideshow_->LastLoaded());
+  } catch (const std::exception&) {
+    // The next picture change tries again.
+  }
+  refitting_ = false;
+  repaint();
+}
+
+// The refit made on the loading thread, once ready, replaces the picture shown (no fade). A
+// picture change that took the loading thread over makes its own picture for the new size.
+void SaverWindow::ShowRefit() {
+  if (!refitLoad_) return;
+  if (!loader_.Busy() || !slideshow_ || loader_.Request().File != slideshow_->LastLoaded()) {
+    refitLoad_ = false;
+    return;
+  }
+  // After a further size change the refit for it is about to start.
+  if (refitPending_ || !loader_.Ready()) return;
+  refitLoad_ = false;
+  refitting_ = true;
+  try {
+    ShowPrepared(loader_.Take());
   } catch (const std::exception&) {
     // The next picture change tries again.
   }

@@ -150,6 +150,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
 
   void RequestClose();
   void Refit();
+  void ShowRefit();
   void StartMusic();
   void StartWaterSound();
   void ScheduleIdle();
@@ -207,6 +208,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   int fadeStep_ = 0;
   int fadeSteps_ = 0;
   bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
+  bool refitLoad_ = false;  // the loading thread makes the shown picture for a new size
   bool stillShown_ = false;  // the plain picture is on screen as it is
   bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
   // This pass fixed the renderer's region of the frame it draws (WaterRenderer::NextFrameRegion),

@@ -340,10 +340,13 @@ struct TickedWindow {
   cv::ScreensaverProject project;
   std::unique_ptr<SaverWindow> w;
   // background: pictures are made on the loading thread, whose loads pass through gate.
-  explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {})
+  // hosted: the show takes the window's size and follows its changes.
+  explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {},
+                        bool hosted = false)
       : project(std::move(p)) {
     w = std::make_unique<SaverWindow>(project, RunOptions(), [this] { return now += stepPerRead; });
     w->SetBackgroundLoads(background);
+    w->SetHosted(hosted);
     if (gate) w->SetLoadGate(std::move(gate));
     w->show();
   }
@@ -616,9 +619,10 @@ struct LoadGate {
     held.erase(file);
     changed.notify_all();
   }
-  bool Reached(const std::string& file) {
+  bool Reached(const std::string& file) { return Reaches(file) > 0; }
+  int Reaches(const std::string& file) {
     std::lock_guard<std::mutex> lock(mutex);
-    return std::count(reached.begin(), reached.end(), file) > 0;
+    return static_cast<int>(std::count(reached.begin(), reached.end(), file));
   }
   // The gate function for SaverWindow::SetLoadGate.
   cv::PictureLoader::Gate Function() {
@@ -802,6 +806,85 @@ TEST(SaverWindow, FirstPictureMadeInTheBackground) {
     EXPECT_EQ(t.w->FramesDrawn(), 0);
     EXPECT_EQ(t.Centre(), 0u);
     EXPECT_NE(t.w->cursor().shape(), Qt::BlankCursor);
+  }
+}
+
+// A hosted window whose size changes refits its picture on the loading thread: while the new
+// fit is being made the current picture goes on at its old size (the water draws a new frame
+// every pass), then a pass shows the new fit. A further size change during that load, or
+// closing or destroying the window, neither crashes nor waits for ever.
+TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
+  enum class Then { Release, ResizeAgain, Close, Destroy };
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  const Case cases[] = {{"the refit is shown when ready", Then::Release},
+                        {"a further size change during the refit", Then::ResizeAgain},
+                        {"close during the refit", Then::Close},
+                        {"destroy during the refit", Then::Destroy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::string water = fx.Project("p.cvp", "");
+    cv::ScreensaverProject project = MakeProject({water});
+    project.Setting.Stretch = true;
+    project.Setting.Proportional = false;
+    LoadGate gate;
+    TickedWindow t(std::move(project), true, gate.Function(), true);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->Show()->LastLoaded() == water && t.w->FramesDrawn() > 0;
+    }));
+    const int oldWidth = t.w->DisplayWidth(), oldHeight = t.w->DisplayHeight();
+    ASSERT_EQ(oldWidth, t.w->width());
+    ASSERT_NE(oldWidth, 320);
+
+    gate.Hold(water);
+    t.w->resize(320, 240);
+    ASSERT_TRUE(Eventually([&] { return gate.Reaches(water) == 2; })) << "no refit was started";
+    for (int i = 0; i < 3; ++i) {
+      const Bitmap32 before = t.w->Renderer()->Output();
+      const int frames = t.w->FramesDrawn();
+      t.Pass();
+      EXPECT_TRUE(t.w->Loading());
+      EXPECT_EQ(t.w->FramesDrawn(), frames + 1) << "the show stopped while the refit is made";
+      EXPECT_NE(t.w->Renderer()->Output(), before) << "the water stopped while the refit is made";
+      EXPECT_EQ(t.w->DisplayWidth(), oldWidth);
+      EXPECT_EQ(t.w->DisplayHeight(), oldHeight);
+    }
+
+    int wantWidth = 320, wantHeight = 240;
+    std::thread release([&] { gate.Release(water); });
+    switch (c.then) {
+      case Then::Release:
+        break;
+      case Then::ResizeAgain:
+        t.w->resize(160, 120);
+        wantWidth = 160;
+        wantHeight = 120;
+        break;
+      case Then::Close:
+        t.w->close();
+        EXPECT_FALSE(t.w->isVisible());
+        EXPECT_FALSE(t.w->Loading());
+        break;
+      case Then::Destroy:
+        t.w.reset();
+        break;
+    }
+    release.join();
+    if (c.then == Then::Close || c.then == Then::Destroy) continue;
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->DisplayWidth() == wantWidth && !t.w->Loading();
+    })) << "shown at " << t.w->DisplayWidth() << "x" << t.w->DisplayHeight();
+    EXPECT_EQ(t.w->DisplayHeight(), wantHeight);
+    const Bitmap32 before = t.w->Renderer()->Output();
+    t.Pass();
+    EXPECT_EQ(t.w->Renderer()->Output().Width(), wantWidth);
+    EXPECT_NE(t.w->Renderer()->Output(), before) << "the water of the refitted picture does not run";
+    EXPECT_EQ(t.w->Show()->LastLoaded(), water);
   }
 }
 
