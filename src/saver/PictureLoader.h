@@ -32,6 +32,9 @@ struct LoadRequest {
   bool Stretch = true;
   bool Proportional = false;
   int Speed = 100;
+  // A picture project comes without its renderer, whose tables take a while at 4K: the window
+  // shows the still picture first and starts the renderer after (RendererStarter).
+  bool StillFirst = false;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -54,10 +57,14 @@ struct PreparedPicture {
   // A plain picture: its pixels at the display size.
   Bitmap32 Fitted;
   // A picture project: the project fitted to the screen (its region mask released) and a
-  // renderer started on it.
+  // renderer started on it; with StillFirst, no renderer, and the mask kept at its own size.
   std::unique_ptr<PictureProject> Project;
   std::unique_ptr<WaterRenderer> Renderer;
 };
+
+// A renderer started on the project as the saver shows it: the mask, kept at its own size by
+// the fitting, read stretched and then released.
+std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project);
 
 // Makes the picture on the calling thread. Failures are kept in Error, never thrown. When
 // cancel becomes true the work stops at the next stage and the result is to be dropped.
@@ -95,6 +102,33 @@ class PictureLoader {
   LoadRequest request_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::future<PreparedPicture> result_;
+  Gate gate_;
+};
+
+// Starts the renderer of a picture project already on screen, on a thread of its own. The
+// project's picture is only read there (the window shows it meanwhile); its mask is read and
+// released, which nothing else touches. The project must outlive the start, until Take or
+// Cancel.
+class RendererStarter {
+ public:
+  using Gate = std::function<void()>;  // called on the thread first (a test holds the start there)
+
+  RendererStarter() = default;
+  ~RendererStarter();
+  RendererStarter(const RendererStarter&) = delete;
+  RendererStarter& operator=(const RendererStarter&) = delete;
+
+  void Start(PictureProject& project);
+  bool Busy() const { return result_.valid(); }
+  bool Ready() const;
+  // The renderer (waits for the start to end); rethrows the start's error. Only while Busy.
+  std::unique_ptr<WaterRenderer> Take();
+  // Waits for the start to end and drops the renderer. Returns at once when nothing is under way.
+  void Cancel();
+  void SetGate(Gate gate) { gate_ = std::move(gate); }
+
+ private:
+  std::future<std::unique_ptr<WaterRenderer>> result_;
   Gate gate_;
 };
 

@@ -220,18 +220,20 @@ void SaverWindow::AppIdle(bool& done) {
   done = false;
   if (firstPending_) {
     if (!loader_.Ready()) return;
-    firstPending_ = false;
     try {
-      slideshow_->LoadFirst(*this);
+      slideshow_->LoadFirst(*this);  // the request still asks for the still picture first
     } catch (const std::exception& e) {
+      firstPending_ = false;
       done = true;
       FirstPictureFailed(e.what());
       return;
     }
+    firstPending_ = false;
     StartMusic();
     pacer_.Restart();
   }
   try {
+    if (StartingWater() && rendererStart_.Ready()) TakeRenderer();
     ShowRefit();
     if (fading_) {
       NextFadeStep();
@@ -271,6 +273,7 @@ DisplayOffset SaverWindow::Offset() const {
 
 const Bitmap32* SaverWindow::ShownFrame() const {
   if (plain_) return &fittedPicture_;
+  if (StartingWater() && picture_) return &picture_->Picture;
   if (!renderer_) return nullptr;
   return &renderer_->DisplayFrame();
 }
@@ -278,7 +281,7 @@ const Bitmap32* SaverWindow::ShownFrame() const {
 void SaverWindow::DrawFrame() {
   const Bitmap32* frame = ShownFrame();
   if (!frame || frame->Empty()) return;
-  if (plain_ && stillShown_) {  // already on screen; exposes repaint it
+  if (StillPicture() && stillShown_) {  // already on screen; exposes repaint it
     if (options_.FpsOverlay) repaint(FpsOverlayRect());
     return;
   }
@@ -294,7 +297,7 @@ void SaverWindow::DrawFrame() {
   }
   regionPlanned_ = false;
   wholePicture_ = false;
-  stillShown_ = plain_;
+  stillShown_ = StillPicture();
   if (options_.FpsOverlay) region += FpsOverlayRect();
   const int paints = storePaints_;
   if (!region.isEmpty()) repaint(region);
@@ -450,11 +453,14 @@ LoadRequest SaverWindow::RequestFor(const std::string& file) const {
   r.Stretch = settings_.Stretch;
   r.Proportional = settings_.Proportional;
   r.Speed = settings_.Speed;
+  // The first picture is on screen sooner without the renderer's tables, made after it.
+  r.StillFirst = firstPending_ && backgroundLoads_;
   return r;
 }
 
 bool SaverWindow::PictureReady(const std::string& file) {
   if (!backgroundLoads_) return true;
+  if (StartingWater()) return false;  // the picture on screen gets its renderer first
   if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
   // Nothing under way for this file and screen (a load for another screen size is dropped).
   loader_.Start(RequestFor(file));
@@ -471,6 +477,14 @@ bool SaverWindow::LoadPicture(const std::string& file) {
 // Swaps the prepared picture in: the old one's pixels are kept for the fade that follows (as
 // they are, with their place), its other buffers go, and the new objects take its place.
 bool SaverWindow::ShowPrepared(PreparedPicture next) {
+  // A renderer being started belongs to the picture on screen, which this one replaces: it
+  // is taken first, so the old picture leaves as any other does.
+  if (StartingWater()) {
+    try {
+      TakeRenderer();
+    } catch (const std::exception&) {
+    }
+  }
   pictureChanged_ = false;
   if (next.Error) std::rethrow_exception(next.Error);
   if (!next.Exists) return false;
@@ -498,10 +512,27 @@ bool SaverWindow::ShowPrepared(PreparedPicture next) {
     return true;
   }
   picture_ = std::move(next.Project);
-  renderer_ = std::move(next.Renderer);
-  rendererReady_ = true;
+  if (next.Renderer) {
+    renderer_ = std::move(next.Renderer);
+    rendererReady_ = true;
+  } else {
+    // Shown still until its renderer, started now, is taken by a pass (TakeRenderer).
+    renderer_ = std::make_unique<WaterRenderer>();
+    rendererStart_.Start(*picture_);
+  }
   if (settings_.Sound) StartWaterSound();
   return true;
+}
+
+// The renderer started for the picture on screen: the water runs from the next frame, which
+// starts from the still picture as a renderer made with the picture does.
+void SaverWindow::TakeRenderer() {
+  std::unique_ptr<WaterRenderer> renderer = rendererStart_.Take();
+  renderer_ = std::move(renderer);
+  rendererReady_ = true;
+  stillShown_ = false;
+  wholePicture_ = true;
+  storeMatches_ = false;
 }
 
 // The picture on screen, kept with its place for the fade: a plain picture's own pixels, or the
@@ -611,7 +642,7 @@ bool SaverWindow::PaintFadeStep(QPainter& p) {
   if (fadeWidth_ != w || fadeHeight_ != h) return false;
   const Bitmap32* incoming = nullptr;
   if (plain_) incoming = &fittedPicture_;
-  else if (rendererReady_) incoming = &picture_->Picture;
+  else if (rendererReady_ || StartingWater()) incoming = &picture_->Picture;
   static const Bitmap32 none;
   if (!incoming) incoming = &none;
   const DisplayOffset at = Offset();
@@ -678,6 +709,8 @@ void SaverWindow::FormClose() {
   closed_ = true;
   // A picture being made is not waited for beyond its current stage, and is dropped.
   loader_.Cancel();
+  // The renderer being started reads the project: it ends before the project goes.
+  rendererStart_.Cancel();
   firstPending_ = false;
   refitLoad_ = false;
   picture_.reset();

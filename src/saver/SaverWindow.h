@@ -88,8 +88,12 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
   // Called on the loading thread before each load (a test holds a load there).
   void SetLoadGate(PictureLoader::Gate gate) { loader_.SetGate(std::move(gate)); }
+  // Called on the thread that starts the first picture project's renderer, before the start.
+  void SetRendererGate(RendererStarter::Gate gate) { rendererStart_.SetGate(std::move(gate)); }
   // A picture is being made on the loading thread.
   bool Loading() const { return loader_.Busy(); }
+  // The picture project on screen is shown still while its renderer starts.
+  bool StartingWater() const { return !rendererReady_ && rendererStart_.Busy(); }
 
   // Event handlers.
   void FormCreate();
@@ -150,6 +154,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
 
   void RequestClose();
   void Refit();
+  bool StillPicture() const { return plain_ || StartingWater(); }
+  void TakeRenderer();
   void ShowRefit();
   void StartMusic();
   void StartWaterSound();
@@ -201,6 +207,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool pictureChanged_ = false;  // the last LoadPicture replaced the picture
   Bitmap32 fadeShown_;
   PictureLoader loader_;
+  // The first picture project is shown still at once, its renderer started meanwhile.
+  RendererStarter rendererStart_;
   bool backgroundLoads_ = false;
   bool firstPending_ = false;  // the first picture is being made
   bool fading_ = false;

@@ -834,7 +834,7 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
     TickedWindow t(std::move(project), true, gate.Function(), true);
     ASSERT_TRUE(Eventually([&] {
       t.Pass();
-      return t.w->Show()->LastLoaded() == water && t.w->FramesDrawn() > 0;
+      return t.w->Show()->LastLoaded() == water && !t.w->StartingWater() && t.w->FramesDrawn() > 0;
     }));
     const int oldWidth = t.w->DisplayWidth(), oldHeight = t.w->DisplayHeight();
     ASSERT_EQ(oldWidth, t.w->width());
@@ -885,6 +885,84 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
     EXPECT_EQ(t.w->Renderer()->Output().Width(), wantWidth);
     EXPECT_NE(t.w->Renderer()->Output(), before) << "the water of the refitted picture does not run";
     EXPECT_EQ(t.w->Show()->LastLoaded(), water);
+  }
+}
+
+// The first picture project is on screen before its renderer has started: the window shows the
+// still picture (and draws it once) while the start is held; once the renderer is there the
+// water runs from it, every frame the one a renderer made with the picture draws, straight
+// into the window's image. The snow's flakes fall where the renderer's own random numbers put
+// them, so pixels that differ there must be flakes.
+TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
+  for (int weather : {0, 1}) {
+    SCOPED_TRACE(weather ? "snow" : "no weather");
+    Fixture fx;
+    const std::string file = fx.Project("p.cvp", "", weather);
+    cv::ScreensaverProject project = MakeProject({file});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = true, reached = false;
+    SaverWindow w(project, RunOptions());
+    w.SetDirectFrames(true);
+    w.SetBackgroundLoads(true);
+    w.SetRendererGate([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      reached = true;
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold; });
+    });
+    w.show();
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.windowHandle()->isExposed());
+    bool done = true;
+    ASSERT_TRUE(Eventually([&] {
+      w.AppIdle(done);
+      std::lock_guard<std::mutex> lock(mutex);
+      return reached && w.FramesDrawn() > 0;
+    }));
+    cv::PictureProject refProject;
+    refProject.Load(file);
+    refProject.SetSpeed(project.Setting.Speed);
+    const int pw = refProject.Picture.Width(), ph = refProject.Picture.Height();
+    const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
+    auto shown = [&](int x, int y) {
+      const auto* store = static_cast<QImage*>(w.backingStore()->paintDevice());
+      return store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
+    };
+    for (int i = 0; i < 3; ++i) w.AppIdle(done);
+    EXPECT_TRUE(w.StartingWater());
+    EXPECT_EQ(w.FramesDrawn(), 1) << "the still picture is drawn once";
+    EXPECT_EQ(w.DirectFramesDrawn(), 0);
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) ASSERT_EQ(shown(x, y), refProject.Picture.Pixel(x, y)) << "still at " << x << "," << y;
+
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hold = false;
+      changed.notify_all();
+    }
+    cv::WaterRenderer ref;
+    ref.Start(refProject);
+    int refFrames = 0;
+    ASSERT_TRUE(Eventually([&] {
+      w.AppIdle(done);
+      return w.DirectFramesDrawn() >= 3;
+    }));
+    EXPECT_FALSE(w.StartingWater());
+    for (; refFrames < w.FramesDrawn() - 1; ++refFrames) ref.NextFrame();
+    int flakes = 0;
+    for (int y = 0; y < ph; ++y) {
+      for (int x = 0; x < pw; ++x) {
+        const uint32_t got = shown(x, y), water = ref.Output().Pixel(x, y);
+        if (got == water) continue;
+        const int r = cv::RedOf(got), g = cv::GreenOf(got), b = static_cast<int>(got & 0xFF);
+        ASSERT_TRUE(weather != 0 && r == g && g == b && g >= 150)
+            << "pixel " << x << "," << y << " is " << std::hex << got << ", the water there " << water;
+        ++flakes;
+      }
+    }
+    EXPECT_NE(ref.Output(), refProject.Picture) << "the water has not moved: the check shows nothing";
+    if (weather != 0) EXPECT_GT(flakes, 0);
   }
 }
 
