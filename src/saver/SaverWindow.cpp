@@ -153,8 +153,8 @@ void SaverWindow::FormShow() {
   if (backgroundLoads_) {
     // The first picture is made while the window appears; the first pass that finds it ready
     // shows it.
+    firstPending_ = true;  // before the request, which asks for the still picture first then
     loader_.Start(RequestFor(slideshow_->CurrentFile()));
-    firstPending_ = true;
   } else {
     try {
       slideshow_->LoadFirst(*this);
