@@ -25,9 +25,10 @@ namespace {
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
-// Threads for the resampling of a load, which splits into bands of rows (a 4K fit is the
-// longest stage of a load).
-std::unique_ptr<WorkerPool> ResizePool() {
+// Threads for the resampling of the first picture, which splits into bands of rows (a 4K fit is
+// the longest stage of a load); none for later ones.
+std::unique_ptr<WorkerPool> ResizePool(const LoadRequest& r) {
+  if (!r.First) return nullptr;
   const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   return threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr;
 }
@@ -46,7 +47,7 @@ void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<
   out.DisplayWidth = size.Width;
   out.DisplayHeight = size.Height;
   out.Fitted.SetSize(size.Width, size.Height);
-  SmoothResizeOn(ResizePool().get(), picture, out.Fitted);
+  SmoothResizeOn(ResizePool(r).get(), picture, out.Fitted);
 }
 
 void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
@@ -60,11 +61,11 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   project->SetSpeed(r.Speed);
   if (Cancelled(cancel)) return;
   // The mask keeps its size: the renderer stretches it row by row into its layer map.
-  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false, ResizePool().get());
+  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false, ResizePool(r).get());
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
-  if (!r.StillFirst) out.Renderer = StartRenderer(*project);
+  if (!r.First) out.Renderer = StartRenderer(*project);
   out.Project = std::move(project);
 }
 

@@ -32,9 +32,12 @@ struct LoadRequest {
   bool Stretch = true;
   bool Proportional = false;
   int Speed = 100;
-  // A picture project comes without its renderer, whose tables take a while at 4K: the window
-  // shows the still picture first and starts the renderer after (RendererStarter).
-  bool StillFirst = false;
+  // The show's first picture, with nothing on screen yet to keep moving: the resampling takes
+  // every core, and a picture project comes without its renderer, whose tables take a while
+  // at 4K (the window shows the still picture first and starts the renderer after, with
+  // RendererStarter). Later pictures are made on one thread, leaving a core to the frames of
+  // the picture shown meanwhile.
+  bool First = false;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -57,7 +60,7 @@ struct PreparedPicture {
   // A plain picture: its pixels at the display size.
   Bitmap32 Fitted;
   // A picture project: the project fitted to the screen (its region mask released) and a
-  // renderer started on it; with StillFirst, no renderer, and the mask kept at its own size.
+  // renderer started on it; for the First picture, no renderer, and the mask kept at its own size.
   std::unique_ptr<PictureProject> Project;
   std::unique_ptr<WaterRenderer> Renderer;
 };

@@ -355,8 +355,9 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
     const QRect picture(at.X, at.Y, frame->Width(), frame->Height());
     outside -= picture;
     const bool direct = frameDue_ && store && (!frameDueWhole_ || e->region().contains(picture));
-    if (direct && frameDueWhole_ && !frameInStore_) {
-      // A fresh start: the image gets the renderer's last frame, to draw the next one over.
+    if (direct && frameDueWhole_ && !frameInStore_ && !renderer_->FillsTarget(StoreView(*store))) {
+      // A fresh start: the image gets the renderer's last frame, to draw the next one over
+      // (with the weather the renderer puts the whole water there itself).
       const PixelView view = StoreView(*store);
       for (int y = 0; y < view.Height; ++y) std::copy_n(frame->Row(y), view.Width, view.Row(y));
     }
@@ -453,8 +454,9 @@ LoadRequest SaverWindow::RequestFor(const std::string& file) const {
   r.Stretch = settings_.Stretch;
   r.Proportional = settings_.Proportional;
   r.Speed = settings_.Speed;
-  // The first picture is on screen sooner without the renderer's tables, made after it.
-  r.StillFirst = firstPending_ && backgroundLoads_;
+  // The first picture is on screen sooner on every core and without the renderer's tables,
+  // made after it.
+  r.First = firstPending_ && backgroundLoads_;
   return r;
 }
 

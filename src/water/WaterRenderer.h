@@ -63,6 +63,11 @@ class WaterRenderer {
   // until SetDisplayFrame. False, with nothing done, when the target does not fit or the renderer is
   // not started.
   bool NextFrameInto(const PixelView& target);
+  // The next NextFrameInto(target) writes the whole picture there itself (the first frame with
+  // the weather into a target), so the caller need not fill the target with DisplayFrame first.
+  bool FillsTarget(const PixelView& target) const {
+    return weatherOn_ && !(underValid_ && underData_ == target.Data && underStride_ == target.Stride);
+  }
   // Copies from, an image NextFrameInto drew into, over DisplayFrame (and, with the weather,
   // the clean water under it over Output), so the steps can go on with NextFrame.
   void SetDisplayFrame(const PixelView& from);
