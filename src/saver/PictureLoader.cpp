@@ -100,7 +100,13 @@ PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<boo
 PictureLoader::~PictureLoader() { Cancel(); }
 
 void PictureLoader::Start(const LoadRequest& request) {
-  Cancel();
+  std::erase_if(left_, [](std::future<PreparedPicture>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (result_.valid()) {
+    cancel_->store(true, std::memory_order_relaxed);
+    left_.push_back(std::move(result_));
+  }
   request_ = request;
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   // The thread gets copies of everything it uses: the request, the gate and the flag.
@@ -115,7 +121,10 @@ void PictureLoader::Start(const LoadRequest& request) {
         return failed;
       }
     }
-    return PreparePicture(request, cancel.get());
+    PreparedPicture out = PreparePicture(request, cancel.get());
+    // A load left behind frees what it made here, not when the window gets round to it.
+    if (cancel->load(std::memory_order_relaxed)) return PreparedPicture();
+    return out;
   });
 }
 
@@ -130,9 +139,11 @@ PreparedPicture PictureLoader::Take() {
 }
 
 void PictureLoader::Cancel() {
+  // get() waits for a thread and frees what it made.
+  for (auto& left : left_) left.get();
+  left_.clear();
   if (!result_.valid()) return;
   cancel_->store(true, std::memory_order_relaxed);
-  // get() waits for the thread and frees what it made.
   result_.get();
   cancel_.reset();
 }

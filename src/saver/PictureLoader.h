@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/Bitmap32.h"
 
@@ -85,7 +86,9 @@ class PictureLoader {
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
 
-  // Starts making the picture; a load under way is cancelled and waited for first.
+  // Starts making the picture. A load under way is told to stop and left to end on its own
+  // thread, not waited for (a hosted window's size change restarts a load without a pause in
+  // its frames); what it made is dropped there.
   void Start(const LoadRequest& request);
   // A load was started and its result not taken yet.
   bool Busy() const { return result_.valid(); }
@@ -95,8 +98,8 @@ class PictureLoader {
   bool Ready() const;
   // The result (waits for the load to end). Only while Busy.
   PreparedPicture Take();
-  // Tells the load to stop, waits for its thread and drops what it made. Returns at once
-  // when nothing is under way.
+  // Tells the load to stop, waits for its thread (and those of loads left by Start) and drops
+  // what it made. Returns at once when nothing is under way.
   void Cancel();
 
   void SetGate(Gate gate) { gate_ = std::move(gate); }
@@ -105,6 +108,8 @@ class PictureLoader {
   LoadRequest request_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::future<PreparedPicture> result_;
+  // Loads left by Start, ending on their threads; each is forgotten once it has ended.
+  std::vector<std::future<PreparedPicture>> left_;
   Gate gate_;
 };
 

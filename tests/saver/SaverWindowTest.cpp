@@ -609,6 +609,7 @@ struct LoadGate {
   std::condition_variable changed;
   std::set<std::string> held;
   std::vector<std::string> reached;
+  std::vector<std::string> passed;  // loads let through (or held past the limit)
 
   void Hold(const std::string& file) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -624,6 +625,10 @@ struct LoadGate {
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<int>(std::count(reached.begin(), reached.end(), file));
   }
+  int Passes(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(std::count(passed.begin(), passed.end(), file));
+  }
   // The gate function for SaverWindow::SetLoadGate.
   cv::PictureLoader::Gate Function() {
     return [this](const std::string& file) {
@@ -632,6 +637,7 @@ struct LoadGate {
       // Held at most for seconds, so a window that waits for a held load fails the test
       // instead of hanging it.
       changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.count(file) == 0; });
+      passed.push_back(file);
     };
   }
 };
@@ -886,6 +892,49 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
     EXPECT_NE(t.w->Renderer()->Output(), before) << "the water of the refitted picture does not run";
     EXPECT_EQ(t.w->Show()->LastLoaded(), water);
   }
+}
+
+// A size change while the next picture is being made for the old size: the load is made again
+// for the new size without the window waiting for the old one (which is still held on its
+// thread while the frames go on), and the change then shows the picture at the new size.
+TEST(SaverWindow, ResizeDuringAPictureChangeLoad) {
+  Fixture fx;
+  const std::string water = fx.Project("p.cvp", ""), red = fx.Plain("red.bmp", 0x00FF0000, 60, 40);
+  cv::ScreensaverProject project = MakeProject({water, red});
+  project.Setting.Stretch = true;
+  project.Setting.Proportional = false;
+  LoadGate gate;
+  gate.Hold(red);
+  TickedWindow t(std::move(project), true, gate.Function(), true);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return t.w->Show()->LastLoaded() == water && !t.w->StartingWater() && t.w->FramesDrawn() > 0;
+  }));
+  t.now += 1000;
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return gate.Reaches(red) == 1;
+  }));
+  t.w->resize(320, 240);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return gate.Reaches(red) == 2;
+  })) << "the picture was not made again for the new size";
+  for (int i = 0; i < 3; ++i) {
+    const int frames = t.w->FramesDrawn();
+    t.Pass();
+    EXPECT_EQ(t.w->FramesDrawn(), frames + 1);
+  }
+  EXPECT_EQ(gate.Passes(red), 0) << "the window waited for the load made for the old size";
+  EXPECT_EQ(t.w->Show()->LastLoaded(), water);
+  gate.Release(red);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return t.w->Show()->LastLoaded() == red && !t.w->Loading();
+  }));
+  EXPECT_EQ(t.w->DisplayWidth(), 320);
+  EXPECT_EQ(t.w->DisplayHeight(), 240);
+  EXPECT_EQ(t.Centre(), 0xFF0000u);
 }
 
 // The first picture project is on screen before its renderer has started: the window shows the
