@@ -485,6 +485,7 @@ bool SaverWindow::ShowPrepared(PreparedPicture next) {
     try {
       TakeRenderer();
     } catch (const std::exception&) {
+      // A start that failed leaves the still picture, which goes as it is.
     }
   }
   pictureChanged_ = false;

@@ -6,8 +6,8 @@
 // The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
 // step, one renderer step (or one fade step), draw. A still picture is drawn once; the timer
 // then sleeps until the next picture change (Qt repaints it on expose). Everything but the
-// row-parallel blends and the making of the next picture (PictureLoader) runs on the GUI
-// thread.
+// row-parallel blends, the making of the next picture (PictureLoader) and the start of the
+// first picture project's renderer (RendererStarter) runs on the GUI thread.
 #pragma once
 
 #include <QWidget>
