@@ -6,12 +6,15 @@
 #   bench/saver_frames.sh [BUILD_DIR] [RESOLUTIONS...]   (default build/rel; 1920x1080 3840x2160)
 #
 # BUILD_DIR is a release build with the demo target built (its content folder, cvtool and
-# cvsaver are used). Three packages are made from the demo's content, all with music and the
+# cvsaver are used). Four packages are made from the demo's content, all with music and the
 # water sound on:
 #   show  - the lake (water with snow) and the sunset JPEG, Duration 2 with fades, so a fade
 #           starts every 4 s; 20 s with `--fps`: the lowest per-second line (the first line,
 #           the start-up second, left out; while the JPEG stands still the loop sleeps and
 #           prints no lines), the median CPU and the peak memory (VmHWM);
+#   pools - the three water projects (lake, waterfall, harbour), Duration 2 with fades: two
+#           renderers and their pictures live at once while the next one is made and during
+#           its fade; the lowest fps line over 20 s and the peak memory (VmHWM);
 #   water - the lake alone: median fps and CPU of `--fps` (display rate 60: Xvfb reports no
 #           rate, so the saver paces at 60 Hz), and the CPU of the X server meanwhile (the
 #           frames' rectangles it copies to the screen);
@@ -56,6 +59,7 @@ pack() {
     --file "$CONTENT/music.wav" --engine "$ENGINE" -o "$WORK/$name.scr" "$@" >/dev/null
 }
 pack show 2 1 "$CONTENT/lake.cvp" "$CONTENT/sunset.jpg"
+pack pools 2 1 "$CONTENT/lake.cvp" "$CONTENT/waterfall.cvp" "$CONTENT/harbour.cvp"
 pack water 1000 0 "$CONTENT/lake.cvp"
 pack still 1000 0 "$CONTENT/sunset.jpg"
 
@@ -90,6 +94,18 @@ for res in "${RESOLUTIONS[@]}"; do
   printf '  fades   lowest fps=%s of %s lines, median cpu=%s%%, VmHWM %s MB   (load %s)\n' \
     "$lowest" "$lines" "$cpu" "$mem" "$l"
   grep -o 'fps=[0-9]* cpu=[0-9]*' "$WORK/show.log" | tr '\n' ' ' | sed 's/^/          /'; echo
+
+  # Water to water.
+  cp "$WORK/pools.scr" "$WORK/run.scr"
+  "$WORK/run.scr" --fps /S 2>"$WORK/pools.log" &
+  pid=$!
+  sleep 21
+  mem=$(hwm "$pid"); l=$(load)
+  quit_saver "$pid"
+  lowest=$(grep -o 'fps=[0-9]*' "$WORK/pools.log" | tail -n +2 | cut -d= -f2 | sort -n | head -n1)
+  lines=$(grep -c 'fps=' "$WORK/pools.log" || true)
+  printf '  pools   lowest fps=%s of %s lines, VmHWM %s MB   (load %s)\n' "$lowest" "$lines" "$mem" "$l"
+  grep -o 'fps=[0-9]*' "$WORK/pools.log" | tr '\n' ' ' | sed 's/^/          /'; echo
 
   # The water alone.
   cp "$WORK/water.scr" "$WORK/run.scr"

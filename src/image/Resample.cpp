@@ -24,11 +24,16 @@ inline uint32_t Blend4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, u
 // weights are themselves truncated to 15 bits, and the weighted sum of each colour byte is
 // shifted right by 15. Since x < W the sample stays below w - 1, so the right and lower
 // neighbours always exist: the last source column and row are approached but never reached.
-void SmoothResize(const Bitmap32& src, Bitmap32& dst) {
+void SmoothResize(const Bitmap32& src, Bitmap32& dst) { SmoothResizeRows(src, dst, 0, dst.Height()); }
+
+void SmoothResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
   const int W = dst.Width(), H = dst.Height(), w = src.Width(), h = src.Height();
   if (W < 1 || H < 1 || w < 1 || h < 1) return;
+  first = std::max(first, 0);
+  end = std::min(end, H);
+  if (first >= end) return;
   if (W == w && H == h) {
-    for (int y = 0; y < H; ++y) {
+    for (int y = first; y < end; ++y) {
       const uint32_t* s = src.Row(y);
       uint32_t* d = dst.Row(y);
       for (int x = 0; x < W; ++x) d[x] = s[x] & kColourBits;
@@ -36,7 +41,7 @@ void SmoothResize(const Bitmap32& src, Bitmap32& dst) {
     return;
   }
   if (w == 1) {
-    for (int y = 0; y < H; ++y) {
+    for (int y = first; y < end; ++y) {
       const uint32_t s = src.Row(static_cast<int>(int64_t{y} * h / H))[0] & kColourBits;
       std::fill_n(dst.Row(y), W, s);
     }
@@ -48,7 +53,7 @@ void SmoothResize(const Bitmap32& src, Bitmap32& dst) {
     colIndex[static_cast<size_t>(x)] = static_cast<int32_t>(fx >> 15);
     colFrac[static_cast<size_t>(x)] = static_cast<int32_t>(fx & 0x7FFF);
   }
-  for (int y = 0; y < H; ++y) {
+  for (int y = first; y < end; ++y) {
     const int64_t fy = (int64_t{y} * (h - 1) << 15) / H;
     const int iy = static_cast<int>(fy >> 15);
     const uint32_t wy1 = static_cast<uint32_t>(fy & 0x7FFF), wy0 = 32768 - wy1;

@@ -1,6 +1,8 @@
 #include "saver/PictureLoader.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "saver/Slideshow.h"
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
+#include "water/WorkerPool.h"
 
 namespace cv {
 
@@ -21,6 +24,14 @@ PreparedPicture::~PreparedPicture() = default;
 namespace {
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+// Threads for the resampling of the first picture, which splits into bands of rows (a 4K fit is
+// the longest stage of a load); none for later ones.
+std::unique_ptr<WorkerPool> ResizePool(const LoadRequest& r) {
+  if (!r.First) return nullptr;
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  return threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr;
+}
 
 void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
   Bitmap32 picture = DecodePicture(r.File);
@@ -36,7 +47,7 @@ void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<
   out.DisplayWidth = size.Width;
   out.DisplayHeight = size.Height;
   out.Fitted.SetSize(size.Width, size.Height);
-  SmoothResize(picture, out.Fitted);
+  SmoothResizeOn(ResizePool(r).get(), picture, out.Fitted);
 }
 
 void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
@@ -49,20 +60,26 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   project->Load(r.File);
   project->SetSpeed(r.Speed);
   if (Cancelled(cancel)) return;
-  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight);
+  // The mask keeps its size: the renderer stretches it row by row into its layer map.
+  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false, ResizePool(r).get());
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
-  auto renderer = std::make_unique<WaterRenderer>();
-  // The renderer keeps its own layer map; the full-size mask is only read at the start, and a
-  // refit loads the file again.
-  renderer->SetReleaseMask(true);
-  renderer->Start(*project);
+  if (!r.First) out.Renderer = StartRenderer(*project);
   out.Project = std::move(project);
-  out.Renderer = std::move(renderer);
 }
 
 }  // namespace
+
+std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project) {
+  auto renderer = std::make_unique<WaterRenderer>();
+  // The renderer keeps its own layer map; the mask is only read at the start, and a refit
+  // loads the file again.
+  renderer->SetReleaseMask(true);
+  renderer->SetStretchMask(true);
+  renderer->Start(project);
+  return renderer;
+}
 
 PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<bool>* cancel) {
   PreparedPicture out;
@@ -83,7 +100,13 @@ PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<boo
 PictureLoader::~PictureLoader() { Cancel(); }
 
 void PictureLoader::Start(const LoadRequest& request) {
-  Cancel();
+  std::erase_if(left_, [](std::future<PreparedPicture>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (result_.valid()) {
+    cancel_->store(true, std::memory_order_relaxed);
+    left_.push_back(std::move(result_));
+  }
   request_ = request;
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   // The thread gets copies of everything it uses: the request, the gate and the flag.
@@ -98,7 +121,10 @@ void PictureLoader::Start(const LoadRequest& request) {
         return failed;
       }
     }
-    return PreparePicture(request, cancel.get());
+    PreparedPicture out = PreparePicture(request, cancel.get());
+    // A load left behind frees what it made here, not when the window gets round to it.
+    if (cancel->load(std::memory_order_relaxed)) return PreparedPicture();
+    return out;
   });
 }
 
@@ -113,11 +139,38 @@ PreparedPicture PictureLoader::Take() {
 }
 
 void PictureLoader::Cancel() {
+  // get() waits for a thread and frees what it made.
+  for (auto& left : left_) left.get();
+  left_.clear();
   if (!result_.valid()) return;
   cancel_->store(true, std::memory_order_relaxed);
-  // get() waits for the thread and frees what it made.
   result_.get();
   cancel_.reset();
+}
+
+RendererStarter::~RendererStarter() { Cancel(); }
+
+void RendererStarter::Start(PictureProject& project) {
+  Cancel();
+  result_ = std::async(std::launch::async, [&project, gate = gate_] {
+    if (gate) gate();
+    return StartRenderer(project);
+  });
+}
+
+bool RendererStarter::Ready() const {
+  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::unique_ptr<WaterRenderer> RendererStarter::Take() { return result_.get(); }
+
+void RendererStarter::Cancel() {
+  if (!result_.valid()) return;
+  try {
+    result_.get();
+  } catch (...) {
+    // Dropped with the renderer.
+  }
 }
 
 }  // namespace cv

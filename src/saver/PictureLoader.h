@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/Bitmap32.h"
 
@@ -32,6 +33,12 @@ struct LoadRequest {
   bool Stretch = true;
   bool Proportional = false;
   int Speed = 100;
+  // The show's first picture, with nothing on screen yet to keep moving: the resampling takes
+  // every core, and a picture project comes without its renderer, whose tables take a while
+  // at 4K (the window shows the still picture first and starts the renderer after, with
+  // RendererStarter). Later pictures are made on one thread, leaving a core to the frames of
+  // the picture shown meanwhile.
+  bool First = false;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -54,10 +61,14 @@ struct PreparedPicture {
   // A plain picture: its pixels at the display size.
   Bitmap32 Fitted;
   // A picture project: the project fitted to the screen (its region mask released) and a
-  // renderer started on it.
+  // renderer started on it; for the First picture, no renderer, and the mask kept at its own size.
   std::unique_ptr<PictureProject> Project;
   std::unique_ptr<WaterRenderer> Renderer;
 };
+
+// A renderer started on the project as the saver shows it: the mask, kept at its own size by
+// the fitting, read stretched and then released.
+std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project);
 
 // Makes the picture on the calling thread. Failures are kept in Error, never thrown. When
 // cancel becomes true the work stops at the next stage and the result is to be dropped.
@@ -75,7 +86,9 @@ class PictureLoader {
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
 
-  // Starts making the picture; a load under way is cancelled and waited for first.
+  // Starts making the picture. A load under way is told to stop and left to end on its own
+  // thread, not waited for (a hosted window's size change restarts a load without a pause in
+  // its frames); what it made is dropped there.
   void Start(const LoadRequest& request);
   // A load was started and its result not taken yet.
   bool Busy() const { return result_.valid(); }
@@ -85,8 +98,8 @@ class PictureLoader {
   bool Ready() const;
   // The result (waits for the load to end). Only while Busy.
   PreparedPicture Take();
-  // Tells the load to stop, waits for its thread and drops what it made. Returns at once
-  // when nothing is under way.
+  // Tells the load to stop, waits for its thread (and those of loads left by Start) and drops
+  // what it made. Returns at once when nothing is under way.
   void Cancel();
 
   void SetGate(Gate gate) { gate_ = std::move(gate); }
@@ -95,6 +108,35 @@ class PictureLoader {
   LoadRequest request_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::future<PreparedPicture> result_;
+  // Loads left by Start, ending on their threads; each is forgotten once it has ended.
+  std::vector<std::future<PreparedPicture>> left_;
+  Gate gate_;
+};
+
+// Starts the renderer of a picture project already on screen, on a thread of its own. The
+// project's picture is only read there (the window shows it meanwhile); its mask is read and
+// released, which nothing else touches. The project must outlive the start, until Take or
+// Cancel.
+class RendererStarter {
+ public:
+  using Gate = std::function<void()>;  // called on the thread first (a test holds the start there)
+
+  RendererStarter() = default;
+  ~RendererStarter();
+  RendererStarter(const RendererStarter&) = delete;
+  RendererStarter& operator=(const RendererStarter&) = delete;
+
+  void Start(PictureProject& project);
+  bool Busy() const { return result_.valid(); }
+  bool Ready() const;
+  // The renderer (waits for the start to end); rethrows the start's error. Only while Busy.
+  std::unique_ptr<WaterRenderer> Take();
+  // Waits for the start to end and drops the renderer. Returns at once when nothing is under way.
+  void Cancel();
+  void SetGate(Gate gate) { gate_ = std::move(gate); }
+
+ private:
+  std::future<std::unique_ptr<WaterRenderer>> result_;
   Gate gate_;
 };
 

@@ -153,8 +153,8 @@ void SaverWindow::FormShow() {
   if (backgroundLoads_) {
     // The first picture is made while the window appears; the first pass that finds it ready
     // shows it.
+    firstPending_ = true;  // before the request, which asks for the still picture first then
     loader_.Start(RequestFor(slideshow_->CurrentFile()));
-    firstPending_ = true;
   } else {
     try {
       slideshow_->LoadFirst(*this);
@@ -220,18 +220,21 @@ void SaverWindow::AppIdle(bool& done) {
   done = false;
   if (firstPending_) {
     if (!loader_.Ready()) return;
-    firstPending_ = false;
     try {
-      slideshow_->LoadFirst(*this);
+      slideshow_->LoadFirst(*this);  // the request still asks for the still picture first
     } catch (const std::exception& e) {
+      firstPending_ = false;
       done = true;
       FirstPictureFailed(e.what());
       return;
     }
+    firstPending_ = false;
     StartMusic();
     pacer_.Restart();
   }
   try {
+    if (StartingWater() && rendererStart_.Ready()) TakeRenderer();
+    ShowRefit();
     if (fading_) {
       NextFadeStep();
       return;
@@ -270,6 +273,7 @@ DisplayOffset SaverWindow::Offset() const {
 
 const Bitmap32* SaverWindow::ShownFrame() const {
   if (plain_) return &fittedPicture_;
+  if (StartingWater() && picture_) return &picture_->Picture;
   if (!renderer_) return nullptr;
   return &renderer_->DisplayFrame();
 }
@@ -277,7 +281,7 @@ const Bitmap32* SaverWindow::ShownFrame() const {
 void SaverWindow::DrawFrame() {
   const Bitmap32* frame = ShownFrame();
   if (!frame || frame->Empty()) return;
-  if (plain_ && stillShown_) {  // already on screen; exposes repaint it
+  if (StillPicture() && stillShown_) {  // already on screen; exposes repaint it
     if (options_.FpsOverlay) repaint(FpsOverlayRect());
     return;
   }
@@ -293,7 +297,7 @@ void SaverWindow::DrawFrame() {
   }
   regionPlanned_ = false;
   wholePicture_ = false;
-  stillShown_ = plain_;
+  stillShown_ = StillPicture();
   if (options_.FpsOverlay) region += FpsOverlayRect();
   const int paints = storePaints_;
   if (!region.isEmpty()) repaint(region);
@@ -351,8 +355,9 @@ void SaverWindow::paintEvent(QPaintEvent* e) {
     const QRect picture(at.X, at.Y, frame->Width(), frame->Height());
     outside -= picture;
     const bool direct = frameDue_ && store && (!frameDueWhole_ || e->region().contains(picture));
-    if (direct && frameDueWhole_ && !frameInStore_) {
-      // A fresh start: the image gets the renderer's last frame, to draw the next one over.
+    if (direct && frameDueWhole_ && !frameInStore_ && !renderer_->FillsTarget(StoreView(*store))) {
+      // A fresh start: the image gets the renderer's last frame, to draw the next one over
+      // (with the weather the renderer puts the whole water there itself).
       const PixelView view = StoreView(*store);
       for (int y = 0; y < view.Height; ++y) std::copy_n(frame->Row(y), view.Width, view.Row(y));
     }
@@ -449,11 +454,15 @@ LoadRequest SaverWindow::RequestFor(const std::string& file) const {
   r.Stretch = settings_.Stretch;
   r.Proportional = settings_.Proportional;
   r.Speed = settings_.Speed;
+  // The first picture is on screen sooner on every core and without the renderer's tables,
+  // made after it.
+  r.First = firstPending_ && backgroundLoads_;
   return r;
 }
 
 bool SaverWindow::PictureReady(const std::string& file) {
   if (!backgroundLoads_) return true;
+  if (StartingWater()) return false;  // the picture on screen gets its renderer first
   if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
   // Nothing under way for this file and screen (a load for another screen size is dropped).
   loader_.Start(RequestFor(file));
@@ -470,6 +479,15 @@ bool SaverWindow::LoadPicture(const std::string& file) {
 // Swaps the prepared picture in: the old one's pixels are kept for the fade that follows (as
 // they are, with their place), its other buffers go, and the new objects take its place.
 bool SaverWindow::ShowPrepared(PreparedPicture next) {
+  // A renderer being started belongs to the picture on screen, which this one replaces: it
+  // is taken first, so the old picture leaves as any other does.
+  if (StartingWater()) {
+    try {
+      TakeRenderer();
+    } catch (const std::exception&) {
+      // A start that failed leaves the still picture, which goes as it is.
+    }
+  }
   pictureChanged_ = false;
   if (next.Error) std::rethrow_exception(next.Error);
   if (!next.Exists) return false;
@@ -497,10 +515,27 @@ bool SaverWindow::ShowPrepared(PreparedPicture next) {
     return true;
   }
   picture_ = std::move(next.Project);
-  renderer_ = std::move(next.Renderer);
-  rendererReady_ = true;
+  if (next.Renderer) {
+    renderer_ = std::move(next.Renderer);
+    rendererReady_ = true;
+  } else {
+    // Shown still until its renderer, started now, is taken by a pass (TakeRenderer).
+    renderer_ = std::make_unique<WaterRenderer>();
+    rendererStart_.Start(*picture_);
+  }
   if (settings_.Sound) StartWaterSound();
   return true;
+}
+
+// The renderer started for the picture on screen: the water runs from the next frame, which
+// starts from the still picture as a renderer made with the picture does.
+void SaverWindow::TakeRenderer() {
+  std::unique_ptr<WaterRenderer> renderer = rendererStart_.Take();
+  renderer_ = std::move(renderer);
+  rendererReady_ = true;
+  stillShown_ = false;
+  wholePicture_ = true;
+  storeMatches_ = false;
 }
 
 // The picture on screen, kept with its place for the fade: a plain picture's own pixels, or the
@@ -512,16 +547,22 @@ void SaverWindow::KeepOutgoing() {
     fittedPicture_ = Bitmap32();
     return;
   }
-  if (!renderer_ || !rendererReady_) return;  // nothing shown: the fade starts from black
+  if (!renderer_ || !rendererReady_ || !picture_) return;  // nothing shown: the fade starts from black
   QImage* store = frameInStore_ ? FrameStore() : nullptr;
   const bool inStore = store && store->constBits() == frameStoreBits_;
-  outgoing_ = renderer_->TakeDisplayFrame();
+  const PixelView view = inStore ? StoreView(*store) : PixelView{};
   rendererReady_ = false;
-  if (!inStore) return;
-  const PixelView view = StoreView(*store);
-  if (view.Data && view.Width == outgoing_.Width() && view.Height == outgoing_.Height()) {
+  Bitmap32& picture = picture_->Picture;
+  if (view.Data && view.Width == picture.Width() && view.Height == picture.Height()) {
+    // The frame on screen is in the window's image, and the renderer holds no buffer of its
+    // own: the picture's pixels, which go with the old picture anyway, take the copy.
+    renderer_.reset();
+    outgoing_ = std::move(picture);
+    picture = Bitmap32();
     for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, outgoing_.Row(y));
+    return;
   }
+  outgoing_ = renderer_->TakeDisplayFrame();
 }
 
 void SaverWindow::StartWaterSound() {
@@ -604,7 +645,7 @@ bool SaverWindow::PaintFadeStep(QPainter& p) {
   if (fadeWidth_ != w || fadeHeight_ != h) return false;
   const Bitmap32* incoming = nullptr;
   if (plain_) incoming = &fittedPicture_;
-  else if (rendererReady_) incoming = &picture_->Picture;
+  else if (rendererReady_ || StartingWater()) incoming = &picture_->Picture;
   static const Bitmap32 none;
   if (!incoming) incoming = &none;
   const DisplayOffset at = Offset();
@@ -671,7 +712,10 @@ void SaverWindow::FormClose() {
   closed_ = true;
   // A picture being made is not waited for beyond its current stage, and is dropped.
   loader_.Cancel();
+  // The renderer being started reads the project: it ends before the project goes.
+  rendererStart_.Cancel();
   firstPending_ = false;
+  refitLoad_ = false;
   picture_.reset();
   rendererReady_ = false;
   unsetCursor();
@@ -749,13 +793,50 @@ void SaverWindow::resizeEvent(QResizeEvent* e) {
   QTimer::singleShot(0, this, [this] { Refit(); });
 }
 
-// The current picture again, fitted to the new size.
+// The current picture again, fitted to the new size. With pictures made on the loading thread
+// the refit is made there too, as a picture change is, and the current picture goes on until
+// the new fit is ready (ShowRefit).
 void SaverWindow::Refit() {
   refitPending_ = false;
-  if (closed_ || !slideshow_ || slideshow_->LastLoaded().empty()) return;
+  if (closed_ || !slideshow_) return;
+  if (firstPending_) {
+    // The first picture, being made for the old size, is made again for the new one.
+    loader_.Start(RequestFor(slideshow_->CurrentFile()));
+    return;
+  }
+  if (slideshow_->LastLoaded().empty()) return;
+  if (backgroundLoads_) {
+    // A picture change being made is made for the new size anyway (PictureReady asks again);
+    // an older refit gives way to this one.
+    if (loader_.Busy() && !refitLoad_) return;
+    loader_.Start(RequestFor(slideshow_->LastLoaded()));
+    refitLoad_ = true;
+    return;
+  }
   refitting_ = true;
   try {
     LoadPicture(slideshow_->LastLoaded());
+  } catch (const std::exception&) {
+    // The next picture change tries again.
+  }
+  refitting_ = false;
+  repaint();
+}
+
+// The refit made on the loading thread, once ready, replaces the picture shown (no fade). A
+// picture change that took the loading thread over makes its own picture for the new size.
+void SaverWindow::ShowRefit() {
+  if (!refitLoad_) return;
+  if (!loader_.Busy() || !slideshow_ || loader_.Request().File != slideshow_->LastLoaded()) {
+    refitLoad_ = false;
+    return;
+  }
+  // After a further size change the refit for it is about to start.
+  if (refitPending_ || !loader_.Ready()) return;
+  refitLoad_ = false;
+  refitting_ = true;
+  try {
+    ShowPrepared(loader_.Take());
   } catch (const std::exception&) {
     // The next picture change tries again.
   }

@@ -6,8 +6,8 @@
 // The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
 // step, one renderer step (or one fade step), draw. A still picture is drawn once; the timer
 // then sleeps until the next picture change (Qt repaints it on expose). Everything but the
-// row-parallel blends and the making of the next picture (PictureLoader) runs on the GUI
-// thread.
+// row-parallel blends, the making of the next picture (PictureLoader) and the start of the
+// first picture project's renderer (RendererStarter) runs on the GUI thread.
 #pragma once
 
 #include <QWidget>
@@ -88,8 +88,12 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
   // Called on the loading thread before each load (a test holds a load there).
   void SetLoadGate(PictureLoader::Gate gate) { loader_.SetGate(std::move(gate)); }
+  // Called on the thread that starts the first picture project's renderer, before the start.
+  void SetRendererGate(RendererStarter::Gate gate) { rendererStart_.SetGate(std::move(gate)); }
   // A picture is being made on the loading thread.
   bool Loading() const { return loader_.Busy(); }
+  // The picture project on screen is shown still while its renderer starts.
+  bool StartingWater() const { return !rendererReady_ && rendererStart_.Busy(); }
 
   // Event handlers.
   void FormCreate();
@@ -150,6 +154,9 @@ class SaverWindow : public QWidget, private SlideshowHost {
 
   void RequestClose();
   void Refit();
+  bool StillPicture() const { return plain_ || StartingWater(); }
+  void TakeRenderer();
+  void ShowRefit();
   void StartMusic();
   void StartWaterSound();
   void ScheduleIdle();
@@ -200,6 +207,8 @@ class SaverWindow : public QWidget, private SlideshowHost {
   bool pictureChanged_ = false;  // the last LoadPicture replaced the picture
   Bitmap32 fadeShown_;
   PictureLoader loader_;
+  // The first picture project is shown still at once, its renderer started meanwhile.
+  RendererStarter rendererStart_;
   bool backgroundLoads_ = false;
   bool firstPending_ = false;  // the first picture is being made
   bool fading_ = false;
@@ -207,6 +216,7 @@ class SaverWindow : public QWidget, private SlideshowHost {
   int fadeStep_ = 0;
   int fadeSteps_ = 0;
   bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
+  bool refitLoad_ = false;  // the loading thread makes the shown picture for a new size
   bool stillShown_ = false;  // the plain picture is on screen as it is
   bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
   // This pass fixed the renderer's region of the frame it draws (WaterRenderer::NextFrameRegion),

@@ -7,6 +7,7 @@
 #include "image/Bitmap32.h"
 #include "image/Resample.h"
 #include "water/WaterMath.h"
+#include "water/WorkerPool.h"
 
 namespace cv {
 namespace {
@@ -15,7 +16,7 @@ int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-void FitProject(bool proportional, PictureProject& project, int W, int H) {
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
   const int w = project.Picture.Width(), h = project.Picture.Height();
   if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
   if (proportional) {
@@ -31,9 +32,35 @@ void FitProject(bool proportional, PictureProject& project, int W, int H) {
   // The fitted pixels replace the picture's, so the old and new sizes are never held twice
   // over (peak memory of a load at 4K).
   Bitmap32 sized(W, H);
-  SmoothResize(project.Picture, sized);
+  SmoothResizeOn(pool, project.Picture, sized);
   project.Picture = std::move(sized);
-  project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+  if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+}
+
+namespace {
+
+struct ResizeJob {
+  const Bitmap32* src;
+  Bitmap32* dst;
+};
+
+void ResizeBand(void* context, int part, int parts) {
+  auto* job = static_cast<ResizeJob*>(context);
+  const int64_t h = job->dst->Height();
+  SmoothResizeRows(*job->src, *job->dst, static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
+}
+
+}  // namespace
+
+void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) {
+  if (!pool || pool->Threads() < 2 || dst.Height() < 64) {
+    SmoothResize(src, dst);
+    return;
+  }
+  ResizeJob job{&src, &dst};
+  // Several bands per thread, claimed as threads come free, so a thread the system runs late
+  // does not hold the rest up.
+  pool->Run(&ResizeBand, &job, pool->Threads() * 4);
 }
 
 }  // namespace cv

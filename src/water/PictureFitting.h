@@ -6,10 +6,20 @@
 
 namespace cv {
 
+class WorkerPool;
+
 // Scales the project's Picture (smoothly) and RegionMask (nearest neighbour, so layer values
 // stay exact) to W x H, or, when proportional, to the largest size of the picture's aspect
 // ratio that W x H holds on one side; Amplitude and Jitter of the wave layers scale with the
 // width and height. A project with an empty picture, or a target below 1 x 1, is left alone.
-void FitProject(bool proportional, PictureProject& project, int W, int H);
+// With stretchMask false the mask keeps its size, for a renderer that stretches it as it reads
+// it (WaterRenderer::SetStretchMask).
+// pool, when given, shares the resampling among its threads.
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask = true,
+                WorkerPool* pool = nullptr);
+
+// SmoothResize with bands of rows made on the pool's threads (each row as SmoothResize makes it,
+// so the pixels are the same); without a pool on the calling thread alone.
+void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst);
 
 }  // namespace cv

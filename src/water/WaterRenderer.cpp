@@ -81,11 +81,36 @@ void WaterRenderer::Reset() {
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
+  // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
+  // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
+  const bool stretch = stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
+  std::vector<uint32_t> stretched;
+  std::vector<int> columns;
+  if (stretch) {
+    stretched.resize(w);
+    columns.resize(w);
+    for (int x = 0; x < width_; ++x)
+      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * mask.Width() / width_);
+  }
+  int stretchedFrom = -1;
   for (int r = 0; r < height_; ++r) {
     int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    if (r >= mask.Height()) continue;
-    const uint32_t* m = mask.Row(r);
-    const int cols = std::min(width_, mask.Width());
+    const uint32_t* m = nullptr;
+    int cols = 0;
+    if (stretch) {
+      const int from = static_cast<int>(static_cast<int64_t>(r) * mask.Height() / height_);
+      if (from != stretchedFrom) {
+        const uint32_t* src = mask.Row(from);
+        for (size_t x = 0; x < w; ++x) stretched[x] = src[columns[x]];
+        stretchedFrom = from;
+      }
+      m = stretched.data();
+      cols = width_;
+    } else {
+      if (r >= mask.Height()) continue;
+      m = mask.Row(r);
+      cols = std::min(width_, mask.Width());
+    }
     // Masks are long runs of one colour: the code is looked up when the colour changes.
     uint32_t lastPixel = cols > 0 ? m[0] : 0;
     int lastCode = RegionCodeOf(lastPixel);
@@ -105,7 +130,8 @@ void WaterRenderer::Reset() {
   // The frame is made after the mask has gone, when the caller lets it go: the two are the
   // largest buffers of a load and need not be held together.
   if (releaseMask_) project_->RegionMask = Bitmap32();
-  output_.SetSize(width_, height_);
+  // Output is the still picture until a frame is drawn into it: no buffer of its own yet.
+  output_ = Bitmap32();
 
   // Runs of one layer per row, grouped by row and layer: one pass over each row collects the
   // runs of all four layers, which are then appended layer by layer.
@@ -164,8 +190,19 @@ void WaterRenderer::Reset() {
   strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(width_, 1));
 
   ready_ = true;
-  NextFrame();
-  output_.Draw(0, 0, pic);
+  // The first step's phases, as drawing it would leave them; its pixels would be replaced by
+  // the still picture at once.
+  StepPhases();
+}
+
+const Bitmap32& WaterRenderer::Output() const {
+  return output_.Empty() && PictureUnchanged() ? project_->Picture : output_;
+}
+
+void WaterRenderer::EnsureOutput() {
+  if (output_.Width() == width_ && output_.Height() == height_) return;
+  output_.SetSize(width_, height_);
+  output_.Draw(0, 0, project_->Picture);
 }
 
 void WaterRenderer::SetWeather(bool on) {
@@ -184,12 +221,12 @@ void WaterRenderer::SetWeather(bool on) {
   weatherKind_ = weather.Kind;
   if (weather.Kind == kWeatherSnow) {
     snow_ = std::make_unique<Snow>(random_);
-    snow_->Layer = &output_;  // its size; the flakes are drawn where StepWeather says
+    snow_->Layer = project_ ? &project_->Picture : nullptr;  // its size; the flakes are drawn where the frame is
     snow_->SetCount(weather.Count);
     snow_->Init();
   } else if (weather.Kind == kWeatherRain) {
     rain_ = std::make_unique<Rain>(random_);
-    rain_->Layer = &output_;
+    rain_->Layer = project_ ? &project_->Picture : nullptr;
     rain_->SetCount(weather.Count);
     rain_->Init();
   }
@@ -264,7 +301,7 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
   // draw them.
   const int32_t shift = std::max({jitterMax_[0], jitterMax_[1], jitterMax_[2], jitterMax_[3]});
   const int from = std::max(0, top - shift);
-  output_.DrawRect(0, from, project_->Picture, 0, from, width_, bottom - from + 1);
+  if (!output_.Empty()) output_.DrawRect(0, from, project_->Picture, 0, from, width_, bottom - from + 1);
 
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
@@ -279,9 +316,12 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
 }
 
 Bitmap32 WaterRenderer::TakeDisplayFrame() {
-  Bitmap32& frame = weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_;
-  Bitmap32 taken = std::move(frame);
-  frame = Bitmap32();
+  Bitmap32 taken;
+  if (weatherOn_ && !weatherLayer_.Empty()) taken = std::move(weatherLayer_);
+  else if (!output_.Empty()) taken = std::move(output_);
+  else if (PictureUnchanged()) taken = project_->Picture;  // the still picture, which stays the project's
+  weatherLayer_ = Bitmap32();
+  output_ = Bitmap32();
   ready_ = false;
   underValid_ = false;
   return taken;
@@ -289,7 +329,7 @@ Bitmap32 WaterRenderer::TakeDisplayFrame() {
 
 void WaterRenderer::RestoreStill() {
   underValid_ = false;
-  if (PictureUnchanged()) output_.Draw(0, 0, project_->Picture);
+  if (PictureUnchanged() && !output_.Empty()) output_.Draw(0, 0, project_->Picture);
 }
 
 // The offsets of every layer on every row it spans. For row s and layer L:
@@ -360,6 +400,7 @@ void WaterRenderer::StepPhases() {
 void WaterRenderer::NextFrame() {
   if (!PictureUnchanged()) return;
   underValid_ = false;
+  EnsureOutput();
   DrawWater(output_.View());
   if (weatherOn_) {
     if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
@@ -374,21 +415,24 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
     return false;
   if (!weatherOn_) {
     DrawWater(target);
+    output_ = Bitmap32();  // not needed while frames go to the target
     return true;
   }
-  weatherLayer_ = Bitmap32();  // not needed while frames go to the target
+  weatherLayer_ = Bitmap32();  // neither is the weather layer
   if (underValid_ && underData_ == target.Data && underStride_ == target.Stride) {
     // The target holds the last frame: taking its particles off leaves the clean water, which
     // the water draws over as it does without weather (the particles may lie on pixels the
     // water does not rewrite, so they are taken off first).
     RestorePixels(target, under_);
-    DrawWater(target);
   } else {
     // The first frame into this target: the clean water is in Output, and is copied whole.
-    DrawWater(output_.View());
+    // The water reads only the picture, so it draws over the copy as it would over Output.
+    const Bitmap32& clean = Output();
     for (int y = 0; y < height_; ++y)
-      std::memcpy(target.Row(y), output_.Row(y), static_cast<size_t>(width_) * 4);
+      std::memcpy(target.Row(y), clean.Row(y), static_cast<size_t>(width_) * 4);
   }
+  DrawWater(target);
+  output_ = Bitmap32();
   under_.clear();
   DrawWeather(target, &under_);
   underValid_ = true;
@@ -400,6 +444,8 @@ bool WaterRenderer::NextFrameInto(const PixelView& target) {
 void WaterRenderer::SetDisplayFrame(const PixelView& from) {
   if (weatherOn_ && (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_))
     weatherLayer_.SetSize(width_, height_);
+  // Output gets a buffer again (holding the still picture where nothing better comes).
+  if (PictureUnchanged()) EnsureOutput();
   Bitmap32& frame = weatherOn_ ? weatherLayer_ : output_;
   if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) {
     underValid_ = false;

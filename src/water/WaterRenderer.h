@@ -49,7 +49,8 @@ class WaterRenderer {
   void Start(PictureProject& project);
   // Switches the weather layer and the rain or snow of the project's weather record.
   void SetWeather(bool on);
-  // One animation step: the new water frame in Output, then the weather. Allocates nothing.
+  // One animation step: the new water frame in Output, then the weather. Allocates only the
+  // first frame's buffers (and again after frames went to a target).
   void NextFrame();
   // The same step drawn into target, an image of the picture's size that holds the last
   // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
@@ -57,10 +58,16 @@ class WaterRenderer {
   // the pixels under the particles are kept, and the next call into the same target puts them
   // back before the water moves, so only the first frame into a target copies the whole water
   // there; a target whose content was replaced in between must be a different image (or
-  // SetDisplayFrame called). DisplayFrame and Output are then out of date until
-  // SetDisplayFrame. False, with nothing done, when the target does not fit or the renderer is
+  // SetDisplayFrame called). The renderer's own frame buffers are let go meanwhile (at 4K
+  // they are 33 MB each that nobody reads): DisplayFrame and Output are the still picture
+  // until SetDisplayFrame. False, with nothing done, when the target does not fit or the renderer is
   // not started.
   bool NextFrameInto(const PixelView& target);
+  // The next NextFrameInto(target) writes the whole picture there itself (the first frame with
+  // the weather into a target), so the caller need not fill the target with DisplayFrame first.
+  bool FillsTarget(const PixelView& target) const {
+    return weatherOn_ && !(underValid_ && underData_ == target.Data && underStride_ == target.Stride);
+  }
   // Copies from, an image NextFrameInto drew into, over DisplayFrame (and, with the weather,
   // the clean water under it over Output), so the steps can go on with NextFrame.
   void SetDisplayFrame(const PixelView& from);
@@ -81,12 +88,15 @@ class WaterRenderer {
 
   // The started project's picture (nullptr before Start).
   const Bitmap32* Picture() const;
-  const Bitmap32& Output() const { return output_; }
+  // The last water frame drawn with NextFrame. Until one is drawn (and again while frames go
+  // to a target with NextFrameInto) the renderer holds no frame buffer of its own, and Output
+  // is the still picture itself.
+  const Bitmap32& Output() const;
   const Bitmap32& WeatherLayer() const { return weatherLayer_; }
   bool WeatherOn() const { return weatherOn_; }
   // What the caller shows: WeatherLayer when the weather is on (and has been drawn: it is made
   // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
-  const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : output_; }
+  const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : Output(); }
   // Gives up DisplayFrame's pixels, for a caller that keeps the last frame after the renderer
   // (the start of a fade) without copying it. The renderer then draws nothing until the next
   // Start.
@@ -121,6 +131,11 @@ class WaterRenderer {
   // Start frees the project's region mask once it has read it (the renderer keeps its own
   // layer map), so a caller that does not need the mask again never holds it beside the frame.
   void SetReleaseMask(bool release) { releaseMask_ = release; }
+  // Start reads a region mask whose size differs from the picture's as stretched to the
+  // picture's size by nearest neighbour (FitProject's way), without a stretched copy: at 4K
+  // that copy is 33 MB held beside the picture while the layer map is made. MaskChanged
+  // expects a mask of the picture's size.
+  void SetStretchMask(bool stretch) { stretchMask_ = stretch; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
@@ -151,6 +166,8 @@ class WaterRenderer {
   const Run* RunsBegin(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer)]; }
   const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
   bool PictureUnchanged() const;
+  // Gives Output a buffer of its own, holding the still picture, when it has none.
+  void EnsureOutput();
   void StepPhases();
   void DrawWater(const PixelView& out);
   void MoveWeather();
@@ -209,6 +226,7 @@ class WaterRenderer {
   std::array<bool, 4> vertical_{};
 
   bool releaseMask_ = false;
+  bool stretchMask_ = false;
   int threadsWanted_ = 0;
   int strips_ = 1;
   std::unique_ptr<WorkerPool> pool_;

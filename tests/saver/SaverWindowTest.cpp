@@ -340,10 +340,13 @@ struct TickedWindow {
   cv::ScreensaverProject project;
   std::unique_ptr<SaverWindow> w;
   // background: pictures are made on the loading thread, whose loads pass through gate.
-  explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {})
+  // hosted: the show takes the window's size and follows its changes.
+  explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {},
+                        bool hosted = false)
       : project(std::move(p)) {
     w = std::make_unique<SaverWindow>(project, RunOptions(), [this] { return now += stepPerRead; });
     w->SetBackgroundLoads(background);
+    w->SetHosted(hosted);
     if (gate) w->SetLoadGate(std::move(gate));
     w->show();
   }
@@ -606,6 +609,7 @@ struct LoadGate {
   std::condition_variable changed;
   std::set<std::string> held;
   std::vector<std::string> reached;
+  std::vector<std::string> passed;  // loads let through (or held past the limit)
 
   void Hold(const std::string& file) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -616,9 +620,14 @@ struct LoadGate {
     held.erase(file);
     changed.notify_all();
   }
-  bool Reached(const std::string& file) {
+  bool Reached(const std::string& file) { return Reaches(file) > 0; }
+  int Reaches(const std::string& file) {
     std::lock_guard<std::mutex> lock(mutex);
-    return std::count(reached.begin(), reached.end(), file) > 0;
+    return static_cast<int>(std::count(reached.begin(), reached.end(), file));
+  }
+  int Passes(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(std::count(passed.begin(), passed.end(), file));
   }
   // The gate function for SaverWindow::SetLoadGate.
   cv::PictureLoader::Gate Function() {
@@ -628,6 +637,7 @@ struct LoadGate {
       // Held at most for seconds, so a window that waits for a held load fails the test
       // instead of hanging it.
       changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.count(file) == 0; });
+      passed.push_back(file);
     };
   }
 };
@@ -802,6 +812,206 @@ TEST(SaverWindow, FirstPictureMadeInTheBackground) {
     EXPECT_EQ(t.w->FramesDrawn(), 0);
     EXPECT_EQ(t.Centre(), 0u);
     EXPECT_NE(t.w->cursor().shape(), Qt::BlankCursor);
+  }
+}
+
+// A hosted window whose size changes refits its picture on the loading thread: while the new
+// fit is being made the current picture goes on at its old size (the water draws a new frame
+// every pass), then a pass shows the new fit. A further size change during that load, or
+// closing or destroying the window, neither crashes nor waits for ever.
+TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
+  enum class Then { Release, ResizeAgain, Close, Destroy };
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  const Case cases[] = {{"the refit is shown when ready", Then::Release},
+                        {"a further size change during the refit", Then::ResizeAgain},
+                        {"close during the refit", Then::Close},
+                        {"destroy during the refit", Then::Destroy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::string water = fx.Project("p.cvp", "");
+    cv::ScreensaverProject project = MakeProject({water});
+    project.Setting.Stretch = true;
+    project.Setting.Proportional = false;
+    LoadGate gate;
+    TickedWindow t(std::move(project), true, gate.Function(), true);
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->Show()->LastLoaded() == water && !t.w->StartingWater() && t.w->FramesDrawn() > 0;
+    }));
+    const int oldWidth = t.w->DisplayWidth(), oldHeight = t.w->DisplayHeight();
+    ASSERT_EQ(oldWidth, t.w->width());
+    ASSERT_NE(oldWidth, 320);
+
+    gate.Hold(water);
+    t.w->resize(320, 240);
+    ASSERT_TRUE(Eventually([&] { return gate.Reaches(water) == 2; })) << "no refit was started";
+    for (int i = 0; i < 3; ++i) {
+      const Bitmap32 before = t.w->Renderer()->Output();
+      const int frames = t.w->FramesDrawn();
+      t.Pass();
+      EXPECT_TRUE(t.w->Loading());
+      EXPECT_EQ(t.w->FramesDrawn(), frames + 1) << "the show stopped while the refit is made";
+      EXPECT_NE(t.w->Renderer()->Output(), before) << "the water stopped while the refit is made";
+      EXPECT_EQ(t.w->DisplayWidth(), oldWidth);
+      EXPECT_EQ(t.w->DisplayHeight(), oldHeight);
+    }
+
+    int wantWidth = 320, wantHeight = 240;
+    std::thread release([&] { gate.Release(water); });
+    switch (c.then) {
+      case Then::Release:
+        break;
+      case Then::ResizeAgain:
+        t.w->resize(160, 120);
+        wantWidth = 160;
+        wantHeight = 120;
+        break;
+      case Then::Close:
+        t.w->close();
+        EXPECT_FALSE(t.w->isVisible());
+        EXPECT_FALSE(t.w->Loading());
+        break;
+      case Then::Destroy:
+        t.w.reset();
+        break;
+    }
+    release.join();
+    if (c.then == Then::Close || c.then == Then::Destroy) continue;
+    ASSERT_TRUE(Eventually([&] {
+      t.Pass();
+      return t.w->DisplayWidth() == wantWidth && !t.w->Loading();
+    })) << "shown at " << t.w->DisplayWidth() << "x" << t.w->DisplayHeight();
+    EXPECT_EQ(t.w->DisplayHeight(), wantHeight);
+    const Bitmap32 before = t.w->Renderer()->Output();
+    t.Pass();
+    EXPECT_EQ(t.w->Renderer()->Output().Width(), wantWidth);
+    EXPECT_NE(t.w->Renderer()->Output(), before) << "the water of the refitted picture does not run";
+    EXPECT_EQ(t.w->Show()->LastLoaded(), water);
+  }
+}
+
+// A size change while the next picture is being made for the old size: the load is made again
+// for the new size without the window waiting for the old one (which is still held on its
+// thread while the frames go on), and the change then shows the picture at the new size.
+TEST(SaverWindow, ResizeDuringAPictureChangeLoad) {
+  Fixture fx;
+  const std::string water = fx.Project("p.cvp", ""), red = fx.Plain("red.bmp", 0x00FF0000, 60, 40);
+  cv::ScreensaverProject project = MakeProject({water, red});
+  project.Setting.Stretch = true;
+  project.Setting.Proportional = false;
+  LoadGate gate;
+  gate.Hold(red);
+  TickedWindow t(std::move(project), true, gate.Function(), true);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return t.w->Show()->LastLoaded() == water && !t.w->StartingWater() && t.w->FramesDrawn() > 0;
+  }));
+  t.now += 1000;
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return gate.Reaches(red) == 1;
+  }));
+  t.w->resize(320, 240);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return gate.Reaches(red) == 2;
+  })) << "the picture was not made again for the new size";
+  for (int i = 0; i < 3; ++i) {
+    const int frames = t.w->FramesDrawn();
+    t.Pass();
+    EXPECT_EQ(t.w->FramesDrawn(), frames + 1);
+  }
+  EXPECT_EQ(gate.Passes(red), 0) << "the window waited for the load made for the old size";
+  EXPECT_EQ(t.w->Show()->LastLoaded(), water);
+  gate.Release(red);
+  ASSERT_TRUE(Eventually([&] {
+    t.Pass();
+    return t.w->Show()->LastLoaded() == red && !t.w->Loading();
+  }));
+  EXPECT_EQ(t.w->DisplayWidth(), 320);
+  EXPECT_EQ(t.w->DisplayHeight(), 240);
+  EXPECT_EQ(t.Centre(), 0xFF0000u);
+}
+
+// The first picture project is on screen before its renderer has started: the window shows the
+// still picture (and draws it once) while the start is held; once the renderer is there the
+// water runs from it, every frame the one a renderer made with the picture draws, straight
+// into the window's image. The snow's flakes fall where the renderer's own random numbers put
+// them, so pixels that differ there must be flakes.
+TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
+  for (int weather : {0, 1}) {
+    SCOPED_TRACE(weather ? "snow" : "no weather");
+    Fixture fx;
+    const std::string file = fx.Project("p.cvp", "", weather);
+    cv::ScreensaverProject project = MakeProject({file});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = true, reached = false;
+    SaverWindow w(project, RunOptions());
+    w.SetDirectFrames(true);
+    w.SetBackgroundLoads(true);
+    w.SetRendererGate([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      reached = true;
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold; });
+    });
+    w.show();
+    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.windowHandle()->isExposed());
+    bool done = true;
+    ASSERT_TRUE(Eventually([&] {
+      w.AppIdle(done);
+      std::lock_guard<std::mutex> lock(mutex);
+      return reached && w.FramesDrawn() > 0;
+    }));
+    cv::PictureProject refProject;
+    refProject.Load(file);
+    refProject.SetSpeed(project.Setting.Speed);
+    const int pw = refProject.Picture.Width(), ph = refProject.Picture.Height();
+    const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
+    auto shown = [&](int x, int y) {
+      const auto* store = static_cast<QImage*>(w.backingStore()->paintDevice());
+      return store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
+    };
+    for (int i = 0; i < 3; ++i) w.AppIdle(done);
+    EXPECT_TRUE(w.StartingWater());
+    EXPECT_EQ(w.FramesDrawn(), 1) << "the still picture is drawn once";
+    EXPECT_EQ(w.DirectFramesDrawn(), 0);
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) ASSERT_EQ(shown(x, y), refProject.Picture.Pixel(x, y)) << "still at " << x << "," << y;
+
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hold = false;
+      changed.notify_all();
+    }
+    cv::WaterRenderer ref;
+    ref.Start(refProject);
+    int refFrames = 0;
+    ASSERT_TRUE(Eventually([&] {
+      w.AppIdle(done);
+      return w.DirectFramesDrawn() >= 3;
+    }));
+    EXPECT_FALSE(w.StartingWater());
+    for (; refFrames < w.FramesDrawn() - 1; ++refFrames) ref.NextFrame();
+    int flakes = 0;
+    for (int y = 0; y < ph; ++y) {
+      for (int x = 0; x < pw; ++x) {
+        const uint32_t got = shown(x, y), water = ref.Output().Pixel(x, y);
+        if (got == water) continue;
+        const int r = cv::RedOf(got), g = cv::GreenOf(got), b = static_cast<int>(got & 0xFF);
+        ASSERT_TRUE(weather != 0 && r == g && g == b && g >= 150)
+            << "pixel " << x << "," << y << " is " << std::hex << got << ", the water there " << water;
+        ++flakes;
+      }
+    }
+    EXPECT_NE(ref.Output(), refProject.Picture) << "the water has not moved: the check shows nothing";
+    if (weather != 0) EXPECT_GT(flakes, 0);
   }
 }
 

@@ -134,6 +134,37 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
   }
 }
 
+// Shared among threads in bands of rows, the resampling gives the very pixels of one thread:
+// enlarged, reduced, from one column or one row, at the same size, and with fewer rows than
+// bands; and the fitted project with its mask kept at its own size has the same picture.
+TEST(SmoothResize, BandsOnThreadsMatchOneThread) {
+  struct Case { int w, h, W, H; };
+  const Case cases[] = {{37, 23, 301, 199}, {640, 480, 97, 71}, {1, 50, 80, 90},
+                        {50, 1, 80, 90},    {64, 64, 64, 64},   {90, 70, 300, 70}, {90, 70, 300, 5}};
+  std::mt19937 rng(99);
+  cv::WorkerPool pool(3);
+  for (const Case& c : cases) {
+    Bitmap32 src(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) src.SetPixel(x, y, rng());
+    Bitmap32 one(c.W, c.H, 0x11111111), bands(c.W, c.H, 0x22222222);
+    cv::SmoothResize(src, one);
+    cv::SmoothResizeOn(&pool, src, bands);
+    EXPECT_TRUE(bands == one) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
+  }
+  cv::PictureProject a, b;
+  a.Picture.SetSize(33, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 33; ++x) a.Picture.SetPixel(x, y, rng() & 0xFFFFFF);
+  a.RegionMask.SetSize(33, 21, cv::RegionPixelOf(2));
+  b = a;
+  cv::FitProject(false, a, 400, 300);
+  cv::FitProject(false, b, 400, 300, false, &pool);
+  EXPECT_TRUE(b.Picture == a.Picture);
+  EXPECT_EQ(b.RegionMask.Width(), 33) << "the mask keeps its own size";
+  EXPECT_EQ(a.RegionMask.Width(), 400);
+}
+
 TEST(Colors, NamesAndNumbers) {
   struct Case { const char* text; bool ok; BgrColor value; uint32_t pixel; };
   const Case cases[] = {

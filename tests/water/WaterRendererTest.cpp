@@ -487,5 +487,97 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
   }
 }
 
+
+// While frames go into an outside image the renderer holds no frame buffer of its own (Output
+// is the picture itself, from Start on), and the frames are byte for byte those of a renderer
+// that draws every frame into its own Output; after SetDisplayFrame the two go on alike with
+// NextFrame, and back into the image again.
+TEST(WaveGenerator, DirectFramesHoldNoBufferAndMatchNextFrame) {
+  for (int kind : {int{kWeatherNone}, int{kWeatherSnow}, int{kWeatherRain}}) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      std::mt19937 rng(seed * 31 + static_cast<unsigned>(kind));
+      PictureProject project;
+      RandomScene(rng, project, 37, 29);
+      project.Weather = {kind, 60, 8, 60, 30, 0};
+      WaterRenderer a, b;
+      for (WaterRenderer* g : {&a, &b}) {
+        g->SetSeed(seed);
+        g->Start(project);
+      }
+      const std::string where = "kind " + std::to_string(kind) + " seed " + std::to_string(seed);
+      ASSERT_EQ(&b.Output(), &project.Picture) << where << ": a frame buffer right after Start";
+      ASSERT_EQ(&b.DisplayFrame(), &project.Picture) << where;
+      Bitmap32 image(37 + 5, 29 + 1, 0x123456);
+      const PixelView view{image.Data() + 5, 37, 29, static_cast<size_t>(image.Width())};
+      for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
+      for (int i = 0; i < 24; ++i) {
+        a.NextFrame();
+        const bool direct = i < 8 || i >= 14;
+        if (i == 8) b.SetDisplayFrame(view);
+        if (i == 14)
+          for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
+        if (direct) {
+          ASSERT_TRUE(b.NextFrameInto(view));
+          ASSERT_EQ(&b.Output(), &project.Picture) << where << " frame " << i << ": a frame buffer kept";
+          Bitmap32 got(37, 29);
+          for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, got.Row(y));
+          ASSERT_TRUE(SameFrame(got, a.DisplayFrame())) << where << " frame " << i;
+        } else {
+          b.NextFrame();
+          ASSERT_NE(&b.Output(), &project.Picture) << where;
+          ASSERT_TRUE(SameFrame(b.DisplayFrame(), a.DisplayFrame())) << where << " frame " << i;
+          ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << where << " frame " << i;
+        }
+      }
+      // The last frame taken for a fade is what is shown; a renderer that never drew one
+      // gives the still picture and leaves the project's own alone.
+      const Bitmap32 shown = a.DisplayFrame();
+      EXPECT_TRUE(SameFrame(a.TakeDisplayFrame(), shown)) << where;
+      WaterRenderer fresh;
+      fresh.Start(project);
+      EXPECT_TRUE(SameFrame(fresh.TakeDisplayFrame(), project.Picture)) << where;
+      EXPECT_FALSE(project.Picture.Empty()) << where;
+    }
+  }
+}
+
+// A mask of another size than the picture, read stretched (SetStretchMask), gives the frames
+// of the same mask stretched beforehand as FitProject stretches it: smaller, larger, of other
+// proportions, one pixel, and empty.
+TEST(WaveGenerator, StretchedMaskMatchesTheStretchedCopy) {
+  struct Case { int w, h, mw, mh; };
+  const Case cases[] = {{64, 48, 16, 12}, {64, 48, 23, 17}, {30, 20, 90, 61}, {41, 33, 41, 7},
+                        {41, 33, 5, 33}, {25, 19, 1, 1},    {25, 19, 0, 0}};
+  std::mt19937 rng(4711);
+  for (const Case& c : cases) {
+    for (int scene = 0; scene < 4; ++scene) {
+      PictureProject small;
+      RandomScene(rng, small, c.w, c.h);
+      small.RegionMask.SetSize(c.mw, c.mh, 0);
+      for (int y = 0; y < c.mh; ++y)
+        for (int x = 0; x < c.mw; ++x) small.RegionMask.SetPixel(x, y, RegionPixelOf(static_cast<int>(rng() % 5)));
+      PictureProject fitted = small;
+      fitted.RegionMask = Bitmap32::StretchNearest(small.RegionMask, c.w, c.h);
+      WaterRenderer a, b;
+      a.SetSeed(5);
+      b.SetSeed(5);
+      b.SetStretchMask(true);
+      b.SetReleaseMask(true);
+      a.Start(fitted);
+      b.Start(small);
+      EXPECT_TRUE(small.RegionMask.Empty()) << "the mask is let go after it was read";
+      for (int L = 0; L < 4; ++L) {
+        ASSERT_EQ(b.TopRow(L), a.TopRow(L)) << c.mw << "x" << c.mh << " layer " << L;
+        ASSERT_EQ(b.BottomRow(L), a.BottomRow(L)) << c.mw << "x" << c.mh << " layer " << L;
+      }
+      for (int i = 0; i < 6; ++i) {
+        a.NextFrame();
+        b.NextFrame();
+        ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << c.mw << "x" << c.mh << " scene " << scene << " frame " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cv
