@@ -3,6 +3,10 @@
 # Qt window to its being mapped, in the same run under Xvfb, and their ratio. The demo's cache
 # of thumbnails lives in the run's own folder (XDG_CACHE_HOME), so the first run fills it and
 # the later runs find it, as a user's second opening does.
+# The start is measured twice: first by polling xdotool every 10 ms (the figures of earlier
+# runs), then by the X server's map event (bench/window_mapped.c), which takes no processor
+# from the programs measured; both programs alternate run by run in each.
+# A desktop session has a session bus; to measure with one: dbus-run-session -- bench/config_startup.sh
 # usage: bench/config_startup.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to build/rel)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,3 +82,22 @@ echo "Demo.scr /C to MainWindow shown: $demo_ms ms (mean of $runs), median $demo
 echo "empty Qt window shown:           $empty_ms ms (mean of $runs), median $empty_median ms: $(tr '\n' ' ' <"$work/empty.ms")"
 # The goal is at most 1.5.
 echo "ratio /C : empty window:         $(awk -v a="$demo_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the means, $(awk -v a="$demo_median" -v b="$empty_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the medians   (load $(cut -d' ' -f1 /proc/loadavg))"
+
+# The same start timed by the window's map event.
+cc -O2 "$root/bench/window_mapped.c" -o "$work/window_mapped" -lX11
+: >"$work/demo_map.ms"
+: >"$work/empty_map.ms"
+i=0
+while [ $i -lt "$runs" ]; do
+  (cd "$work" && TMPDIR=$work "$work/window_mapped" "Demo Waters" 10000 "$work/Demo.scr" /C 2>/dev/null) >>"$work/demo_map.ms"
+  "$work/window_mapped" "Empty Window" 10000 "$work/empty" 2>/dev/null >>"$work/empty_map.ms"
+  i=$((i + 1))
+done
+mean() { awk '{s += $1} END {printf "%.0f", (NR ? s / NR : 0)}' "$1"; }
+demo_map_mean=$(mean "$work/demo_map.ms")
+empty_map_mean=$(mean "$work/empty_map.ms")
+demo_map_median=$(median "$work/demo_map.ms")
+empty_map_median=$(median "$work/empty_map.ms")
+echo "Demo.scr /C MainWindow mapped:   $demo_map_mean ms (mean of $runs), median $demo_map_median ms: $(tr '\n' ' ' <"$work/demo_map.ms")"
+echo "empty Qt window mapped:          $empty_map_mean ms (mean of $runs), median $empty_map_median ms: $(tr '\n' ' ' <"$work/empty_map.ms")"
+echo "ratio /C : empty window, mapped: $(awk -v a="$demo_map_mean" -v b="$empty_map_mean" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the means, $(awk -v a="$demo_map_median" -v b="$empty_map_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of the medians   (load $(cut -d' ' -f1 /proc/loadavg))"
