@@ -75,35 +75,31 @@ cpu_over() {
   awk -v d=$((b - a)) -v s="$secs" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.1f", 100 * d / hz / s}'
 }
 quit_saver() { xdotool key q; wait "$1" 2>/dev/null || true; }
+# Runs package NAME with --fps for 21 s into $WORK/NAME.log; sets mem (VmHWM), l (load),
+# lowest (the lowest per-second fps line, the start-up second left out) and lines.
+run_fades() {
+  cp "$WORK/$1.scr" "$WORK/run.scr"
+  "$WORK/run.scr" --fps /S 2>"$WORK/$1.log" &
+  local pid=$!
+  sleep 21
+  mem=$(hwm "$pid"); l=$(load)
+  quit_saver "$pid"
+  lowest=$(grep -o 'fps=[0-9]*' "$WORK/$1.log" | tail -n +2 | cut -d= -f2 | sort -n | head -n1)
+  lines=$(grep -c 'fps=' "$WORK/$1.log" || true)
+}
 
 for res in "${RESOLUTIONS[@]}"; do
   W=${res%x*} H=${res#*x}
   start_xvfb "$res" -br
   echo "== $res (Xvfb $DISPLAY), $(nproc) cores"
 
-  # The show with fades.
-  cp "$WORK/show.scr" "$WORK/run.scr"
-  "$WORK/run.scr" --fps /S 2>"$WORK/show.log" &
-  pid=$!
-  sleep 21
-  mem=$(hwm "$pid"); l=$(load)
-  quit_saver "$pid"
-  lowest=$(grep -o 'fps=[0-9]*' "$WORK/show.log" | tail -n +2 | cut -d= -f2 | sort -n | head -n1)
-  lines=$(grep -c 'fps=' "$WORK/show.log" || true)
+  # The show with fades, then water to water.
+  run_fades show
   cpu=$(grep -o 'cpu=[0-9]*' "$WORK/show.log" | tail -n +2 | cut -d= -f2 | median)
   printf '  fades   lowest fps=%s of %s lines, median cpu=%s%%, VmHWM %s MB   (load %s)\n' \
     "$lowest" "$lines" "$cpu" "$mem" "$l"
   grep -o 'fps=[0-9]* cpu=[0-9]*' "$WORK/show.log" | tr '\n' ' ' | sed 's/^/          /'; echo
-
-  # Water to water.
-  cp "$WORK/pools.scr" "$WORK/run.scr"
-  "$WORK/run.scr" --fps /S 2>"$WORK/pools.log" &
-  pid=$!
-  sleep 21
-  mem=$(hwm "$pid"); l=$(load)
-  quit_saver "$pid"
-  lowest=$(grep -o 'fps=[0-9]*' "$WORK/pools.log" | tail -n +2 | cut -d= -f2 | sort -n | head -n1)
-  lines=$(grep -c 'fps=' "$WORK/pools.log" || true)
+  run_fades pools
   printf '  pools   lowest fps=%s of %s lines, VmHWM %s MB   (load %s)\n' "$lowest" "$lines" "$mem" "$l"
   grep -o 'fps=[0-9]*' "$WORK/pools.log" | tr '\n' ' ' | sed 's/^/          /'; echo
 

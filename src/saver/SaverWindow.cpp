@@ -530,8 +530,7 @@ bool SaverWindow::ShowPrepared(PreparedPicture next) {
 // The renderer started for the picture on screen: the water runs from the next frame, which
 // starts from the still picture as a renderer made with the picture does.
 void SaverWindow::TakeRenderer() {
-  std::unique_ptr<WaterRenderer> renderer = rendererStart_.Take();
-  renderer_ = std::move(renderer);
+  renderer_ = rendererStart_.Take();
   rendererReady_ = true;
   stillShown_ = false;
   wholePicture_ = true;

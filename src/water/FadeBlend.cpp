@@ -181,8 +181,17 @@ struct FadeStepJob {
   }
 };
 
-void RunFadeStep(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX, int outY,
-                 const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
+
+}  // namespace
+
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
+                  const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool) {
+  FadeStepInto(dst, stride, std::min(width, outgoing.Width()), std::min(height, outgoing.Height()), outgoing, 0, 0,
+               incoming, x, y, alpha, pool);
+}
+
+void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX,
+                  int outY, const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
   if (!dst || width <= 0 || height <= 0) return;
   const std::vector<uint32_t> black(static_cast<size_t>(width), 0);
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -190,19 +199,6 @@ void RunFadeStep(uint8_t* dst, size_t stride, int width, int height, const Bitma
                   black.data(), n >= kStreamingPixels};
   if (pool && n >= (size_t{1} << 14)) pool->Run(&FadeStepJob::Part, &job, std::min(height, pool->Threads() * 4));
   else job.Rows(0, height);
-}
-
-}  // namespace
-
-void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing,
-                  const Bitmap32& incoming, int x, int y, int alpha, WorkerPool* pool) {
-  RunFadeStep(dst, stride, std::min(width, outgoing.Width()), std::min(height, outgoing.Height()), outgoing, 0, 0,
-              incoming, x, y, alpha, pool);
-}
-
-void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX,
-                  int outY, const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
-  RunFadeStep(dst, stride, width, height, outgoing, outX, outY, incoming, inX, inY, alpha, pool);
 }
 
 void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha, WorkerPool* pool) {

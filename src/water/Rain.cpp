@@ -22,13 +22,9 @@ void Rain::Init() {
 }
 
 void Rain::Step() {
-  if (Layer) Step(Layer->View());
-}
-
-void Rain::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
   Move();
-  Draw(onto, saved);
+  Draw(Layer->View());
 }
 
 void Rain::Move() {

@@ -27,11 +27,10 @@ class Rain {
   Bitmap32* Layer = nullptr;
   void Init();
   void Step();
-  // The same step drawn onto another image of Layer's size (the one shown, holding the frame
-  // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
-  // particles cover are appended there with their old values (see Canvas::Saved).
-  void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
-  // Step in its two halves: the drops move, then they are drawn where they are.
+  // Step in its two halves, the second onto any image of Layer's size (the one shown, holding
+  // the frame under the weather, so Layer itself needs no copy of it): the drops move, then
+  // they are drawn where they are. With saved set, the pixels the particles cover are appended
+  // there with their old values (see Canvas::Saved).
   void Move();
   void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
   // The boxes Draw covers with the drops where they are now, clipped to Layer, one a drop

@@ -21,13 +21,9 @@ void Snow::Init() {
 }
 
 void Snow::Step() {
-  if (Layer) Step(Layer->View());
-}
-
-void Snow::Step(const PixelView& onto, std::vector<SavedPixel>* saved) {
   if (!Layer) return;
   Move();
-  Draw(onto, saved);
+  Draw(Layer->View());
 }
 
 void Snow::Move() {

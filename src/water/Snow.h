@@ -34,11 +34,10 @@ class Snow {
   void Init();
   // Moves every flake by one frame and draws them all on Layer.
   void Step();
-  // The same step drawn onto another image of Layer's size (the one shown, holding the frame
-  // under the weather), so Layer itself needs no copy of it. With saved set, the pixels the
-  // particles cover are appended there with their old values (see Canvas::Saved).
-  void Step(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr);
-  // Step in its two halves: the flakes move, then they are drawn where they are.
+  // Step in its two halves, the second onto any image of Layer's size (the one shown, holding
+  // the frame under the weather, so Layer itself needs no copy of it): the flakes move, then
+  // they are drawn where they are. With saved set, the pixels the particles cover are appended
+  // there with their old values (see Canvas::Saved).
   void Move();
   void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
   // The boxes Draw covers with the flakes where they are now, clipped to Layer, one a flake
