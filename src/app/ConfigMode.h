@@ -24,6 +24,23 @@ class FontConfigurationLoader {
   std::thread thread_;
 };
 
+// Connects to the session bus on a thread of its own from construction, while the toolkit
+// starts; the destructor waits for it. The toolkit's accessibility bridge connects when the
+// first window sets its first text, and waits for the bus there, on the way to the window's
+// appearing; started before the toolkit, the connection is made by then. Construct it on the
+// main thread, which it marks as the toolkit's main thread first, and end it before the
+// toolkit's application object.
+class SessionBusConnector {
+ public:
+  SessionBusConnector();
+  ~SessionBusConnector();
+  SessionBusConnector(const SessionBusConnector&) = delete;
+  SessionBusConnector& operator=(const SessionBusConnector&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 // Loads run.Forms from the project's form definition file. Throws when the file cannot be
 // read.
 void LoadConfigForms(RunContext& run);

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -23,6 +25,14 @@ namespace cvapp {
 FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {}
 
 FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
+
+SessionBusConnector::SessionBusConnector() {
+  // The toolkit takes the first thread that asks for its thread data as its main thread.
+  QThread::currentThread();
+  thread_ = std::thread([] { QDBusConnection::sessionBus(); });
+}
+
+SessionBusConnector::~SessionBusConnector() { thread_.join(); }
 
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 

@@ -13,6 +13,7 @@
 #include "app/Modes.h"
 #include "app/RunContext.h"
 #include "platform/Platform.h"
+#include "platform/SessionBus.h"
 #include "platform/Text.h"
 #include "platform/TerminationSignals.h"
 #include "shell/ContentPackage.h"
@@ -40,6 +41,8 @@ int EndAfterCleanup(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: it may set an environment variable.
+  cv::MarkSessionBusUnreachable();
   cvapp::RunContext run;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string package;  // empty: the running executable

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <optional>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -120,13 +121,20 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options) {
 
 namespace {
 
+// Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.
+bool WindowlessPlatform() {
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
+}
+
 // Whether starting the toolkit is sure not to end the process. It ends it when its platform
 // cannot start: the X11 platform without a display that answers, or a platform the toolkit
 // picks itself (a Wayland session's). The offscreen and minimal platforms always start.
 bool ToolkitWillStart() {
+  if (WindowlessPlatform()) return true;
   const char* named = std::getenv("QT_QPA_PLATFORM");
   const std::string platform = named ? named : "";
-  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return true;
   if (platform.empty()) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* session = std::getenv("XDG_SESSION_TYPE");
@@ -148,11 +156,14 @@ bool ToolkitWillStart() {
 int RunConfigureMode(RunContext& run, bool& prepared) {
   prepared = false;
   std::unique_ptr<UiApplication> ui;
+  // Ends before the toolkit does.
+  std::optional<SessionBusConnector> bus;
   try {
     if (ToolkitWillStart()) {
       // The extraction and the forms overlap the toolkit's start, which takes longer. The
       // package's absence is the usual start-up error and is found first, as below.
       cv::RequireContentPackage(run.PackagePath(), run.ResolvedProgramPath());
+      if (!WindowlessPlatform()) bus.emplace();
       // get() rethrows the preparation's error; an error of the toolkit's start leaves the
       // future's destructor to wait for the thread.
       auto preparation = std::async(std::launch::async, [&run] { PrepareProject(run); });

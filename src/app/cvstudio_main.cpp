@@ -6,11 +6,13 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "platform/SessionBus.h"
 #include "studio/StudioOptions.h"
 #include "studio/StudioWindow.h"
 #include "studio/WaterAnimation.h"
 
 int main(int argc, char** argv) {
+  cv::MarkSessionBusUnreachable();
   QApplication app(argc, argv);
   QApplication::setOrganizationName("cvsaver");
   QApplication::setApplicationName("cvstudio");
