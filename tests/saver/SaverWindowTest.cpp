@@ -1015,6 +1015,43 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
   }
 }
 
+// Closing the window while the first project's renderer is still starting waits for the start,
+// which reads the project, before the project goes; the start is let go only after close() was
+// called, so under the address sanitizer a project freed first is a use after free.
+TEST(SaverWindow, CloseDuringTheRendererStartWaitsForIt) {
+  Fixture fx;
+  cv::ScreensaverProject project = MakeProject({fx.Project("p.cvp", "", 1)});
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold = true, reached = false;
+  SaverWindow w(project, RunOptions());
+  w.SetBackgroundLoads(true);
+  w.SetRendererGate([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    reached = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold; });
+  });
+  w.show();
+  bool done = true;
+  ASSERT_TRUE(Eventually([&] {
+    w.AppIdle(done);
+    std::lock_guard<std::mutex> lock(mutex);
+    return reached;
+  }));
+  ASSERT_TRUE(w.StartingWater());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(mutex);
+    hold = false;
+    changed.notify_all();
+  });
+  w.close();
+  release.join();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.StartingWater());
+}
+
 // The fade starts from the old picture kept with its place, not from a copy of the whole
 // screen: its first step over the screen is the step of the composed old screen, inside both
 // pictures, inside only the old or only the new one, and outside both.
