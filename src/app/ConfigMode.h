@@ -8,38 +8,20 @@ namespace cvapp {
 
 struct RunContext;
 
-// Loads the font configuration on a thread of its own from construction; the destructor
-// waits for it. The first configuration window measures its texts, which makes the toolkit
-// load the configuration then, on the way to the window's appearing; started at the mode's
-// beginning it is loaded by that time, while the package was extracted and the toolkit
-// started on the main thread.
-class FontConfigurationLoader {
- public:
-  FontConfigurationLoader();
-  ~FontConfigurationLoader();
-  FontConfigurationLoader(const FontConfigurationLoader&) = delete;
-  FontConfigurationLoader& operator=(const FontConfigurationLoader&) = delete;
+// Loads the font configuration on the returned thread, which is joined when it ends. The
+// first configuration window measures its texts, which makes the toolkit load the
+// configuration then, on the way to the window's appearing; started at the mode's beginning
+// it is loaded by that time, while the package was extracted and the toolkit started on the
+// main thread.
+std::jthread StartFontConfigurationLoad();
 
- private:
-  std::thread thread_;
-};
-
-// Connects to the session bus on a thread of its own from construction, while the toolkit
-// starts; the destructor waits for it. The toolkit's accessibility bridge connects when the
-// first window sets its first text, and waits for the bus there, on the way to the window's
-// appearing; started before the toolkit, the connection is made by then. Construct it on the
-// main thread, which it marks as the toolkit's main thread first, and end it before the
-// toolkit's application object.
-class SessionBusConnector {
- public:
-  SessionBusConnector();
-  ~SessionBusConnector();
-  SessionBusConnector(const SessionBusConnector&) = delete;
-  SessionBusConnector& operator=(const SessionBusConnector&) = delete;
-
- private:
-  std::thread thread_;
-};
+// Connects to the session bus on the returned thread, which is joined when it ends. The
+// toolkit's accessibility bridge connects when the first window sets its first text, and
+// waits for the bus there, on the way to the window's appearing; started before the toolkit,
+// the connection is made by then. Call it on the main thread, which it marks as the
+// toolkit's main thread first, and let the thread end before the toolkit's application
+// object.
+std::jthread StartSessionBusConnection();
 
 // Loads run.Forms from the project's form definition file. Throws when the file cannot be
 // read.

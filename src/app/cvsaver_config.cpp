@@ -22,17 +22,15 @@
 
 namespace cvapp {
 
-FontConfigurationLoader::FontConfigurationLoader() : thread_([] { FcInit(); }) {}
-
-FontConfigurationLoader::~FontConfigurationLoader() { thread_.join(); }
-
-SessionBusConnector::SessionBusConnector() {
-  // The toolkit takes the first thread that asks for its thread data as its main thread.
-  QThread::currentThread();
-  thread_ = std::thread([] { QDBusConnection::sessionBus(); });
+std::jthread StartFontConfigurationLoad() {
+  return std::jthread([] { FcInit(); });
 }
 
-SessionBusConnector::~SessionBusConnector() { thread_.join(); }
+std::jthread StartSessionBusConnection() {
+  // The toolkit takes the first thread that asks for its thread data as its main thread.
+  QThread::currentThread();
+  return std::jthread([] { QDBusConnection::sessionBus(); });
+}
 
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 

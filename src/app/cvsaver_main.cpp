@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ConfigMode.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
       }
       case cv::SaverMode::Configure: {
         cv::InstallTerminationPipe();
-        const cvapp::FontConfigurationLoader fonts;
+        const std::jthread fonts = cvapp::StartFontConfigurationLoad();
         bool prepared = false;
         // The mode prepares the project itself, beside the toolkit's start.
         int code = cvapp::RunConfigureMode(run, prepared);

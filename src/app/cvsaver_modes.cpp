@@ -8,7 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
-#include <optional>
+#include <thread>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -156,14 +156,14 @@ bool ToolkitWillStart() {
 int RunConfigureMode(RunContext& run, bool& prepared) {
   prepared = false;
   std::unique_ptr<UiApplication> ui;
-  // Ends before the toolkit does.
-  std::optional<SessionBusConnector> bus;
+  // Joined before the toolkit ends.
+  std::jthread bus;
   try {
     if (ToolkitWillStart()) {
       // The extraction and the forms overlap the toolkit's start, which takes longer. The
       // package's absence is the usual start-up error and is found first, as below.
       cv::RequireContentPackage(run.PackagePath(), run.ResolvedProgramPath());
-      if (!WindowlessPlatform()) bus.emplace();
+      if (!WindowlessPlatform()) bus = StartSessionBusConnection();
       // get() rethrows the preparation's error; an error of the toolkit's start leaves the
       // future's destructor to wait for the thread.
       auto preparation = std::async(std::launch::async, [&run] { PrepareProject(run); });
