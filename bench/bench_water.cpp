@@ -59,7 +59,7 @@ void RunNextFrame(benchmark::State& state, bool jitter, int threads = 0) {
   gen.Start(project);
   for (auto _ : state) {
     gen.NextFrame();
-    benchmark::DoNotOptimize(gen.Output().Data());
+    benchmark::DoNotOptimize(gen.DisplayFrame().Data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);

@@ -137,11 +137,11 @@ class BlackScreen : public QWidget {
   // the other is one continuous movement.
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = saver_.mapFromGlobal(e->globalPosition().toPoint());
-    saver_.FormMouseMove(p.x(), p.y());
+    saver_.PointerMoved(p.x(), p.y());
   }
-  void mousePressEvent(QMouseEvent*) override { saver_.FormMouseDown(); }
+  void mousePressEvent(QMouseEvent*) override { saver_.ButtonPressed(); }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!e->text().isEmpty()) saver_.FormKeyPress();
+    if (!e->text().isEmpty()) saver_.CharacterTyped();
   }
 
  private:

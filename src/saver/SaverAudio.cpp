@@ -280,19 +280,6 @@ std::vector<std::string> BuildMusicList(const std::string& musicFile,
   return list;
 }
 
-int NextIndex(int current, int n, bool random, std::mt19937& rng) {
-  if (random) {
-    if (n < 2) return 0;
-    std::uniform_int_distribution<int> pick(0, n - 1);
-    int next = pick(rng);
-    while (next == current) next = pick(rng);
-    return next;
-  }
-  int next = current + 1;
-  if (next >= n) next = 0;
-  return next;
-}
-
 MusicPlayer::MusicPlayer(AudioOutput& audio, std::vector<std::string> tracks, int musicMode,
                            std::mt19937& rng)
     : audio_(audio), tracks_(std::move(tracks)), mode_(musicMode), rng_(rng) {}

@@ -22,6 +22,8 @@ struct Mix_Chunk;
 struct _Mix_Music;
 typedef struct _Mix_Music Mix_Music;
 
+#include "show/Slideshow.h"  // NextIndex
+
 namespace cv {
 
 // The audio device: SDL audio subsystem plus the mixer output, opened on first use and
@@ -135,9 +137,6 @@ std::string ResolveWaterSound(const std::string& name, const std::string& workFo
 // piece without a folder is taken from the work folder (which ends in "/").
 std::vector<std::string> BuildMusicList(const std::string& musicFile, const std::string& workFolder);
 
-// The next index of a list of n entries: at random (never the same entry twice in a row when
-// n >= 2) or the next one, wrapping at n. From current = -1 the first sequential choice is 0.
-int NextIndex(int current, int n, bool random, std::mt19937& rng);
 
 // Background music: plays the tracks of a list one after the other for the whole run. The end
 // of a track arrives as a MediaPlayerNotify call on the GUI thread (an event posted from the

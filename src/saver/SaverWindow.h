@@ -1,13 +1,8 @@
-// FCVScrSvr: the full-screen saver window. A borderless black window over the whole primary
-// screen that shows the slideshow, animates picture projects through the water renderer,
-// plays water sounds and music, and closes on mouse movement, a mouse button or a typed
-// character.
-//
-// The idle pass (AppIdle) runs once per display frame from a precise timer: picture-change
-// step, one renderer step (or one fade step), draw. A still picture is drawn once; the timer
-// then sleeps until the next picture change (Qt repaints it on expose). Everything but the
-// row-parallel blends, the making of the next picture (PictureLoader) and the start of the
-// first picture project's renderer (RendererStarter) runs on the GUI thread.
+// The full-screen saver window: a thin toolkit shell around the show. A borderless black window
+// over the whole primary screen (or hosted in a window of a screensaver framework) that passes
+// input to the show controller, calls its Step from a precise frame clock, hands each frame to
+// a presenter, plays water sounds and music, and closes on mouse movement, a mouse button or a
+// typed character.
 #pragma once
 
 #include <QWidget>
@@ -17,28 +12,22 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "image/Bitmap32.h"
-#include "saver/FramePacer.h"
-#include "saver/PictureLoader.h"
+#include "platform/FpsMeter.h"
 #include "saver/SaverAudio.h"
-#include "saver/Slideshow.h"
 #include "shell/CommandLineSettings.h"
+#include "show/ShowController.h"
 
-class QImage;
 class QPainter;
 class QTimer;
-class QEventLoop;
-class QPainter;
 
 namespace cv {
 
 class ScreensaverProject;
 class InstallConfig;
-class PictureProject;
-class WaterRenderer;
-class WorkerPool;
+class ImagePresenter;
+class StorePresenter;
 
 // What a show takes from its run besides the project.
 struct SaverOptions {
@@ -58,7 +47,7 @@ struct SaverOptions {
 inline constexpr const char* kNoImageMessage = "No image found in Images List.";
 inline constexpr const char* kUnableToRunMessage = "Unable to run screensaver.\r\nPlease configure!";
 
-class SaverWindow : public QWidget, private SlideshowHost {
+class SaverWindow : public QWidget, public ShowListener {
  public:
   using TickSource = std::function<uint32_t()>;
 
@@ -68,72 +57,46 @@ class SaverWindow : public QWidget, private SlideshowHost {
   SaverWindow(ScreensaverProject& project, SaverOptions options, TickSource tick = {});
   ~SaverWindow() override;
 
+  // Set before showing.
   // Hosted in a window of the screensaver framework (or a plain window of its own) instead
   // of covering the primary screen: the show takes the window's size and follows its
-  // changes, and mouse and keys do not end it (the host does). Set before showing.
+  // changes, and mouse and keys do not end it (the host does).
   void SetHosted(bool hosted) { hosted_ = hosted; }
   bool Hosted() const { return hosted_; }
-  // Water frames drawn straight into the window system's image of the window (the backing
-  // store's buffer, shared with the X server through MIT-SHM under xcb) instead of the
-  // renderer's own bitmap, which then needs no copy to the screen. On by default under xcb;
-  // taken only while the store is a 32-bit RGB image at pixel ratio 1 holding the last frame,
-  // else frames go the copying way.
+  // Water frames and fades written straight into the window system's image of the window
+  // (StorePresenter) instead of an image of our own the toolkit draws (ImagePresenter). On by
+  // default under xcb without the frame-rate overlay.
   void SetDirectFrames(bool on) { directFrames_ = on; }
-  // Frames drawn straight into the store so far.
-  int DirectFramesDrawn() const { return directFramesDrawn_; }
-  // Pictures made on a thread of their own (PictureLoader) while the current one goes on
-  // being shown: the first picture while the window appears, the next one when a change is
-  // due, which then takes place at the first pass after it is ready. On by default under
-  // xcb; else each picture is made in the pass that shows it. Set before showing.
+  // Pictures made on a thread of their own while the current one goes on being shown. On by
+  // default under xcb.
   void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
   // Called on the loading thread before each load (a test holds a load there).
-  void SetLoadGate(PictureLoader::Gate gate) { loader_.SetGate(std::move(gate)); }
-  // Called on the thread that starts the first picture project's renderer, before the start.
-  void SetRendererGate(RendererStarter::Gate gate) { rendererStart_.SetGate(std::move(gate)); }
-  // A picture is being made on the loading thread.
-  bool Loading() const { return loader_.Busy(); }
-  // The picture project on screen is shown still while its renderer starts.
-  bool StartingWater() const { return !rendererReady_ && rendererStart_.Busy(); }
+  void SetLoadGate(PictureLoader::Gate gate) { loadGate_ = std::move(gate); }
+  // Called on the thread that starts a picture project's renderer, before the start.
+  void SetRendererGate(RendererStarter::Gate gate) { rendererGate_ = std::move(gate); }
 
-  // Event handlers.
-  void FormCreate();
-  void FormShow();
-  void FormActivate();
-  void FormMouseMove(int x, int y);
-  void FormMouseDown();
-  void FormKeyDown(int key);
-  void FormKeyPress();
-  bool FormCloseQuery();
-  void FormClose();
-  void MediaPlayerNotify();
-  // One idle pass; done is set to false to be called again.
-  void AppIdle(bool& done);
-  void DrawFrame();
-  QRect FpsOverlayRect() const;
-  void DrawFpsOverlay(QPainter& p) const;
+  // Input, also from the black windows over the other screens.
+  void PointerMoved(int x, int y);
+  void ButtonPressed();
+  void CharacterTyped();
 
-  // State, for the host and tests.
-  const Slideshow* Show() const { return slideshow_.get(); }
-  bool IsPlainPicture() const { return plain_; }
-  int DisplayWidth() const { return displayWidth_; }
-  int DisplayHeight() const { return displayHeight_; }
-  bool HelpToggle() const { return helpToggle_; }
-  int MoveSkip() const { return moveSkip_; }
+  // One step of the show now, then the next one scheduled (tests call it for a pass).
+  void StepNow();
+
+  // State, for the host and tests. The controller exists from the show until the close.
+  ShowController* Controller() { return controller_.get(); }
+  const Slideshow* Show() const { return controller_ ? controller_->Show() : nullptr; }
+  bool IdleInstalled() const { return stepping_; }
+  bool Loading() const { return controller_ && controller_->Loading(); }
+  bool StartingWater() const { return controller_ && controller_->StartingWater(); }
   int CloseRequests() const { return closeRequests_; }
-  bool IdleInstalled() const { return idleInstalled_; }
+  int FramesDrawn() const { return controller_ ? controller_->FramesShown() : framesBeforeClose_; }
+  int DirectFramesDrawn() const;
   const WaterSound* WaterSoundPlayer() const { return water_.get(); }
   const MusicPlayer* Music() const { return music_.get(); }
-  WaterRenderer* Renderer() { return renderer_.get(); }
-  // The frame DrawFrame shows (plain picture, or the renderer's display frame), null if none.
-  // After frames drawn straight into the window's image the renderer's frame is out of date:
-  // SyncShownFrame brings it up to the screen first.
-  const Bitmap32* ShownFrame() const;
-  void SyncShownFrame();
-  int FramesDrawn() const { return framesDrawn_; }
-  // A fade is under way (one step per pass).
-  bool Fading() const { return fading_; }
-  // Nothing changes on screen until the next picture change: the passes sleep.
-  bool Still() const { return !fading_ && plain_ && stillShown_; }
+  // A copy of the current picture as the screen shows it (the last water frame); empty when
+  // nothing is shown.
+  Bitmap32 ShownPicture();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -146,114 +109,46 @@ class SaverWindow : public QWidget, private SlideshowHost {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  // SlideshowHost
-  bool LoadPicture(const std::string& file) override;
-  bool PictureReady(const std::string& file) override;
-  void FadeTransition(uint32_t fadeMs) override;
-  void FillBlack() override;
+  // ShowListener
+  void FirstPictureShown() override;
+  void FirstPictureFailed(const std::string& message) override;
+  void SceneShown(Scene& scene) override;
 
+  void StartShow();
+  void EndShow();
   void RequestClose();
-  void Refit();
-  bool StillPicture() const { return plain_ || StartingWater(); }
-  void TakeRenderer();
-  void ShowRefit();
+  void Schedule(const ShowController::StepResult& result);
   void StartMusic();
-  void StartWaterSound();
-  void ScheduleIdle();
-  void OnIdleTimer();
-  LoadRequest RequestFor(const std::string& file) const;
-  bool ShowPrepared(PreparedPicture next);
-  void KeepOutgoing();
-  void FirstPictureFailed(const std::string& message);
-  void NextFadeStep();
-  void ShowFadeStep(int alpha);
-  void EndFade();
-  bool PaintFadeStep(QPainter& p);
-  QImage* StoreImage(const QPainter* p) const;
-  QImage* FrameStore() const;
-  PixelView StoreView(QImage& image) const;
-  DisplayOffset Offset() const;
+  QRect FpsOverlayRect() const;
+  void DrawFpsOverlay(QPainter& p) const;
 
   ScreensaverProject& project_;
   const SaverOptions options_;
   TickSource tick_;
-  int screenWidth_ = 800;
-  int screenHeight_ = 600;
   bool hosted_ = false;
-  bool refitPending_ = false;
-
-  // Settings copies.
-  SlideshowSettings settings_;
-
-  std::unique_ptr<Slideshow> slideshow_;
-  bool plain_ = false;
-  Bitmap32 fittedPicture_;
-  int displayWidth_ = 0;
-  int displayHeight_ = 0;
-  std::unique_ptr<PictureProject> picture_;
-  std::unique_ptr<WaterRenderer> renderer_;
-  // Threads for the fade blend, which splits rows well across cores; made at the first fade.
-  std::unique_ptr<WorkerPool> fadePool_;
-  // The renderer is attached to the current project and reset; false while a load replaces
-  // the project's bitmaps, so a failed load never lets the renderer read replaced pixels.
-  bool rendererReady_ = false;
-  // The picture shown before a picture change and its place on the black screen, kept while
-  // its fade runs; the fade steps are blended straight into the window's backing store, or
-  // into fadeShown_ when that cannot be written.
-  Bitmap32 outgoing_;
-  DisplayOffset outgoingAt_;
-  int fadeWidth_ = 0;  // the screen the fade started on
-  int fadeHeight_ = 0;
-  bool pictureChanged_ = false;  // the last LoadPicture replaced the picture
-  Bitmap32 fadeShown_;
-  PictureLoader loader_;
-  // The first picture project is shown still at once, its renderer started meanwhile.
-  RendererStarter rendererStart_;
-  bool backgroundLoads_ = false;
-  bool firstPending_ = false;  // the first picture is being made
-  bool fading_ = false;
-  int fadeAlpha_ = 0;
-  int fadeStep_ = 0;
-  int fadeSteps_ = 0;
-  bool refitting_ = false;  // a load that refits the shown picture, with no fade after it
-  bool refitLoad_ = false;  // the loading thread makes the shown picture for a new size
-  bool stillShown_ = false;  // the plain picture is on screen as it is
-  bool wholePicture_ = true;  // the next frame sends the whole picture, not only changed rows
-  // This pass fixed the renderer's region of the frame it draws (WaterRenderer::NextFrameRegion),
-  // which DrawFrame sends.
-  bool regionPlanned_ = false;
-  // The direct way of water frames (SetDirectFrames). storeMatches_: the window's image shows
-  // the renderer's frame in the picture's place (drawn whole since the last change, and every
-  // frame since sent); frameInStore_: it holds a newer frame than the renderer's own, drawn
-  // into it; frameDue_: this pass's frame is to be drawn in the paint that follows.
   bool directFrames_ = false;
-  bool storeMatches_ = false;
-  bool frameInStore_ = false;
-  bool frameDue_ = false;
-  bool frameDueWhole_ = false;  // and the image must first be given the renderer's last frame
-  const void* frameStoreBits_ = nullptr;  // the image frameInStore_ refers to
-  const void* preparedStoreBits_ = nullptr;  // the image whose pages PrepareForWriting backed
-  int storePaints_ = 0;
-  int directFramesDrawn_ = 0;
-  std::unique_ptr<InstallConfig> config_;
+  bool backgroundLoads_ = false;
+  bool shown_ = false;
+  bool closed_ = false;
+  PictureLoader::Gate loadGate_;
+  RendererStarter::Gate rendererGate_;
 
+  std::unique_ptr<ImagePresenter> presenter_;
+  StorePresenter* store_ = nullptr;  // presenter_, when it writes into the window's image
+  std::unique_ptr<ShowController> controller_;
+  bool refitPosted_ = false;
+  int framesBeforeClose_ = 0;
+
+  std::unique_ptr<InstallConfig> config_;
   AudioOutput audio_;
   std::unique_ptr<WaterSound> water_;
   std::unique_ptr<MusicPlayer> music_;
   std::mt19937 rng_;
 
-  int moveSkip_ = 5;
-  int lastMouseX_ = -1;
-  int lastMouseY_ = -1;
-  bool helpToggle_ = false;
   int closeRequests_ = 0;
-  bool closed_ = false;
-
-  QTimer* idleTimer_ = nullptr;
-  bool idleInstalled_ = false;
-  FramePacer pacer_;
+  QTimer* stepTimer_ = nullptr;
+  bool stepping_ = false;
   std::unique_ptr<FpsMeter> fps_;
-  int framesDrawn_ = 0;
 };
 
 // Runs the saver on a loaded project (file paths in the work folder): every listed picture

@@ -65,7 +65,7 @@ bool WaterRenderer::PictureUnchanged() const {
 
 void WaterRenderer::Reset() {
   ready_ = false;
-  underValid_ = false;
+  under_.clear();
   if (!project_) return;
   const Bitmap32& pic = project_->Picture;
   const Bitmap32& mask = project_->RegionMask;
@@ -195,7 +195,7 @@ void WaterRenderer::Reset() {
   StepPhases();
 }
 
-const Bitmap32& WaterRenderer::Output() const {
+const Bitmap32& WaterRenderer::DisplayFrame() const {
   return output_.Empty() && PictureUnchanged() ? project_->Picture : output_;
 }
 
@@ -206,17 +206,17 @@ void WaterRenderer::EnsureOutput() {
 }
 
 void WaterRenderer::SetWeather(bool on) {
+  // The particles of the last frame leave the renderer's own frame with the weather that
+  // drew them.
+  if (!output_.Empty()) RestorePixels(output_.View(), under_);
+  under_.clear();
   weatherOn_ = on;
-  underValid_ = false;
   weatherMoved_ = false;
   drawnBoxes_.clear();
   snow_.reset();
   rain_.reset();
-  weatherLayer_ = Bitmap32();
   weatherKind_ = 0;
   if (!on) return;
-  // The layer is made at the first step that needs it; until then DisplayFrame is Output,
-  // which is what a copy would show.
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
   weatherKind_ = weather.Kind;
   if (weather.Kind == kWeatherSnow) {
@@ -257,7 +257,6 @@ const std::vector<FrameRect>& WaterRenderer::NextFrameRegion() {
 
 void WaterRenderer::MaskChanged(int top, int bottom) {
   if (!PictureUnchanged()) return;
-  underValid_ = false;
   top = std::max(top, 0);
   bottom = std::min(bottom, height_ - 1);
   if (top > bottom) return;
@@ -315,21 +314,10 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
   }
 }
 
-Bitmap32 WaterRenderer::TakeDisplayFrame() {
-  Bitmap32 taken;
-  if (weatherOn_ && !weatherLayer_.Empty()) taken = std::move(weatherLayer_);
-  else if (!output_.Empty()) taken = std::move(output_);
-  else if (PictureUnchanged()) taken = project_->Picture;  // the still picture, which stays the project's
-  weatherLayer_ = Bitmap32();
-  output_ = Bitmap32();
-  ready_ = false;
-  underValid_ = false;
-  return taken;
-}
-
 void WaterRenderer::RestoreStill() {
-  underValid_ = false;
-  if (PictureUnchanged() && !output_.Empty()) output_.Draw(0, 0, project_->Picture);
+  if (!PictureUnchanged() || output_.Empty()) return;
+  output_.Draw(0, 0, project_->Picture);
+  under_.clear();  // the particles went with the frame
 }
 
 // The offsets of every layer on every row it spans. For row s and layer L:
@@ -399,68 +387,34 @@ void WaterRenderer::StepPhases() {
 
 void WaterRenderer::NextFrame() {
   if (!PictureUnchanged()) return;
-  underValid_ = false;
+  // The first frame, or the first after frames went elsewhere, starts from the still picture.
+  const bool kept = !output_.Empty();
   EnsureOutput();
-  DrawWater(output_.View());
-  if (weatherOn_) {
-    if (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_) weatherLayer_.SetSize(width_, height_);
-    weatherLayer_.Draw(0, 0, output_);
-    DrawWeather(weatherLayer_.View());
-  }
+  DrawInto(output_.View(), kept);
 }
 
-bool WaterRenderer::NextFrameInto(const PixelView& target) {
+bool WaterRenderer::DrawInto(const PixelView& target, bool kept) {
   if (!PictureUnchanged() || !target.Data || target.Width != width_ || target.Height != height_ ||
       target.Stride < static_cast<size_t>(width_))
     return false;
-  if (!weatherOn_) {
-    DrawWater(target);
-    output_ = Bitmap32();  // not needed while frames go to the target
-    return true;
-  }
-  weatherLayer_ = Bitmap32();  // neither is the weather layer
-  if (underValid_ && underData_ == target.Data && underStride_ == target.Stride) {
-    // The target holds the last frame: taking its particles off leaves the clean water, which
-    // the water draws over as it does without weather (the particles may lie on pixels the
-    // water does not rewrite, so they are taken off first).
+  if (kept) {
+    // Taking the last frame's particles off leaves the clean water, which the water draws
+    // over (the particles may lie on pixels the water does not rewrite, so they go first).
     RestorePixels(target, under_);
   } else {
-    // The first frame into this target: the clean water is in Output, and is copied whole.
-    // The water reads only the picture, so it draws over the copy as it would over Output.
-    const Bitmap32& clean = Output();
+    // A fresh image: the water starts afresh from the still picture. It reads only the
+    // picture, so it draws over the copy as it would over its own last frame.
+    const Bitmap32& still = project_->Picture;
     for (int y = 0; y < height_; ++y)
-      std::memcpy(target.Row(y), clean.Row(y), static_cast<size_t>(width_) * 4);
+      std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
   }
-  DrawWater(target);
-  output_ = Bitmap32();
   under_.clear();
-  DrawWeather(target, &under_);
-  underValid_ = true;
-  underData_ = target.Data;
-  underStride_ = target.Stride;
+  // Frames drawn elsewhere leave the renderer without a frame of its own: at 4K it is 33 MB
+  // that nobody reads.
+  if (target.Data != output_.Data()) output_ = Bitmap32();
+  DrawWater(target);
+  if (weatherOn_) DrawWeather(target, &under_);
   return true;
-}
-
-void WaterRenderer::SetDisplayFrame(const PixelView& from) {
-  if (weatherOn_ && (weatherLayer_.Width() != width_ || weatherLayer_.Height() != height_))
-    weatherLayer_.SetSize(width_, height_);
-  // Output gets a buffer again (holding the still picture where nothing better comes).
-  if (PictureUnchanged()) EnsureOutput();
-  Bitmap32& frame = weatherOn_ ? weatherLayer_ : output_;
-  if (!from.Data || from.Width != frame.Width() || from.Height != frame.Height()) {
-    underValid_ = false;
-    return;
-  }
-  for (int y = 0; y < from.Height; ++y)
-    std::memcpy(frame.Row(y), from.Row(y), static_cast<size_t>(from.Width) * 4);
-  if (weatherOn_ && underValid_ && from.Data == underData_ && from.Stride == underStride_ &&
-      output_.Width() == width_ && output_.Height() == height_) {
-    // The direct frames left Output behind; the clean water under the last one is the frame
-    // with its particles taken off.
-    output_.Draw(0, 0, weatherLayer_);
-    RestorePixels(output_.View(), under_);
-  }
-  underValid_ = false;
 }
 
 void WaterRenderer::DrawWater(const PixelView& out) {

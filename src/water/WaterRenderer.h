@@ -1,9 +1,9 @@
 // WaterRenderer: the water renderer. Every NextFrame displaces the pixels of the picture
-// project's wave layers along moving cosine waves into Output, then runs the rain or snow
-// over a copy of it (WeatherLayer). One call is one animation step; there is no timing here.
+// project's wave layers along moving cosine waves into a frame, then draws the rain or snow
+// over it. One call is one animation step; there is no timing here.
 //
 // Use: Start(project), then NextFrame() per displayed frame. After every load or fit of the
-// project, Start again: until then NextFrame and RestoreStill leave Output alone when the
+// project, Start again: until then NextFrame and RestoreStill leave the frame alone when the
 // picture's storage or size changed, so they never read a replaced bitmap.
 //
 // Values the project file never holds but that must not break the renderer: a region mask
@@ -44,41 +44,31 @@ class WaterRenderer {
   // Starts showing the project: keeps a reference to it (its picture, mask and wave records
   // are read, never freed) and copies its Speed; with the weather off, seeds the random
   // generator, builds the tables, advances every phase by one step and leaves the still
-  // picture in Output; then switches the weather on when the project has some
+  // picture as the frame; then switches the weather on when the project has some
   // (Weather.Kind > 0).
   void Start(PictureProject& project);
   // Switches the weather layer and the rain or snow of the project's weather record.
   void SetWeather(bool on);
-  // One animation step: the new water frame in Output, then the weather. Allocates only the
-  // first frame's buffers (and again after frames went to a target).
+  // One animation step drawn into the renderer's own frame (DisplayFrame): the water, then
+  // the weather over it. Allocates only the first frame's buffer (and again after frames went
+  // to another image).
   void NextFrame();
-  // The same step drawn into target, an image of the picture's size that holds the last
-  // frame shown (as DisplayFrame would): the window system's own image, so the frame needs no
-  // copy to reach the screen. Pixels outside NextFrameRegion keep their values. With the weather,
-  // the pixels under the particles are kept, and the next call into the same target puts them
-  // back before the water moves, so only the first frame into a target copies the whole water
-  // there; a target whose content was replaced in between must be a different image (or
-  // SetDisplayFrame called). The renderer's own frame buffers are let go meanwhile (at 4K
-  // they are 33 MB each that nobody reads): DisplayFrame and Output are the still picture
-  // until SetDisplayFrame. False, with nothing done, when the target does not fit or the renderer is
-  // not started.
-  bool NextFrameInto(const PixelView& target);
-  // The next NextFrameInto(target) writes the whole picture there itself (the first frame with
-  // the weather into a target), so the caller need not fill the target with DisplayFrame first.
-  bool FillsTarget(const PixelView& target) const {
-    return weatherOn_ && !(underValid_ && underData_ == target.Data && underStride_ == target.Stride);
-  }
-  // Copies from, an image NextFrameInto drew into, over DisplayFrame (and, with the weather,
-  // the clean water under it over Output), so the steps can go on with NextFrame.
-  void SetDisplayFrame(const PixelView& from);
-  // The image NextFrameInto drew into is gone or was written over: the next call starts afresh.
-  void TargetLost() { underValid_ = false; }
-  // Copies the still picture over Output.
+  // The same step drawn into target, an image of the picture's size that the caller keeps
+  // between frames (the window system's own image, so the frame needs no copy to reach the
+  // screen). kept: target holds the last frame this renderer drew, as it drew it (an exact
+  // copy of it counts): the weather's particles are taken off, and only the pixels of
+  // NextFrameRegion are written. Otherwise the still picture is put there first and the water
+  // starts afresh from it. The renderer's own frame buffer is let go meanwhile (at 4K it is
+  // 33 MB that nobody reads): DisplayFrame is the still picture until the next NextFrame,
+  // which starts from it. False, with nothing done, when the target does not fit or the
+  // renderer is not started.
+  bool DrawInto(const PixelView& target, bool kept);
+  // Copies the still picture over the renderer's own frame.
   void RestoreStill();
 
   // For an editor that changes the project while it is shown. The region mask's rows top to
   // bottom changed: their layer map and runs, and the layers' row ranges, are made anew from
-  // the mask, and Output shows the still picture again on those rows and on the rows above
+  // the mask, and the frame shows the still picture again on those rows and on the rows above
   // them that the row shifts reach; the phases, the row shifts and the weather stay, so the
   // water goes on where it was. Allocates only when the rows hold more runs than before.
   // Does nothing before the tables of the current picture are built.
@@ -88,24 +78,16 @@ class WaterRenderer {
 
   // The started project's picture (nullptr before Start).
   const Bitmap32* Picture() const;
-  // The last water frame drawn with NextFrame. Until one is drawn (and again while frames go
-  // to a target with NextFrameInto) the renderer holds no frame buffer of its own, and Output
-  // is the still picture itself.
-  const Bitmap32& Output() const;
-  const Bitmap32& WeatherLayer() const { return weatherLayer_; }
+  // The last frame drawn with NextFrame, weather included. Until one is drawn (and again while
+  // frames go to another image with DrawInto) the renderer holds no frame buffer of its own,
+  // and this is the still picture itself.
+  const Bitmap32& DisplayFrame() const;
   bool WeatherOn() const { return weatherOn_; }
-  // What the caller shows: WeatherLayer when the weather is on (and has been drawn: it is made
-  // at the first NextFrame and dropped while NextFrameInto draws elsewhere), else Output.
-  const Bitmap32& DisplayFrame() const { return weatherOn_ && !weatherLayer_.Empty() ? weatherLayer_ : Output(); }
-  // Gives up DisplayFrame's pixels, for a caller that keeps the last frame after the renderer
-  // (the start of a fade) without copying it. The renderer then draws nothing until the next
-  // Start.
-  Bitmap32 TakeDisplayFrame();
 
-  // The rows of Output that the water may change in a frame, as [first, last] (first > last
+  // The rows of the frame that the water may change in a frame, as [first, last] (first > last
   // when none): the rows of the moving layers widened upward by their row shifts.
   std::pair<int, int> ChangedRows() const;
-  // Where the next frame (NextFrame or NextFrameInto) may differ from the last one made: the
+  // Where the next frame (NextFrame or DrawInto) may differ from the last one made: the
   // ChangedRows across the picture and, with the weather, the places of the particles in the
   // last frame and in the next, which this call fixes (the particles move here, once: the next
   // frame draws them where they went). Pixels outside are left as the last frame has them.
@@ -154,7 +136,7 @@ class WaterRenderer {
     int32_t x0, x1;  // columns x0 <= x < x1
   };
   // Builds the tables for the project, advances every phase by one step and leaves the still
-  // picture in Output.
+  // picture as the frame.
   void Reset();
   static void DrawPart(void* self, int part, int parts);
   void ComputeRowOffsets();
@@ -166,7 +148,7 @@ class WaterRenderer {
   const Run* RunsBegin(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer)]; }
   const Run* RunsEnd(int row, int layer) const { return runs_.data() + runIndex_[static_cast<size_t>(row) * 4 + static_cast<size_t>(layer) + 1]; }
   bool PictureUnchanged() const;
-  // Gives Output a buffer of its own, holding the still picture, when it has none.
+  // Gives the renderer a frame of its own, holding the still picture, when it has none.
   void EnsureOutput();
   void StepPhases();
   void DrawWater(const PixelView& out);
@@ -176,23 +158,19 @@ class WaterRenderer {
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
-  Bitmap32 output_;
-  Bitmap32 weatherLayer_;
+  Bitmap32 output_;  // the renderer's own frame
   bool weatherOn_ = false;
   int32_t weatherKind_ = 0;
   std::unique_ptr<Snow> snow_;
   std::unique_ptr<Rain> rain_;
-  // The pixels under the particles of the last frame NextFrameInto drew with the weather, in
-  // its target (underData_, underStride_); valid until a call that draws elsewhere.
+  // The pixels under the particles of the last frame drawn, which the next frame into the
+  // same image puts back before the water moves.
   std::vector<SavedPixel> under_;
   // The particles were moved for the next frame (by NextFrameRegion) and are drawn there.
   bool weatherMoved_ = false;
   std::vector<FrameRect> drawnBoxes_;  // the particles' boxes in the last frame made
   std::vector<FrameRect> nextBoxes_;   // and in the next, for NextFrameRegion
   FrameRegion region_;
-  bool underValid_ = false;
-  const uint32_t* underData_ = nullptr;
-  size_t underStride_ = 0;
   RandomGenerator random_;
   std::optional<uint64_t> seed_;
 
@@ -217,7 +195,7 @@ class WaterRenderer {
   std::array<int32_t, 4> cosCycleOf_{};   // the CycleDegrees each table was built for
 
   // Per frame.
-  uint32_t* out_ = nullptr;               // where DrawWater writes: Output or a target
+  uint32_t* out_ = nullptr;               // where DrawWater writes: the own frame or a target
   int64_t outStride_ = 0;                 // its row length in pixels
   std::vector<int64_t> rowDy_;            // height x 4
   std::vector<int64_t> rowDx_;            // height x 4 (0 when the layer is not horizontal)

@@ -34,7 +34,7 @@
 #include "picture/PictureProject.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Platform.h"
-#include "saver/PictureLoader.h"
+#include "show/PictureLoader.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 #include "water/WaterRenderer.h"
@@ -43,6 +43,8 @@ namespace {
 
 using cv::Bitmap32;
 using cv::SaverWindow;
+
+cv::Scene& SceneOf(SaverWindow& w) { return *w.Controller()->CurrentScene(); }
 
 // A mono 16-bit WAV of silence-free noise, long enough to loop audibly.
 std::vector<uint8_t> ShortWav() {
@@ -168,106 +170,110 @@ TEST(SaverWindow, ExitRules) {
     c.input(w);
     EXPECT_EQ(w.CloseRequests() > 0, c.closes) << c.what;
     EXPECT_EQ(w.isVisible(), !c.closes) << c.what;
-    if (c.closes) EXPECT_EQ(w.MoveSkip(), 5) << c.what;  // a close request re-arms the skip
   }
 }
 
-TEST(SaverWindow, HelpKeyRestoresTheStillPictureWhenToggledOff) {
+// F1 toggles the help flag and does not end the show; toggled off, the water starts again from
+// the still picture: the next frame is the one a renderer draws over the still picture.
+TEST(SaverWindow, HelpKeyRestartsTheWaterFromTheStillPictureWhenToggledOff) {
   Fixture fx;
-  cv::ScreensaverProject project = MakeProject({fx.Project("p.cvp", "")});
+  const std::string file = fx.Project("p.cvp", "");
+  cv::ScreensaverProject project = MakeProject({file});
   SaverWindow w(project, RunOptions());
   w.show();
-  ASSERT_FALSE(w.IsPlainPicture());
-  bool done = true;
-  for (int i = 0; i < 3; ++i) w.AppIdle(done);
-  EXPECT_FALSE(done);
-  const Bitmap32 still = *w.Renderer()->Picture();
-  ASSERT_NE(w.Renderer()->Output(), still) << "the waves should have moved the water";
+  ASSERT_FALSE(SceneOf(w).Plain());
+  cv::PictureProject refProject;
+  refProject.Load(file);
+  refProject.SetSpeed(project.Setting.Speed);
+  cv::WaterRenderer ref;
+  ref.Start(refProject);
+  for (int i = 0; i < 3; ++i) w.StepNow();
+  EXPECT_TRUE(w.IdleInstalled());
+  const Bitmap32 still = refProject.Picture;
+  ASSERT_NE(w.ShownPicture(), still) << "the waves should have moved the water";
   Key(w, Qt::Key_F1, "");
-  EXPECT_TRUE(w.HelpToggle());
-  EXPECT_NE(w.Renderer()->Output(), still);
+  EXPECT_TRUE(w.Controller()->HelpToggle());
   Key(w, Qt::Key_F1, "");
-  EXPECT_FALSE(w.HelpToggle());
-  EXPECT_EQ(w.Renderer()->Output(), still);
+  EXPECT_FALSE(w.Controller()->HelpToggle());
+  EXPECT_TRUE(w.isVisible());
+  w.StepNow();
+  for (int i = 0; i < w.FramesDrawn() - 1; ++i) ref.NextFrame();
+  ref.RestoreStill();
+  ref.NextFrame();
+  EXPECT_EQ(w.ShownPicture(), ref.DisplayFrame());
 }
 
-// Water frames drawn straight into the window's image, with and without weather, handed back
-// to the renderer when the copying way takes over and taken up again: the water on screen is,
-// frame for frame, what a renderer of the same project draws on its own (apart from weather
-// particles), and so is the renderer's frame after the hand-back.
-TEST(SaverWindow, DirectFramesShowTheFramesTheRendererDraws) {
+// Water frames drawn straight into the window's image, or into an image of the presenter's own
+// that the toolkit draws, with and without weather: the water on screen is, frame for frame,
+// what a renderer of the same project draws on its own (apart from weather particles).
+TEST(SaverWindow, FramesOnScreenAreTheFramesTheRendererDraws) {
   struct Case {
     const char* what;
     int weather;
   };
-  for (const Case& c : {Case{"no weather", 0}, Case{"snow", 1}, Case{"rain", 2}}) {
-    Fixture fx;
-    const std::string file = fx.Project("p.cvp", "", c.weather);
-    cv::ScreensaverProject project = MakeProject({file});
-    SaverWindow w(project, RunOptions());
-    w.SetDirectFrames(true);
-    w.show();
-    ASSERT_FALSE(w.IsPlainPicture()) << c.what;
-    // Paints reach the window's image once the window is exposed.
-    for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
-    cv::PictureProject refProject;
-    refProject.Load(file);
-    refProject.SetSpeed(project.Setting.Speed);
-    cv::WaterRenderer ref;
-    ref.Start(refProject);
-    const int pw = ref.Output().Width(), ph = ref.Output().Height();
-    const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
-    ASSERT_GT(at.X, 0) << "the picture should sit inside the window, off its corner";
+  for (const bool direct : {true, false}) {
+    for (const Case& c : {Case{"no weather", 0}, Case{"snow", 1}, Case{"rain", 2}}) {
+      SCOPED_TRACE(direct ? "straight into the window's image" : "an image of its own");
+      Fixture fx;
+      const std::string file = fx.Project("p.cvp", "", c.weather);
+      cv::ScreensaverProject project = MakeProject({file});
+      SaverWindow w(project, RunOptions());
+      w.SetDirectFrames(direct);
+      w.show();
+      ASSERT_FALSE(SceneOf(w).Plain()) << c.what;
+      // Paints reach the window's image once the window is exposed.
+      for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+      ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
+      // The water alone, drawn by a renderer of its own.
+      cv::PictureProject refProject;
+      refProject.Load(file);
+      refProject.SetSpeed(project.Setting.Speed);
+      refProject.Weather.Kind = 0;
+      cv::WaterRenderer ref;
+      ref.Start(refProject);
+      const int pw = ref.DisplayFrame().Width(), ph = ref.DisplayFrame().Height();
+      const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
+      ASSERT_GT(at.X, 0) << "the picture should sit inside the window, off its corner";
 
-    // Passes of the window (some may also come from its timer while events are processed:
-    // every pass draws one frame), then the reference brought to the same frame.
-    int refFrames = 0;
-    auto step = [&](int passes) {
-      bool done = true;
-      for (int i = 0; i < passes; ++i) w.AppIdle(done);
-      for (; refFrames < w.FramesDrawn(); ++refFrames) ref.NextFrame();
-    };
-    QImage* store = nullptr;
-    auto check = [&](const char* stage) {
-      const QImage grabbed = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-      int particles = 0;
-      for (int y = 0; y < ph; ++y) {
-        for (int x = 0; x < pw; ++x) {
-          const uint32_t shown = store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
-          ASSERT_EQ(grabbed.pixel(at.X + x, at.Y + y) & 0xFFFFFF, shown) << c.what << ", " << stage << " at " << x << "," << y;
-          const uint32_t water = ref.Output().Pixel(x, y);
-          if (shown == water) continue;
-          const int r = cv::RedOf(shown), g = cv::GreenOf(shown), b = static_cast<int>(shown & 0xFF);
-          ASSERT_TRUE(c.weather != 0 && r == g && g == b && g >= 150)
-              << c.what << ", " << stage << ": pixel " << x << "," << y << " is " << std::hex << shown
-              << ", the water there " << water;
-          ++particles;
+      // Steps of the window (some may also come from its timer while events are processed:
+      // every step draws one frame), then the reference brought to the same frame.
+      int refFrames = 0;
+      auto step = [&](int steps) {
+        for (int i = 0; i < steps; ++i) w.StepNow();
+        for (; refFrames < w.FramesDrawn(); ++refFrames) ref.NextFrame();
+      };
+      auto check = [&](const char* stage) {
+        const QImage grabbed = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto* store = static_cast<const QImage*>(w.backingStore()->paintDevice());
+        const Bitmap32 picture = w.ShownPicture();
+        int particles = 0;
+        for (int y = 0; y < ph; ++y) {
+          for (int x = 0; x < pw; ++x) {
+            const uint32_t shown = store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
+            ASSERT_EQ(grabbed.pixel(at.X + x, at.Y + y) & 0xFFFFFF, shown) << c.what << ", " << stage << " at " << x << "," << y;
+            ASSERT_EQ(picture.Pixel(x, y), shown) << c.what << ", " << stage << ": the picture kept for a fade at " << x << "," << y;
+            const uint32_t water = ref.DisplayFrame().Pixel(x, y);
+            if (shown == water) continue;
+            const int r = cv::RedOf(shown), g = cv::GreenOf(shown), b = static_cast<int>(shown & 0xFF);
+            ASSERT_TRUE(c.weather != 0 && r == g && g == b && g >= 150)
+                << c.what << ", " << stage << ": pixel " << x << "," << y << " is " << std::hex << shown
+                << ", the water there " << water;
+            ++particles;
+          }
         }
-      }
-      if (c.weather != 0) EXPECT_GT(particles, 0) << c.what << ", " << stage << ": no weather drawn";
-    };
+        if (c.weather != 0) EXPECT_GT(particles, 0) << c.what << ", " << stage << ": no weather drawn";
+      };
 
-    step(4);
-    store = static_cast<QImage*>(w.backingStore()->paintDevice());
-    ASSERT_EQ(store->format(), QImage::Format_RGB32) << c.what;
-    const int direct = w.DirectFramesDrawn();
-    EXPECT_GE(direct, 3) << c.what;
-    check("straight");
-    // The weather is drawn over the water in the window's image: no layer of its own is kept.
-    EXPECT_TRUE(w.Renderer()->WeatherLayer().Empty()) << c.what;
-    w.SetDirectFrames(false);
-    step(2);
-    EXPECT_EQ(w.DirectFramesDrawn(), direct) << c.what;
-    EXPECT_EQ(w.Renderer()->Output(), ref.Output()) << c.what << ": the water handed back";
-    check("copied");
-    w.SetDirectFrames(true);
-    step(3);
-    EXPECT_GE(w.DirectFramesDrawn(), direct + 3) << c.what;
-    check("straight again");
-    w.SyncShownFrame();
-    EXPECT_EQ(w.Renderer()->Output(), ref.Output()) << c.what << ": the water handed back";
+      step(4);
+      ASSERT_NE(ref.DisplayFrame(), refProject.Picture) << "the water has not moved: the check shows nothing";
+      EXPECT_EQ(w.DirectFramesDrawn() >= 3, direct) << c.what;
+      check("first frames");
+      step(5);
+      check("later frames");
+      // The renderer draws into the presenter's images only: no frame of its own is kept.
+      EXPECT_EQ(&SceneOf(w).Renderer()->DisplayFrame(), &SceneOf(w).Project()->Picture) << c.what;
+    }
   }
 }
 
@@ -351,8 +357,7 @@ struct TickedWindow {
     w->show();
   }
   void Pass() {
-    bool done = true;
-    w->AppIdle(done);
+    w->StepNow();
   }
   uint32_t Centre() { return w->grab().toImage().pixel(w->width() / 2, w->height() / 2) & 0xFFFFFF; }
 };
@@ -449,14 +454,14 @@ TEST(SaverWindow, FadeStepsFollowTheFirstStepTime) {
     t.stepPerRead = c.stepMs;
     t.Pass();  // the change and the fade's first step
     t.stepPerRead = 0;
-    ASSERT_TRUE(t.w->Fading()) << c.stepMs;
+    ASSERT_TRUE(t.w->Controller()->Fading()) << c.stepMs;
     EXPECT_EQ(t.w->FramesDrawn() - before, 1) << c.stepMs;
     int passes = 0;
-    while (t.w->Fading() && passes < 100) {
+    while (t.w->Controller()->Fading() && passes < 100) {
       t.Pass();
       ++passes;
     }
-    EXPECT_FALSE(t.w->Fading());
+    EXPECT_FALSE(t.w->Controller()->Fading());
     // The picture's display time starts when the fade has ended.
     EXPECT_EQ(t.w->Show()->LastChangeTick(), t.now) << c.stepMs;
     t.Pass();
@@ -473,19 +478,19 @@ TEST(SaverWindow, StillPictureIsDrawnOnceUntilItChanges) {
   TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00FF0000), fx.Project("p.cvp", ""), fx.Plain("b.bmp", 0x0000FF00)}));
   t.Pass();
   const int first = t.w->FramesDrawn();
-  EXPECT_TRUE(t.w->Still());
+  EXPECT_TRUE(t.w->Controller()->Still());
   for (int i = 0; i < 5; ++i) t.Pass();
   EXPECT_EQ(t.w->FramesDrawn(), first);
   EXPECT_EQ(t.Centre(), 0xFF0000u);  // an expose still paints it
   t.now += 1000;
   t.Pass();
-  EXPECT_FALSE(t.w->Still());
+  EXPECT_FALSE(t.w->Controller()->Still());
   for (int i = 0; i < 3; ++i) t.Pass();
   EXPECT_EQ(t.w->FramesDrawn(), first + 4);
   t.now += 1000;
   t.Pass();
   EXPECT_EQ(t.w->FramesDrawn(), first + 5);
-  EXPECT_TRUE(t.w->Still());
+  EXPECT_TRUE(t.w->Controller()->Still());
   t.Pass();
   EXPECT_EQ(t.w->FramesDrawn(), first + 5);
   EXPECT_EQ(t.Centre(), 0x00FF00u);
@@ -566,21 +571,20 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
     for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
-    ASSERT_FALSE(w.IsPlainPicture()) << c.what;
-    cv::WaterRenderer* renderer = w.Renderer();
+    ASSERT_FALSE(SceneOf(w).Plain()) << c.what;
+    cv::WaterRenderer* renderer = SceneOf(w).Renderer();
     // Small tiles that cost nothing, so the particles' tiles leave most of the sky out.
     renderer->Region().TileWidth = renderer->Region().TileHeight = 4;
     renderer->Region().RectCost = 0;
     renderer->Region().MaxPercent = 100;
-    const int pw = w.DisplayWidth(), ph = w.DisplayHeight();
+    const int pw = SceneOf(w).Width(), ph = SceneOf(w).Height();
     const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
     ASSERT_GT(at.X, 0) << "the picture should sit inside the window";
     w.picture = QRect(at.X, at.Y, pw, ph);
     int64_t leastSent = int64_t{pw} * ph;
     for (int pass = 0; pass < 40; ++pass) {
-      bool done = true;
       const int directBefore = w.DirectFramesDrawn();
-      w.AppIdle(done);
+      w.StepNow();
       const bool direct = w.DirectFramesDrawn() > directBefore;
       ASSERT_EQ(direct, c.direct && !c.overlay) << c.what << ", pass " << pass;
       if (pass > 0) leastSent = std::min(leastSent, w.pictureArea);
@@ -591,7 +595,7 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
           ASSERT_EQ(w.screen.pixel(x, y), store->pixel(x, y))
               << c.what << ", pass " << pass << ": changed at " << x << "," << y << " but not sent";
       if (!direct) {
-        const Bitmap32& frame = renderer->DisplayFrame();
+        const Bitmap32 frame = w.ShownPicture();
         for (int y = 0; y < ph; ++y)
           for (int x = 0; x < pw; ++x)
             ASSERT_EQ(w.screen.pixel(at.X + x, at.Y + y) & 0xFFFFFF, frame.Pixel(x, y))
@@ -686,21 +690,21 @@ TEST(SaverWindow, BackgroundLoadHandsThePictureOverWhenReady) {
       t.Pass();
       return t.w->Show()->LastLoaded() == water;
     }));
-    ASSERT_FALSE(t.w->IsPlainPicture());
+    ASSERT_FALSE(SceneOf(*t.w).Plain());
     const uint32_t shownSince = t.w->Show()->LastChangeTick();
 
     t.now += 2000;
     t.Pass();
     ASSERT_TRUE(Eventually([&] { return gate.Reached(c.held); }));
     for (int i = 0; i < 3; ++i) {
-      const Bitmap32 before = t.w->Renderer()->Output();
+      const Bitmap32 before = t.w->ShownPicture();
       const int frames = t.w->FramesDrawn();
       t.Pass();
       EXPECT_TRUE(t.w->Loading());
       EXPECT_EQ(t.w->FramesDrawn(), frames + 1);
-      EXPECT_NE(t.w->Renderer()->Output(), before) << "the water stopped while the next picture loads";
-      EXPECT_FALSE(t.w->Fading());
-      EXPECT_FALSE(t.w->IsPlainPicture());
+      EXPECT_NE(t.w->ShownPicture(), before) << "the water stopped while the next picture loads";
+      EXPECT_FALSE(t.w->Controller()->Fading());
+      EXPECT_FALSE(SceneOf(*t.w).Plain());
       EXPECT_EQ(t.w->Show()->LastLoaded(), water);
       EXPECT_EQ(t.w->Show()->CurrentFile(), c.held);
       EXPECT_EQ(t.w->Show()->LastChangeTick(), shownSince);
@@ -712,10 +716,10 @@ TEST(SaverWindow, BackgroundLoadHandsThePictureOverWhenReady) {
       return t.w->Show()->LastChangeTick() != shownSince;
     }));
     EXPECT_FALSE(t.w->Loading());
-    EXPECT_EQ(t.w->Fading(), c.fades);
+    EXPECT_EQ(t.w->Controller()->Fading(), c.fades);
     EXPECT_EQ(t.w->Show()->LastLoaded(), c.shownAfter);
-    for (int i = 0; i < 500 && t.w->Fading(); ++i) t.Pass();
-    ASSERT_FALSE(t.w->Fading());
+    for (int i = 0; i < 500 && t.w->Controller()->Fading(); ++i) t.Pass();
+    ASSERT_FALSE(t.w->Controller()->Fading());
     if (c.centreAfter != 0) EXPECT_EQ(t.Centre(), c.centreAfter);
     // The display time of the picture shown starts once its change is done.
     EXPECT_EQ(t.w->Show()->LastChangeTick(), t.now);
@@ -842,7 +846,7 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
       t.Pass();
       return t.w->Show()->LastLoaded() == water && !t.w->StartingWater() && t.w->FramesDrawn() > 0;
     }));
-    const int oldWidth = t.w->DisplayWidth(), oldHeight = t.w->DisplayHeight();
+    const int oldWidth = SceneOf(*t.w).Width(), oldHeight = SceneOf(*t.w).Height();
     ASSERT_EQ(oldWidth, t.w->width());
     ASSERT_NE(oldWidth, 320);
 
@@ -850,14 +854,14 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
     t.w->resize(320, 240);
     ASSERT_TRUE(Eventually([&] { return gate.Reaches(water) == 2; })) << "no refit was started";
     for (int i = 0; i < 3; ++i) {
-      const Bitmap32 before = t.w->Renderer()->Output();
+      const Bitmap32 before = t.w->ShownPicture();
       const int frames = t.w->FramesDrawn();
       t.Pass();
       EXPECT_TRUE(t.w->Loading());
       EXPECT_EQ(t.w->FramesDrawn(), frames + 1) << "the show stopped while the refit is made";
-      EXPECT_NE(t.w->Renderer()->Output(), before) << "the water stopped while the refit is made";
-      EXPECT_EQ(t.w->DisplayWidth(), oldWidth);
-      EXPECT_EQ(t.w->DisplayHeight(), oldHeight);
+      EXPECT_NE(t.w->ShownPicture(), before) << "the water stopped while the refit is made";
+      EXPECT_EQ(SceneOf(*t.w).Width(), oldWidth);
+      EXPECT_EQ(SceneOf(*t.w).Height(), oldHeight);
     }
 
     int wantWidth = 320, wantHeight = 240;
@@ -883,13 +887,13 @@ TEST(SaverWindow, ResizeRefitsOnTheLoadingThread) {
     if (c.then == Then::Close || c.then == Then::Destroy) continue;
     ASSERT_TRUE(Eventually([&] {
       t.Pass();
-      return t.w->DisplayWidth() == wantWidth && !t.w->Loading();
-    })) << "shown at " << t.w->DisplayWidth() << "x" << t.w->DisplayHeight();
-    EXPECT_EQ(t.w->DisplayHeight(), wantHeight);
-    const Bitmap32 before = t.w->Renderer()->Output();
+      return SceneOf(*t.w).Width() == wantWidth && !t.w->Loading();
+    })) << "shown at " << SceneOf(*t.w).Width() << "x" << SceneOf(*t.w).Height();
+    EXPECT_EQ(SceneOf(*t.w).Height(), wantHeight);
+    const Bitmap32 before = t.w->ShownPicture();
     t.Pass();
-    EXPECT_EQ(t.w->Renderer()->Output().Width(), wantWidth);
-    EXPECT_NE(t.w->Renderer()->Output(), before) << "the water of the refitted picture does not run";
+    EXPECT_EQ(t.w->ShownPicture().Width(), wantWidth);
+    EXPECT_NE(t.w->ShownPicture(), before) << "the water of the refitted picture does not run";
     EXPECT_EQ(t.w->Show()->LastLoaded(), water);
   }
 }
@@ -932,8 +936,8 @@ TEST(SaverWindow, ResizeDuringAPictureChangeLoad) {
     t.Pass();
     return t.w->Show()->LastLoaded() == red && !t.w->Loading();
   }));
-  EXPECT_EQ(t.w->DisplayWidth(), 320);
-  EXPECT_EQ(t.w->DisplayHeight(), 240);
+  EXPECT_EQ(SceneOf(*t.w).Width(), 320);
+  EXPECT_EQ(SceneOf(*t.w).Height(), 240);
   EXPECT_EQ(t.Centre(), 0xFF0000u);
 }
 
@@ -963,22 +967,22 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
     for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(w.windowHandle()->isExposed());
-    bool done = true;
     ASSERT_TRUE(Eventually([&] {
-      w.AppIdle(done);
+      w.StepNow();
       std::lock_guard<std::mutex> lock(mutex);
       return reached && w.FramesDrawn() > 0;
     }));
     cv::PictureProject refProject;
     refProject.Load(file);
     refProject.SetSpeed(project.Setting.Speed);
+    refProject.Weather.Kind = 0;  // the water alone
     const int pw = refProject.Picture.Width(), ph = refProject.Picture.Height();
     const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
     auto shown = [&](int x, int y) {
       const auto* store = static_cast<QImage*>(w.backingStore()->paintDevice());
       return store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
     };
-    for (int i = 0; i < 3; ++i) w.AppIdle(done);
+    for (int i = 0; i < 3; ++i) w.StepNow();
     EXPECT_TRUE(w.StartingWater());
     EXPECT_EQ(w.FramesDrawn(), 1) << "the still picture is drawn once";
     EXPECT_EQ(w.DirectFramesDrawn(), 0);
@@ -994,7 +998,7 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
     ref.Start(refProject);
     int refFrames = 0;
     ASSERT_TRUE(Eventually([&] {
-      w.AppIdle(done);
+      w.StepNow();
       return w.DirectFramesDrawn() >= 3;
     }));
     EXPECT_FALSE(w.StartingWater());
@@ -1002,7 +1006,7 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
     int flakes = 0;
     for (int y = 0; y < ph; ++y) {
       for (int x = 0; x < pw; ++x) {
-        const uint32_t got = shown(x, y), water = ref.Output().Pixel(x, y);
+        const uint32_t got = shown(x, y), water = ref.DisplayFrame().Pixel(x, y);
         if (got == water) continue;
         const int r = cv::RedOf(got), g = cv::GreenOf(got), b = static_cast<int>(got & 0xFF);
         ASSERT_TRUE(weather != 0 && r == g && g == b && g >= 150)
@@ -1010,7 +1014,7 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
         ++flakes;
       }
     }
-    EXPECT_NE(ref.Output(), refProject.Picture) << "the water has not moved: the check shows nothing";
+    EXPECT_NE(ref.DisplayFrame(), refProject.Picture) << "the water has not moved: the check shows nothing";
     if (weather != 0) EXPECT_GT(flakes, 0);
   }
 }
@@ -1033,9 +1037,8 @@ TEST(SaverWindow, CloseDuringTheRendererStartWaitsForIt) {
     changed.wait_for(lock, std::chrono::seconds(20), [&] { return !hold; });
   });
   w.show();
-  bool done = true;
   ASSERT_TRUE(Eventually([&] {
-    w.AppIdle(done);
+    w.StepNow();
     std::lock_guard<std::mutex> lock(mutex);
     return reached;
   }));
@@ -1069,7 +1072,7 @@ TEST(SaverWindow, FadeStartsFromTheOldPictureInItsPlace) {
     t.now += 1000;
     ASSERT_TRUE(Eventually([&] {
       t.Pass();
-      return t.w->Fading();
+      return t.w->Controller()->Fading();
     }));
     auto step = [](uint32_t in, uint32_t out) {  // the fade's first step, per colour byte
       uint32_t v = 0;

@@ -101,11 +101,11 @@ TEST(WaveGenerator, MatchesReferenceOnRandomScenes) {
       cvtest::ReferenceRenderer ref;
       ref.Reset(project, seed);
       const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + " scene " + std::to_string(scene);
-      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " after Reset";
+      ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output)) << where << " after Reset";
       for (int frame = 1; frame <= size.frames; ++frame) {
         gen.NextFrame();
         ref.NextFrame();
-        ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " frame " << frame;
+        ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output)) << where << " frame " << frame;
       }
       for (int L = 0; L < 4; ++L) phaseWasBounded = phaseWasBounded || gen.Phase(L) != ref.Phase(L);
     }
@@ -144,10 +144,10 @@ TEST(WaveGenerator, MaskChangedWhileRunningMatchesReference) {
       gen.MaskChanged(top, bottom);
       ref.MaskChanged(top, bottom);
       const std::string where = "scene " + std::to_string(scene) + " edit " + std::to_string(edit);
-      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where << " right after the change";
+      ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output)) << where << " right after the change";
       gen.NextFrame();
       ref.NextFrame();
-      ASSERT_TRUE(SameFrame(gen.Output(), ref.Output)) << where;
+      ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output)) << where;
     }
   }
 }
@@ -186,12 +186,12 @@ TEST(WaveGenerator, WorkedExample) {
   project.Waves[0] = Wave(6, 17, 0, true, true);
   WaterRenderer gen;
   gen.Start(project);
-  EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
+  EXPECT_TRUE(SameFrame(gen.DisplayFrame(), project.Picture));
   gen.NextFrame();
-  EXPECT_EQ(gen.Output().Pixel(3, 0), PosPixel(9, 6));
-  EXPECT_EQ(gen.Output().Pixel(10, 50), PosPixel(4, 44));
-  EXPECT_EQ(gen.Output().Pixel(19, 0), PosPixel(19, 6)) << "source column clamped to the last";
-  EXPECT_EQ(gen.Output().Pixel(2, 50), PosPixel(0, 44)) << "source column clamped to the first";
+  EXPECT_EQ(gen.DisplayFrame().Pixel(3, 0), PosPixel(9, 6));
+  EXPECT_EQ(gen.DisplayFrame().Pixel(10, 50), PosPixel(4, 44));
+  EXPECT_EQ(gen.DisplayFrame().Pixel(19, 0), PosPixel(19, 6)) << "source column clamped to the last";
+  EXPECT_EQ(gen.DisplayFrame().Pixel(2, 50), PosPixel(0, 44)) << "source column clamped to the first";
 
   struct StepCase { int step, forward, speed; int64_t phase; };
   for (StepCase c : {StepCase{15, 1, 100, 15}, StepCase{15, 1, 50, 8}, StepCase{15, 0, 100, -15},
@@ -220,18 +220,18 @@ TEST(WaveGenerator, BorderTestsAndClamping) {
   gen.Start(project);
   gen.NextFrame();
   for (int x = 0; x < 6; ++x) {
-    EXPECT_EQ(gen.Output().Pixel(x, 3), PosPixel(x, 5));
-    EXPECT_EQ(gen.Output().Pixel(x, 8), PosPixel(x, 10));
-    EXPECT_EQ(gen.Output().Pixel(x, 9), PosPixel(x, 9)) << "source row 11 is in another layer";
-    EXPECT_EQ(gen.Output().Pixel(x, 10), PosPixel(x, 10)) << "source row 12 clamps into layer 2";
-    EXPECT_EQ(gen.Output().Pixel(x, 11), PosPixel(x, 11)) << "layer 2 does not move";
+    EXPECT_EQ(gen.DisplayFrame().Pixel(x, 3), PosPixel(x, 5));
+    EXPECT_EQ(gen.DisplayFrame().Pixel(x, 8), PosPixel(x, 10));
+    EXPECT_EQ(gen.DisplayFrame().Pixel(x, 9), PosPixel(x, 9)) << "source row 11 is in another layer";
+    EXPECT_EQ(gen.DisplayFrame().Pixel(x, 10), PosPixel(x, 10)) << "source row 12 clamps into layer 2";
+    EXPECT_EQ(gen.DisplayFrame().Pixel(x, 11), PosPixel(x, 11)) << "layer 2 does not move";
   }
   // Only layer 2, on the last row, moving down: the source row clamps to the last row.
   project.Waves[0] = WaveParams{};
   project.Waves[1] = Wave(3, 0, 0, false, true);
   gen.Start(project);
   gen.NextFrame();
-  EXPECT_TRUE(SameFrame(gen.Output(), project.Picture));
+  EXPECT_TRUE(SameFrame(gen.DisplayFrame(), project.Picture));
 }
 
 // Perspective layers ramp up from amplitude 0: over rows 10..20 with Amplitude 10 the
@@ -253,10 +253,10 @@ TEST(WaveGenerator, PerspectiveRamps) {
   WaterRenderer gen;
   gen.Start(project);
   gen.NextFrame();
-  EXPECT_EQ(gen.Output().Pixel(0, 10), PosPixel(1, 10));
-  EXPECT_EQ(gen.Output().Pixel(0, 15), PosPixel(6, 15));
-  EXPECT_EQ(gen.Output().Pixel(0, 20), PosPixel(11, 20));
-  EXPECT_EQ(gen.Output().Pixel(0, 50), PosPixel(8, 50));  // round(cos(324) * 10) = 8
+  EXPECT_EQ(gen.DisplayFrame().Pixel(0, 10), PosPixel(1, 10));
+  EXPECT_EQ(gen.DisplayFrame().Pixel(0, 15), PosPixel(6, 15));
+  EXPECT_EQ(gen.DisplayFrame().Pixel(0, 20), PosPixel(11, 20));
+  EXPECT_EQ(gen.DisplayFrame().Pixel(0, 50), PosPixel(8, 50));  // round(cos(324) * 10) = 8
 }
 
 TEST(WaveGenerator, StillWhereNothingMoves) {
@@ -273,7 +273,7 @@ TEST(WaveGenerator, StillWhereNothingMoves) {
     WaterRenderer gen;
     gen.Start(project);
     for (int i = 0; i < 5; ++i) gen.NextFrame();
-    EXPECT_TRUE(SameFrame(gen.Output(), project.Picture)) << c.what;
+    EXPECT_TRUE(SameFrame(gen.DisplayFrame(), project.Picture)) << c.what;
   }
 }
 
@@ -287,11 +287,11 @@ TEST(WaveGenerator, SpeedZeroRepeatsTheFrame) {
   WaterRenderer gen;
   gen.Start(project);
   gen.NextFrame();
-  const Bitmap32 first = gen.Output();
+  const Bitmap32 first = gen.DisplayFrame();
   EXPECT_FALSE(SameFrame(first, project.Picture)) << "the wave must move something";
   for (int i = 0; i < 3; ++i) {
     gen.NextFrame();
-    EXPECT_TRUE(SameFrame(gen.Output(), first));
+    EXPECT_TRUE(SameFrame(gen.DisplayFrame(), first));
   }
 }
 
@@ -309,12 +309,12 @@ TEST(WaveGenerator, SurvivesMismatchedAndReplacedBitmaps) {
   gen.NextFrame();
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x)
-      if (x >= 10 || y >= 5) ASSERT_EQ(gen.Output().Pixel(x, y), PosPixel(x, y));
-  const Bitmap32 before = gen.Output();
+      if (x >= 10 || y >= 5) ASSERT_EQ(gen.DisplayFrame().Pixel(x, y), PosPixel(x, y));
+  const Bitmap32 before = gen.DisplayFrame();
   project.Picture.SetSize(5, 5);
   gen.NextFrame();
   gen.RestoreStill();
-  EXPECT_TRUE(SameFrame(gen.Output(), before));
+  EXPECT_TRUE(SameFrame(gen.DisplayFrame(), before));
 }
 
 TEST(WaveGenerator, TwoRenderersWithOneSeedAgree) {
@@ -334,31 +334,41 @@ TEST(WaveGenerator, TwoRenderersWithOneSeedAgree) {
   }
 }
 
-TEST(WaveGenerator, WeatherLayerFollowsOutput) {
+// The weather draws over the water in the same frame, and switching it off takes its particles
+// off again: the frame is then the water a renderer without weather draws.
+TEST(WaveGenerator, WeatherDrawsOverTheWaterAndLeavesWithIt) {
   for (int kind : {0, 3, int{kWeatherSnow}, int{kWeatherRain}}) {
     PictureProject project;
     project.Picture.SetSize(30, 20);
     FillPositions(project.Picture);
     project.RegionMask.SetSize(30, 20, RegionPixelOf(1));
     project.Waves[0] = Wave(2, 3, 10, true, false);
+    PictureProject dry = project;
     project.Weather = {kind, 40, 10, 80, 10, 0};
-    WaterRenderer gen;
+    WaterRenderer gen, water;
+    gen.SetSeed(3);
+    water.SetSeed(3);
     gen.Start(project);
+    water.Start(dry);
     EXPECT_EQ(gen.WeatherOn(), kind > 0);
     EXPECT_EQ(gen.SnowLayer() != nullptr, kind == kWeatherSnow);
     EXPECT_EQ(gen.RainLayer() != nullptr, kind == kWeatherRain);
     gen.NextFrame();
-    const bool plainCopy = SameFrame(gen.DisplayFrame(), gen.Output());
+    water.NextFrame();
+    const bool plainCopy = SameFrame(gen.DisplayFrame(), water.DisplayFrame());
     EXPECT_EQ(plainCopy, kind == 0 || kind == 3) << "kind " << kind;
     gen.SetWeather(false);
-    EXPECT_EQ(&gen.DisplayFrame(), &gen.Output());
+    EXPECT_TRUE(SameFrame(gen.DisplayFrame(), water.DisplayFrame())) << "kind " << kind << ": particles left";
+    gen.NextFrame();
+    water.NextFrame();
+    EXPECT_TRUE(SameFrame(gen.DisplayFrame(), water.DisplayFrame())) << "kind " << kind;
   }
 }
 
 // Frames drawn into an outside image (padded rows, as a window system's) with rain or snow
 // show what NextFrame shows, also where the water leaves rows and pixels alone (the particles
-// there must be taken off again), and across a switch to NextFrame and back, where the image
-// is filled from DisplayFrame before direct frames go on.
+// there must be taken off again), and go on alike in an exact copy of the image (another
+// stride) and back: a kept image may be any image that holds the last frame.
 TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
   for (unsigned seed = 1; seed <= 24; ++seed) {
     std::mt19937 rng(seed);
@@ -371,27 +381,23 @@ TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
       g->SetSeed(seed);
       g->Start(project);
     }
-    Bitmap32 image(41 + 7, 33 + 2, 0xABCDEF);
+    Bitmap32 image(41 + 7, 33 + 2, 0xABCDEF), other(41 + 2, 33, 0x654321);
     const PixelView view{image.Data() + image.Width() + 3, 41, 33, static_cast<size_t>(image.Width())};
-    auto fill = [&] {
-      for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
+    const PixelView copy{other.Data() + 1, 41, 33, static_cast<size_t>(other.Width())};
+    auto move = [](const PixelView& from, const PixelView& to) {
+      for (int y = 0; y < from.Height; ++y) std::copy_n(from.Row(y), from.Width, to.Row(y));
     };
-    fill();
     for (int i = 0; i < 30; ++i) {
       a.NextFrame();
-      const bool direct = i < 10 || i >= 16;
-      if (i == 10) b.SetDisplayFrame(view);
-      if (i == 16) fill();
-      if (direct) {
-        ASSERT_TRUE(b.NextFrameInto(view));
-        Bitmap32 got(41, 33);
-        for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, got.Row(y));
-        ASSERT_TRUE(SameFrame(got, a.DisplayFrame())) << "seed " << seed << " frame " << i;
-      } else {
-        b.NextFrame();
-        ASSERT_TRUE(SameFrame(b.DisplayFrame(), a.DisplayFrame())) << "seed " << seed << " frame " << i;
-        ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << "seed " << seed << " frame " << i;
-      }
+      const bool inCopy = i >= 10 && i < 16;
+      if (i == 10) move(view, copy);
+      if (i == 16) move(copy, view);
+      const PixelView& target = inCopy ? copy : view;
+      // The first frame goes into an image that holds nothing yet.
+      ASSERT_TRUE(b.DrawInto(target, i > 0));
+      Bitmap32 got(41, 33);
+      for (int y = 0; y < target.Height; ++y) std::copy_n(target.Row(y), target.Width, got.Row(y));
+      ASSERT_TRUE(SameFrame(got, a.DisplayFrame())) << "seed " << seed << " frame " << i;
     }
     // The padding around the picture is never written.
     for (int y = 0; y < image.Height(); ++y)
@@ -399,7 +405,6 @@ TEST(WaveGenerator, DirectFramesWithWeatherMatchNextFrame) {
         if (y < 1 || y > 33 || x < 3 || x >= 44) ASSERT_EQ(image.Pixel(x, y), 0xABCDEFu) << x << "," << y;
   }
 }
-
 
 // The region a frame reports holds every pixel the frame changes: over random scenes with rain
 // and with snow (many particles, some placed across the picture's edges so they leave and
@@ -472,7 +477,7 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
           for (int y = r.Y; y < r.Y + r.Height; ++y)
             for (int x = r.X; x < r.X + r.Width; ++x) inside.SetPixel(x, y, 1);
         }
-        if (c.into) ASSERT_TRUE(gen.NextFrameInto(view));
+        if (c.into) ASSERT_TRUE(gen.DrawInto(view, true));
         else gen.NextFrame();
         ref.NextFrame();
         const Bitmap32 after = shown();
@@ -488,10 +493,11 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
 }
 
 
-// While frames go into an outside image the renderer holds no frame buffer of its own (Output
-// is the picture itself, from Start on), and the frames are byte for byte those of a renderer
-// that draws every frame into its own Output; after SetDisplayFrame the two go on alike with
-// NextFrame, and back into the image again.
+// While frames go into an outside image the renderer holds no frame buffer of its own (its
+// frame is the picture itself, from Start on), and the frames are byte for byte those of a
+// renderer that draws every frame into its own; an image that does not hold the last frame
+// gets the still picture and the water starts afresh there, as NextFrame does after frames
+// went elsewhere.
 TEST(WaveGenerator, DirectFramesHoldNoBufferAndMatchNextFrame) {
   for (int kind : {int{kWeatherNone}, int{kWeatherSnow}, int{kWeatherRain}}) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
@@ -505,38 +511,36 @@ TEST(WaveGenerator, DirectFramesHoldNoBufferAndMatchNextFrame) {
         g->Start(project);
       }
       const std::string where = "kind " + std::to_string(kind) + " seed " + std::to_string(seed);
-      ASSERT_EQ(&b.Output(), &project.Picture) << where << ": a frame buffer right after Start";
-      ASSERT_EQ(&b.DisplayFrame(), &project.Picture) << where;
+      ASSERT_EQ(&b.DisplayFrame(), &project.Picture) << where << ": a frame buffer right after Start";
       Bitmap32 image(37 + 5, 29 + 1, 0x123456);
       const PixelView view{image.Data() + 5, 37, 29, static_cast<size_t>(image.Width())};
-      for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
-      for (int i = 0; i < 24; ++i) {
+      auto shown = [&] {
+        Bitmap32 got(37, 29);
+        for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, got.Row(y));
+        return got;
+      };
+      for (int i = 0; i < 12; ++i) {
         a.NextFrame();
-        const bool direct = i < 8 || i >= 14;
-        if (i == 8) b.SetDisplayFrame(view);
-        if (i == 14)
-          for (int y = 0; y < view.Height; ++y) std::copy_n(b.DisplayFrame().Row(y), view.Width, view.Row(y));
-        if (direct) {
-          ASSERT_TRUE(b.NextFrameInto(view));
-          ASSERT_EQ(&b.Output(), &project.Picture) << where << " frame " << i << ": a frame buffer kept";
-          Bitmap32 got(37, 29);
-          for (int y = 0; y < view.Height; ++y) std::copy_n(view.Row(y), view.Width, got.Row(y));
-          ASSERT_TRUE(SameFrame(got, a.DisplayFrame())) << where << " frame " << i;
-        } else {
-          b.NextFrame();
-          ASSERT_NE(&b.Output(), &project.Picture) << where;
-          ASSERT_TRUE(SameFrame(b.DisplayFrame(), a.DisplayFrame())) << where << " frame " << i;
-          ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << where << " frame " << i;
-        }
+        ASSERT_TRUE(b.DrawInto(view, i > 0));
+        ASSERT_EQ(&b.DisplayFrame(), &project.Picture) << where << " frame " << i << ": a frame buffer kept";
+        ASSERT_TRUE(SameFrame(shown(), a.DisplayFrame())) << where << " frame " << i;
       }
-      // The last frame taken for a fade is what is shown; a renderer that never drew one
-      // gives the still picture and leaves the project's own alone.
-      const Bitmap32 shown = a.DisplayFrame();
-      EXPECT_TRUE(SameFrame(a.TakeDisplayFrame(), shown)) << where;
-      WaterRenderer fresh;
-      fresh.Start(project);
-      EXPECT_TRUE(SameFrame(fresh.TakeDisplayFrame(), project.Picture)) << where;
-      EXPECT_FALSE(project.Picture.Empty()) << where;
+      // A fresh start in the same image: the still picture, then the water over it, as a
+      // renderer whose own frame is the still picture draws its next frame.
+      WaterRenderer c;
+      c.SetSeed(seed);
+      c.Start(project);
+      for (int i = 0; i < 12; ++i) c.NextFrame();
+      c.RestoreStill();
+      c.NextFrame();
+      for (int y = 0; y < view.Height; ++y) std::fill_n(view.Row(y), view.Width, 0x00FF00FFu);
+      ASSERT_TRUE(b.DrawInto(view, false));
+      if (kind == kWeatherNone) EXPECT_TRUE(SameFrame(shown(), c.DisplayFrame())) << where << ": fresh start";
+      for (int y = 0; y < view.Height; ++y)
+        for (int x = 0; x < view.Width; ++x) ASSERT_NE(view.Row(y)[x], 0x00FF00FFu) << where << " at " << x << "," << y;
+      // NextFrame after frames went elsewhere gets a buffer of its own again.
+      b.NextFrame();
+      EXPECT_NE(&b.DisplayFrame(), &project.Picture) << where;
     }
   }
 }
@@ -573,7 +577,7 @@ TEST(WaveGenerator, StretchedMaskMatchesTheStretchedCopy) {
       for (int i = 0; i < 6; ++i) {
         a.NextFrame();
         b.NextFrame();
-        ASSERT_TRUE(SameFrame(b.Output(), a.Output())) << c.mw << "x" << c.mh << " scene " << scene << " frame " << i;
+        ASSERT_TRUE(SameFrame(b.DisplayFrame(), a.DisplayFrame())) << c.mw << "x" << c.mh << " scene " << scene << " frame " << i;
       }
     }
   }

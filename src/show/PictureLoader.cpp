@@ -1,4 +1,4 @@
-#include "saver/PictureLoader.h"
+#include "show/PictureLoader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "image/PictureFormats.h"
 #include "image/Resample.h"
 #include "picture/PictureProject.h"
-#include "saver/Slideshow.h"
+#include "show/Slideshow.h"
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
 #include "water/WorkerPool.h"

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "saver/SaverAudio.h"
-#include "saver/Slideshow.h"
+#include "show/Slideshow.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-#include "saver/Slideshow.h"
+#include "show/Slideshow.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <utility>
-
-#include "saver/SaverAudio.h"
 
 namespace cv {
 
@@ -13,6 +11,19 @@ namespace {
 // Nearest integer, halves to even (the default rounding mode of the FPU).
 int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 }  // namespace
+
+int NextIndex(int current, int n, bool random, std::mt19937& rng) {
+  if (random) {
+    if (n < 2) return 0;
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    int next = pick(rng);
+    while (next == current) next = pick(rng);
+    return next;
+  }
+  int next = current + 1;
+  if (next >= n) next = 0;
+  return next;
+}
 
 DisplaySize PlainDisplaySize(bool stretch, bool proportional, int screenW, int screenH, int w, int h) {
   if (!stretch) return {w, h};

@@ -1,4 +1,4 @@
-#include "saver/FramePacer.h"
+#include "show/FramePacer.h"
 
 #include <cmath>
 

@@ -38,6 +38,11 @@ struct DisplayOffset {
   bool operator==(const DisplayOffset&) const = default;
 };
 
+// The next index of a list of n entries: at random (never the same entry twice in a row when
+// n >= 2) or the next one, wrapping at n. From current = -1 the first sequential choice is 0.
+// The show's pictures and the music's tracks are chosen alike.
+int NextIndex(int current, int n, bool random, std::mt19937& rng);
+
 // The size a plain picture of w x h is displayed at on a screen of screenW x screenH: its own
 // size without Stretch; the screen size with Stretch; with Proportional as well, the largest
 // size of the picture's aspect ratio that fits the screen.
