@@ -30,8 +30,7 @@
 
 namespace cv {
 
-class Snow;
-class Rain;
+class Weather;
 class WorkerPool;
 
 class WaterRenderer {
@@ -146,8 +145,9 @@ class WaterRenderer {
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
   // the first Start.
   WorkerPool* Pool() { return pool_.get(); }
-  Snow* SnowLayer() { return snow_.get(); }
-  Rain* RainLayer() { return rain_.get(); }
+  // The falling particles of the weather record (nullptr with the weather off or of a kind
+  // that has none); a caller may place them, the renderer moves and draws them.
+  Weather* Particles() { return weather_.get(); }
 
  private:
   struct Run {
@@ -179,9 +179,7 @@ class WaterRenderer {
   Bitmap32 output_;
   Bitmap32 weatherLayer_;
   bool weatherOn_ = false;
-  int32_t weatherKind_ = 0;
-  std::unique_ptr<Snow> snow_;
-  std::unique_ptr<Rain> rain_;
+  std::unique_ptr<Weather> weather_;
   // The pixels under the particles of the last frame NextFrameInto drew with the weather, in
   // its target (underData_, underStride_); valid until a call that draws elsewhere.
   std::vector<SavedPixel> under_;
