@@ -17,6 +17,7 @@
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
+#include "water/WeatherKinds.h"
 
 namespace {
 
@@ -256,11 +257,14 @@ int Make(const std::vector<std::string>& args) {
   cv::WeatherParams weather{0, 50, 1, 0, 0, 0};
   if (const std::string* kind = v.Find("weather.Kind")) {
     const std::string k = Lower(*kind);
-    weather.Kind = k == "none" ? 0 : k == "snow" ? 1 : k == "rain" ? 2 : v.Int("weather.Kind", 0);
+    const auto kinds = cv::WeatherKinds();
+    const auto named = std::find_if(kinds.begin(), kinds.end(), [&](const cv::WeatherKind& w) { return k == w.Keyword; });
+    weather.Kind = k == "none" ? cv::kWeatherNone : named != kinds.end() ? named->Code : v.Int("weather.Kind", 0);
   }
   weather.Count = v.Int("weather.Count", weather.Count);
   weather.SpeedLevel = v.Int("weather.SpeedLevel", weather.SpeedLevel);
-  weather.Angle = v.Int("weather.Angle", weather.Kind == cv::kWeatherRain ? 90 : 0);
+  const cv::WeatherKind* kind = cv::FindWeatherKind(weather.Kind);
+  weather.Angle = v.Int("weather.Angle", kind ? kind->DefaultAngle : 0);
   weather.DropLength = v.Int("weather.DropLength", weather.DropLength);
 
   cv::CvpContent c = cv::MakeCvpContent(picture, mask, waves, weather, quality, std::move(pictureJpeg));

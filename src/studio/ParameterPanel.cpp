@@ -24,6 +24,7 @@
 #include "studio/StudioDocument.h"
 #include "studio/StudioIcons.h"
 #include "studio/WaterAnimation.h"
+#include "water/WeatherKinds.h"
 
 namespace cv::studio {
 namespace {
@@ -148,8 +149,7 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   weatherKind_ = new QComboBox;
   weatherKind_->setObjectName("weatherKind");
   weatherKind_->addItem(tr("None"), kWeatherNone);
-  weatherKind_->addItem(tr("Snow"), kWeatherSnow);
-  weatherKind_->addItem(tr("Rain"), kWeatherRain);
+  for (const WeatherKind& kind : WeatherKinds()) weatherKind_->addItem(tr(kind.Name), kind.Code);
   weatherCount_ = spin("weatherCount", QString(), tr("Number of flakes or drops (at most 1000)"));
   weatherSpeed_ = new QComboBox;
   weatherSpeed_->setObjectName("weatherSpeed");
@@ -301,11 +301,11 @@ void ParameterPanel::Refresh() {
   SetComboData(weatherSpeed_, f.Weather.SpeedLevel);
   SetSpin(rainAngle_, f.Weather.Angle, 0, kMaxRainAngle);
   SetSpin(dropLength_, f.Weather.DropLength, 0, kMaxDropLength);
-  const bool weather = f.Weather.Kind == kWeatherSnow || f.Weather.Kind == kWeatherRain;
-  weatherCount_->setEnabled(weather);
-  weatherSpeed_->setEnabled(weather);
-  rainAngle_->setEnabled(f.Weather.Kind == kWeatherRain);
-  dropLength_->setEnabled(f.Weather.Kind == kWeatherRain);
+  const WeatherKind* kind = FindWeatherKind(f.Weather.Kind);
+  weatherCount_->setEnabled(kind && kind->Uses(kWeatherUsesCount));
+  weatherSpeed_->setEnabled(kind && kind->Uses(kWeatherUsesSpeedLevel));
+  rainAngle_->setEnabled(kind && kind->Uses(kWeatherUsesAngle));
+  dropLength_->setEnabled(kind && kind->Uses(kWeatherUsesDropLength));
   {
     const QSignalBlocker b1(title_), b2(description_), b3(soundFile_);
     const QString title = controls::TextFromFile(f.Title);

@@ -1,18 +1,21 @@
 #include "water/Rain.h"
 
 #include <algorithm>
+#include <climits>
 
-#include "image/Canvas.h"
+#include "picture/PictureProject.h"
 #include "water/WaterMath.h"
-#include "water/Snow.h"
 
 namespace cv {
 
-void Rain::SetCount(int32_t n) { count_ = std::clamp(n, 0, kMaxParticles); }
+void Rain::SetParams(const WeatherParams& params, int32_t speed) {
+  Weather::SetParams(params, speed);
+  Length = params.DropLength;
+  Angle = static_cast<int32_t>(std::clamp<int64_t>(180 - int64_t{params.Angle}, INT32_MIN, INT32_MAX));
+}
 
-void Rain::Init() {
-  const int32_t w = Layer ? Layer->Width() : 0, h = Layer ? Layer->Height() : 0;
-  drops_.assign(static_cast<size_t>(count_), Drop{});
+void Rain::Place(int32_t count, int32_t w, int32_t h) {
+  drops_.assign(static_cast<size_t>(count), Drop{});
   for (Drop& d : drops_) {
     d.X = random_.Random(w);
     d.Y = random_.Random(h);
@@ -21,16 +24,7 @@ void Rain::Init() {
   }
 }
 
-void Rain::Step() {
-  if (!Layer) return;
-  Move();
-  Draw(Layer->View());
-}
-
-void Rain::Move() {
-  if (!Layer) return;
-  const double step = WeatherStep(SpeedLevel, Speed);
-  const double w = Layer->Width(), h = Layer->Height();
+void Rain::MoveBy(double step, double w, double h) {
   const double slant = CosDeg(Angle);
   for (Drop& d : drops_) {
     const double y0 = d.Y;
@@ -54,11 +48,8 @@ Rain::Strokes Rain::StrokesOf(const Drop& d, double slant) const {
   return {CanvasCoord(x1), CanvasCoord(y1), CanvasCoord(xm), CanvasCoord(ym), CanvasCoord(x2), CanvasCoord(y2)};
 }
 
-void Rain::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  if (!Layer) return;
+void Rain::DrawOn(Canvas& canvas) const {
   const double slant = CosDeg(Angle);
-  Canvas canvas(onto);
-  canvas.Saved = saved;
   for (const Drop& d : drops_) {
     const Strokes s = StrokesOf(d, slant);
     const int32_t g = 55 / (5 - d.Size) + 200;
@@ -70,10 +61,7 @@ void Rain::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
   }
 }
 
-void Rain::Boxes(std::vector<FrameRect>& out) const {
-  out.clear();
-  if (!Layer) return;
-  const int64_t w = Layer->Width(), h = Layer->Height();
+void Rain::AddBoxes(std::vector<FrameRect>& out, int64_t w, int64_t h) const {
   const double slant = CosDeg(Angle);
   for (const Drop& d : drops_) {
     // Both lines lie within the box of their three points (the last point itself is left out

@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/Bitmap32.h"
-#include "image/Canvas.h"
-#include "water/FrameRegion.h"
-#include "water/RandomGenerator.h"
+#include "water/Weather.h"
 
 namespace cv {
 
-class Rain {
+class Rain final : public Weather {
  public:
   struct Drop {
     double X = 0, Y = 0;        // upper end of the drop, pixels
@@ -19,26 +16,12 @@ class Rain {
     int32_t LengthFactor = 1;   // 1..4
   };
 
-  explicit Rain(RandomGenerator& random) : random_(random) {}
+  using Weather::Weather;
 
-  // count := n, limited to 0..1000 (a negative count gives no drops).
-  void SetCount(int32_t n);
-  int32_t Count() const { return count_; }
-  Bitmap32* Layer = nullptr;
-  void Init();
-  void Step();
-  // Step in its two halves, the second onto any image of Layer's size (the one shown, holding
-  // the frame under the weather, so Layer itself needs no copy of it): the drops move, then
-  // they are drawn where they are. With saved set, the pixels the particles cover are appended
-  // there with their old values (see Canvas::Saved).
-  void Move();
-  void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
-  // The boxes Draw covers with the drops where they are now, clipped to Layer, one a drop
-  // (drops wholly outside are left out); out is overwritten.
-  void Boxes(std::vector<FrameRect>& out) const;
+  // Also the slant and the drop length. The record's angle is Angle mirrored about the
+  // vertical: 90 is straight down in both, but larger angles lean right there, left here.
+  void SetParams(const WeatherParams& params, int32_t speed) override;
 
-  int32_t SpeedLevel = 10;
-  int32_t Speed = 100;
   int32_t Angle = 90;   // direction of fall in degrees, 90 = straight down
   int32_t Length = 10;  // drop length in tenths
 
@@ -50,8 +33,11 @@ class Rain {
   };
   Strokes StrokesOf(const Drop& d, double slant) const;
 
-  RandomGenerator& random_;
-  int32_t count_ = 0;
+  void Place(int32_t count, int32_t w, int32_t h) override;
+  void MoveBy(double step, double w, double h) override;
+  void DrawOn(Canvas& canvas) const override;
+  void AddBoxes(std::vector<FrameRect>& out, int64_t w, int64_t h) const override;
+
   std::vector<Drop> drops_;
 };
 

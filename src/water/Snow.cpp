@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
-#include "image/Canvas.h"
 #include "water/WaterMath.h"
 
 namespace cv {
 
-void Snow::SetCount(int32_t n) { count_ = std::clamp(n, 0, kMaxParticles); }
-
-void Snow::Init() {
-  const int32_t w = Layer ? Layer->Width() : 0, h = Layer ? Layer->Height() : 0;
-  flakes_.assign(static_cast<size_t>(count_), Flake{});
+void Snow::Place(int32_t count, int32_t w, int32_t h) {
+  flakes_.assign(static_cast<size_t>(count), Flake{});
   for (Flake& f : flakes_) {
     f.X = random_.Random(w);
     f.Y = random_.Random(h);
@@ -20,16 +16,7 @@ void Snow::Init() {
   }
 }
 
-void Snow::Step() {
-  if (!Layer) return;
-  Move();
-  Draw(Layer->View());
-}
-
-void Snow::Move() {
-  if (!Layer) return;
-  const double step = WeatherStep(SpeedLevel, Speed);
-  const double w = Layer->Width(), h = Layer->Height();
+void Snow::MoveBy(double step, double w, double h) {
   for (Flake& f : flakes_) {
     f.Y += f.Size * step;
     f.X += f.Drift * step;
@@ -41,10 +28,7 @@ void Snow::Move() {
   }
 }
 
-void Snow::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  if (!Layer) return;
-  Canvas canvas(onto);
-  canvas.Saved = saved;
+void Snow::DrawOn(Canvas& canvas) const {
   canvas.BrushColor = Rgb(255, 255, 255);
   canvas.PenColor = Rgb(225, 225, 225);
   for (const Flake& f : flakes_) {
@@ -53,10 +37,7 @@ void Snow::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
   }
 }
 
-void Snow::Boxes(std::vector<FrameRect>& out) const {
-  out.clear();
-  if (!Layer) return;
-  const int64_t w = Layer->Width(), h = Layer->Height();
+void Snow::AddBoxes(std::vector<FrameRect>& out, int64_t w, int64_t h) const {
   for (const Flake& f : flakes_) {
     // The ellipse covers x <= px < x + Size, y <= py < y + Size.
     const int64_t x = CanvasCoord(RoundHalfEven(f.X)), y = CanvasCoord(RoundHalfEven(f.Y));

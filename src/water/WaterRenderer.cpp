@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "water/WorkerPool.h"
-#include "water/Rain.h"
-#include "water/Snow.h"
+#include "water/Weather.h"
+#include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
@@ -213,22 +213,14 @@ void WaterRenderer::SetWeather(bool on) {
   weatherOn_ = on;
   weatherMoved_ = false;
   drawnBoxes_.clear();
-  snow_.reset();
-  rain_.reset();
-  weatherKind_ = 0;
+  weather_.reset();
   if (!on) return;
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
-  weatherKind_ = weather.Kind;
-  if (weather.Kind == kWeatherSnow) {
-    snow_ = std::make_unique<Snow>(random_);
-    snow_->Layer = project_ ? &project_->Picture : nullptr;  // its size; the flakes are drawn where the frame is
-    snow_->SetCount(weather.Count);
-    snow_->Init();
-  } else if (weather.Kind == kWeatherRain) {
-    rain_ = std::make_unique<Rain>(random_);
-    rain_->Layer = project_ ? &project_->Picture : nullptr;
-    rain_->SetCount(weather.Count);
-    rain_->Init();
+  if (const WeatherKind* kind = FindWeatherKind(weather.Kind)) {
+    weather_ = kind->Make(random_);
+    weather_->Layer = project_ ? &project_->Picture : nullptr;  // its size; the particles are drawn where the frame is
+    weather_->SetCount(weather.Count);
+    weather_->Init();
   }
 }
 
@@ -426,18 +418,9 @@ void WaterRenderer::DrawWater(const PixelView& out) {
 }
 
 void WaterRenderer::MoveWeather() {
-  const WeatherParams& weather = project_->Weather;
-  if (weatherKind_ == kWeatherSnow && snow_) {
-    snow_->Speed = speed_;
-    snow_->SpeedLevel = weather.SpeedLevel;
-    snow_->Move();
-  } else if (weatherKind_ == kWeatherRain && rain_) {
-    rain_->Speed = speed_;
-    rain_->SpeedLevel = weather.SpeedLevel;
-    rain_->Length = weather.DropLength;
-    rain_->Angle = static_cast<int32_t>(Clamp64(180 - int64_t{weather.Angle}, INT32_MIN, INT32_MAX));
-    rain_->Move();
-  }
+  if (!weather_) return;
+  weather_->SetParams(project_->Weather, speed_);
+  weather_->Move();
 }
 
 // The particles where NextFrameRegion moved them, or moved now; their boxes are kept for the
@@ -445,14 +428,12 @@ void WaterRenderer::MoveWeather() {
 void WaterRenderer::DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
   if (!weatherMoved_) MoveWeather();
   weatherMoved_ = false;
-  if (weatherKind_ == kWeatherSnow && snow_) snow_->Draw(layer, saved);
-  else if (weatherKind_ == kWeatherRain && rain_) rain_->Draw(layer, saved);
+  if (weather_) weather_->Draw(layer, saved);
   ParticleBoxes(drawnBoxes_);
 }
 
 void WaterRenderer::ParticleBoxes(std::vector<FrameRect>& out) const {
-  if (weatherKind_ == kWeatherSnow && snow_) snow_->Boxes(out);
-  else if (weatherKind_ == kWeatherRain && rain_) rain_->Boxes(out);
+  if (weather_) weather_->Boxes(out);
   else out.clear();
 }
 

@@ -30,8 +30,7 @@
 
 namespace cv {
 
-class Snow;
-class Rain;
+class Weather;
 class WorkerPool;
 
 class WaterRenderer {
@@ -128,8 +127,9 @@ class WaterRenderer {
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
   // the first Start.
   WorkerPool* Pool() { return pool_.get(); }
-  Snow* SnowLayer() { return snow_.get(); }
-  Rain* RainLayer() { return rain_.get(); }
+  // The falling particles of the weather record (nullptr with the weather off or of a kind
+  // that has none); a caller may place them, the renderer moves and draws them.
+  Weather* Particles() { return weather_.get(); }
 
  private:
   struct Run {
@@ -160,9 +160,7 @@ class WaterRenderer {
   int32_t speed_ = 100;
   Bitmap32 output_;  // the renderer's own frame
   bool weatherOn_ = false;
-  int32_t weatherKind_ = 0;
-  std::unique_ptr<Snow> snow_;
-  std::unique_ptr<Rain> rain_;
+  std::unique_ptr<Weather> weather_;
   // The pixels under the particles of the last frame drawn, which the next frame into the
   // same image puts back before the water moves.
   std::vector<SavedPixel> under_;

@@ -351,8 +351,8 @@ TEST(WaveGenerator, WeatherDrawsOverTheWaterAndLeavesWithIt) {
     gen.Start(project);
     water.Start(dry);
     EXPECT_EQ(gen.WeatherOn(), kind > 0);
-    EXPECT_EQ(gen.SnowLayer() != nullptr, kind == kWeatherSnow);
-    EXPECT_EQ(gen.RainLayer() != nullptr, kind == kWeatherRain);
+    EXPECT_EQ(dynamic_cast<Snow*>(gen.Particles()) != nullptr, kind == kWeatherSnow);
+    EXPECT_EQ(dynamic_cast<Rain*>(gen.Particles()) != nullptr, kind == kWeatherRain);
     gen.NextFrame();
     water.NextFrame();
     const bool plainCopy = SameFrame(gen.DisplayFrame(), water.DisplayFrame());
@@ -448,12 +448,12 @@ TEST(WaveGenerator, FramesChangeNothingOutsideTheirRegion) {
       }
       // Particles across every edge, the same in both renderers.
       for (WaterRenderer* g : {&gen, &ref}) {
-        if (Snow* snow = g->SnowLayer()) {
+        if (auto* snow = dynamic_cast<Snow*>(g->Particles())) {
           auto& f = snow->Flakes();
           const Snow::Flake edges[] = {{-1.5, 3, 4, -1}, {w - 1.0, 5, 4, 1}, {7, h - 2.0, 4, 0}, {w - 0.5, h - 1.5, 3, 1}};
           for (size_t i = 0; i < std::size(edges) && i < f.size(); ++i) f[i] = edges[i];
         }
-        if (Rain* rain = g->RainLayer()) {
+        if (auto* rain = dynamic_cast<Rain*>(g->Particles())) {
           auto& d = rain->Drops();
           const Rain::Drop edges[] = {{-19, 4, 4, 4}, {w + 19.0, 6, 3, 2}, {5, h + 19.0, 4, 4}, {w / 2.0, -20, 2, 3}};
           for (size_t i = 0; i < std::size(edges) && i < d.size(); ++i) d[i] = edges[i];

@@ -1,8 +1,11 @@
-// Rain and snow with fixed seeds and hand-placed particles.
+// Rain and snow with fixed seeds and hand-placed particles, and the table of weather kinds.
 #include <gtest/gtest.h>
 
+#include "picture/PictureProject.h"
 #include "water/Rain.h"
 #include "water/Snow.h"
+#include "water/WaterRenderer.h"
+#include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
@@ -138,6 +141,50 @@ TEST(Weather, DropGreyLevelsAndLength) {
     }
     if (c.length == 0) EXPECT_EQ(layer, Bitmap32(10, 20, 0));
   }
+}
+
+// The editor enables a weather field exactly where the table says the kind uses it, so the
+// table must match what the renderer reads: changing a field a kind uses changes its frames,
+// changing one it does not leaves them as they were.
+TEST(Weather, TableSaysWhichFieldsChangeTheFrames) {
+  auto frames = [](const WeatherParams& weather) {
+    PictureProject project;
+    project.Picture.SetSize(60, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) project.Picture.SetPixel(x, y, Rgb(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 6), 90));
+    project.RegionMask.SetSize(60, 40, 0);
+    project.Weather = weather;
+    WaterRenderer gen;
+    gen.SetSeed(5);
+    gen.Start(project);
+    std::vector<Bitmap32> out;
+    for (int i = 0; i < 6; ++i) {
+      gen.NextFrame();
+      out.push_back(gen.DisplayFrame());
+    }
+    return out;
+  };
+  struct Field { WeatherField field; const char* name; int32_t WeatherParams::*member; int32_t other; };
+  const Field fields[] = {
+      {kWeatherUsesCount, "Count", &WeatherParams::Count, 25},
+      {kWeatherUsesSpeedLevel, "SpeedLevel", &WeatherParams::SpeedLevel, 17},
+      {kWeatherUsesAngle, "Angle", &WeatherParams::Angle, 40},
+      {kWeatherUsesDropLength, "DropLength", &WeatherParams::DropLength, 35},
+  };
+  ASSERT_FALSE(WeatherKinds().empty());
+  for (const WeatherKind& kind : WeatherKinds()) {
+    ASSERT_EQ(FindWeatherKind(kind.Code), &kind) << kind.Name;
+    const WeatherParams base{kind.Code, 60, 8, 90, 10, 0};
+    const std::vector<Bitmap32> baseFrames = frames(base);
+    ASSERT_NE(baseFrames.back(), frames({kWeatherNone, 60, 8, 90, 10, 0}).back()) << kind.Name << " draws nothing";
+    for (const Field& f : fields) {
+      WeatherParams changed = base;
+      changed.*f.member = f.other;
+      EXPECT_EQ(frames(changed) != baseFrames, kind.Uses(f.field)) << kind.Name << " " << f.name;
+    }
+  }
+  EXPECT_EQ(FindWeatherKind(kWeatherNone), nullptr);
+  EXPECT_EQ(FindWeatherKind(3), nullptr);
 }
 
 }  // namespace
