@@ -276,7 +276,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->cbImageSize->currentText(), "Stretch-Full");
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
-    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(d->OkButton()->isEnabled());
     // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
     std::vector<QWidget*> chain;
     QWidget* at = d->cbImageSize;
@@ -285,14 +285,14 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
       at = at->nextInFocusChain();
     } while (at != d->cbImageSize && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
-                                            d->cbSound, d->cbMusic, d->cbTransition, d->Button1, d->Button2}));
+                                            d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
     EXPECT_EQ(d->tbSpeed->maximum(), 20);
     EXPECT_EQ(d->txtDuration->minimum(), 5);
     EXPECT_EQ(d->txtDuration->maximum(), 9999);
     d->tbSpeed->setValue(3);
-    QTest::mouseClick(d->Label3, Qt::LeftButton);
+    QTest::mouseClick(d->ResetLink(), Qt::LeftButton);
     EXPECT_EQ(d->tbSpeed->value(), 10);
-    QTest::mouseClick(d->Button2, Qt::LeftButton);
+    QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
@@ -307,7 +307,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     d->cbMusic->setChecked(true);
     d->cbTransition->setChecked(false);
     d->txtDuration->Editor()->setText("2");
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   cv::IniFile ini(IniPath());
@@ -327,7 +327,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     auto* d = static_cast<cv::SettingsDialog*>(modal);
     EXPECT_EQ(d->cbImageSize->currentIndex(), -1);
     EXPECT_EQ(d->txtDuration->value(), 9999);
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), -1);
@@ -340,7 +340,7 @@ TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
   auto w = Show("MainWindow");
   WhenModal([](QWidget* modal) {
     auto* d = static_cast<cv::SettingsDialog*>(modal);
-    EXPECT_FALSE(d->Button1->isEnabled());
+    EXPECT_FALSE(d->OkButton()->isEnabled());
     d->reject();
   });
   QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Settings")), Qt::LeftButton);

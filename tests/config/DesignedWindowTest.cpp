@@ -340,7 +340,7 @@ TEST(FormTexts, MessagesNameLinesOfTheFormDefinitionFile) {
 TEST(SettingsDialogReset, ActsOnAClickOnly) {
   cv::SettingsDialog dialog(nullptr);
   dialog.show();
-  QLabel* reset = dialog.Label3;
+  QLabel* reset = dialog.ResetLink();
   struct Case {
     const char* what;
     bool press;
