@@ -64,7 +64,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* text, int x, int y) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
-  RegisterStandardFormClasses();  // installs the Linux faces for "MS Sans Serif"
+  InstallFormFontSubstitutes();  // the Linux faces for "MS Sans Serif"
   setObjectName("fmSettingWindow");
   setWindowTitle("Settings");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

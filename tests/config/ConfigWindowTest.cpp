@@ -20,7 +20,6 @@
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
-#include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "config/SettingsDialog.h"
 #include "config/FormBuilder.h"
@@ -60,6 +59,11 @@ class FakePreview : public cv::FormImage, public cv::IPicturePreview {
   using cv::FormImage::FormImage;
   void LoadPicture(const std::string& path) override { shown.push_back(path); }
   std::vector<std::string> shown;
+};
+
+const cv::FormClassInfo kFakeClasses[] = {
+    {"TFakeGrid", "", [](QWidget* p) -> QWidget* { return new FakeGrid(p); }, nullptr},
+    {"TFakePreview", "TImage", [](QWidget* p) -> QWidget* { return new FakePreview(p); }, nullptr},
 };
 
 // One record of a form definition file: the counts are taken from the texts.
@@ -112,9 +116,6 @@ struct Recorded {
 class ConfigWindow : public testing::Test {
  protected:
   void SetUp() override {
-    cv::RegisterStandardFormClasses();
-    cv::RegisterFormClass("TFakeGrid", "", [](QWidget* p) -> QWidget* { return new FakeGrid(p); }, nullptr);
-    cv::RegisterFormClass("TFakePreview", "TImage", [](QWidget* p) -> QWidget* { return new FakePreview(p); }, nullptr);
     forms.LoadFromText(kFormFile);
     project.Setting.ProductName = "Ocean";
     project.Setting.Website = "https://ocean.example/";
@@ -155,6 +156,7 @@ class ConfigWindow : public testing::Test {
     });
   }
 
+  cv::ScopedFormClasses fakes{kFakeClasses};
   cvtest::TempDir dir;
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
@@ -390,7 +392,6 @@ TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
 }
 
 TEST_F(ConfigWindow, DemoFormsBuild) {
-  cv::RegisterBrowseFormClasses();
   cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   cv::ConfigSession demoSession{demo, project, {}, {}, {}};
