@@ -7,7 +7,6 @@
 
 #include <QApplication>
 
-#include "config/ControlClasses.h"
 #include "config/FormWindow.h"
 #include "config/FormBuilder.h"
 #include "forms/FormText.h"
@@ -46,7 +45,6 @@ BENCHMARK(BM_ParseFormText)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildMainWindow(benchmark::State& state) {
   App();
-  cv::RegisterBrowseFormClasses();
   const std::string text = MainWindowText();
   for (auto _ : state) {
     auto window = cv::BuildFormFromTree(*cv::ParseFormText(text));

@@ -14,7 +14,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
 #include "saver/SaverWindow.h"
@@ -35,7 +34,6 @@ std::jthread StartSessionBusConnection() {
 void LoadConfigForms(RunContext& run) { run.Forms.LoadFromFile(run.Project.UISetting.UIFile); }
 
 void ShowConfigureWindow(RunContext& run) {
-  cv::RegisterBrowseFormClasses();
   cv::ConfigSession session{run.Forms, run.Project, run.ProgramPath, run.FirstArgument(),
                             cv::StandardConfigServices()};
   // The configuration layer does not know the saver: the entry point hands it the show.

@@ -14,7 +14,6 @@
 
 #include "app/cvtool.h"
 #include "config/ConfigWindow.h"
-#include "config/ControlClasses.h"
 #include "config/FormBuilder.h"
 #include "forms/FormDefinitionFile.h"
 #include "platform/Error.h"
@@ -77,7 +76,6 @@ int Check(const std::vector<std::string>& args) {
   if (file.empty()) throw cv::Error(std::string("expected FILE\n") + kUsage);
 
   const std::unique_ptr<QApplication> app = OffscreenApplication();
-  cv::RegisterBrowseFormClasses();
 
   cv::FormDefinitionFile forms;
   int errors = 0, warnings = 0, windows = 0;

@@ -1,12 +1,15 @@
-// The widget builder: turns a parsed form text into Qt widgets through a class registry
-// looked up without regard to letter case. Each registered class names its base class, so a
-// class registered later (the thumbnail grid, the preview, the custom buttons) inherits the
-// property handling of the class it derives from and only adds its own.
+// The widget builder: turns a parsed form text into Qt widgets through a fixed table of the
+// classes designed forms may name, looked up without regard to letter case. Each class names
+// its base class, so a class derived from another (the preview from the image, the clickable
+// shape and bevel from theirs) inherits the property handling of its base and only adds its
+// own.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -59,28 +62,39 @@ struct FormBuildContext {
 };
 
 // Creates the widget of a class as a child of parent (nullptr only for the root window).
-using FormWidgetFactory = std::function<QWidget*(QWidget* parent)>;
+using FormWidgetFactory = QWidget* (*)(QWidget* parent);
 // Applies one property line; returns false when the class does not know the property, so
 // that its base class (and finally the common control properties) get their turn.
-using FormPropertySetter =
-    std::function<bool(QWidget* w, const FormProperty& p, FormBuildContext& ctx)>;
+using FormPropertySetter = bool (*)(QWidget* w, const FormProperty& p, FormBuildContext& ctx);
 
 struct FormClassInfo {
-  std::string name;
-  std::string baseName;  // empty for a class without a registered base
+  std::string_view name;
+  std::string_view baseName;  // empty for a class without a base in the table
   FormWidgetFactory create;
-  FormPropertySetter setProperty;
+  FormPropertySetter setProperty;  // nullptr: the class adds no properties to its base's
 };
 
-// Registers (or replaces) a class. baseClassName must already be registered or be empty.
-void RegisterFormClass(const std::string& className, const std::string& baseClassName,
-                       FormWidgetFactory create, FormPropertySetter setProperty);
-// The registered class named className (any letter case), or nullptr.
-const FormClassInfo* FindFormClass(const std::string& className);
-// True when className is baseName or derives from it through registered bases.
-bool FormClassInheritsFrom(const std::string& className, const std::string& baseName);
-// Registers the standard classes of designed forms; called by the builder, harmless twice.
-void RegisterStandardFormClasses();
+// The class a form text names (any letter case): one of the built-in classes of designed
+// forms, or of the classes a ScopedFormClasses adds; nullptr when there is none.
+const FormClassInfo* FindFormClass(std::string_view className);
+// True when className is baseName or derives from it through the bases of the table.
+bool FormClassInheritsFrom(std::string_view className, std::string_view baseName);
+
+// Adds classes to those FindFormClass knows while it lives, after the built-in ones: a test
+// puts its stand-ins for the browsing controls in through it. One at a time; classes (not
+// copied) must outlive it, and their bases must be built-in or among them.
+class ScopedFormClasses {
+ public:
+  explicit ScopedFormClasses(std::span<const FormClassInfo> classes);
+  ~ScopedFormClasses();
+  ScopedFormClasses(const ScopedFormClasses&) = delete;
+  ScopedFormClasses& operator=(const ScopedFormClasses&) = delete;
+};
+
+// Installs, once, Linux faces for the Windows faces designed forms name (the name itself is
+// kept, so a form's font still reads as designed). The builder calls it; so does any window
+// that uses those faces without being built from form text.
+void InstallFormFontSubstitutes();
 
 // The designed class name, Tag and Align of a built component.
 std::string FormClassOf(const QWidget* w);
@@ -108,7 +122,7 @@ bool IsBitmapGraphic(const QImage& picture);
 void AlignChildren(QWidget* parent);
 
 // Builds the root window described by a parsed form text. The root's class must be a
-// registered root class (TfmCVConfigWindow). Throws FormTextError naming the line of an
+// root window class (TfmCVConfigWindow). Throws FormTextError naming the line of an
 // unknown class (unless diagnostics keep going); unknown property lines and unknown colour
 // names are skipped with a warning, collected in diagnostics or, without them, one line on
 // stderr. createRoot makes the root window (the configuration window passes its own class;

@@ -64,7 +64,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* text, int x, int y) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
-  RegisterStandardFormClasses();  // installs the Linux faces for "MS Sans Serif"
+  InstallFormFontSubstitutes();  // the Linux faces for "MS Sans Serif"
   setObjectName("fmSettingWindow");
   setWindowTitle("Settings");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -75,21 +75,21 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   setFont(f);
   setFixedSize(375, 188);
 
-  Bevel1 = new FormBevel(this);
-  Bevel1->setGeometry(8, 8, 361, 144);
-  Label5 = MakeLabel(this, "Image Size", 32, 23);
+  bvSettings = new FormBevel(this);
+  bvSettings->setGeometry(8, 8, 361, 144);
+  lblImageSize = MakeLabel(this, "Image Size", 32, 23);
   cbImageSize = new QComboBox(this);
   cbImageSize->setGeometry(144, 20, 153, 21);
   cbImageSize->addItems({"Original Size", "Stretch-Full", "Stretch-Proportional"});
-  Label6 = MakeLabel(this, "Show Image", 32, 49);
+  lblShowImage = MakeLabel(this, "Show Image", 32, 49);
   cbShowImageMode = new QComboBox(this);
   cbShowImageMode->setGeometry(144, 45, 153, 21);
   cbShowImageMode->addItems({"All images - Random", "All images - Sequential",
                              "User's favorite (checked images) - Random", "Single - Selected Image"});
-  Label2 = MakeLabel(this, "Image Interval (sec)", 32, 73);
+  lblDuration = MakeLabel(this, "Image Interval (sec)", 32, 73);
   txtDuration = new DurationEdit(this);
   txtDuration->setGeometry(144, 70, 49, 22);
-  Label1 = MakeLabel(this, "Animation Speed", 32, 98);
+  lblSpeed = MakeLabel(this, "Animation Speed", 32, 98);
   tbSpeed = new QSlider(Qt::Horizontal, this);
   tbSpeed->setGeometry(138, 96, 161, 20);
   tbSpeed->setRange(0, 20);
@@ -97,34 +97,34 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   tbSpeed->setPageStep(1);
   tbSpeed->setValue(kDefaultSpeedIndex);
   tbSpeed->setTickPosition(QSlider::NoTicks);
-  Label3 = MakeLabel(this, "Reset", 301, 97);
-  QFont link = Label3->font();
+  lblResetSpeed = MakeLabel(this, "Reset", 301, 97);
+  QFont link = lblResetSpeed->font();
   link.setUnderline(true);
-  Label3->setFont(link);
-  QPalette pal = Label3->palette();
+  lblResetSpeed->setFont(link);
+  QPalette pal = lblResetSpeed->palette();
   pal.setColor(QPalette::WindowText, Qt::blue);
-  Label3->setPalette(pal);
-  Label3->setCursor(Qt::PointingHandCursor);
-  Label3->adjustSize();
-  Label3->installEventFilter(this);
+  lblResetSpeed->setPalette(pal);
+  lblResetSpeed->setCursor(Qt::PointingHandCursor);
+  lblResetSpeed->adjustSize();
+  lblResetSpeed->installEventFilter(this);
   cbMusic = MakeCheck(this, "Enable Music", 32, 124);
   cbSound = MakeCheck(this, "Enable Sound", 144, 124);
   cbTransition = MakeCheck(this, "Transition Effect", 251, 124);
   cbTransition->setChecked(true);
-  Button1 = new QPushButton("OK", this);
-  Button1->setGeometry(216, 156, 75, 25);
-  Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setGeometry(293, 156, 75, 25);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  btnOK = new QPushButton("OK", this);
+  btnOK->setGeometry(216, 156, 75, 25);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton("Cancel", this);
+  btnCancel->setGeometry(293, 156, 75, 25);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  for (QWidget* w : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
-                     static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)}) {
+  for (QWidget* w : {static_cast<QWidget*>(lblImageSize), static_cast<QWidget*>(lblShowImage),
+                     static_cast<QWidget*>(lblDuration), static_cast<QWidget*>(lblSpeed)}) {
     w->setFocusPolicy(Qt::NoFocus);
   }
   QWidget* order[] = {cbImageSize, cbShowImageMode, txtDuration, tbSpeed, cbSound,
-                      cbMusic, cbTransition, Button1, Button2};
+                      cbMusic, cbTransition, btnOK, btnCancel};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -132,10 +132,10 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   }
 }
 
-void SettingsDialog::Label3Click() { tbSpeed->setValue(kDefaultSpeedIndex); }
+void SettingsDialog::ResetSpeed() { tbSpeed->setValue(kDefaultSpeedIndex); }
 
 void SettingsDialog::ShowValues(const UserSettings& v) {
-  Button1->setEnabled(v.Available);
+  btnOK->setEnabled(v.Available);
   // A stored value outside a list leaves that list without a selection.
   cbImageSize->setCurrentIndex(v.ImageSize >= 0 && v.ImageSize < cbImageSize->count() ? v.ImageSize : -1);
   cbShowImageMode->setCurrentIndex(v.ImageMode >= 0 && v.ImageMode < cbShowImageMode->count() ? v.ImageMode : -1);
@@ -150,16 +150,16 @@ int SettingsDialog::DurationValue() const { return DurationEdit::Clamp(txtDurati
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
   // A click: the left button pressed on the label and released over it.
-  if (watched == Label3 && e->type() == QEvent::MouseButtonPress) {
+  if (watched == lblResetSpeed && e->type() == QEvent::MouseButtonPress) {
     resetPressed_ = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
     return true;
   }
-  if (watched == Label3 && e->type() == QEvent::MouseButtonRelease) {
+  if (watched == lblResetSpeed && e->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(e);
     const bool click = resetPressed_ && me->button() == Qt::LeftButton &&
-                       Label3->rect().contains(me->position().toPoint());
+                       lblResetSpeed->rect().contains(me->position().toPoint());
     resetPressed_ = false;
-    if (click) Label3Click();
+    if (click) ResetSpeed();
     return true;
   }
   return QDialog::eventFilter(watched, e);

@@ -40,24 +40,22 @@ class SettingsDialog : public QDialog {
  public:
   explicit SettingsDialog(QWidget* owner);
 
-  FormBevel* Bevel1;
-  QLabel* Label5;
+  // The value controls, read and written by the "Open setting" action.
   QComboBox* cbImageSize;
-  QLabel* Label6;
   QComboBox* cbShowImageMode;
-  QLabel* Label2;
   DurationEdit* txtDuration;
-  QLabel* Label1;
   QSlider* tbSpeed;
-  QLabel* Label3;
   QCheckBox* cbMusic;
   QCheckBox* cbSound;
   QCheckBox* cbTransition;
-  QPushButton* Button1;
-  QPushButton* Button2;
+
+  QPushButton* OkButton() const { return btnOK; }
+  QPushButton* CancelButton() const { return btnCancel; }
+  // The link-style "Reset" label beside the speed.
+  QLabel* ResetLink() const { return lblResetSpeed; }
 
   // "Reset": the speed goes back to the middle position.
-  void Label3Click();
+  void ResetSpeed();
   // Puts values into the controls; OK is enabled only when they are available.
   void ShowValues(const UserSettings& values);
   // The interval as the field reads when it loses the focus: brought into 5..9999, and 5
@@ -68,6 +66,14 @@ class SettingsDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  FormBevel* bvSettings;
+  QLabel* lblImageSize;
+  QLabel* lblShowImage;
+  QLabel* lblDuration;
+  QLabel* lblSpeed;
+  QLabel* lblResetSpeed;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
   bool resetPressed_ = false;  // the left button went down on "Reset"
 };
 

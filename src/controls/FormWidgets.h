@@ -1,6 +1,6 @@
 // Widgets for the standard classes of designed forms that Qt has no direct match for: a
 // static text with the toolkit's layout options, a bevelled panel, a picture, a shape and a
-// bevel. Classes registered later derive from these.
+// bevel. The custom controls of designed forms derive from these.
 #pragma once
 
 #include <QBrush>
@@ -12,7 +12,8 @@
 
 namespace cv {
 
-// TLabel: text with horizontal alignment, vertical layout, word wrap and auto size.
+// The label ("TLabel" in form text): text with horizontal alignment, vertical layout, word
+// wrap and auto size.
 class FormLabel : public QLabel {
   Q_OBJECT
  public:
@@ -24,7 +25,7 @@ class FormLabel : public QLabel {
   void AdjustToText();
 };
 
-// TPanel: a container with raised or lowered bevels and a centred caption.
+// The panel ("TPanel"): a container with raised or lowered bevels and a centred caption.
 class FormPanel : public QWidget {
   Q_OBJECT
  public:
@@ -43,7 +44,7 @@ class FormPanel : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
-// TImage: a picture drawn at its size, centred, or stretched.
+// The image ("TImage"): a picture drawn at its size, centred, or stretched.
 class FormImage : public QWidget {
   Q_OBJECT
  public:
@@ -66,7 +67,7 @@ class FormImage : public QWidget {
   QImage transparent_;
 };
 
-// TShape: rectangle, square, rounded, ellipse or circle with a brush and a pen.
+// The shape ("TShape"): rectangle, square, rounded, ellipse or circle with a brush and a pen.
 class FormShape : public QWidget {
   Q_OBJECT
  public:
@@ -80,7 +81,7 @@ class FormShape : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
-// TBevel: a lowered or raised box, frame or single line.
+// The bevel ("TBevel"): a lowered or raised box, frame or single line.
 class FormBevel : public QWidget {
   Q_OBJECT
  public:
@@ -93,7 +94,8 @@ class FormBevel : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
-// TBitBtn: a push button with a glyph cut into NumGlyphs states (normal, disabled, ...).
+// The glyph button ("TBitBtn"): a push button with a glyph cut into NumGlyphs states
+// (normal, disabled, ...).
 class FormBitBtn : public QPushButton {
   Q_OBJECT
  public:

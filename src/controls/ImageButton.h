@@ -1,4 +1,4 @@
-// uMyButton: the bitmap button of designed forms. Four face pictures (up, down, over,
+// The bitmap button of designed forms. Four face pictures (up, down, over,
 // disabled), a latched Down state, and OnMousePressed firing at once, after 500 ms and then
 // every 50 ms while the left button is held on it.
 #pragma once

@@ -1,6 +1,6 @@
 // What the configuration window needs from the picture browsing controls. The thumbnail grid
-// and the preview implement these next to their widget class and register the class with the
-// widget builder; the window then finds them among its components with dynamic_cast.
+// and the preview implement these next to their widget class, which the widget builder's
+// class table names; the window then finds them among its components with dynamic_cast.
 #pragma once
 
 #include <functional>

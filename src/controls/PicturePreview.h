@@ -1,4 +1,4 @@
-// uCVPreview: the still preview of the picture selected in a configuration window. It shows a
+// The still preview of the picture selected in a configuration window. It shows a
 // plain picture or the still picture of a picture project, scaled to the control without
 // keeping the aspect ratio; it does not animate.
 #pragma once

@@ -1,4 +1,4 @@
-// uCVThumbnail2: the thumbnail grid through which the configuration window lets the user
+// The thumbnail grid through which the configuration window lets the user
 // browse the screensaver's pictures, pick one and tick favourites.
 //
 // A grid of equal cells, one per picture: a thumbnail in a frame, optionally a check box and a

@@ -1,4 +1,4 @@
-// uCVProject: the picture project file (".cvp") reader and the in-memory picture project.
+// The picture project file (".cvp") reader and the in-memory picture project.
 //
 // A picture project is one still picture with a thumbnail, a run-length coded region mask
 // that assigns pixels to four wave layers, the four wave layer records, a weather record and

@@ -5,7 +5,6 @@
 
 #include <QTest>
 
-#include "config/ControlClasses.h"
 #include "common/ControlsTestUtil.h"
 #include "controls/PicturePreview.h"
 #include "controls/ThumbnailGrid.h"
@@ -29,7 +28,6 @@ const std::string kFormText =
 class GridInWindow : public testing::Test {
  protected:
   void SetUp() override {
-    cv::RegisterBrowseFormClasses();
     int lines = 0;
     for (char c : kFormText) lines += c == '\n';
     forms.LoadFromText("1\r\n" + std::to_string(lines) + "\r\n" + kFormText + "0\r\n1\r\nDummy\r\n");

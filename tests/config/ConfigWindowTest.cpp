@@ -20,7 +20,6 @@
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
-#include "config/ControlClasses.h"
 #include "config/ConfigWindow.h"
 #include "config/SettingsDialog.h"
 #include "config/FormBuilder.h"
@@ -60,6 +59,11 @@ class FakePreview : public cv::FormImage, public cv::IPicturePreview {
   using cv::FormImage::FormImage;
   void LoadPicture(const std::string& path) override { shown.push_back(path); }
   std::vector<std::string> shown;
+};
+
+const cv::FormClassInfo kFakeClasses[] = {
+    {"TFakeGrid", "", [](QWidget* p) -> QWidget* { return new FakeGrid(p); }, nullptr},
+    {"TFakePreview", "TImage", [](QWidget* p) -> QWidget* { return new FakePreview(p); }, nullptr},
 };
 
 // One record of a form definition file: the counts are taken from the texts.
@@ -112,9 +116,6 @@ struct Recorded {
 class ConfigWindow : public testing::Test {
  protected:
   void SetUp() override {
-    cv::RegisterStandardFormClasses();
-    cv::RegisterFormClass("TFakeGrid", "", [](QWidget* p) -> QWidget* { return new FakeGrid(p); }, nullptr);
-    cv::RegisterFormClass("TFakePreview", "TImage", [](QWidget* p) -> QWidget* { return new FakePreview(p); }, nullptr);
     forms.LoadFromText(kFormFile);
     project.Setting.ProductName = "Ocean";
     project.Setting.Website = "https://ocean.example/";
@@ -155,6 +156,7 @@ class ConfigWindow : public testing::Test {
     });
   }
 
+  cv::ScopedFormClasses fakes{kFakeClasses};
   cvtest::TempDir dir;
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
@@ -276,7 +278,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->cbImageSize->currentText(), "Stretch-Full");
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
-    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(d->OkButton()->isEnabled());
     // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
     std::vector<QWidget*> chain;
     QWidget* at = d->cbImageSize;
@@ -285,14 +287,14 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
       at = at->nextInFocusChain();
     } while (at != d->cbImageSize && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
-                                            d->cbSound, d->cbMusic, d->cbTransition, d->Button1, d->Button2}));
+                                            d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
     EXPECT_EQ(d->tbSpeed->maximum(), 20);
     EXPECT_EQ(d->txtDuration->minimum(), 5);
     EXPECT_EQ(d->txtDuration->maximum(), 9999);
     d->tbSpeed->setValue(3);
-    QTest::mouseClick(d->Label3, Qt::LeftButton);
+    QTest::mouseClick(d->ResetLink(), Qt::LeftButton);
     EXPECT_EQ(d->tbSpeed->value(), 10);
-    QTest::mouseClick(d->Button2, Qt::LeftButton);
+    QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
@@ -307,7 +309,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     d->cbMusic->setChecked(true);
     d->cbTransition->setChecked(false);
     d->txtDuration->Editor()->setText("2");
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   cv::IniFile ini(IniPath());
@@ -327,7 +329,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     auto* d = static_cast<cv::SettingsDialog*>(modal);
     EXPECT_EQ(d->cbImageSize->currentIndex(), -1);
     EXPECT_EQ(d->txtDuration->value(), 9999);
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), -1);
@@ -340,7 +342,7 @@ TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
   auto w = Show("MainWindow");
   WhenModal([](QWidget* modal) {
     auto* d = static_cast<cv::SettingsDialog*>(modal);
-    EXPECT_FALSE(d->Button1->isEnabled());
+    EXPECT_FALSE(d->OkButton()->isEnabled());
     d->reject();
   });
   QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Settings")), Qt::LeftButton);
@@ -390,7 +392,6 @@ TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
 }
 
 TEST_F(ConfigWindow, DemoFormsBuild) {
-  cv::RegisterBrowseFormClasses();
   cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   cv::ConfigSession demoSession{demo, project, {}, {}, {}};

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/ControlClasses.h"
 #include "controls/TextMemo.h"
 #include "controls/ClickableShapes.h"
 #include "controls/JetButton.h"
@@ -18,6 +17,7 @@
 #include "forms/FormDefinitionFile.h"
 #include "shell/ScreensaverProject.h"
 #include "image/BmpCodec.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -53,8 +53,6 @@ std::string BitmapValue(uint32_t rgb, bool asPicture) {
 }  // namespace
 
 TEST(BrowseFormClasses, FormTextBuildsAndSetsEveryControl) {
-  cv::RegisterBrowseFormClasses();
-  cv::RegisterBrowseFormClasses();  // twice is harmless
   const std::string text =
       "object MainWindow: TfmCVConfigWindow\n"
       "  Width = 640\n  Height = 480\n"
@@ -123,7 +121,6 @@ TEST(BrowseFormClasses, FormTextBuildsAndSetsEveryControl) {
 }
 
 TEST(BrowseFormClasses, BadValuesNameTheirLine) {
-  cv::RegisterBrowseFormClasses();
   struct Case {
     std::string body;
     int line;
@@ -146,7 +143,6 @@ TEST(BrowseFormClasses, BadValuesNameTheirLine) {
 }
 
 TEST(BrowseFormClasses, DemoMainWindowHoldsTheBrowsingControls) {
-  cv::RegisterBrowseFormClasses();
   cv::FormDefinitionFile demo;
   demo.LoadFromFile((cvtest::SourceDir() / "tools/demo/Demo.cvu").string());
   cv::ScreensaverProject project;
@@ -163,4 +159,31 @@ TEST(BrowseFormClasses, DemoMainWindowHoldsTheBrowsingControls) {
   EXPECT_FALSE(tip->ButtonDown().isNull());
   EXPECT_FALSE(tip->ButtonOver().isNull());
   EXPECT_TRUE(tip->ShowCaption());
+}
+
+// The bases decide which controls run actions when clicked (a preview is an image) and
+// which properties a class takes over; a class that names no base takes none.
+TEST(BrowseFormClasses, EachClassHasItsBaseAndNoOther) {
+  struct Case {
+    const char* cls;
+    const char* base;
+    bool inherits;
+  };
+  const Case cases[] = {
+      {"TCVPreview", "TImage", true},   {"tcvpreview", "TIMAGE", true},  {"TMyShape", "TShape", true},
+      {"TMyBevel", "TBevel", true},     {"TMyMemo", "TMemo", true},      {"TBitBtn", "TButton", true},
+      {"TCheckBox", "TButton", true},   {"TJetButton", "TJetButton", true},
+      {"TJetButton", "TButton", false}, {"TMyButton", "TButton", false}, {"TCVThumbnail2", "TImage", false},
+      {"TImage", "TCVPreview", false},  {"TEdit", "TMemo", false},       {"TNoSuchClass", "TImage", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cv::FormClassInheritsFrom(c.cls, c.base), c.inherits) << c.cls << " from " << c.base;
+  }
+  for (const char* cls : {"TfmCVConfigWindow", "TForm", "TLabel", "TPanel", "TImage", "TBitBtn", "TButton", "TEdit",
+                          "TCheckBox", "TShape", "TPageControl", "TTabSheet", "TMyShape", "TMyBevel", "TMyMemo",
+                          "TMyButton", "TJetButton", "TCVThumbnail2", "TCVPreview"}) {
+    const cv::FormClassInfo* info = cv::FindFormClass(cv::Lower(cls));
+    ASSERT_NE(info, nullptr) << cls;
+    EXPECT_EQ(info->name, cls);
+  }
 }

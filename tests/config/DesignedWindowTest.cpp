@@ -14,7 +14,6 @@
 
 #include "common/TestUtil.h"
 #include "config/ConfigWindow.h"
-#include "config/ControlClasses.h"
 #include "config/FormBuilder.h"
 #include "config/SettingsDialog.h"
 #include "controls/FormWidgets.h"
@@ -75,7 +74,6 @@ std::vector<uint8_t> TestBmp() {
 // messages must name.
 struct Session {
   explicit Session(const std::vector<std::string>& fileLines) {
-    cv::RegisterBrowseFormClasses();
     std::string text;
     for (const auto& l : fileLines) text += l + "\r\n";
     forms.LoadFromText(text);
@@ -288,7 +286,6 @@ TEST(FormTexts, LazarusLinesFramesAndColourNames) {
 // A public inherited dialog (delphidabbler/codesnip Src/FmHTMLViewDlg.dfm): its name was cut
 // at a fixed seven characters, so the window was never found.
 TEST(FormTexts, InheritedHeadersAreFoundByTheirWholeName) {
-  cv::RegisterBrowseFormClasses();
   cv::FormDefinitionFile forms;
   forms.AddForm(cvtest::ReadFile(cvtest::SourceDir() / "tests/config/forms/codesnip-minimal-inherited.dfm"), "");
   cv::ScreensaverProject project;
@@ -340,7 +337,7 @@ TEST(FormTexts, MessagesNameLinesOfTheFormDefinitionFile) {
 TEST(SettingsDialogReset, ActsOnAClickOnly) {
   cv::SettingsDialog dialog(nullptr);
   dialog.show();
-  QLabel* reset = dialog.Label3;
+  QLabel* reset = dialog.ResetLink();
   struct Case {
     const char* what;
     bool press;

@@ -298,13 +298,15 @@ TEST(FormBuilder, RegisteredClassesInheritTheirBasesProperties) {
     using cv::FormImage::FormImage;
     int glow = 0;
   };
-  cv::RegisterStandardFormClasses();
-  cv::RegisterFormClass("TFancyImage", "TImage", [](QWidget* p) -> QWidget* { return new Fancy(p); },
-                        [](QWidget* w, const cv::FormProperty& p, cv::FormBuildContext&) {
-                          if (!cv::SameText(p.name, "Glow")) return false;
-                          static_cast<Fancy*>(w)->glow = int(p.value.integer);
-                          return true;
-                        });
+  const cv::FormClassInfo classes[] = {
+      {"TFancyImage", "TImage", [](QWidget* p) -> QWidget* { return new Fancy(p); },
+       [](QWidget* w, const cv::FormProperty& p, cv::FormBuildContext&) {
+         if (!cv::SameText(p.name, "Glow")) return false;
+         static_cast<Fancy*>(w)->glow = int(p.value.integer);
+         return true;
+       }},
+  };
+  const cv::ScopedFormClasses added(classes);
   auto f = Build("  object F1: tfancyimage\n    Glow = 5\n    Stretch = True\n    Width = 33\n  end\n");
   auto* fancy = static_cast<Fancy*>(f->FindComponent("F1"));
   EXPECT_EQ(fancy->glow, 5);

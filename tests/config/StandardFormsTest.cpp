@@ -14,7 +14,6 @@
 
 #include "common/TestUtil.h"
 #include "config/ConfigWindow.h"
-#include "config/ControlClasses.h"
 #include "config/FormBuilder.h"
 #include "forms/FormDefinitionFile.h"
 #include "image/BmpCodec.h"
@@ -26,8 +25,6 @@ namespace {
 class StandardForms : public testing::Test {
  protected:
   void SetUp() override {
-    cv::RegisterStandardFormClasses();
-    cv::RegisterBrowseFormClasses();
     project.Setting.ProductName = "Lake Days";
     for (int i = 0; i < 5; ++i) {
       project.FileList.Add(dir.file("p" + std::to_string(i) + ".bmp"));
