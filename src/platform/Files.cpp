@@ -83,7 +83,9 @@ mode_t CurrentUmask() {
 // writer's WriteAll; a failed write turns the stream bad.
 class AtomicFileWriter::Buffer : public std::streambuf {
  public:
-  explicit Buffer(AtomicFileWriter& owner) : owner_(owner), block_(new char[kSize]) { setp(block_.get(), block_.get() + kSize); }
+  explicit Buffer(AtomicFileWriter& owner) : owner_(owner), block_(new char[kSize]) {
+    setp(block_.get(), block_.get() + kSize);
+  }
   bool Failed() const { return failed_; }
 
  protected:
