@@ -11,13 +11,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/cvtool.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
@@ -91,32 +91,13 @@ std::vector<fs::path> SystemDataFolders() {
   return out;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadText(const fs::path& path) { return cv::ReadFile(path.string()); }
 
 // Writes through a temporary file in the same folder and a rename, so a reader (the
-// XScreenSaver daemon watches ~/.xscreensaver) never sees half a file.
+// XScreenSaver daemon watches ~/.xscreensaver) never sees half a file. Installed files get
+// exactly the mode asked for, as install(1) gives them.
 void WriteAtomically(const fs::path& path, const std::string& bytes, fs::perms mode) {
-  const fs::path temp = path.string() + ".cvtool-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw cv::UnableToWrite(path.string());
-    }
-  }
-  std::error_code ec;
-  fs::permissions(temp, mode, ec);
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw cv::UnableToWrite(path.string());
-  }
+  cv::WriteFileAtomically(path.string(), bytes, static_cast<mode_t>(mode), cv::FileModeRule::Exact);
 }
 
 void CopyAtomically(const fs::path& from, const fs::path& to, fs::perms mode) {

@@ -1,6 +1,7 @@
 #include "config/ConfigWindow.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -18,7 +19,6 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
-#include "shell/IniFile.h"
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
 #include "image/Wallpaper.h"
@@ -133,18 +133,21 @@ void ConfigWindow::FormShow() {
 
 void ConfigWindow::FormClose() {
   if (!session_.UsesUserSettings()) return;
-  const std::string path = session_.UserSettingsFile();
-  IniFile ini(path);
-  ini.WriteInteger("Setting", "Index", SelectedIndex);
+  UserSelection selection;
+  selection.Index = SelectedIndex;
+  // Without a grid the window has no ticks: [Files] stays as another window left it. With
+  // several, a picture unticked in any of them stays excluded.
+  selection.WithExcluded = false;
   const int count = PictureCount();
   for (QWidget* w : Components) {
     auto* grid = ThumbnailGridOf(w);
     if (!grid) continue;
-    ini.EraseSection("Files");
+    selection.WithExcluded = true;
     for (int i = 0; i < count; ++i) {
-      if (!grid->GetCheckMark(i)) ini.WriteString("Files", std::to_string(i), "");
+      if (!grid->GetCheckMark(i)) selection.Excluded.push_back(i);
     }
   }
+  WriteUserSelection(session_.UserSettingsFile(), selection);
 }
 
 void ConfigWindow::SelectPicture(int index) {
@@ -317,19 +320,11 @@ void ShowDesignedForm(ConfigSession& session, const std::string& formName) {
   }
   std::unique_ptr<ConfigWindow> window = BuildDesignedWindow(session, formName);
   if (session.UsesUserSettings()) {
-    const UserSettings user = ReadUserSettings(session.Project, session.UserSettingsFile());
-    ProductSettings& s = session.Project.Setting;
-    s.ShowImageMode = user.ImageMode;
-    s.Duration = user.Duration;
-    s.Sound = user.Sound;
-    s.Music = user.Music;
-    s.Transition = user.Transition;
-    // A stored position outside the table keeps the project's speed.
-    if (user.SpeedPosition >= 0 && user.SpeedPosition < int(SpeedTable.size())) {
-      s.Speed = SpeedTable[size_t(user.SpeedPosition)];
-    }
-    s.Stretch = user.ImageSize > 0;
-    s.Proportional = user.ImageSize == 2;
+    UserSettings user = ReadUserSettings(session.Project, session.UserSettingsFile());
+    // Here a stored -1 is a negative size like any other, fitting off; only the saver reads
+    // it as "keep the author's fitting".
+    user.ImageSize = std::max(user.ImageSize, 0);
+    ApplyUserSettings(session.Project.Setting, user);
   }
   window->exec();
 }

@@ -174,10 +174,15 @@ void OpenSettingsDialog(QWidget* owner, const ConfigSession& session) {
   const int duration = dialog->DurationValue();
   dialog->txtDuration->setValue(duration);
   if (!session.UsesUserSettings()) return;
-  WriteUserSettings(session.UserSettingsFile(), dialog->cbImageSize->currentIndex(),
-                    dialog->cbShowImageMode->currentIndex(), dialog->cbTransition->isChecked(),
-                    dialog->cbMusic->isChecked(), dialog->cbSound->isChecked(), duration,
-                    dialog->tbSpeed->value());
+  UserSettings chosen;
+  chosen.ImageSize = dialog->cbImageSize->currentIndex();
+  chosen.ImageMode = dialog->cbShowImageMode->currentIndex();
+  chosen.SpeedPosition = dialog->tbSpeed->value();
+  chosen.Sound = dialog->cbSound->isChecked();
+  chosen.Music = dialog->cbMusic->isChecked();
+  chosen.Transition = dialog->cbTransition->isChecked();
+  chosen.Duration = duration;
+  WriteUserSettings(session.UserSettingsFile(), chosen);
 }
 
 }  // namespace cv

@@ -1,7 +1,6 @@
 #include "image/ThumbnailCache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "image/ByteStream.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 
 namespace cv {
 namespace {
@@ -28,7 +28,12 @@ constexpr char kMagic[8] = {'C', 'V', 'T', 'H', 'U', 'M', 'B', '1'};
 constexpr const char* kDamaged = "Damaged thumbnail cache entry";
 constexpr size_t kHeaderSize = 8 + 24 + 4 + 4;
 constexpr const char* kEntryExtension = ".thumb";
-constexpr const char* kTempExtension = ".tmp";
+
+// Names of temporary files a writer that died may leave: "<entry>.thumb.XXXXXX" from the
+// atomic writer, and ".<entry>.<pid>.<n>.tmp" from earlier versions of the cache.
+bool IsLeftOverTemporary(const std::filesystem::path& p) {
+  return p.extension() == ".tmp" || (p.extension().string().size() == 7 && p.stem().extension() == kEntryExtension);
+}
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -154,26 +159,12 @@ std::optional<Bitmap32> ThumbnailCache::Find(const ThumbnailKey& key, int width,
 }
 
 bool ThumbnailCache::Store(const ThumbnailKey& key, const Bitmap32& thumbnail) const {
-  static std::atomic<unsigned> counter{0};
   try {
     const std::vector<uint8_t> bytes = EncodeThumbnailEntry(key, thumbnail);
     const fs::path path = EntryPath(key, thumbnail.Width(), thumbnail.Height());
     if (!MakePrivateFolder(folder_) || !MakePrivateFolder(path.parent_path())) return false;
-    const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()) +
-                                                "." + std::to_string(counter.fetch_add(1)) + kTempExtension);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    size_t put = 0;
-    while (put < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + put, bytes.size() - put);
-      if (n <= 0) break;
-      put += size_t(n);
-    }
-    const bool written = close(fd) == 0 && put == bytes.size();
-    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-      unlink(temp.c_str());
-      return false;
-    }
+    // Private like the folders: a thumbnail shows what the picture is.
+    WriteFileAtomically(path.string(), bytes, 0600);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -199,7 +190,7 @@ void ThumbnailCache::Trim() const {
       if (ec) continue;
       const uint64_t size = it->file_size(ec);
       if (ec) continue;
-      if (p.extension() == kTempExtension) {
+      if (IsLeftOverTemporary(p)) {
         // A temporary file left by a process that died while writing.
         if (now - used > std::chrono::hours(1)) fs::remove(p, ec);
         continue;

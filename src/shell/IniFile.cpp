@@ -1,17 +1,11 @@
 #include "shell/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cassert>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace cv {
@@ -244,36 +238,22 @@ void IniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 IniDocument IniFile::Load() const {
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) return IniDocument();
-  std::ostringstream text;
-  text << in.rdbuf();
-  return IniDocument(text.str());
+  // A missing or unreadable file reads as empty, and so does a FIFO, which would otherwise
+  // block the reader.
+  try {
+    return IniDocument(ReadFile(fileName_));
+  } catch (const Error&) {
+    return IniDocument();
+  }
 }
 
 void IniFile::Save(const IniDocument& document) const {
-  const std::string text = document.Text();
-  // A temporary file beside the target and a rename: readers see the old or the new file,
-  // never a half-written one, even when the disk fills up or the process dies.
-  std::string temp = fileName_ + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw UnableToWrite(fileName_);
+  // A file that exists keeps its mode; a new one gets the mode the umask gives new files.
   struct stat st {};
-  const mode_t mode = stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), fileName_.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    throw UnableToWrite(fileName_);
+  if (stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    WriteFileAtomically(fileName_, document.Text(), st.st_mode & 07777, FileModeRule::Exact);
+  } else {
+    WriteFileAtomically(fileName_, document.Text(), 0666);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "image/PictureFormats.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/ContentPackage.h"
@@ -103,29 +104,15 @@ void PackScreensaver(const PackRequest& request) {
     if (ResourcePack::LocateMarker(request.engine, position, count))
       throw Error("the engine " + request.engine + " already carries a content package");
   }
-  // Written beside OUT and renamed, so OUT is never half written (and may be the engine).
-  std::string temp = request.output + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw UnableToWrite(request.output);
-  close(fd);
-  try {
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!request.packageOnly) {
-        std::ifstream engine(request.engine, std::ios::binary);
-        out << engine.rdbuf();
-      }
-      package.WriteTo(out);
-      out.close();
-      if (!out) throw UnableToWrite(request.output);
-    }
-    if (chmod(temp.c_str(), request.packageOnly ? 0644 : 0755) != 0 ||
-        std::rename(temp.c_str(), request.output.c_str()) != 0)
-      throw UnableToWrite(request.output);
-  } catch (...) {
-    unlink(temp.c_str());
-    throw;
+  // Written beside OUT and renamed, so OUT is never half written (and may be the engine). A
+  // program is executable; a bare package is a document. Both take the umask as new files do.
+  AtomicFileWriter out(request.output, request.packageOnly ? 0666 : 0777);
+  if (!request.packageOnly) {
+    std::ifstream engine(request.engine, std::ios::binary);
+    out.Stream() << engine.rdbuf();
   }
+  package.WriteTo(out.Stream());
+  out.Commit();
 }
 
 bool IsMusicFile(const std::string& path) {

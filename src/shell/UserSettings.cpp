@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kSetting = "Setting";
 constexpr const char* kFiles = "Files";
+constexpr const char* kIndex = "Index";
 
 bool FileExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
 
@@ -25,6 +26,18 @@ int32_t ReadInt(const IniDocument& doc, const char* key, int32_t fallback) {
 
 bool ReadFlag(const IniDocument& doc, const char* key, bool fallback) {
   return ReadInt(doc, key, fallback ? 1 : 0) != 0;
+}
+
+// Reads every [Setting] key over the values already in settings; a missing key or a value
+// that is not a number keeps them.
+void ReadFields(const IniDocument& doc, UserSettings& settings) {
+  for (const UserSettings::Field& f : UserSettings::Fields()) {
+    if (f.kind == UserSettings::Field::Kind::Flag) {
+      settings.*f.flag = ReadFlag(doc, f.key, settings.*f.flag);
+    } else {
+      settings.*f.number = ReadInt(doc, f.key, settings.*f.number);
+    }
+  }
 }
 
 // [Files] keys that are decimal indexes in [0, limit), ascending, each once.
@@ -58,39 +71,60 @@ bool UserSettingsEnabled(const std::string& programPath, const std::string& firs
   return scr || Upper(firstArgument) == "/C";
 }
 
+const std::vector<UserSettings::Field>& UserSettings::Fields() {
+  using K = Field::Kind;
+  static const std::vector<Field> fields = {
+      {"ImageSize", K::Number, nullptr, &UserSettings::ImageSize},
+      {"ImageMode", K::Number, nullptr, &UserSettings::ImageMode},
+      {"Speed", K::Number, nullptr, &UserSettings::SpeedPosition},
+      {"Sound", K::Flag, &UserSettings::Sound, nullptr},
+      {"Music", K::Flag, &UserSettings::Music, nullptr},
+      {"Transition", K::Flag, &UserSettings::Transition, nullptr},
+      {"Duration", K::Number, nullptr, &UserSettings::Duration},
+  };
+  return fields;
+}
+
+void ApplyUserSettings(ProductSettings& s, const UserSettings& user) {
+  s.ShowImageMode = user.ImageMode;
+  s.Duration = user.Duration;
+  s.Sound = user.Sound;
+  s.Music = user.Music;
+  s.Transition = user.Transition;
+  // A speed position outside the table has no value: the author's speed stays.
+  if (user.SpeedPosition >= 0 && user.SpeedPosition < static_cast<int32_t>(SpeedTable.size()))
+    s.Speed = SpeedTable[static_cast<size_t>(user.SpeedPosition)];
+  if (user.ImageSize != -1) {
+    s.Stretch = user.ImageSize > 0;
+    s.Proportional = user.ImageSize == 2;
+  }
+}
+
 void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath) {
   if (!FileExists(iniPath)) return;
   const IniDocument doc = IniFile(iniPath).Load();
   ProductSettings& s = project.Setting;
   PictureList& files = project.FileList;
-  const int32_t imageSize = ReadInt(doc, "ImageSize", -1);
-  const int32_t imageMode = ReadInt(doc, "ImageMode", s.ShowImageMode);
-  const int32_t speed = ReadInt(doc, "Speed", -1);
-  const bool sound = ReadFlag(doc, "Sound", s.Sound);
-  const bool music = ReadFlag(doc, "Music", s.Music);
-  const bool transition = ReadFlag(doc, "Transition", s.Transition);
-  const int32_t duration = ReadInt(doc, "Duration", s.Duration);
-  int32_t index = ReadInt(doc, "Index", 0);
+  // -1 for a missing size or speed: the author's fitting and speed stay.
+  UserSettings user;
+  user.ImageSize = -1;
+  user.ImageMode = s.ShowImageMode;
+  user.SpeedPosition = -1;
+  user.Sound = s.Sound;
+  user.Music = s.Music;
+  user.Transition = s.Transition;
+  user.Duration = s.Duration;
+  ReadFields(doc, user);
+  int32_t index = ReadInt(doc, kIndex, 0);
   if (index < 0 || index >= files.Count()) index = 0;
 
-  if (imageMode == 3 && index < files.Count() && files.IsEnabled(index)) {
+  if (user.ImageMode == 3 && index < files.Count() && files.IsEnabled(index)) {
     for (int i = 0; i < files.Count(); ++i) files.SetEnabled(i, i == index);
   }
-  if (imageMode == 2) {
+  if (user.ImageMode == 2) {
     for (int32_t excluded : ExcludedIndexes(doc, files.Count())) files.SetEnabled(excluded, false);
   }
-  s.ShowImageMode = imageMode;
-  s.Duration = duration;
-  s.Sound = sound;
-  s.Music = music;
-  s.Transition = transition;
-  // A speed index outside the table has no value: the author's speed stays.
-  if (speed >= 0 && speed < static_cast<int32_t>(SpeedTable.size()))
-    s.Speed = SpeedTable[static_cast<size_t>(speed)];
-  if (imageSize != -1) {
-    s.Stretch = imageSize > 0;
-    s.Proportional = imageSize == 2;
-  }
+  ApplyUserSettings(s, user);
 }
 
 UserSettings ProjectUserSettings(const ScreensaverProject& project) {
@@ -111,36 +145,25 @@ UserSettings ReadUserSettings(const ScreensaverProject& project, const std::stri
   UserSettings r = ProjectUserSettings(project);
   r.Available = true;
   if (!FileExists(iniPath)) return r;
-  const IniDocument doc = IniFile(iniPath).Load();
-  r.ImageSize = ReadInt(doc, "ImageSize", r.ImageSize);
-  r.ImageMode = ReadInt(doc, "ImageMode", r.ImageMode);
-  r.SpeedPosition = ReadInt(doc, "Speed", r.SpeedPosition);
-  r.Sound = ReadFlag(doc, "Sound", r.Sound);
-  r.Music = ReadFlag(doc, "Music", r.Music);
-  r.Transition = ReadFlag(doc, "Transition", r.Transition);
-  r.Duration = ReadInt(doc, "Duration", r.Duration);
+  ReadFields(IniFile(iniPath).Load(), r);
   return r;
 }
 
-void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,
-                       bool transition, bool music, bool sound, int32_t duration,
-                       int32_t speedPosition) {
+void WriteUserSettings(const std::string& iniPath, const UserSettings& settings) {
   IniFile ini(iniPath);
   IniDocument doc = ini.Load();
-  doc.Set(kSetting, "ImageSize", std::to_string(imageSize));
-  doc.Set(kSetting, "ImageMode", std::to_string(imageMode));
-  doc.Set(kSetting, "Speed", std::to_string(speedPosition));
-  doc.Set(kSetting, "Sound", sound ? "1" : "0");
-  doc.Set(kSetting, "Music", music ? "1" : "0");
-  doc.Set(kSetting, "Transition", transition ? "1" : "0");
-  doc.Set(kSetting, "Duration", std::to_string(duration));
+  for (const UserSettings::Field& f : UserSettings::Fields()) {
+    doc.Set(kSetting, f.key,
+            f.kind == UserSettings::Field::Kind::Flag ? (settings.*f.flag ? "1" : "0")
+                                                      : std::to_string(settings.*f.number));
+  }
   ini.Save(doc);
 }
 
 UserSelection ReadUserSelection(const std::string& iniPath) {
   const IniDocument doc = IniFile(iniPath).Load();
   UserSelection selection;
-  selection.Index = std::max(0, ReadInt(doc, "Index", 0));
+  selection.Index = std::max(0, ReadInt(doc, kIndex, 0));
   selection.Excluded = ExcludedIndexes(doc, INT32_MAX);
   return selection;
 }
@@ -148,12 +171,14 @@ UserSelection ReadUserSelection(const std::string& iniPath) {
 void WriteUserSelection(const std::string& iniPath, const UserSelection& selection) {
   IniFile ini(iniPath);
   IniDocument doc = ini.Load();
-  doc.Set(kSetting, "Index", std::to_string(selection.Index));
-  doc.EraseSection(kFiles);
-  std::vector<int32_t> excluded = selection.Excluded;
-  std::sort(excluded.begin(), excluded.end());
-  excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
-  for (int32_t index : excluded) doc.Set(kFiles, std::to_string(index), "");
+  doc.Set(kSetting, kIndex, std::to_string(selection.Index));
+  if (selection.WithExcluded) {
+    doc.EraseSection(kFiles);
+    std::vector<int32_t> excluded = selection.Excluded;
+    std::sort(excluded.begin(), excluded.end());
+    excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
+    for (int32_t index : excluded) doc.Set(kFiles, std::to_string(index), "");
+  }
   ini.Save(doc);
 }
 

@@ -11,6 +11,7 @@
 
 namespace cv {
 
+class ProductSettings;
 class ScreensaverProject;
 
 // The canonical path of the program at programPath cut before its last "." (in its
@@ -20,12 +21,6 @@ std::string UserSettingsPath(const std::string& programPath);
 // True when the program's canonical path ends in ".SCR" (any case) or the first argument of
 // its command line is "/C" (any case).
 bool UserSettingsEnabled(const std::string& programPath, const std::string& firstArgument);
-
-// Lays an existing user settings file over the project in memory (file-list flags and
-// settings); no file, no change. Never writes. Throws nothing for bad values: a "Speed"
-// outside 0..20, a negative "Index" (read as 0) and [Files] keys that are not indexes of
-// the file list are ignored.
-void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath);
 
 // The [Setting] values the configuration shows, the project's values standing in.
 struct UserSettings {
@@ -37,7 +32,29 @@ struct UserSettings {
   bool Sound = true;
   bool Music = true;
   bool Transition = true;
+
+  // One [Setting] key and the member it holds, for code that reads or writes them all.
+  struct Field {
+    enum class Kind { Flag, Number };
+    const char* key;
+    Kind kind;
+    bool UserSettings::*flag;
+    int32_t UserSettings::*number;
+  };
+  // Every key, in the order the file is written and read.
+  static const std::vector<Field>& Fields();
 };
+
+// Lays an existing user settings file over the project in memory (file-list flags and
+// settings); no file, no change. Never writes. Throws nothing for bad values: a "Speed"
+// outside 0..20, a negative "Index" (read as 0) and [Files] keys that are not indexes of
+// the file list are ignored.
+void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath);
+// Lays the user's values over the author's settings: picture choice, duration, sound,
+// music, transition; the speed of a position in the table (another keeps the speed); the
+// fitting from ImageSize (-1 keeps it).
+void ApplyUserSettings(ProductSettings& settings, const UserSettings& user);
+
 // The values of the file at iniPath (Available true); a missing file or key gives the
 // project's value.
 UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath);
@@ -45,21 +62,21 @@ UserSettings ReadUserSettings(const ScreensaverProject& project, const std::stri
 // (UserSettingsEnabled false) shows.
 UserSettings ProjectUserSettings(const ScreensaverProject& project);
 
-// Writes the [Setting] keys of the settings dialog; other keys stay. Throws cv::Error
-// "Unable to write to <path>".
-void WriteUserSettings(const std::string& iniPath, int32_t imageSize, int32_t imageMode,
-                       bool transition, bool music, bool sound, int32_t duration,
-                       int32_t speedPosition);
+// Writes the [Setting] keys of the settings dialog, in the order of UserSettings::Fields
+// (Available is not stored); other keys stay. Throws cv::Error "Unable to write to <path>".
+void WriteUserSettings(const std::string& iniPath, const UserSettings& settings);
 
 // The configuration window's selection: [Setting] "Index" (default 0) and the excluded
 // pictures ([Files] keys that are decimal numbers, ascending).
 struct UserSelection {
   int32_t Index = 0;
   std::vector<int32_t> Excluded;
+  // False leaves [Files] as it is: a window without a thumbnail grid has no ticks to store.
+  bool WithExcluded = true;
 };
 UserSelection ReadUserSelection(const std::string& iniPath);
-// Writes "Index" and rewrites [Files] (one "<index>=" line per excluded picture, ascending).
-// Throws cv::Error "Unable to write to <path>".
+// Writes "Index" and rewrites [Files] (one "<index>=" line per excluded picture, ascending),
+// in one replacement of the file. Throws cv::Error "Unable to write to <path>".
 void WriteUserSelection(const std::string& iniPath, const UserSelection& selection);
 
 }  // namespace cv

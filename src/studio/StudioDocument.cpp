@@ -1,8 +1,5 @@
 #include "studio/StudioDocument.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +11,7 @@
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 namespace cv::studio {
@@ -224,24 +222,8 @@ CvpContent StudioDocument::Content() const {
 void StudioDocument::Save(const std::string& path) {
   if (!HasProject()) throw Error("No project to save");
   const std::vector<uint8_t> bytes = CvpBytes(Content());
-  // The temporary file lies beside the target so the rename stays on one file system.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw UnableToWrite(path);
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  // mkstemp makes the file private; a project is an ordinary document.
-  ok = ok && chmod(temp.c_str(), 0644) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    throw UnableToWrite(path);
-  }
+  // A project is an ordinary document: the mode a new file gets under the umask.
+  WriteFileAtomically(path, bytes, 0666);
   filePath_ = path;
   undo_.setClean();
   emit fileStateChanged();

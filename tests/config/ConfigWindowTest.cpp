@@ -241,6 +241,47 @@ TEST_F(ConfigWindow, ChecksGoToTheFilesSection) {
   EXPECT_EQ(ini.ReadInteger("Setting", "Index", -1), 0);
 }
 
+// Closing writes the selection and the ticks in one go. The bytes are those the file always
+// got: "Index" replaced in place, [Files] rewritten at the end, ascending. Every grid's
+// unticked pictures count; a window without a grid leaves [Files] alone.
+TEST_F(ConfigWindow, ClosingWritesTheSelectionAndTheTicksOfEveryGrid) {
+  const std::string before = "[Setting]\r\nSpeed=4\r\nIndex=1\r\n[Files]\r\n7=\r\n[Other]\r\nk=v\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::vector<int>> unticked;  // one list per grid of the form
+    const char* after;
+  } cases[] = {
+      {"one grid", {{5, 2}}, "[Setting]\r\nSpeed=4\r\nIndex=6\r\n[Other]\r\nk=v\r\n[Files]\r\n2=\r\n5=\r\n"},
+      {"one grid, all ticked", {{}}, "[Setting]\r\nSpeed=4\r\nIndex=6\r\n[Other]\r\nk=v\r\n"},
+      {"two grids", {{2, 9}, {0, 2}},
+       "[Setting]\r\nSpeed=4\r\nIndex=6\r\n[Other]\r\nk=v\r\n[Files]\r\n0=\r\n2=\r\n9=\r\n"},
+      {"no grid", {}, "[Setting]\r\nSpeed=4\r\nIndex=6\r\n[Files]\r\n7=\r\n[Other]\r\nk=v\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string form = "object Grids: TfmForm\r\n  Visible = True\r\n";
+    for (size_t g = 0; g < c.unticked.size(); ++g) {
+      form += "  object Grid" + std::to_string(g) + ": TFakeGrid\r\n    Tag = 3\r\n  end\r\n";
+    }
+    form += "end\r\n";
+    cv::FormDefinitionFile gridForms;
+    gridForms.AddForm(form, "");
+    cv::ConfigSession gridSession{gridForms, project, session.ProgramPath, {}, session.Services};
+    cvtest::WriteFile(IniPath(), before);
+    auto w = cv::BuildDesignedWindow(gridSession, "Grids");
+    w->show();
+    for (size_t g = 0; g < c.unticked.size(); ++g) {
+      auto* grid = dynamic_cast<FakeGrid*>(w->FindComponent("Grid" + std::to_string(g)));
+      ASSERT_NE(grid, nullptr) << c.name;
+      grid->marks.assign(10, true);
+      for (int i : c.unticked[g]) grid->marks[size_t(i)] = false;
+    }
+    w->SelectPicture(6);
+    w->close();
+    EXPECT_EQ(cvtest::ReadFile(IniPath()), c.after) << c.name;
+  }
+  EXPECT_TRUE(rec.errors.empty());
+}
+
 TEST_F(ConfigWindow, DisabledUserSettingsAreNeitherReadNorWritten) {
   EnableUserSettings(false);
   cvtest::WriteFile(dir.file("Ocean.ini"), "[Setting]\r\nIndex=4\r\n");

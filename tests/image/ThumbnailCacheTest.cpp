@@ -122,6 +122,10 @@ TEST(ThumbnailCache, TrimRemovesTheLeastRecentlyUsedDownToThreeQuartersOfTheBoun
   const fs::path stale = cache.Folder() / "20x20" / ".dead.1.0.tmp";
   cvtest::WriteFile(stale, std::string("partial"));
   fs::last_write_time(stale, start - std::chrono::hours(1));
+  // The same from the atomic writer: the entry's name and six random characters.
+  const fs::path staleAtomic = cache.Folder() / "20x20" / "dead.thumb.Ab3xYz";
+  cvtest::WriteFile(staleAtomic, std::string("partial"));
+  fs::last_write_time(staleAtomic, start - std::chrono::hours(1));
   const fs::path other = cache.Folder() / "notes.txt";
   cvtest::WriteFile(other, std::string("kept"));
 
@@ -135,6 +139,7 @@ TEST(ThumbnailCache, TrimRemovesTheLeastRecentlyUsedDownToThreeQuartersOfTheBoun
     EXPECT_EQ(fs::exists(cache.EntryPath(keys[size_t(i)], 20, 20)), kept) << "entry " << i;
   }
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(staleAtomic));
   EXPECT_TRUE(fs::exists(other));
 
   cache.Trim();  // within the bound: nothing more goes

@@ -111,6 +111,35 @@ TEST(IniFileTest, WritesCreateTheFileAndFollowItsLineBreaks) {
   EXPECT_EQ(cvtest::ReadFile(dir.file("unix.ini")), "[Setting]\nA=1\nB=2\n");
 }
 
+// A new file gets the mode the umask gives new files; a file that exists keeps its own.
+TEST(IniFileTest, WriteSetsTheModeOfANewFileAndKeepsAnExistingOne) {
+  const struct {
+    mode_t mask;
+    int existing;  // -1: no file yet
+    mode_t expected;
+  } cases[] = {
+      {022, -1, 0644},
+      {002, -1, 0664},
+      {077, -1, 0600},
+      {022, 0600, 0600},
+      {077, 0664, 0664},
+  };
+  for (const auto& c : cases) {
+    cvtest::TempDir dir;
+    const std::string path = dir.file("user.ini");
+    if (c.existing >= 0) {
+      cvtest::WriteFile(path, std::string("[Setting]\r\n"));
+      chmod(path.c_str(), mode_t(c.existing));
+    }
+    const mode_t old = umask(c.mask);
+    cv::IniFile(path).WriteInteger("Setting", "Index", 1);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.mask << " " << c.existing;
+  }
+}
+
 // Write failures: a read-only folder (for root, which ignores permissions, /proc serves
 // as one) and a folder that does not exist. The old file must survive a failed write.
 TEST(IniFileTest, FailedWriteRaisesUnableToWriteAndKeepsTheFile) {

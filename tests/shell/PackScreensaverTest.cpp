@@ -1,6 +1,8 @@
 // Packing as a function: natural name order, what a folder offers a screensaver, the
-// slideshow settings and their INI text, and the requests PackScreensaver refuses.
+// slideshow settings and their INI text, the requests PackScreensaver refuses and the mode
+// of what it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -158,6 +160,35 @@ TEST_F(Folder, RefusedRequestsLeaveNoOutput) {
   EXPECT_TRUE(fs::exists(out));
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find("out.pkg."), std::string::npos) << "left behind: " << e.path();
+}
+
+// A program is executable and a bare package a document, each with the mode the umask gives
+// new files of its kind.
+TEST_F(Folder, OutputModeFollowsTheUmask) {
+  const struct {
+    bool packageOnly;
+    mode_t mask;
+    mode_t expected;
+  } cases[] = {
+      {false, 022, 0755}, {false, 077, 0700}, {false, 002, 0775},
+      {true, 022, 0644},  {true, 077, 0600},  {true, 002, 0664},
+  };
+  cvtest::WriteFile(folder / "engine", std::string("not a real engine"));
+  for (const auto& c : cases) {
+    cv::PackRequest r;
+    r.pictures = {(folder / "b.bmp").string()};
+    r.settingsText = "[General]\r\nProductName=X\r\n";
+    r.output = dir.file("out.scr");
+    r.engine = (folder / "engine").string();
+    r.packageOnly = c.packageOnly;
+    const mode_t old = umask(c.mask);
+    cv::PackScreensaver(r);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(r.output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << c.packageOnly << " " << std::oct << c.mask;
+    if (!c.packageOnly) EXPECT_EQ(cvtest::ReadFile(r.output).rfind("not a real engine", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ TEST(UserSettingsTest, WriteUserSettingsKeepsOtherKeys) {
   const std::string path = cv::UserSettingsPath(env.program);
   EXPECT_EQ(path, env.dir.file("plain-engine.ini"));
   cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=3\r\n[Files]\r\n1=\r\n"));
-  cv::WriteUserSettings(path, 2, 1, true, false, true, 15, 4);
+  cv::WriteUserSettings(path, {.ImageSize = 2, .ImageMode = 1, .SpeedPosition = 4, .Duration = 15,
+                               .Sound = true, .Music = false, .Transition = true});
   EXPECT_EQ(cvtest::ReadFile(path),
             "[Setting]\r\nIndex=3\r\nImageSize=2\r\nImageMode=1\r\nSpeed=4\r\nSound=1\r\n"
             "Music=0\r\nTransition=1\r\nDuration=15\r\n[Files]\r\n1=\r\n");
