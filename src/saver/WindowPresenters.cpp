@@ -75,15 +75,19 @@ void ImagePresenter::Repaint(const ShowFrame& frame, const QRegion& region) {
   presenting_ = nullptr;
 }
 
+void ImagePresenter::BlendFade(const ShowFrame& frame) {
+  static const Bitmap32 none;
+  const Bitmap32& incoming = frame.Shown ? frame.Shown->Still() : none;
+  fadeShown_.SetSize(frame.ScreenWidth, frame.ScreenHeight);
+  FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), frame.ScreenWidth,
+               frame.ScreenHeight, *frame.From, frame.FromAt.X, frame.FromAt.Y, incoming, frame.At.X, frame.At.Y,
+               frame.Alpha, frame.Pool);
+}
+
 void ImagePresenter::Present(const ShowFrame& frame) {
   if (frame.What == ShowFrame::Kind::Water && frame.Advance) DrawWater(frame);
   if (frame.What == ShowFrame::Kind::Fade) {
-    static const Bitmap32 none;
-    const Bitmap32& incoming = frame.Shown ? frame.Shown->Still() : none;
-    fadeShown_.SetSize(frame.ScreenWidth, frame.ScreenHeight);
-    FadeStepInto(reinterpret_cast<uint8_t*>(fadeShown_.Data()), fadeShown_.Stride(), frame.ScreenWidth,
-                 frame.ScreenHeight, *frame.From, frame.FromAt.X, frame.FromAt.Y, incoming, frame.At.X, frame.At.Y,
-                 frame.Alpha, frame.Pool);
+    BlendFade(frame);
   } else {
     fadeShown_ = Bitmap32();
   }
@@ -242,6 +246,13 @@ void StorePresenter::Paint(QPainter& p, const QRegion& region, const ShowFrame& 
     due_ = false;
     storeScene_ = 0;
     PaintOverlay(p);
+    return;
+  }
+  if (screen.What == ShowFrame::Kind::Fade && !image && fadeShown_.Empty()) {
+    // A paint elsewhere, such as a grab, while the step is in the window's image.
+    BlendFade(screen);
+    ImagePresenter::Paint(p, region, screen);
+    fadeShown_ = Bitmap32();
     return;
   }
   if (screen.What == ShowFrame::Kind::Water && screen.Shown) {

@@ -46,6 +46,8 @@ class ImagePresenter : public Presenter {
   QRegion FrameRegion(const ShowFrame& frame, bool whole) const;
   // Draws a water frame into the image of our own.
   void DrawWater(const ShowFrame& frame);
+  // Blends a fade step into the screen-sized image of our own.
+  void BlendFade(const ShowFrame& frame);
   void Repaint(const ShowFrame& frame, const QRegion& region);
   void PaintBlackAround(QPainter& p, const QRegion& region, const QRect& picture);
   void PaintOverlay(QPainter& p);

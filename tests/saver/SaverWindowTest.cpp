@@ -346,12 +346,14 @@ struct TickedWindow {
   cv::ScreensaverProject project;
   std::unique_ptr<SaverWindow> w;
   // background: pictures are made on the loading thread, whose loads pass through gate.
-  // hosted: the show takes the window's size and follows its changes.
+  // hosted: the show takes the window's size and follows its changes. direct: frames and fades
+  // go straight into the window's image.
   explicit TickedWindow(cv::ScreensaverProject p, bool background = false, cv::PictureLoader::Gate gate = {},
-                        bool hosted = false)
+                        bool hosted = false, bool direct = false)
       : project(std::move(p)) {
     w = std::make_unique<SaverWindow>(project, RunOptions(), [this] { return now += stepPerRead; });
     w->SetBackgroundLoads(background);
+    w->SetDirectFrames(direct);
     w->SetHosted(hosted);
     if (gate) w->SetLoadGate(std::move(gate));
     w->show();
@@ -1060,11 +1062,13 @@ TEST(SaverWindow, CloseDuringTheRendererStartWaitsForIt) {
 // pictures, inside only the old or only the new one, and outside both.
 TEST(SaverWindow, FadeStartsFromTheOldPictureInItsPlace) {
   for (const bool background : {false, true}) {
-    SCOPED_TRACE(background ? "made on the loading thread" : "made in the pass");
+    // Made on the loading thread as under xcb, and then blended straight into the window's
+    // image (the grab below reads it from there).
+    SCOPED_TRACE(background ? "made on the loading thread, blended into the window's image" : "made in the pass");
     Fixture fx;
     // Old: 80 x 20 red, wide; new: 20 x 60 blue, tall; both centred.
     TickedWindow t(MakeProject({fx.Plain("a.bmp", 0x00C03010, 80, 20), fx.Plain("b.bmp", 0x002050E0, 20, 60)}, true),
-                   background);
+                   background, {}, false, background);
     ASSERT_TRUE(Eventually([&] {
       t.Pass();
       return t.w->FramesDrawn() > 0;
