@@ -34,7 +34,9 @@ constexpr cv::OptionRow kSwitchRows[] = {
 };
 constexpr cv::OptionRow kEngineRows[] = {
     {"--package", "FILE", "read the content package from FILE instead of this program"},
-    {"--max-fps", "N", "at most N frames per second, 0 for no pacing (default: one\nframe per display refresh)"},
+    {"--max-fps", "N",
+     "at most N frames per second, 0 for no pacing (default: one\n"
+     "frame per display refresh)"},
     {"--fps", "", "print fps=<frames> cpu=<percent> on stderr every second"},
     {"--verbose", "", "show the sound system's and the toolkit's warnings on stderr"},
 };

@@ -23,9 +23,19 @@ namespace {
 
 constexpr cv::OptionRow kMakeRows[] = {
     {"--picture", "FILE", "the still picture; a .jpg is stored as it is, others are encoded"},
-    {"--mask", "FILE", "mask image (.bmp .gif or .png: lossless), one colour per layer; default:\nno pixel in any layer. Colours: layer 1 0000FF, 2 FF00FF, 3 FF0000,\n4 FFFF00; every other colour is no layer (counted in a warning)"},
+    {"--mask", "FILE",
+     "mask image (.bmp .gif or .png: lossless), one colour per layer; default:\n"
+     "no pixel in any layer. Colours: layer 1 0000FF, 2 FF00FF, 3 FF0000,\n"
+     "4 FFFF00; every other colour is no layer (counted in a warning)"},
     {"--layer", "N=RRGGBB", "use colour RRGGBB (hex) for layer N (1..4) in the mask image"},
-    {"--ini", "FILE", "values; sections and keys (case-insensitive, defaults in brackets):\n[Project] Title, Description (\\n for a line break), SoundFile\n[Wave1]..[Wave4] Amplitude, Cycles, PhaseStep [0], Forward [1],\n  Horizontal, Vertical, Perspective [0], CycleDegrees [360], Jitter [0]\n[Weather] Kind (none|snow|rain or 0..2) [none], Count [50],\n  SpeedLevel [1], Angle [90 for rain, else 0], DropLength [0]\nintegers in decimal or 0x hexadecimal"},
+    {"--ini", "FILE",
+     "values; sections and keys (case-insensitive, defaults in brackets):\n"
+     "[Project] Title, Description (\\n for a line break), SoundFile\n"
+     "[Wave1]..[Wave4] Amplitude, Cycles, PhaseStep [0], Forward [1],\n"
+     "  Horizontal, Vertical, Perspective [0], CycleDegrees [360], Jitter [0]\n"
+     "[Weather] Kind (none|snow|rain or 0..2) [none], Count [50],\n"
+     "  SpeedLevel [1], Angle [90 for rain, else 0], DropLength [0]\n"
+     "integers in decimal or 0x hexadecimal"},
     {"--title", "T", "the title, over the INI's"},
     {"--description", "D", "the description, over the INI's"},
     {"--sound", "NAME", "the sound file, over the INI's"},

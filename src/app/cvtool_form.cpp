@@ -26,7 +26,9 @@ namespace {
 
 constexpr cv::OptionRow kRows[] = {
     {"--window", "NAME", "check only the window NAME"},
-    {"--text", "", "FILE is one form text (a .dfm or .lfm), checked as the only window of a\nform definition file"},
+    {"--text", "",
+     "FILE is one form text (a .dfm or .lfm), checked as the only window of a\n"
+     "form definition file"},
 };
 
 const std::string kUsage =

@@ -32,7 +32,10 @@ namespace {
 
 constexpr cv::OptionRow kXScreenSaverRows[] = {
     {"--uninstall", "", "removes the program, its description and its programs: entry"},
-    {"--xml", "OUT", "writes only the settings description, for a program installed as NAME,\nto OUT and installs nothing (packages install it system-wide as\n/usr/share/xscreensaver/config/NAME.xml)"},
+    {"--xml", "OUT",
+     "writes only the settings description, for a program installed as NAME,\n"
+     "to OUT and installs nothing (packages install it system-wide as\n"
+     "/usr/share/xscreensaver/config/NAME.xml)"},
 };
 
 const std::string kXScreenSaverUsage =
@@ -50,7 +53,9 @@ const std::string kXScreenSaverUsage =
     cv::FormatOptionRows(kXScreenSaverRows, 15);
 
 constexpr cv::OptionRow kInstallRows[] = {
-    {"--uninstall", "", "removes everything it added, and names the system-wide copies (in\n/usr/share and the other XDG data folders) it cannot remove"},
+    {"--uninstall", "",
+     "removes everything it added, and names the system-wide copies (in\n"
+     "/usr/share and the other XDG data folders) it cannot remove"},
 };
 
 const std::string kInstallUsage =

@@ -4,9 +4,15 @@ namespace cv::studio {
 namespace {
 
 constexpr OptionRow kRows[] = {
-    {"FILE", "", "a picture (.jpg .bmp .gif .png .webp) to start a new project from,\nor a picture project (.cvp) to edit"},
-    {"-o", "OUT.cvp", "the project file that Save writes (without it, Save asks for a\nname when the project is new)"},
-    {"--fps", "", "print fps=<frames> cpu=<percent of one core> once per second while\nthe live preview runs"},
+    {"FILE", "",
+     "a picture (.jpg .bmp .gif .png .webp) to start a new project from,\n"
+     "or a picture project (.cvp) to edit"},
+    {"-o", "OUT.cvp",
+     "the project file that Save writes (without it, Save asks for a\n"
+     "name when the project is new)"},
+    {"--fps", "",
+     "print fps=<frames> cpu=<percent of one core> once per second while\n"
+     "the live preview runs"},
 };
 
 // The options every Qt application takes, with one dash or two; the first group takes a value.
