@@ -7,10 +7,11 @@ if(CV_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CV_BUILD_FUZZ)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CV_BUILD_FUZZ AND CV_FUZZ_INSTRUMENT)
   set(CV_LIBFUZZER ON)
-  # Instrument the libraries for coverage so the fuzzers can steer; links without the
-  # fuzzer main, so tests and programs are unaffected.
+  # Instrument the libraries for coverage so the fuzzers can steer. Every object of the build
+  # gets it, the programs too, which is why it is only on in the sanitizer build: a default
+  # build gives programs without instrumentation.
   add_compile_options(-fsanitize=fuzzer-no-link)
   # Without AddressSanitizer nothing else brings the coverage runtime into the link.
   add_link_options(-fsanitize=fuzzer-no-link)

@@ -13,6 +13,7 @@
 #include "app/ConfigMode.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
+#include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "platform/SessionBus.h"
 #include "platform/Text.h"
@@ -22,6 +23,23 @@
 #include "shell/HackOptions.h"
 
 namespace {
+
+// The screensaver switches and the options before them; the settings and XScreenSaver's
+// options have their tables beside their parsers.
+constexpr cv::OptionRow kSwitchRows[] = {
+    {"/S", "", "run full-screen"},
+    {"/C, or none", "", "the configuration windows"},
+    {"/P", "<id>", "draw the preview picture into the X11 window <id> (decimal)"},
+    {"/A", "<id>", "change the password: no such service on Linux, ends at once"},
+};
+constexpr cv::OptionRow kEngineRows[] = {
+    {"--package", "FILE", "read the content package from FILE instead of this program"},
+    {"--max-fps", "N",
+     "at most N frames per second, 0 for no pacing (default: one\n"
+     "frame per display refresh)"},
+    {"--fps", "", "print fps=<frames> cpu=<percent> on stderr every second"},
+    {"--verbose", "", "show the sound system's and the toolkit's warnings on stderr"},
+};
 
 // After the clean-up, a run ended by a termination signal ends by that signal, as Unix
 // programs do, so that the screensaver framework sees the end it asked for and not an exit
@@ -50,23 +68,15 @@ int main(int argc, char** argv) {
   const char* usage =
       "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [/S | /C | /P <id> | /A <id>]\n";
   // The whole text of --help; the manual page cvsaver(1) says the same at more length.
-  const char* help =
+  const std::string help =
       "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
       "       cvsaver [--package FILE] [SETTINGS] XSCREENSAVER-OPTIONS\n"
       "\n"
       "The screensaver engine; with a content package appended (cvtool pack) a screensaver.\n"
-      "Switches (also with - or no prefix, any letter case; the first two characters count):\n"
-      "  /S                  run full-screen\n"
-      "  /C, or none         the configuration windows\n"
-      "  /P <id>             draw the preview picture into the X11 window <id> (decimal)\n"
-      "  /A <id>             change the password: no such service on Linux, ends at once\n"
-      "Before the switch:\n"
-      "  --package FILE      read the content package from FILE instead of this program\n"
-      "  --max-fps N         at most N frames per second, 0 for no pacing (default: one\n"
-      "                      frame per display refresh)\n"
-      "  --fps               print fps=<frames> cpu=<percent> on stderr every second\n"
-      "  --verbose           show the sound system's and the toolkit's warnings on stderr\n"
-      "Settings, anywhere on the command line, laid over the user settings for this run:\n";
+      "Switches (also with - or no prefix, any letter case; the first two characters count):\n" +
+      cv::FormatOptionRows(kSwitchRows, 22) + "Before the switch:\n" + cv::FormatOptionRows(kEngineRows, 22) +
+      "Settings, anywhere on the command line, laid over the user settings for this run:\n" +
+      cv::CommandLineSettingsUsage() + cv::HackUsage();
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps" ||
                            args[0] == "--verbose")) {
     if (args[0] == "--fps" || args[0] == "--verbose") {
@@ -98,7 +108,7 @@ int main(int argc, char** argv) {
   try {
     run.Settings = cv::TakeCommandLineSettings(args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cvsaver: %s\n%s%s", e.what(), usage, cv::kCommandLineSettingsUsage);
+    std::fprintf(stderr, "cvsaver: %s\n%s%s", e.what(), usage, cv::CommandLineSettingsUsage().c_str());
     return 1;
   }
   // XScreenSaver's conventions (-root, -window-id, ...) come before the screensaver switch.
@@ -107,11 +117,11 @@ int main(int argc, char** argv) {
     try {
       hack = cv::ParseHackOptions(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "cvsaver: %s\n%s", e.what(), cv::kHackUsage);
+      std::fprintf(stderr, "cvsaver: %s\n%s", e.what(), cv::HackUsage().c_str());
       return 1;
     }
     if (hack.help) {
-      std::printf("%s%s%s", help, cv::kCommandLineSettingsUsage, cv::kHackUsage);
+      std::fputs(help.c_str(), stdout);
       return 0;
     }
     run.Arguments = args;

@@ -12,6 +12,19 @@
 #include "studio/WaterAnimation.h"
 
 int main(int argc, char** argv) {
+  // Read before the toolkit starts: --help and a wrong option need no display.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const cv::studio::StudioOptions options = cv::studio::ParseStudioArguments(args);
+  if (options.Help) {
+    std::fputs(cv::studio::StudioUsage().c_str(), stdout);
+    return 0;
+  }
+  if (!options.Error.empty()) {
+    std::fprintf(stderr, "cvstudio: %s\n%s", options.Error.c_str(), cv::studio::StudioUsage().c_str());
+    return 1;
+  }
+
   cv::MarkSessionBusUnreachable();
   QApplication app(argc, argv);
   QApplication::setOrganizationName("cvsaver");
@@ -21,18 +34,6 @@ int main(int argc, char** argv) {
   // Outside a desktop that names its icon theme, the toolbar icons come from Adwaita.
   QIcon::setFallbackThemeName("Adwaita");
   QApplication::setWindowIcon(QIcon::fromTheme("applications-graphics"));
-
-  QStringList args = QApplication::arguments();
-  args.removeFirst();
-  const cv::studio::StudioOptions options = cv::studio::ParseStudioArguments(args);
-  if (options.Help) {
-    std::fputs(cv::studio::kStudioUsage, stdout);
-    return 0;
-  }
-  if (!options.Error.empty()) {
-    std::fprintf(stderr, "cvstudio: %s\n%s", options.Error.c_str(), cv::studio::kStudioUsage);
-    return 1;
-  }
 
   cv::studio::StudioWindow window;
   if (!options.Output.empty())

@@ -16,12 +16,36 @@
 #include "picture/PictureProjectWriter.h"
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "platform/Text.h"
 #include "water/WeatherKinds.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr cv::OptionRow kMakeRows[] = {
+    {"--picture", "FILE", "the still picture; a .jpg is stored as it is, others are encoded"},
+    {"--mask", "FILE",
+     "mask image (.bmp .gif or .png: lossless), one colour per layer; default:\n"
+     "no pixel in any layer. Colours: layer 1 0000FF, 2 FF00FF, 3 FF0000,\n"
+     "4 FFFF00; every other colour is no layer (counted in a warning)"},
+    {"--layer", "N=RRGGBB", "use colour RRGGBB (hex) for layer N (1..4) in the mask image"},
+    {"--ini", "FILE",
+     "values; sections and keys (case-insensitive, defaults in brackets):\n"
+     "[Project] Title, Description (\\n for a line break), SoundFile\n"
+     "[Wave1]..[Wave4] Amplitude, Cycles, PhaseStep [0], Forward [1],\n"
+     "  Horizontal, Vertical, Perspective [0], CycleDegrees [360], Jitter [0]\n"
+     "[Weather] Kind (none|snow|rain or 0..2) [none], Count [50],\n"
+     "  SpeedLevel [1], Angle [90 for rain, else 0], DropLength [0]\n"
+     "integers in decimal or 0x hexadecimal"},
+    {"--title", "T", "the title, over the INI's"},
+    {"--description", "D", "the description, over the INI's"},
+    {"--sound", "NAME", "the sound file, over the INI's"},
+    {"--quality", "Q", "JPEG quality 1..100 for encoded pictures and the thumbnail [90]"},
+    {"--no-tail", "", "leave out the 1000 zero bytes after the weather record"},
+    {"-o", "OUT.cvp", "the file to write"},
+};
+
+const std::string kUsage =
     "usage: cvtool cvp info FILE [--header]\n"
     "       cvtool cvp make --picture FILE -o OUT.cvp [options]\n"
     "\n"
@@ -32,23 +56,8 @@ constexpr const char* kUsage =
     "       escaped. On failure prints the error text to stderr and exits 1.\n"
     "\n"
     "make   writes a picture project from a picture (.jpg .bmp .gif .png .webp), an optional\n"
-    "       mask image of the same size and an optional INI of texts, wave and weather values.\n"
-    "  --picture FILE      the still picture; a .jpg is stored as it is, others are encoded\n"
-    "  --mask FILE         mask image (.bmp .gif or .png: lossless), one colour per layer; default:\n"
-    "                      no pixel in any layer. Colours: layer 1 0000FF, 2 FF00FF, 3 FF0000,\n"
-    "                      4 FFFF00; every other colour is no layer (counted in a warning)\n"
-    "  --layer N=RRGGBB    use colour RRGGBB (hex) for layer N (1..4) in the mask image\n"
-    "  --ini FILE          values; sections and keys (case-insensitive, defaults in brackets):\n"
-    "                      [Project] Title, Description (\\n for a line break), SoundFile\n"
-    "                      [Wave1]..[Wave4] Amplitude, Cycles, PhaseStep [0], Forward [1],\n"
-    "                        Horizontal, Vertical, Perspective [0], CycleDegrees [360], Jitter [0]\n"
-    "                      [Weather] Kind (none|snow|rain or 0..2) [none], Count [50],\n"
-    "                        SpeedLevel [1], Angle [90 for rain, else 0], DropLength [0]\n"
-    "                      integers in decimal or 0x hexadecimal\n"
-    "  --title T, --description D, --sound NAME   override the INI's texts\n"
-    "  --quality Q         JPEG quality 1..100 for encoded pictures and the thumbnail [90]\n"
-    "  --no-tail           leave out the 1000 zero bytes after the weather record\n"
-    "  -o OUT.cvp          the file to write\n";
+    "       mask image of the same size and an optional INI of texts, wave and weather values.\n" +
+    cv::FormatOptionRows(kMakeRows, 22);
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -278,12 +287,12 @@ int Make(const std::vector<std::string>& args) {
 
 int Cvp(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    std::fputs(kUsage.c_str(), args.empty() ? stderr : stdout);
     return args.empty() ? 1 : 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsage.c_str(), stdout);
     return 0;
   }
   if (args[0] == "info") return Info(rest);

@@ -17,12 +17,20 @@
 #include "config/FormBuilder.h"
 #include "forms/FormDefinitionFile.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "shell/ScreensaverProject.h"
 
 namespace cvtool {
 namespace {
 
-const char kUsage[] =
+constexpr cv::OptionRow kRows[] = {
+    {"--window", "NAME", "check only the window NAME"},
+    {"--text", "",
+     "FILE is one form text (a .dfm or .lfm), checked as the only window of a\n"
+     "form definition file"},
+};
+
+const std::string kUsage =
     "usage: cvtool form check FILE [--window NAME] [--text]\n"
     "\n"
     "Reads the form definition file FILE (CVGUI.cvu) as the screensaver does and builds every\n"
@@ -31,10 +39,8 @@ const char kUsage[] =
     "  FILE:LINE: warning: MESSAGE\n"
     "LINE counted in FILE. Every unknown class and property of every window is reported.\n"
     "The last line is the summary: N windows, E errors, W warnings.\n"
-    "Exit status 0 when every window builds, 1 otherwise.\n"
-    "  --window NAME  check only the window NAME\n"
-    "  --text         FILE is one form text (a .dfm or .lfm), checked as the only window of a\n"
-    "                 form definition file\n";
+    "Exit status 0 when every window builds, 1 otherwise.\n" +
+    cv::FormatOptionRows(kRows, 17);
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,7 +66,7 @@ int Check(const std::vector<std::string>& args) {
   bool textOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.c_str(), stdout);
       return 0;
     } else if (args[i] == "--window") {
       if (i + 1 >= args.size()) throw cv::Error(std::string("--window needs a name\n") + kUsage);
@@ -134,7 +140,7 @@ int Check(const std::vector<std::string>& args) {
 
 int Form(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    std::fputs(kUsage.c_str(), args.empty() ? stderr : stdout);
     return args.empty() ? 1 : 0;
   }
   if (args[0] != "check") throw cv::Error("unknown form command " + args[0] + "\n" + kUsage);

@@ -14,6 +14,7 @@
 #include "app/cvtool.h"
 #include "image/PictureFormats.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/IniFile.h"
@@ -34,35 +35,38 @@ std::string PictureExtensions() {
 }
 
 std::string Usage() {
-  return std::string(
-    "usage: cvtool pack [--settings FILE.ini] [--form FILE.cvu] [--from-folder DIR]\n"
-    "                   [--name TEXT] [--publisher TEXT] [--website URL] [--duration SECONDS]\n"
-    "                   [--music FILE]... [--file FILE]... -o OUT\n"
-    "                   [--engine ENGINE | --package-only] PICTURE...\n"
-    "\n"
-    "Builds a screensaver from your pictures.\n"
-    "  PICTURE...        picture projects (.cvp) and pictures (") + PictureExtensions() + "),\n"
-    "                    in show order\n"
-    "  --settings FILE   the project settings INI ([General] [Default] [Advance] [Build]);\n"
-    "                    required without --from-folder\n"
-    "  --form FILE       the form definition file of the configuration windows (default: the\n"
-    "                    standard windows: pictures with ticks, preview, buttons, About)\n"
-    "  --from-folder DIR show every picture and project of DIR in name order (\"2\" before\n"
-    "                    \"10\"), play its music files (.wav .ogg .mp3 .mid .midi .flac), name\n"
-    "                    the screensaver after DIR; slideshow settings unless --settings or\n"
-    "                    the options below say otherwise; PICTUREs given too come after\n"
-    "  --name TEXT       the product name        --publisher TEXT  the publisher\n"
-    "  --website URL     the publisher's web site\n"
-    "  --duration SECONDS  how long each picture stays\n"
-    "  --music FILE      a music file to carry and play; repeatable\n"
-    "  --file FILE       a further file to carry but not show (music, water sounds); repeatable\n"
-    "  -o, --output OUT  the file to write\n"
-    "  --engine ENGINE   the engine to copy; OUT is the engine with the package appended,\n"
-    "                    made executable. Default: the cvsaver beside cvtool, else\n"
-    "                    ../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
-    "                    only when --engine names it\n"
-    "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"
-    "Files are stored under their bare names, which must be distinct.\n";
+  const std::string pictures =
+      "picture projects (.cvp) and pictures (" + PictureExtensions() + "),\nin show order";
+  const cv::OptionRow rows[] = {
+      {"PICTURE...", "", pictures},
+      {"--settings", "FILE", "the project settings INI ([General] [Default] [Advance] [Build]);\n"
+                             "required without --from-folder"},
+      {"--form", "FILE", "the form definition file of the configuration windows (default: the\n"
+                         "standard windows: pictures with ticks, preview, buttons, About)"},
+      {"--from-folder", "DIR", "show every picture and project of DIR in name order (\"2\" before\n"
+                               "\"10\"), play its music files (.wav .ogg .mp3 .mid .midi .flac), name\n"
+                               "the screensaver after DIR; slideshow settings unless --settings or\n"
+                               "the options below say otherwise; PICTUREs given too come after"},
+      {"--name", "TEXT", "the product name"},
+      {"--publisher", "TEXT", "the publisher"},
+      {"--website", "URL", "the publisher's web site"},
+      {"--duration", "SECONDS", "how long each picture stays"},
+      {"--music", "FILE", "a music file to carry and play; repeatable"},
+      {"--file", "FILE", "a further file to carry but not show (music, water sounds); repeatable"},
+      {"-o, --output", "OUT", "the file to write"},
+      {"--engine", "ENGINE", "the engine to copy; OUT is the engine with the package appended,\n"
+                             "made executable. Default: the cvsaver beside cvtool, else\n"
+                             "../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
+                             "only when --engine names it"},
+      {"--package-only", "", "write the bare content package (run it with cvsaver --package OUT)"},
+  };
+  return "usage: cvtool pack [--settings FILE.ini] [--form FILE.cvu] [--from-folder DIR]\n"
+         "                   [--name TEXT] [--publisher TEXT] [--website URL] [--duration SECONDS]\n"
+         "                   [--music FILE]... [--file FILE]... -o OUT\n"
+         "                   [--engine ENGINE | --package-only] PICTURE...\n"
+         "\n"
+         "Builds a screensaver from your pictures.\n" +
+         cv::FormatOptionRows(rows, 20) + "Files are stored under their bare names, which must be distinct.\n";
 }
 
 struct Options {

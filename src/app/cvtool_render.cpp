@@ -12,12 +12,22 @@
 #include "image/BmpCodec.h"
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr cv::OptionRow kRows[] = {
+    {"--frames", "N", "number of frames after the first (0 or more)"},
+    {"--out", "DIR", "output folder, created when missing"},
+    {"--size", "WxH", "fit the project to W x H pixels"},
+    {"--proportional", "", "keep the picture's aspect ratio when fitting"},
+    {"--speed", "P", "animation speed in percent [100]"},
+    {"--seed", "S", "fixed seed of the random generator (jitter, rain, snow) [the clock]"},
+};
+
+const std::string kUsage =
     "usage: cvtool render FILE.cvp --frames N --out DIR [--size WxH] [--proportional]\n"
     "                     [--speed P] [--seed S]\n"
     "\n"
@@ -25,13 +35,8 @@ constexpr const char* kUsage =
     "its aspect ratio with --proportional), attaches it to the renderer, resets it and switches\n"
     "the weather on for snow or rain, as the slideshow does. Writes DIR/frame-0000.bmp, the\n"
     "frame right after the reset, and one file per following frame up to frame-N: the frame\n"
-    "the screen shows (with the rain or snow when the project has weather), as 24-bit BMP.\n"
-    "  --frames N       number of frames after the first (0 or more)\n"
-    "  --out DIR        output folder, created when missing\n"
-    "  --size WxH       fit the project to W x H pixels\n"
-    "  --proportional   keep the picture's aspect ratio when fitting\n"
-    "  --speed P        animation speed in percent [100]\n"
-    "  --seed S         fixed seed of the random generator (jitter, rain, snow) [the clock]\n";
+    "the screen shows (with the rain or snow when the project has weather), as 24-bit BMP.\n" +
+    cv::FormatOptionRows(kRows, 19);
 
 int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo, int64_t hi) {
   errno = 0;
@@ -52,7 +57,7 @@ int Render(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.c_str(), stdout);
       return 0;
     }
     auto value = [&]() -> const std::string& {

@@ -7,6 +7,7 @@
 
 #include "app/cvtool.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
@@ -16,19 +17,23 @@
 namespace cvtool {
 namespace {
 
-const char kUsage[] =
+constexpr cv::OptionRow kRows[] = {
+    {"--apply-user", "INI", "first apply INI as the screensaver applies its user settings file"},
+};
+
+const std::string kUsage =
     "usage: cvtool settings FILE [--apply-user INI]\n"
     "\n"
     "Loads the project from the content package in FILE as the screensaver does and prints\n"
     "every setting as Key=value (flags as 1/0), then UIFile=..., then [FileList] with one\n"
-    "name=TRUE|FALSE line per file.\n"
-    "  --apply-user INI  first apply INI as the screensaver applies its user settings file\n";
+    "name=TRUE|FALSE line per file.\n" +
+    cv::FormatOptionRows(kRows, 20);
 
 int Settings(const std::vector<std::string>& args) {
   std::string file, userIni;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.c_str(), stdout);
       return 0;
     } else if (args[i] == "--apply-user") {
       if (i + 1 >= args.size()) throw cv::Error("--apply-user needs a value");

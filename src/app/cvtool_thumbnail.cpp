@@ -19,6 +19,7 @@
 #include "picture/PictureProject.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Error.h"
+#include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "shell/ContentPackage.h"
 #include "shell/ResourcePack.h"
@@ -29,15 +30,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] =
+constexpr cv::OptionRow kRows[] = {
+    {"-s, --size", "SIZE", "the largest width and height in pixels, 1 to 4096"},
+};
+
+const std::string kUsage =
     "usage: cvtool thumbnail [-s SIZE] IN OUT.png\n"
     "\n"
     "Writes the picture of IN as a PNG file of at most SIZE x SIZE pixels (default 256),\n"
     "keeping its proportions; a smaller picture keeps its own size. IN is\n"
     "  a picture project (.cvp)        its thumbnail when that is large enough, else its picture\n"
     "  a screensaver or bare package   its preview picture (PreviewFile), else its first picture\n"
-    "  a picture (.jpg .bmp .gif)      the picture\n"
-    "  -s, --size SIZE   the largest width and height in pixels, 1 to 4096\n"
+    "  a picture (.jpg .bmp .gif)      the picture\n" +
+    cv::FormatOptionRows(kRows, 20) +
     "File managers run it through the cvsaver thumbnailer.\n";
 
 constexpr int kMaxSize = 4096;
@@ -154,7 +159,7 @@ int Thumbnail(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.c_str(), stdout);
       return 0;
     } else if (a == "-s" || a == "--size") {
       if (i + 1 >= args.size()) throw cv::Error(a + " needs a value");

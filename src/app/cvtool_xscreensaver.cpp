@@ -18,6 +18,7 @@
 #include "app/cvtool.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
@@ -29,7 +30,15 @@ namespace fs = std::filesystem;
 namespace cvtool {
 namespace {
 
-const char kXScreenSaverUsage[] =
+constexpr cv::OptionRow kXScreenSaverRows[] = {
+    {"--uninstall", "", "removes the program, its description and its programs: entry"},
+    {"--xml", "OUT",
+     "writes only the settings description, for a program installed as NAME,\n"
+     "to OUT and installs nothing (packages install it system-wide as\n"
+     "/usr/share/xscreensaver/config/NAME.xml)"},
+};
+
+const std::string kXScreenSaverUsage =
     "usage: cvtool xscreensaver FILE.scr [--uninstall]\n"
     "\n"
     "Installs the screensaver FILE.scr (built with cvtool pack) for XScreenSaver, for the\n"
@@ -40,13 +49,16 @@ const char kXScreenSaverUsage[] =
     "  ~/.xscreensaver                its entry in the programs: list (NAME --root)\n"
     "Running it again updates the installation in place: the entry keeps its place in the\n"
     "list, its disabled mark and the options saved after the program; it is never doubled.\n"
-    "cvtool install does this and installs for XFCE and MATE as well.\n"
-    "  --uninstall  removes the program, its description and its programs: entry\n"
-    "  --xml OUT    writes only the settings description, for a program installed as NAME,\n"
-    "               to OUT and installs nothing (packages install it system-wide as\n"
-    "               /usr/share/xscreensaver/config/NAME.xml)\n";
+    "cvtool install does this and installs for XFCE and MATE as well.\n" +
+    cv::FormatOptionRows(kXScreenSaverRows, 15);
 
-const char kInstallUsage[] =
+constexpr cv::OptionRow kInstallRows[] = {
+    {"--uninstall", "",
+     "removes everything it added, and names the system-wide copies (in\n"
+     "/usr/share and the other XDG data folders) it cannot remove"},
+};
+
+const std::string kInstallUsage =
     "usage: cvtool install FILE.scr [--uninstall]\n"
     "\n"
     "Installs the screensaver FILE.scr (built with cvtool pack) for the current user, for\n"
@@ -56,9 +68,8 @@ const char kInstallUsage[] =
     "                     it, and the programs: entry in ~/.xscreensaver\n"
     "  xfce4-screensaver  the theme file $XDG_DATA_HOME/applications/screensavers/NAME.desktop\n"
     "  mate-screensaver   (XDG_DATA_HOME defaults to ~/.local/share), running NAME --root\n"
-    "Running it again updates the installation in place.\n"
-    "  --uninstall  removes everything it added, and names the system-wide copies (in\n"
-    "               /usr/share and the other XDG data folders) it cannot remove\n";
+    "Running it again updates the installation in place.\n" +
+    cv::FormatOptionRows(kInstallRows, 15);
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -160,7 +171,7 @@ int FileYear(const std::string& file) {
 
 struct Target {
   bool themes = false;  // also the XFCE and MATE theme file
-  const char* usage;
+  const std::string& usage;
 };
 
 int InstallCommand(const std::vector<std::string>& args, const Target& target) {
@@ -169,7 +180,7 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(target.usage, stdout);
+      std::fputs(target.usage.c_str(), stdout);
       return 0;
     } else if (a == "--uninstall") {
       uninstall = true;

@@ -10,15 +10,23 @@
 
 namespace cv {
 
-const char* const kCommandLineSettingsUsage =
-    "  --duration N            seconds each picture stays (1 to 9999)\n"
-    "  --speed-position N      animation speed, 0 (slowest) to 20 (fastest), 10 = 100%\n"
-    "  --order MODE            random, sequential, favorites or single\n"
-    "  --size MODE             original, stretch or proportional\n"
-    "  --music, --no-music     background music on or off\n"
-    "  --sound, --no-sound     water sounds on or off\n"
-    "  --transition, --no-transition\n"
-    "                          fades between pictures on or off\n";
+namespace {
+
+constexpr OptionRow kSettingsRows[] = {
+    {"--duration", "N", "seconds each picture stays (1 to 9999)"},
+    {"--speed-position", "N", "animation speed, 0 (slowest) to 20 (fastest), 10 = 100%"},
+    {"--order", "MODE", "random, sequential, favorites or single"},
+    {"--size", "MODE", "original, stretch or proportional"},
+    {"--music, --no-music", "", "background music on or off"},
+    {"--sound, --no-sound", "", "water sounds on or off"},
+    {"--transition, --no-transition", "", "\nfades between pictures on or off"},
+};
+
+}  // namespace
+
+const std::span<const OptionRow> kCommandLineSettingsOptions = kSettingsRows;
+
+std::string CommandLineSettingsUsage() { return FormatOptionRows(kSettingsRows, 26); }
 
 namespace {
 

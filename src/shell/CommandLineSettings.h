@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/OptionTable.h"
 
 namespace cv {
 
@@ -32,8 +35,10 @@ struct CommandLineSettings {
   }
 };
 
-// One line per option, for usage texts.
-extern const char* const kCommandLineSettingsUsage;
+// The settings options, for usage texts.
+extern const std::span<const OptionRow> kCommandLineSettingsOptions;
+// Their lines in a usage text.
+std::string CommandLineSettingsUsage();
 
 // Takes the settings options out of args (wherever they stand; "--duration N" and
 // "--duration=N" alike; a later option overrides an earlier one) and returns them; the other

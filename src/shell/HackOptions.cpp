@@ -7,18 +7,31 @@
 
 namespace cv {
 
-const char* const kHackUsage =
-    "XScreenSaver options, each with one dash or two (-root or --root):\n"
-    "  --root              draw into $XSCREENSAVER_WINDOW (hex id), else the root window\n"
-    "  --window-id ID      draw into the window ID (decimal or 0x hex); wins over --root\n"
-    "  --window            show in a 1280 x 720 window of its own (q or Escape quits)\n"
-    "  --fps               draw the frame rate on the picture, bottom left\n"
-    "  --no-fps            no frame rate (the default)\n"
-    "  --verbose           show the sound system's and the toolkit's warnings on stderr\n"
-    "  --install, --noinstall, --visual ID, --mono   accepted and ignored\n"
-    "  --help              this text\n"
-    "Settings options (--duration N, --speed-position N, --order MODE, --size MODE,\n"
-    "--[no-]music, --[no-]sound, --[no-]transition) may be given as well.\n";
+namespace {
+
+constexpr OptionRow kHackRows[] = {
+    {"--root", "", "draw into $XSCREENSAVER_WINDOW (hex id), else the root window"},
+    {"--window-id", "ID", "draw into the window ID (decimal or 0x hex); wins over --root"},
+    {"--window", "", "show in a 1280 x 720 window of its own (q or Escape quits)"},
+    {"--fps", "", "draw the frame rate on the picture, bottom left"},
+    {"--no-fps", "", "no frame rate (the default)"},
+    {"--verbose", "", "show the sound system's and the toolkit's warnings on stderr"},
+    {"--install, --noinstall", "", "accepted and ignored"},
+    {"--visual", "ID", "accepted and ignored"},
+    {"--mono", "", "accepted and ignored"},
+    {"--help", "", "this text"},
+};
+
+}  // namespace
+
+const std::span<const OptionRow> kHackOptions = kHackRows;
+
+std::string HackUsage() {
+  return "XScreenSaver options, each with one dash or two (-root or --root):\n" +
+         FormatOptionRows(kHackRows, 22) +
+         "Settings options (--duration N, --speed-position N, --order MODE, --size MODE,\n"
+         "--[no-]music, --[no-]sound, --[no-]transition) may be given as well.\n";
+}
 
 namespace {
 
@@ -29,9 +42,6 @@ std::string OptionName(const std::string& arg) {
   return {};
 }
 
-constexpr const char* kHackOptionNames[] = {"root", "window-id", "window", "fps", "no-fps", "help",
-                                            "install", "noinstall", "visual", "mono", "verbose"};
-
 }  // namespace
 
 bool IsHackCommandLine(const std::vector<std::string>& args) {
@@ -41,8 +51,8 @@ bool IsHackCommandLine(const std::vector<std::string>& args) {
   // unrecognised screensaver switch, which ends quietly.
   for (const std::string& a : args) {
     const std::string name = OptionName(a);
-    for (const char* o : kHackOptionNames)
-      if (name == o) return true;
+    for (const OptionRow& row : kHackRows)
+      if (!name.empty() && RowNames(row, "--" + name)) return true;
   }
   return false;
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/OptionTable.h"
 
 namespace cv {
 
@@ -21,8 +24,10 @@ struct HackOptions {
   bool help = false;      // --help
 };
 
+// The options of hack mode, as a usage text shows them (with two dashes).
+extern const std::span<const OptionRow> kHackOptions;
 // The usage text of hack mode.
-extern const char* const kHackUsage;
+std::string HackUsage();
 
 // True when the arguments are in hack mode: the first one starts with "-" and is not one of
 // the screensaver switches ("-S", "-C", "-P", "-A" and their longer forms), and one of them

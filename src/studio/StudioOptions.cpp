@@ -1,13 +1,62 @@
 #include "studio/StudioOptions.h"
 
 namespace cv::studio {
+namespace {
+
+constexpr OptionRow kRows[] = {
+    {"FILE", "",
+     "a picture (.jpg .bmp .gif .png .webp) to start a new project from,\n"
+     "or a picture project (.cvp) to edit"},
+    {"-o", "OUT.cvp",
+     "the project file that Save writes (without it, Save asks for a\n"
+     "name when the project is new)"},
+    {"--fps", "",
+     "print fps=<frames> cpu=<percent of one core> once per second while\n"
+     "the live preview runs"},
+};
+
+// The options every Qt application takes, with one dash or two; the first group takes a value.
+constexpr const char* kToolkitValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry"};
+constexpr const char* kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// How many arguments from args[i] on are the toolkit's (0: none).
+int ToolkitArguments(const QStringList& args, qsizetype i) {
+  QString name = args[i];
+  if (name.startsWith("--")) name.remove(0, 1);
+  if (!name.startsWith('-')) return 0;
+  name.remove(0, 1);
+  for (const char* o : kToolkitFlags)
+    if (name == QLatin1String(o)) return 1;
+  for (const char* o : kToolkitValueOptions) {
+    if (name.startsWith(QLatin1String(o) + '=')) return 1;
+    if (name == QLatin1String(o)) return i + 1 < args.size() ? 2 : 1;
+  }
+  if (name.startsWith("qmljsdebugger=")) return 1;
+  return 0;
+}
+
+}  // namespace
+
+const std::span<const OptionRow> kStudioOptions = kRows;
+
+std::string StudioUsage() {
+  return "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]\n"
+         "\n"
+         "Edits a water picture project: paint where the water moves, set the waves and the\n"
+         "weather, watch the live preview and make a screensaver.\n" +
+         FormatOptionRows(kRows, 18);
+}
 
 StudioOptions ParseStudioArguments(const QStringList& args) {
   StudioOptions o;
   bool onlyFiles = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
-    if (!onlyFiles && a == "--") {
+    if (const int toolkit = onlyFiles ? 0 : ToolkitArguments(args, i)) {
+      i += toolkit - 1;
+    } else if (!onlyFiles && a == "--") {
       onlyFiles = true;
     } else if (!onlyFiles && (a == "-o" || a == "--output")) {
       if (i + 1 >= args.size()) {

@@ -1,9 +1,12 @@
 // The command line of cvstudio: `cvstudio [-o OUT.cvp] [FILE]`.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <QStringList>
+
+#include "platform/OptionTable.h"
 
 namespace cv::studio {
 
@@ -15,19 +18,14 @@ struct StudioOptions {
   std::string Error;   // set when the command line is not understood
 };
 
-inline constexpr char kStudioUsage[] =
-    "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]\n"
-    "\n"
-    "Edits a water picture project: paint where the water moves, set the waves and the\n"
-    "weather, watch the live preview and make a screensaver.\n"
-    "  FILE            a picture (.jpg .bmp .gif .png .webp) to start a new project from,\n"
-    "                  or a picture project (.cvp) to edit\n"
-    "  -o OUT.cvp      the project file that Save writes (without it, Save asks for a\n"
-    "                  name when the project is new)\n"
-    "  --fps           print fps=<frames> cpu=<percent of one core> once per second while\n"
-    "                  the live preview runs\n";
+// The options, as the usage text shows them.
+extern const std::span<const OptionRow> kStudioOptions;
+// The text of --help.
+std::string StudioUsage();
 
-// Parses the arguments after the program name.
+// Parses the arguments after the program name. It needs no application object, so it runs
+// before the toolkit starts (and --help works without a display); the toolkit's own options
+// (-platform NAME, -style NAME, ...) are left to the toolkit, which takes them out itself.
 StudioOptions ParseStudioArguments(const QStringList& args);
 
 }  // namespace cv::studio

@@ -119,4 +119,17 @@ TEST(ManualPages, CvsaverPageNamesEveryOptionAndSwitch) {
   for (const std::string& s : switches) EXPECT_TRUE(MentionsWord(page, s)) << s;
 }
 
+// cvstudio reads its command line before the toolkit starts, so --help needs no display.
+TEST(ManualPages, CvstudioPageNamesEveryOption) {
+  const fs::path cvstudio = cvtest::BinaryDir() / "src/app/cvstudio";
+  if (!fs::exists(cvstudio)) GTEST_SKIP() << "cvstudio is not built (CV_BUILD_UI off)";
+  const std::string page = Page("cvstudio.1.scd");
+  const cvtest::RunResult help = cvtest::Run({cvstudio.string(), "--help"});
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  const std::set<std::string> options = OptionsIn(help.out);
+  EXPECT_TRUE(options.count("--fps")) << help.out;
+  for (const std::string& option : options)
+    EXPECT_TRUE(MentionsWord(page, option)) << "cvstudio --help names " << option;
+}
+
 }  // namespace

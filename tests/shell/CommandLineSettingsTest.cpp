@@ -1,4 +1,6 @@
 // Settings options of the command line, laid over the user settings file.
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,44 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
   EXPECT_TRUE(ParseWindowIdText("2a00007", true, id));
   EXPECT_EQ(id, 0x2a00007u);
   EXPECT_FALSE(ParseWindowIdText("", true, id));
+}
+
+// Every option the usage tables show is one the parsers take, with a value where the table
+// names one.
+TEST(HackOptions, TheUsageTablesNameWhatTheParsersTake) {
+  const std::map<std::string, std::string> samples = {
+      {"--duration", "5"}, {"--speed-position", "5"}, {"--order", "random"},
+      {"--size", "stretch"}, {"--window-id", "7"},   {"--visual", "0x21"}};
+  const auto eachName = [&samples](std::span<const OptionRow> rows, auto check) {
+    for (const OptionRow& row : rows) {
+      std::string names(row.names);
+      for (size_t at = 0; at != std::string::npos;) {
+        const size_t comma = names.find(", ", at);
+        std::vector<std::string> args{names.substr(at, comma - at)};
+        at = comma == std::string::npos ? comma : comma + 2;
+        if (!row.argument.empty()) {
+          const auto sample = samples.find(args[0]);
+          ASSERT_NE(sample, samples.end()) << args[0] << " takes " << row.argument << ": no sample value";
+          args.push_back(sample->second);
+        }
+        SCOPED_TRACE(::testing::PrintToString(args));
+        check(args);
+      }
+    }
+  };
+  eachName(kCommandLineSettingsOptions, [](std::vector<std::string> args) {
+    const CommandLineSettings s = TakeCommandLineSettings(args);
+    EXPECT_FALSE(s.Empty());
+    EXPECT_TRUE(args.empty());
+  });
+  eachName(kHackOptions, [](const std::vector<std::string>& args) {
+    std::vector<std::string> oneDash = args;
+    oneDash[0].erase(0, 1);
+    for (const std::vector<std::string>& a : {args, oneDash}) {
+      EXPECT_TRUE(IsHackCommandLine(a));
+      EXPECT_EQ(ErrorOf([&] { ParseHackOptions(a); }), "(no error)");
+    }
+  });
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
 #include "studio/MaskCanvas.h"
@@ -54,6 +55,10 @@ TEST(StudioOptions, ParsesTheCommandLine) {
       {{"lake.jpg", "-o", "out.cvp"}, "lake.jpg", "out.cvp", false, false},
       {{"--output=out.cvp", "--fps", "x.cvp"}, "x.cvp", "out.cvp", true, false},
       {{"--", "-odd.jpg"}, "-odd.jpg", "", false, false},
+      // The toolkit's own options are left to it, values included.
+      {{"-platform", "offscreen", "lake.jpg"}, "lake.jpg", "", false, false},
+      {{"--style=Fusion", "-reverse", "-o", "o.cvp"}, "", "o.cvp", false, false},
+      {{"--", "-style", "lake.jpg"}, "", "", false, true},
       {{"-o"}, "", "", false, true},
       {{"--frobnicate", "a.jpg"}, "", "", false, true},
       {{"a.jpg", "b.jpg"}, "a.jpg", "", false, true},
@@ -70,6 +75,21 @@ TEST(StudioOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.Fps, c.fps) << shown;
   }
   EXPECT_TRUE(cv::studio::ParseStudioArguments({"--help"}).Help);
+}
+
+// The command line is read before the toolkit starts, so neither needs a display.
+TEST(StudioOptions, HelpAndErrorsNeedNoDisplay) {
+  cvtest::ScopedEnv env;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.Unset(name);
+  const std::string studio = (cvtest::BinaryDir() / "src/app/cvstudio").string();
+  const cvtest::RunResult help = cvtest::Run({studio, "--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_EQ(help.out, cv::studio::StudioUsage());
+  for (const cv::OptionRow& row : cv::studio::kStudioOptions)
+    EXPECT_NE(help.out.find("  " + std::string(row.names)), std::string::npos) << row.names;
+  const cvtest::RunResult wrong = cvtest::Run({studio, "--frobnicate"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_EQ(wrong.err, "cvstudio: unknown option --frobnicate\n" + cv::studio::StudioUsage());
 }
 
 class WindowTest : public testing::Test {
