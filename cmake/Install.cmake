@@ -101,6 +101,55 @@ endif()
 install(FILES ${CV_DATA_DIR}/completions/cvtool ${CV_DATA_DIR}/completions/cvsaver
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
+# Icons in the hicolor theme: cvstudio's own and those of the two file types, each drawn once
+# as SVG; the PNG sizes are rendered from it at build time (rsvg-convert, Debian package
+# librsvg2-bin), for the panels and file managers that want a bitmap of their size.
+# Each icon with its theme context: the application's under apps, the file types' under mimetypes.
+set(CV_ICONS cvstudio:apps application-x-cvsaver-project:mimetypes application-x-cvsaver-screensaver:mimetypes)
+foreach(entry IN LISTS CV_ICONS)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 icon)
+  list(GET entry 1 context)
+  install(FILES ${CV_DATA_DIR}/icons/${icon}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${context})
+endforeach()
+find_program(CV_RSVG_CONVERT rsvg-convert)
+if(CV_RSVG_CONVERT)
+  set(icon_pngs)
+  foreach(size 16 22 24 32 48 64 128 256)
+    foreach(entry IN LISTS CV_ICONS)
+      string(REPLACE ":" ";" entry ${entry})
+      list(GET entry 0 icon)
+      list(GET entry 1 context)
+      set(png ${CV_GENERATED_DIR}/icons/${size}/${icon}.png)
+      add_custom_command(
+        OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CV_GENERATED_DIR}/icons/${size}
+        COMMAND ${CV_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${CV_DATA_DIR}/icons/${icon}.svg
+        DEPENDS ${CV_DATA_DIR}/icons/${icon}.svg
+        COMMENT "Rendering the ${size} px icon ${icon}"
+        VERBATIM)
+      list(APPEND icon_pngs ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${context})
+    endforeach()
+  endforeach()
+  add_custom_target(icons ALL DEPENDS ${icon_pngs})
+else()
+  message(WARNING "rsvg-convert not found (Debian package librsvg2-bin; scripts/deps installs it): "
+                  "only the scalable icons are installed")
+endif()
+
+# What software centres list: cvstudio's AppStream metainfo. The screenshots are addressed
+# under CV_SCREENSHOT_BASE_URL, where the pictures of docs/images are to be published.
+if(TARGET cvstudio)
+  set(CV_APPSTREAM_ID org.example.cvsaver.cvstudio)
+  set(CV_SCREENSHOT_BASE_URL "https://cvsaver.example.org/screenshots" CACHE STRING
+      "Web folder holding the pictures of docs/images, for the AppStream screenshots")
+  string(TIMESTAMP CV_RELEASE_DATE "%Y-%m-%d" UTC)
+  configure_file(${CV_DATA_DIR}/cvstudio.metainfo.xml.in
+                 ${CV_GENERATED_DIR}/${CV_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${CV_GENERATED_DIR}/${CV_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
 # ---- Documentation --------------------------------------------------------------------------------
 # The copyright file and a changelog of the version, as every Debian package carries them.
 configure_file(${CV_DATA_DIR}/changelog.in ${CV_GENERATED_DIR}/changelog @ONLY)

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("cvstudio");
   // Outside a desktop that names its icon theme, the toolbar icons come from Adwaita.
   QIcon::setFallbackThemeName("Adwaita");
-  QApplication::setWindowIcon(QIcon::fromTheme("applications-graphics"));
+  // Its own icon once installed (hicolor), the theme's graphics icon from a build tree.
+  QApplication::setWindowIcon(QIcon::fromTheme("cvstudio", QIcon::fromTheme("applications-graphics")));
 
   cv::studio::StudioWindow window;
   if (!options.Output.empty())

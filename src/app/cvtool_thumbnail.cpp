@@ -1,6 +1,8 @@
 // cvtool thumbnail: the picture a file manager shows for a picture project or a screensaver,
 // written as PNG (the freedesktop thumbnailer runs it as `cvtool thumbnail -s SIZE IN OUT`).
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -48,9 +50,16 @@ const std::string kUsage =
 constexpr int kMaxSize = 4096;
 
 // A private folder for the few entries a package lends to the thumbnail, removed at the end.
+// A thumbnailing service runs each thumbnailer with TMPDIR in a folder of its own and expects
+// it empty afterwards, so the per-user folder goes too when this run made it and nothing
+// else has moved in since.
 class ScratchFolder {
  public:
   ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path userFolder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("cvsaver-" + std::to_string(getuid()));
+    std::error_code ec;
+    madeUserFolder_ = !fs::exists(fs::symlink_status(userFolder, ec));
     std::string pattern = cv::TempFolder() + "thumbnail-XXXXXX";
     if (!mkdtemp(pattern.data()))
       throw cv::Error("cannot create a temporary folder: " + std::string(std::strerror(errno)));
@@ -59,6 +68,8 @@ class ScratchFolder {
   ~ScratchFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    // rmdir only removes an empty folder: one another process uses stays.
+    if (madeUserFolder_) rmdir(path_.parent_path().c_str());
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -66,6 +77,7 @@ class ScratchFolder {
 
  private:
   fs::path path_;
+  bool madeUserFolder_ = false;
 };
 
 std::string ReadText(const std::string& path) {

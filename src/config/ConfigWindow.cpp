@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "config/SettingsDialog.h"
+#include "config/WallpaperPortal.h"
 #include "config/FormBuilder.h"
 #include "controls/PictureControls.h"
 #include "forms/FormDefinitionFile.h"
@@ -41,7 +42,9 @@ ConfigServices StandardConfigServices() {
   s.ShowError = [](QWidget* parent, const std::string& message) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), QString::fromStdString(message));
   };
-  s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) { cv::SetWallpaper(bitmap, fileName); };
+  s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) {
+    cv::SetWallpaper(bitmap, fileName, SetWallpaperThroughSessionPortal);
+  };
   s.OpenURL = [](const std::string& target) {
     // The outcome is not checked: an address nobody can open fails silently.
     StartProgram({"xdg-open", target});
@@ -187,7 +190,11 @@ void ConfigWindow::SetAsWallpaper() {
     project.Load(path);
     bitmap = project.Picture;
   }
-  const std::string target = ExpandLongPath(session_.ProgramPath) + ".bmp";
+  // Where the desktop keeps backgrounds, not beside the program: an installed screensaver's
+  // folder is not the user's to write.
+  std::string name = WorkFolderName(session_.ProgramPath);
+  if (name.empty()) name = "cvsaver";
+  const std::string target = WallpaperFolder() + name + ".png";
   if (session_.Services.SetWallpaper) session_.Services.SetWallpaper(bitmap, target);
 }
 

@@ -23,14 +23,15 @@ class ScreensaverProject;
 struct ConfigServices {
   // Runs one picture full-screen and returns when that show has ended.
   std::function<void(ScreensaverProject& project, const std::string& picturePath)> RunSinglePicture;
-  // Writes the bitmap as a BMP file and makes it the desktop wallpaper.
+  // Writes the bitmap as a PNG file and makes it the desktop wallpaper; throws cv::Error with
+  // the reason when either fails.
   std::function<void(const Bitmap32& bitmap, const std::string& fileName)> SetWallpaper;
   // Shows an error in the toolkit's standard error box.
   std::function<void(QWidget* parent, const std::string& message)> ShowError;
   // Opens an address or document with the desktop's default handler.
   std::function<void(const std::string& target)> OpenURL;
 };
-// The toolkit's error box, the desktop wallpaper service and xdg-open. RunSinglePicture stays
+// The toolkit's error box, the desktop wallpaper service (the portal first) and xdg-open. RunSinglePicture stays
 // empty: the show belongs to the saver, which the entry point plugs in.
 ConfigServices StandardConfigServices();
 
@@ -40,8 +41,8 @@ struct ConfigSession {
   FormDefinitionFile& Forms;
   ScreensaverProject& Project;
   // The program the run belongs to and the first argument of its command line: together they
-  // decide whether the user settings file is used; it and the wallpaper file lie beside the
-  // program.
+  // decide whether the user settings file is used, which lies beside the program, and name
+  // the wallpaper file.
   std::string ProgramPath;
   std::string FirstArgument;
   ConfigServices Services;
@@ -68,7 +69,8 @@ class ConfigWindow : public FormWindow {
   // every preview.
   void SelectPicture(int index);
   void PictureSelected(QWidget* sender, int itemIndex);
-  // Saves the selected picture beside the program and makes it the desktop wallpaper.
+  // Saves the selected picture as <folder>/NAME.png (WallpaperFolder; NAME the program's name
+  // up to its first ".") and makes it the desktop wallpaper.
   void SetAsWallpaper();
   // Runs the action bound to the clicked control. Throws what the action throws.
   void ExecuteAction(QWidget* sender);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -79,6 +80,39 @@ std::string RunForOutput(const std::vector<std::string>& argv) {
   return out;
 }
 
+[[noreturn]] void Fail(const std::string& reason) { throw Error("Unable to set the wallpaper: " + reason); }
+
+// Runs one call of a desktop tool; its failure is the wallpaper's.
+void Run(const std::vector<std::string>& argv) {
+  const int status = RunProgram(argv);
+  if (status == 0) return;
+  if (status < 0) Fail(argv[0] + " could not be run");
+  Fail(argv[0] + " failed (exit status " + std::to_string(status) + ")");
+}
+
+void SetXfceWallpaper(const std::string& path) {
+  // Every monitor and workspace has its own backdrop properties; set all that exist.
+  std::stringstream list(RunForOutput({"xfconf-query", "-c", "xfce4-desktop", "-l"}));
+  std::string prop;
+  bool any = false;
+  const std::string image = "/last-image";
+  while (std::getline(list, prop)) {
+    if (prop.size() <= image.size() || prop.compare(prop.size() - image.size(), image.size(), image) != 0) continue;
+    any = true;
+    Run({"xfconf-query", "-c", "xfce4-desktop", "-p", prop, "-s", path});
+    const std::string style = prop.substr(0, prop.size() - image.size()) + "/image-style";
+    Run({"xfconf-query", "-c", "xfce4-desktop", "-p", style, "-n", "-t", "int", "-s", "1"});
+  }
+  if (!any) {
+    Run({"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image", "-n",
+         "-t", "string", "-s", path});
+    Run({"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/image-style", "-n",
+         "-t", "int", "-s", "1"});
+  }
+}
+
+}  // namespace
+
 std::string FileUri(const std::string& path) {
   static const char* hex = "0123456789ABCDEF";
   std::string uri = "file://";
@@ -94,34 +128,20 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
-void SetXfceWallpaper(const std::string& path) {
-  // Every monitor and workspace has its own backdrop properties; set all that exist.
-  std::stringstream list(RunForOutput({"xfconf-query", "-c", "xfce4-desktop", "-l"}));
-  std::string prop;
-  bool any = false;
-  const std::string image = "/last-image";
-  while (std::getline(list, prop)) {
-    if (prop.size() <= image.size() || prop.compare(prop.size() - image.size(), image.size(), image) != 0) continue;
-    any = true;
-    RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", prop, "-s", path});
-    const std::string style = prop.substr(0, prop.size() - image.size()) + "/image-style";
-    RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", style, "-n", "-t", "int", "-s", "1"});
-  }
-  if (!any) {
-    RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image",
-                "-n", "-t", "string", "-s", path});
-    RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/image-style",
-                "-n", "-t", "int", "-s", "1"});
-  }
+std::string WallpaperFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return (std::filesystem::path(xdg) / "backgrounds/").string();
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share/backgrounds/";
 }
-
-}  // namespace
 
 WallpaperService DetectWallpaperService() {
   if (DesktopIs("CINNAMON")) {
     if (OnPath("gsettings")) return WallpaperService::Cinnamon;
   } else if (DesktopIs("GNOME") || DesktopIs("UNITY") || DesktopIs("UBUNTU")) {
     if (OnPath("gsettings")) return WallpaperService::Gnome;
+  } else if (DesktopIs("MATE")) {
+    if (OnPath("gsettings")) return WallpaperService::Mate;
   } else if (DesktopIs("KDE")) {
     if (OnPath("plasma-apply-wallpaperimage")) return WallpaperService::Kde;
   } else if (DesktopIs("XFCE")) {
@@ -131,40 +151,46 @@ WallpaperService DetectWallpaperService() {
   return OnPath("xwallpaper") ? WallpaperService::Xwallpaper : WallpaperService::None;
 }
 
-void ApplyWallpaper(const std::string& fileName) {
+void ApplyWallpaper(const std::string& fileName, const WallpaperPortal& portal) {
   std::error_code ec;
   std::string path = std::filesystem::absolute(fileName, ec).string();
   if (ec) path = fileName;
+  if (portal && portal(FileUri(path))) return;
   switch (DetectWallpaperService()) {
     case WallpaperService::Gnome: {
       const std::string uri = FileUri(path);
-      RunProgram({"gsettings", "set", "org.gnome.desktop.background", "picture-uri", uri});
-      RunProgram({"gsettings", "set", "org.gnome.desktop.background", "picture-uri-dark", uri});
-      RunProgram({"gsettings", "set", "org.gnome.desktop.background", "picture-options", "centered"});
+      Run({"gsettings", "set", "org.gnome.desktop.background", "picture-uri", uri});
+      Run({"gsettings", "set", "org.gnome.desktop.background", "picture-uri-dark", uri});
+      Run({"gsettings", "set", "org.gnome.desktop.background", "picture-options", "centered"});
       break;
     }
     case WallpaperService::Cinnamon: {
       // Cinnamon keeps its desktop in a schema of its own; its background has no separate
       // dark-style picture.
       const std::string uri = FileUri(path);
-      RunProgram({"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri});
-      RunProgram({"gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "centered"});
+      Run({"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri});
+      Run({"gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "centered"});
       break;
     }
+    case WallpaperService::Mate:
+      // MATE's background takes a plain path, not an address.
+      Run({"gsettings", "set", "org.mate.background", "picture-filename", path});
+      Run({"gsettings", "set", "org.mate.background", "picture-options", "centered"});
+      break;
     case WallpaperService::Kde:
-      RunProgram({"plasma-apply-wallpaperimage", path});
+      Run({"plasma-apply-wallpaperimage", path});
       break;
     case WallpaperService::Xfce:
       SetXfceWallpaper(path);
       break;
     case WallpaperService::Feh:
-      RunProgram({"feh", "--bg-center", path});
+      Run({"feh", "--bg-center", path});
       break;
     case WallpaperService::Xwallpaper:
-      RunProgram({"xwallpaper", "--center", path});
+      Run({"xwallpaper", "--center", path});
       break;
     case WallpaperService::None:
-      break;
+      Fail("no supported desktop was found (GNOME, Cinnamon, MATE, KDE Plasma or XFCE, or feh or xwallpaper)");
   }
 }
 

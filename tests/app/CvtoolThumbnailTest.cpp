@@ -123,7 +123,32 @@ TEST_F(CvtoolThumbnail, TakesTheRightPictureAndFitsItIntoTheSize) {
     EXPECT_TRUE(Near(png.At(png.width / 2, png.height / 2), c.colour)) << std::hex << png.At(png.width / 2, png.height / 2);
   }
   // Nothing of the packages is left in the temporary folder.
-  EXPECT_TRUE(fs::is_empty(dir.path() / ("cvsaver-" + std::to_string(getuid()))));
+  EXPECT_FALSE(fs::exists(dir.path() / ("cvsaver-" + std::to_string(getuid()))));
+}
+
+// A thumbnailing service (the GNOME thumbnail factory) gives each run a TMPDIR of its own and
+// wants it empty afterwards; a per-user folder that was there before, in use by another
+// process, stays as it was.
+TEST_F(CvtoolThumbnail, LeavesTheServicesTemporaryFolderAsItWas) {
+  const std::string package = Package("p.pkg", "", {Jpeg("a.jpg", 64, 48, kGreen)});
+  const std::string user = "cvsaver-" + std::to_string(getuid());
+  for (const bool inUse : {false, true}) {
+    SCOPED_TRACE(inUse ? "per-user folder in use" : "fresh folder");
+    cvtest::TempDir service;
+    if (inUse) {
+      fs::create_directory(service.file(user));
+      fs::permissions(service.file(user), fs::perms::owner_all);
+      cvtest::WriteFile(service.file(user + "/other"), std::string("x"));
+    }
+    const cvtest::RunResult r = cvtest::Run({Cvtool(), "thumbnail", "-s", "32", package, dir.file("t.png")},
+                                            {"TMPDIR=" + service.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(service.path()))
+      left.push_back(fs::relative(entry.path(), service.path()).string());
+    const std::vector<std::string> want = inUse ? std::vector<std::string>{user, user + "/other"} : std::vector<std::string>{};
+    EXPECT_EQ(left, want);
+  }
 }
 
 TEST_F(CvtoolThumbnail, ReportsBadInputWithoutWritingAFile) {

@@ -29,6 +29,7 @@
 #include "image/BmpCodec.h"
 #include "image/PictureFormats.h"
 #include "platform/Platform.h"
+#include "platform/Wallpaper.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
 #include "shell/WorkFolder.h"
@@ -208,7 +209,7 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
   });
   QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("More")), Qt::LeftButton);
   EXPECT_EQ(rec.runs, std::vector<std::string>{project.FileList.Names[3]});
-  EXPECT_EQ(rec.wallpapers, std::vector<std::string>{cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp"});
+  EXPECT_EQ(rec.wallpapers, std::vector<std::string>{cv::WallpaperFolder() + "Ocean.png"});
   EXPECT_EQ(rec.wallpaperSize, QSize(7, 5));
   EXPECT_TRUE(rec.errors.empty());
   // The second window wrote its own selection when it closed.
@@ -410,26 +411,41 @@ TEST_F(ConfigWindow, OpenUrlStartsXdgOpenWithOneArgument) {
   w->close();
 }
 
-TEST_F(ConfigWindow, WallpaperGoesBesideTheProgramAndToTheDesktopService) {
+// An installed screensaver lies in a folder the user cannot write (here a path through a plain
+// file, which stops a test run as root too): its wallpaper goes to the backgrounds folder and
+// to the desktop's tool, and the tool's failure reaches the error box with the reason.
+TEST_F(ConfigWindow, WallpaperOfAnInstalledProgramGoesToTheBackgroundsFolder) {
   session.Services.SetWallpaper = cv::StandardConfigServices().SetWallpaper;
-  std::string log = dir.file("gsettings.log");
-  cvtest::WriteFile(dir.file("gsettings"), "#!/bin/sh\necho \"$*\" >> '" + log + "'\n");
-  std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
-  cvtest::ScopedEnv env;
-  env.Set("PATH", dir.path().string() + ":" + getenv("PATH"));
-  env.Set("XDG_CURRENT_DESKTOP", "GNOME");
-  cvtest::WriteFile(IniPath(), "[Setting]\r\nIndex=3\r\n");
-  auto w = Show("Second");
-  QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Paper")), Qt::LeftButton);
-  env.Restore();
-  EXPECT_TRUE(rec.errors.empty());
-  const std::string target = cv::ExpandLongPath(dir.file("Ocean.scr")) + ".bmp";
-  cv::Bitmap32 written = cv::DecodePicture(target);
-  EXPECT_EQ(written.Width(), 7);
-  EXPECT_EQ(written.Pixel(2, 2), cv::Rgb(1, 2, 3));
-  EXPECT_NE(cvtest::ReadFile(log).find("picture-uri file://" + target), std::string::npos) << cvtest::ReadFile(log);
-  EXPECT_NE(cvtest::ReadFile(log).find("picture-options centered"), std::string::npos);
-  w->close();
+  cvtest::WriteFile(dir.file("libexec"), "");
+  session.ProgramPath = dir.file("libexec") + "/Ocean.scr";
+  const std::string log = dir.file("gsettings.log");
+  const std::string target = dir.file("data") + "/backgrounds/Ocean.png";
+  for (const int status : {0, 1}) {
+    SCOPED_TRACE("gsettings exits with " + std::to_string(status));
+    rec.errors.clear();
+    std::filesystem::remove(log);
+    cvtest::WriteFile(dir.file("gsettings"),
+                      "#!/bin/sh\necho \"$*\" >> '" + log + "'\nexit " + std::to_string(status) + "\n");
+    std::filesystem::permissions(dir.file("gsettings"), std::filesystem::perms::owner_all);
+    cvtest::ScopedEnv env;
+    env.Set("PATH", dir.path().string() + ":" + getenv("PATH"));
+    env.Set("XDG_CURRENT_DESKTOP", "GNOME");
+    env.Set("XDG_DATA_HOME", dir.file("data"));
+    auto w = Show("Second");
+    w->SelectPicture(3);
+    QTest::mouseClick(static_cast<QPushButton*>(w->FindComponent("Paper")), Qt::LeftButton);
+    env.Restore();
+    EXPECT_EQ(rec.errors, status == 0 ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"Unable to set the wallpaper: gsettings failed "
+                                                                 "(exit status 1)"});
+    const cv::Bitmap32 written = cv::DecodePicture(target);
+    EXPECT_EQ(written.Width(), 7);
+    EXPECT_EQ(written.Pixel(2, 2), cv::Rgb(1, 2, 3));
+    const std::string calls = cvtest::ReadFile(log);
+    EXPECT_NE(calls.find("picture-uri file://" + target), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("picture-options centered") != std::string::npos, status == 0) << calls;
+    w->hide();
+  }
 }
 
 TEST_F(ConfigWindow, DemoFormsBuild) {

@@ -1,8 +1,11 @@
 // The demo screensaver's configuration end to end on a real X server (Xvfb): "/C" shows
 // "MainWindow", a click on its settings button opens "Settings", OK writes the user settings
-// file beside the executable, and the close button ends the program normally.
+// file beside the executable, and the close button ends the program normally; the wallpaper
+// button of an installed copy.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -106,6 +109,64 @@ TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
   EXPECT_TRUE(Eventually([&] { return !WindowArea(x, settings->id); }, 10s));
   EXPECT_TRUE(Click(x, m.x + 508 + 22, m.y + 8 + 12));  // Close
   EXPECT_EQ(saver.WaitExit(20s), 0) << saver.Log();
+}
+
+// An installed screensaver, in a folder its user cannot write (run as another user when the
+// test runs as root, whom no permission stops): its Wallpaper button writes the picture into
+// the user's backgrounds folder and runs the desktop's tool, with no error box; when the tool
+// fails, an error box comes up.
+TEST_F(ConfigE2E, WallpaperOfAnInstalledScreensaver) {
+  const Xvfb& x = *x_;
+  const bool root = getuid() == 0;
+  for (const int status : {0, 1}) {
+    SCOPED_TRACE("gsettings exits with " + std::to_string(status));
+    cvtest::TempDir top;
+    fs::permissions(top.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const fs::path installed = top.path() / "libexec", home = top.path() / "home", bin = top.path() / "bin";
+    for (const fs::path& folder : {installed, home, bin, home / "tmp"}) fs::create_directory(folder);
+    const fs::path scr = installed / "Demo.scr";
+    fs::copy_file(DemoScr(), scr);
+    fs::permissions(scr, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const fs::path log = home / "gsettings.log";
+    cvtest::WriteFile(bin / "gsettings", "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexit " +
+                                             std::to_string(status) + "\n");
+    fs::permissions(bin / "gsettings", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const uid_t user = root ? 65534 : getuid();
+    if (root) {
+      for (const fs::path& folder : {home, home / "tmp"}) ASSERT_EQ(chown(folder.c_str(), user, user), 0);
+    } else {
+      fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    fs::permissions(home / "tmp", fs::perms::owner_all);
+    ProcessOptions options{.env = {x.DisplayEnv(), "HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                   "TMPDIR=" + (home / "tmp").string(), "XDG_RUNTIME_DIR=" + (home / "tmp").string(),
+                                   "PATH=" + bin.string() + ":" + getenv("PATH"), "XDG_CURRENT_DESKTOP=GNOME",
+                                   "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"},
+                           .log = (top.path() / "saver.log").string()};
+    if (root) options.uid = options.gid = user;
+    Process saver({scr.string(), "/C"}, options);
+
+    const std::optional<WindowInfo> main = WaitForWindow(x, "^Demo Waters - Settings$");
+    ASSERT_TRUE(main) << saver.Log();
+    std::this_thread::sleep_for(1s);
+    const auto visibleWindows = [&] { return XdoTool(x, {"search", "--onlyvisible", "--name", ""}).out; };
+    const std::string before = visibleWindows();
+
+    // The wallpaper button sits at (408, 352) in the designed form, 96 x 28.
+    EXPECT_TRUE(Click(x, main->area.x + 408 + 48, main->area.y + 352 + 14));
+    const fs::path picture = home / "data/backgrounds/Demo.png";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(log); }, 10s)) << saver.Log();
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_NE(cvtest::ReadFile(log).find("picture-uri file://" + picture.string()), std::string::npos)
+        << cvtest::ReadFile(log);
+    std::this_thread::sleep_for(1500ms);  // an error box would be up by now
+    x.SaveScreenshot(cvtest::BinaryDir() / ("config-wallpaper-" + std::to_string(status) + ".xwd"));
+    EXPECT_EQ(visibleWindows() != before, status != 0) << "windows before: " << before << saver.Log();
+    EXPECT_EQ(cvtest::ReadFile(log).find("picture-options centered") != std::string::npos, status == 0);
+    EXPECT_TRUE(saver.Running()) << saver.Log();
+  }
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ std::vector<Violation> CheckFile(const fs::path& root, const fs::path& file) {
       if (toolkit && kCore.count(layer)) found.push_back({rel, number, shown, "a Qt or SDL header in the core"});
       continue;
     }
+    // The toolkit's meta-object code of a file's own classes, generated beside it.
+    if (layer != "app" && !kCore.count(layer) && path.size() > 4 && path.compare(path.size() - 4, 4, ".moc") == 0 &&
+        path.find('/') == std::string::npos)
+      continue;
     const std::string target = path.substr(0, path.find('/'));
     if (path.find('/') == std::string::npos || !AllowedIncludes().count(target))
       found.push_back({rel, number, shown, "not a header of a src/ folder"});
@@ -137,6 +141,8 @@ TEST(LayerIncludes, FindsEveryKindOfWrongInclude) {
       {"controls/A.cpp", "#include <QWidget>", false},
       {"image/A.cpp", "#include <turbojpeg.h>", false},
       {"forms/A.cpp", "// #include \"config/ConfigWindow.h\"", false},
+      {"config/A.cpp", "#include \"A.moc\"", false},                    // the file's own moc code
+      {"shell/A.cpp", "#include \"A.moc\"", true},                      // none in the core
   };
   for (const Case& c : cases) {
     cvtest::TempDir dir;

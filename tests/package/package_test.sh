@@ -2,8 +2,8 @@
 # Builds the Debian package with scripts/package and checks it as a user's system would see it:
 # its contents and control fields, lintian, the programs unpacked into a temporary root (help,
 # packing with the installed engine, thumbnails through the thumbnailer entry), the desktop
-# entry, the XML files, the file types as shared-mime-info and GIO read them, the manual pages
-# and the bash completions.
+# entries and their icons, the AppStream metainfo, the XML files, the file types as
+# shared-mime-info and GIO read them, the manual pages and the bash completions.
 #
 # usage: package_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -54,6 +54,7 @@ for lib in libqt6widgets6 libsdl2-mixer libturbojpeg0 libgif7 libspng0 libc6; do
   [[ $(field Depends) == *"$lib"* ]] || fail "Depends lacks $lib: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
+[[ $(field Recommends) == *xdg-utils* ]] || fail "Recommends lacks xdg-utils: $(field Recommends)"
 
 # ---- Contents -------------------------------------------------------------------------------
 dpkg-deb -c "$DEB" >"$WORK/contents.txt"
@@ -67,7 +68,8 @@ for path in \
     ./usr/share/xscreensaver/config/cvsaver-demo.xml \
     ./usr/share/cvsaver/Demo.scr \
     ./usr/share/bash-completion/completions/cvtool ./usr/share/bash-completion/completions/cvsaver \
-    ./usr/share/doc/cvsaver/copyright ./usr/share/doc/cvsaver/changelog.gz; do
+    ./usr/share/doc/cvsaver/copyright ./usr/share/doc/cvsaver/changelog.gz \
+    ./usr/share/metainfo/org.example.cvsaver.cvstudio.metainfo.xml; do
   grep -q " $path\( \|$\)" "$WORK/contents.txt" || fail "the package lacks $path"
 done
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/cvtool$' "$WORK/contents.txt" || fail "cvtool is not root-owned 0755"
@@ -133,12 +135,49 @@ for c in "lake.cvp 128 128 80" "lake.cvp 256 256 160" "fixture.scr 128 128 80" "
   fi
   unset want_w want_h
 done
-[ -z "$(ls -A "$SCRATCH/tmp/cvsaver-$(id -u)" 2>/dev/null)" ] || fail "files left in the temporary folder"
+# As a thumbnailing service runs it: TMPDIR a folder of the service's own, empty afterwards.
+[ -z "$(ls -A "$SCRATCH/tmp")" ] || fail "left in the temporary folder: $(ls -A "$SCRATCH/tmp")"
 
 # ---- Desktop entry, XML files, file types -----------------------------------------------------
 for desktop in "$ROOT"/usr/share/applications/*.desktop; do
   check "desktop-file-validate $desktop" desktop-file-validate "$desktop"
 done
+# Every icon a desktop entry or a file type names is in the package's hicolor theme: a
+# scalable SVG and a PNG of each size, of that size.
+hicolor=$ROOT/usr/share/icons/hicolor
+icons=$(sed -n 's/^Icon=//p' "$ROOT"/usr/share/applications/*.desktop;
+        sed -n 's/.*<icon name="\([^"]*\)".*/\1/p' "$ROOT/usr/share/mime/packages/cvsaver.xml")
+for icon in cvstudio application-x-cvsaver-project application-x-cvsaver-screensaver; do
+  grep -x "$icon" <<<"$icons" >/dev/null || fail "no desktop entry or file type uses the icon $icon"
+done
+for icon in $icons; do
+  svg=$(ls "$hicolor"/scalable/*/"$icon".svg 2>/dev/null)
+  [ -n "$svg" ] && xmllint --noout "$svg" || fail "no scalable icon $icon"
+  for size in 16 22 24 32 48 64 128 256; do
+    png=$(ls "$hicolor/${size}x$size"/*/"$icon".png 2>/dev/null)
+    [ "$(size_of "$png")" = "$size $size" ] || fail "icon $icon at $size px: '$png' is $(size_of "$png")"
+  done
+done
+
+# What software centres read: valid to appstreamcli's strictest reading (offline: the
+# screenshots' addresses are where docs/images is to be published, so only their names are
+# checked, against docs/images), for the program and version of this package.
+metainfo=$ROOT/usr/share/metainfo/org.example.cvsaver.cvstudio.metainfo.xml
+echo "appstreamcli:"
+appstreamcli validate --pedantic --no-net --no-color "$metainfo" || fail "appstreamcli validate --pedantic"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\">" "$metainfo" \
+  || fail "the metainfo has no release $version"
+launchable=$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")
+[ -f "$ROOT/usr/share/applications/$launchable" ] || fail "the metainfo launches '$launchable', not in the package"
+shots=$(sed -n 's/.*<image[^>]*>.*\/\([^/<]*\)<\/image>.*/\1/p' "$metainfo")
+[ -n "$shots" ] || fail "the metainfo has no screenshots"
+for shot in $shots; do
+  [ -f "$SOURCE/docs/images/$shot" ] || fail "screenshot $shot is not in docs/images"
+done
+desktop_types=$(sed -n 's/^MimeType=//p' "$ROOT/usr/share/applications/cvstudio.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+metainfo_types=$(sed -n 's/.*<mediatype>\(.*\)<\/mediatype>.*/\1/p' "$metainfo" | sort)
+[ "$desktop_types" = "$metainfo_types" ] || fail "the metainfo provides $metainfo_types, cvstudio opens $desktop_types"
+
 grep -q '^Exec=cvsaver --package %f /C$' "$ROOT/usr/share/applications/cvsaver.desktop" || fail "desktop Exec line"
 grep -q '^MimeType=.*application/x-cvsaver-screensaver;' "$ROOT/usr/share/applications/cvsaver.desktop" \
   || fail "desktop MimeType line"
@@ -155,7 +194,11 @@ cp "$ROOT/usr/share/mime/packages/cvsaver.xml" "$SCRATCH/data/mime/packages/"
 cp /usr/share/mime/packages/freedesktop.org.xml "$SCRATCH/data/mime/packages/"
 mime_log=$(XDG_DATA_DIRS=$SCRATCH/data update-mime-database "$SCRATCH/data/mime" 2>&1) || fail "update-mime-database"
 [ -z "$mime_log" ] || fail "update-mime-database: $mime_log"
+# A Windows screensaver is a PE program named .scr too, with no content package: not ours.
+{ printf 'MZ\220\0\3\0\0\0\4\0\0\0\377\377\0\0'; head -c 8192 /dev/zero; } >"$SCRATCH/windows.scr"
 for c in "lake.cvp application/x-cvsaver-project" \
+         "windows.scr application/x-ms-dos-executable" \
+         "../root/usr/share/cvsaver/Demo.scr application/x-cvsaver-screensaver" \
          "project-without-extension application/x-cvsaver-project" \
          "fixture.scr application/x-cvsaver-screensaver" \
          "bare-package application/x-cvsaver-package"; do

@@ -12,6 +12,7 @@
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
+#include "image/PngCodec.h"
 #include "platform/Error.h"
 #include "image/Colors.h"
 #include "image/Resample.h"
@@ -339,25 +340,27 @@ TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
 
   env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   ASSERT_EQ(DetectWallpaperService(), WallpaperService::Gnome);
-  const std::string file = dir.file("my saver.scr.bmp");
+  const std::string file = dir.file("my saver.png");
   SetWallpaper(pic, file);
   const std::string bytes = cvtest::ReadFile(file);
-  EXPECT_EQ(DecodeBmp({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), pic);
-  const std::string uri = "file://" + dir.path().string() + "/my%20saver.scr.bmp";
+  EXPECT_EQ(DecodePng({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), pic);
+  const std::string uri = "file://" + dir.path().string() + "/my%20saver.png";
   EXPECT_EQ(cvtest::ReadFile(log), "set|org.gnome.desktop.background|picture-uri|" + uri + "|\n" +
                                        "set|org.gnome.desktop.background|picture-uri-dark|" + uri + "|\n" +
                                        "set|org.gnome.desktop.background|picture-options|centered|\n");
 
-  // No supported desktop and no feh: the file is written, nothing else happens.
+  // No supported desktop and no feh: the file is written, and the reason is thrown.
   std::filesystem::remove(log);
   env.Set("XDG_CURRENT_DESKTOP", "SomethingElse");
   env.Set("PATH", bin);
   EXPECT_EQ(DetectWallpaperService(), WallpaperService::None);
-  SetWallpaper(pic, dir.file("second.bmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir.file("second.bmp")));
+  EXPECT_THROW(SetWallpaper(pic, dir.file("second.png")), Error);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("second.png")));
   EXPECT_FALSE(std::filesystem::exists(log));
 
-  EXPECT_THROW(SetWallpaper(pic, dir.file("missing/folder.bmp")), Error);
+  // A folder that cannot be made (a plain file is in the way): the write fails.
+  cvtest::WriteFile(dir.file("plain"), "");
+  EXPECT_THROW(SetWallpaper(pic, dir.file("plain/folder.png")), Error);
 }
 
 }  // namespace
