@@ -47,7 +47,8 @@ int RunPreviewMode(RunContext& run, const std::string& secondArg);
 int RunHackMode(RunContext& run, const cv::HackOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
-// contract expects "No content package found in <path>.") and returns the exit code.
+// contract expects "cvsaver: error: No content package found in <path>.") and returns the
+// exit code.
 int ReportStartupError(const std::string& message);
 
 }  // namespace cvapp
