@@ -1,6 +1,6 @@
 # What `cmake --install` puts where (GNUInstallDirs): the programs, the demo screensaver (also
 # set up for XScreenSaver), the manual pages, the file types, the thumbnailer, the desktop
-# entry and the bash completions. Included last, so every program target exists by now.
+# entry and the bash, zsh and fish completions. Included last, so every program target exists by now.
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -100,6 +100,11 @@ if(TARGET cvstudio)
 endif()
 install(FILES ${CV_DATA_DIR}/completions/cvtool ${CV_DATA_DIR}/completions/cvsaver
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# zsh and fish look in their vendor folders, where packages put completions.
+install(FILES ${CV_DATA_DIR}/completions/_cvtool ${CV_DATA_DIR}/completions/_cvsaver
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CV_DATA_DIR}/completions/cvtool.fish ${CV_DATA_DIR}/completions/cvsaver.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # Icons in the hicolor theme: cvstudio's own and those of the two file types, each drawn once
 # as SVG; the PNG sizes are rendered from it at build time (rsvg-convert, Debian package

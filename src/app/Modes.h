@@ -24,8 +24,9 @@ void LoadProjectForms(RunContext& run);
 
 // Quiet by default: the sound system's messages and the toolkit's warnings are dropped, and a
 // missing $XDG_RUNTIME_DIR is set to the private temporary folder so that the toolkit has no
-// reason to complain. With verbose nothing is changed and everything shows on stderr. Call
-// before any window or sound exists. With sound false the sound system is left alone (its
+// reason to complain. With verbose everything shows on stderr. Either way the toolkit's lines
+// that show come after "cvsaver: " (the sound system writes its own). Call before any window
+// or sound exists. With sound false the sound system is left alone (its
 // library is not even loaded) until QuietSoundSystem: for a mode that plays sound rarely.
 void SetOutputVerbosity(bool verbose, bool sound = true);
 // Drops the sound system's messages unless verbose; call before the first sound plays.
@@ -47,7 +48,8 @@ int RunPreviewMode(RunContext& run, const std::string& secondArg);
 int RunHackMode(RunContext& run, const cv::HackOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
-// contract expects "No content package found in <path>.") and returns the exit code.
+// contract expects "cvsaver: error: No content package found in <path>.") and returns the
+// exit code.
 int ReportStartupError(const std::string& message);
 
 }  // namespace cvapp

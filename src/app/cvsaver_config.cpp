@@ -1,4 +1,5 @@
 #include "app/ConfigMode.h"
+#include "app/Messages.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
 
@@ -63,7 +64,7 @@ bool CanShowBox() {
 }  // namespace
 
 void ShowStartupError(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  PrintError(message);
   if (!CanShowBox()) return;
   std::unique_ptr<QApplication> app;
   static int argc = 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ConfigMode.h"
+#include "app/Messages.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
 #include "platform/OptionTable.h"
@@ -40,6 +41,18 @@ constexpr cv::OptionRow kEngineRows[] = {
     {"--fps", "", "print fps=<frames> cpu=<percent> on stderr every second"},
     {"--verbose", "", "show the sound system's and the toolkit's warnings on stderr"},
 };
+// Answered without a display and without reading the content package.
+constexpr cv::OptionRow kInfoRows[] = {
+    {"-h, --help", "", "this text"},
+    {"--version", "", "print the program's name and version"},
+};
+
+// After a wrong command line: where the options are told, on a line of its own.
+int WrongCommandLine(const std::string& message) {
+  cvapp::PrintError(message);
+  cvapp::PrintNote("try 'cvsaver --help' for the options");
+  return 1;
+}
 
 // After the clean-up, a run ended by a termination signal ends by that signal, as Unix
 // programs do, so that the screensaver framework sees the end it asked for and not an exit
@@ -65,16 +78,16 @@ int main(int argc, char** argv) {
   cvapp::RunContext run;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string package;  // empty: the running executable
-  const char* usage =
-      "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [/S | /C | /P <id> | /A <id>]\n";
   // The whole text of --help; the manual page cvsaver(1) says the same at more length.
   const std::string help =
       "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
       "       cvsaver [--package FILE] [SETTINGS] XSCREENSAVER-OPTIONS\n"
+      "       cvsaver --help | --version\n"
       "\n"
       "The screensaver engine; with a content package appended (cvtool pack) a screensaver.\n"
       "Switches (also with - or no prefix, any letter case; the first two characters count):\n" +
       cv::FormatOptionRows(kSwitchRows, 22) + "Before the switch:\n" + cv::FormatOptionRows(kEngineRows, 22) +
+      "Alone:\n" + cv::FormatOptionRows(kInfoRows, 22) +
       "Settings, anywhere on the command line, laid over the user settings for this run:\n" +
       cv::CommandLineSettingsUsage() + cv::HackUsage();
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps" ||
@@ -84,20 +97,15 @@ int main(int argc, char** argv) {
       args.erase(args.begin());
       continue;
     }
-    if (args.size() < 2) {
-      std::fprintf(stderr, "%s", usage);
-      return 1;
-    }
+    if (args.size() < 2) return WrongCommandLine("Missing value for " + args[0]);
     if (args[0] == "--package") {
       package = args[1];
     } else {
       // Passes per second of the saver's idle loop; 0 runs it unpaced.
       char* end = nullptr;
       const long fps = std::strtol(args[1].c_str(), &end, 10);
-      if (args[1].empty() || *end != '\0' || fps < 0 || fps > 10000) {
-        std::fprintf(stderr, "cvsaver: --max-fps needs a number from 0 to 10000\n");
-        return 1;
-      }
+      if (args[1].empty() || *end != '\0' || fps < 0 || fps > 10000)
+        return WrongCommandLine("--max-fps needs a number from 0 to 10000");
       run.MaxFps = static_cast<int>(fps);
     }
     args.erase(args.begin(), args.begin() + 2);
@@ -108,8 +116,15 @@ int main(int argc, char** argv) {
   try {
     run.Settings = cv::TakeCommandLineSettings(args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cvsaver: %s\n%s%s", e.what(), usage, cv::CommandLineSettingsUsage().c_str());
-    return 1;
+    return WrongCommandLine(e.what());
+  }
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(help.c_str(), stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::puts(cvapp::VersionLine().c_str());
+    return 0;
   }
   // XScreenSaver's conventions (-root, -window-id, ...) come before the screensaver switch.
   if (cv::IsHackCommandLine(args)) {
@@ -117,8 +132,7 @@ int main(int argc, char** argv) {
     try {
       hack = cv::ParseHackOptions(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "cvsaver: %s\n%s", e.what(), cv::HackUsage().c_str());
-      return 1;
+      return WrongCommandLine(e.what());
     }
     if (hack.help) {
       std::fputs(help.c_str(), stdout);

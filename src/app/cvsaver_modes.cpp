@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include "app/ConfigMode.h"
+#include "app/Messages.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
 #include "platform/Platform.h"
@@ -60,10 +61,15 @@ void LoadProjectForms(RunContext& run) { LoadConfigForms(run); }
 
 namespace {
 
+// The toolkit's lines, in its own format (QT_MESSAGE_PATTERN), after the program's name.
+void PrefixedMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  PrintNote(qFormatLogMessage(type, context, message).toLocal8Bit().toStdString());
+}
+
 // Keeps the toolkit's errors, drops its debug, information and warning lines.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
-  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  PrefixedMessages(type, context, message);
 }
 
 }  // namespace
@@ -76,7 +82,10 @@ void QuietSoundSystem(bool verbose) {
 }
 
 void SetOutputVerbosity(bool verbose, bool sound) {
-  if (verbose) return;
+  if (verbose) {
+    qInstallMessageHandler(&PrefixedMessages);
+    return;
+  }
   qInstallMessageHandler(&QuietMessages);
   if (sound) QuietSoundSystem(verbose);
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -191,7 +200,7 @@ int RunPreviewMode(RunContext& run, const std::string& secondArg) {
   try {
     cv::DrawPreviewInto(cv::ParseWindowId(secondArg), project.Setting.PreviewFile);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cvsaver: %s\n", e.what());
+    PrintError(e.what());
     return 1;
   }
   return 0;

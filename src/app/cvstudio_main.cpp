@@ -1,5 +1,8 @@
 // cvstudio: the picture project editor. `cvstudio [-o OUT.cvp] [FILE]`.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,6 +14,25 @@
 #include "studio/StudioWindow.h"
 #include "studio/WaterAnimation.h"
 
+namespace {
+
+// The toolkit ends the process (an abort) when its platform cannot start, as without a
+// display or with one that does not answer. While the application object is made, its lines
+// wait here: that end gives one line and exit status 1 in their place, a good start prints
+// them as the toolkit would have.
+std::vector<QString> startLines;
+
+void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    startLines.push_back(qFormatLogMessage(type, context, message));
+    return;
+  }
+  std::fputs("cvstudio: error: cannot open the display\n", stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Read before the toolkit starts: --help and a wrong option need no display.
   QStringList args;
@@ -20,13 +42,21 @@ int main(int argc, char** argv) {
     std::fputs(cv::studio::StudioUsage().c_str(), stdout);
     return 0;
   }
+  if (options.Version) {
+    std::printf("cvstudio %s\n", CV_VERSION);
+    return 0;
+  }
   if (!options.Error.empty()) {
     std::fprintf(stderr, "cvstudio: %s\n%s", options.Error.c_str(), cv::studio::StudioUsage().c_str());
     return 1;
   }
 
   cv::MarkSessionBusUnreachable();
+  qInstallMessageHandler(&StartMessages);
   QApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
+  for (const QString& line : startLines) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  startLines.clear();
   QApplication::setOrganizationName("cvsaver");
   QApplication::setApplicationName("cvstudio");
   QApplication::setApplicationDisplayName("cvstudio");

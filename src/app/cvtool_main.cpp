@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/OptionTable.h"
+
 namespace cvtool {
 namespace {
 
@@ -15,8 +17,17 @@ std::vector<Command>& Commands() {
   return commands;
 }
 
+// The options of cvtool itself, before any command.
+constexpr cv::OptionRow kToolRows[] = {
+    {"-h, --help", "", "this text"},
+    {"--version", "", "print the program's name and version"},
+};
+
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: cvtool <command> [options]   (cvtool <command> --help for details)\n\ncommands:\n");
+  std::fprintf(out,
+               "usage: cvtool <command> [options]   (cvtool <command> --help for details)\n"
+               "       cvtool --help | --version\n\noptions:\n%s\ncommands:\n",
+               cv::FormatOptionRows(kToolRows, 17).c_str());
   auto commands = Commands();
   std::sort(commands.begin(), commands.end(),
             [](const Command& a, const Command& b) { return std::string(a.name) < b.name; });
@@ -45,6 +56,10 @@ int main(int argc, char** argv) {
     return argc < 2 ? 1 : 0;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::printf("cvtool %s\n", CV_VERSION);
+    return 0;
+  }
   for (const cvtool::Command& c : cvtool::Commands()) {
     if (name == c.name) {
       try {

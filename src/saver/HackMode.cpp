@@ -56,7 +56,7 @@ class QuitKeys : public QObject {
 
 int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions) {
   if (project.FileList.Count() == 0) {
-    std::fprintf(stderr, "cvsaver: %s\n", kNoImageMessage);
+    std::fprintf(stderr, "cvsaver: error: %s\n", kNoImageMessage);
     return 1;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
@@ -84,7 +84,7 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
     try {
       host = std::make_unique<X11HostWindow>(options.target == HackOptions::Target::Root, options.windowId);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "cvsaver: %s\n", e.what());
+      std::fprintf(stderr, "cvsaver: error: %s\n", e.what());
       return 1;
     }
     window.setAttribute(Qt::WA_NativeWindow);

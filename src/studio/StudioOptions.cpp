@@ -13,6 +13,8 @@ constexpr OptionRow kRows[] = {
     {"--fps", "",
      "print fps=<frames> cpu=<percent of one core> once per second while\n"
      "the live preview runs"},
+    {"-h, --help", "", "this text"},
+    {"--version", "", "print the program's name and version"},
 };
 
 // The options every Qt application takes, with one dash or two; the first group takes a value.
@@ -43,6 +45,7 @@ const std::span<const OptionRow> kStudioOptions = kRows;
 
 std::string StudioUsage() {
   return "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]\n"
+         "       cvstudio --help | --version\n"
          "\n"
          "Edits a water picture project: paint where the water moves, set the waves and the\n"
          "weather, watch the live preview and make a screensaver.\n" +
@@ -70,6 +73,8 @@ StudioOptions ParseStudioArguments(const QStringList& args) {
       o.Fps = true;
     } else if (!onlyFiles && (a == "-h" || a == "--help")) {
       o.Help = true;
+    } else if (!onlyFiles && a == "--version") {
+      o.Version = true;
     } else if (!onlyFiles && a.size() > 1 && a.startsWith('-')) {
       o.Error = "unknown option " + a.toStdString();
       return o;

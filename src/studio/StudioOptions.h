@@ -15,6 +15,7 @@ struct StudioOptions {
   std::string Output;  // -o: the .cvp that Save writes
   bool Fps = false;    // --fps: print the preview's frame rate once per second
   bool Help = false;
+  bool Version = false;  // --version: print the name and version
   std::string Error;   // set when the command line is not understood
 };
 

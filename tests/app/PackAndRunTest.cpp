@@ -161,7 +161,7 @@ TEST_F(PackAndRunTest, ConfigureModeStartupErrorsComeFirstWithAnyDisplay) {
       std::vector<std::string> env = d.env;
       env.push_back(tmpEnv);
       cvtest::RunResult r = cvtest::Run({p.program, "/c"}, env);
-      EXPECT_EQ(r.err.rfind(p.message + "\n", 0), 0u) << d.what << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("cvsaver: error: " + p.message + "\n", 0), 0u) << d.what << ": " << r.err;
       if (d.exitsWithOne) {
         EXPECT_EQ(r.exitCode, 1) << d.what << ": " << p.program;
       } else {

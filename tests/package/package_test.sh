@@ -3,7 +3,8 @@
 # its contents and control fields, lintian, the programs unpacked into a temporary root (help,
 # packing with the installed engine, thumbnails through the thumbnailer entry), the desktop
 # entries and their icons, the AppStream metainfo, the XML files, the file types as
-# shared-mime-info and GIO read them, the manual pages and the bash completions.
+# shared-mime-info and GIO read them, the manual pages and the bash completions (and the
+# installed fish ones).
 #
 # usage: package_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -68,6 +69,8 @@ for path in \
     ./usr/share/xscreensaver/config/cvsaver-demo.xml \
     ./usr/share/cvsaver/Demo.scr \
     ./usr/share/bash-completion/completions/cvtool ./usr/share/bash-completion/completions/cvsaver \
+    ./usr/share/zsh/vendor-completions/_cvtool ./usr/share/zsh/vendor-completions/_cvsaver \
+    ./usr/share/fish/vendor_completions.d/cvtool.fish ./usr/share/fish/vendor_completions.d/cvsaver.fish \
     ./usr/share/doc/cvsaver/copyright ./usr/share/doc/cvsaver/changelog.gz \
     ./usr/share/metainfo/org.example.cvsaver.cvstudio.metainfo.xml; do
   grep -q " $path\( \|$\)" "$WORK/contents.txt" || fail "the package lacks $path"
@@ -238,6 +241,17 @@ complete_words "$completions/cvsaver" cvsaver --ver | grep -x -- --verbose >/dev
 [ "$(complete_words "$completions/cvtool" cvtool ins)" = install ] || fail "cvtool ins<TAB>"
 complete_words "$completions/cvtool" cvtool install --un | grep -x -- --uninstall >/dev/null || fail "cvtool install --un<TAB>"
 complete_words "$completions/cvtool" cvtool install -- | grep -x -- --root >/dev/null && fail "cvtool install --<TAB> offers the screensaver's --root"
+# fish reads the installed file from its vendor folder by itself (the test suite runs every
+# shell on more command lines from the source tree).
+if command -v fish >/dev/null; then
+  fish_words() {  # fish_words COMMAND-LINE: what TAB offers after it
+    # Not --no-config: that also leaves out the search of the vendor folders.
+    PATH=$BIN:$PATH XDG_DATA_DIRS=$ROOT/usr/share HOME=$SCRATCH XDG_CONFIG_HOME=$SCRATCH/config \
+      fish -c 'complete -C $argv[1]' "$1" | cut -f1
+  }
+  fish_words "cvtool thu" | grep -x thumbnail >/dev/null || fail "fish: cvtool thu<TAB>"
+  fish_words "cvsaver --ver" | grep -x -- --version >/dev/null || fail "fish: cvsaver --ver<TAB>"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
