@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 
 namespace cv {
@@ -37,6 +39,16 @@ void FormLabel::AdjustToText() {
     QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), int(Qt::AlignLeft | Qt::AlignTop), text());
     resize(std::max(r.width(), 1), std::max(r.height(), fm.height()));
   }
+}
+
+void FormLabel::paintEvent(QPaintEvent* e) {
+  QLabel::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.backgroundColor = palette().color(backgroundRole());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
 }
 
 FormPanel::FormPanel(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
