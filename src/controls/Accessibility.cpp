@@ -51,21 +51,42 @@ class ControlAccessible : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (press_ && widget()->isEnabled()) names.prepend(pressAction());
+    if (Acts()) names.prepend(pressAction());
     return names;
   }
 
   void doAction(const QString& action) override {
-    if (action == pressAction() && press_ && widget()->isEnabled()) {
+    if (action == pressAction() && Acts()) {
       press_(widget());
       return;
     }
     QAccessibleWidget::doAction(action);
   }
 
+ protected:
+  virtual bool Acts() const { return press_ && widget()->isEnabled(); }
+
  private:
   QString (*name_)(const QWidget*);
   void (*press_)(QWidget*);
+};
+
+// A label is static text, unless it takes the keyboard focus: then it acts when clicked (the
+// window gives the focus to labels with an action), and to a screen reader it is a link. The
+// window decides after the label is made, so this is asked each time.
+class LabelAccessible : public ControlAccessible {
+ public:
+  explicit LabelAccessible(QWidget* w)
+      : ControlAccessible(
+            w, QAccessible::StaticText, [](const QWidget* l) { return static_cast<const FormLabel*>(l)->text(); },
+            ClickInTheMiddle) {}
+  QAccessible::Role role() const override { return Focusable() ? QAccessible::Link : QAccessible::StaticText; }
+
+ protected:
+  bool Acts() const override { return Focusable() && ControlAccessible::Acts(); }
+
+ private:
+  bool Focusable() const { return widget()->focusPolicy() & Qt::TabFocus; }
 };
 
 QString CaptionOrHint(const QString& caption, const QWidget* w) {
@@ -235,12 +256,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (qobject_cast<ClickableShape*>(w) || qobject_cast<ClickableBevel*>(w)) {
     return new ControlAccessible(w, QAccessible::Graphic, HintOf, ClickInTheMiddle);
   }
-  // A label that takes the keyboard focus acts when clicked: to a screen reader it is a link.
-  if (auto* label = qobject_cast<FormLabel*>(w); label && (label->focusPolicy() & Qt::TabFocus)) {
-    return new ControlAccessible(
-        w, QAccessible::Link, [](const QWidget* l) { return static_cast<const FormLabel*>(l)->text(); },
-        ClickInTheMiddle);
-  }
+  if (qobject_cast<FormLabel*>(w)) return new LabelAccessible(w);
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "controls/FormWidgets.h"
 
+#include "controls/Accessibility.h"
 #include "controls/ControlSupport.h"
 
 #include <QIcon>
@@ -24,6 +25,7 @@ void Draw3DFrame(QPainter& p, QRect& r, const QColor& topLeft, const QColor& bot
 }
 
 FormLabel::FormLabel(QWidget* parent) : QLabel(parent) {
+  controls::InstallAccessibility();
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setTextFormat(Qt::PlainText);
 }
