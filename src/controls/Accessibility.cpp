@@ -138,7 +138,8 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleAction
     s.focused = current && grid_->hasFocus();
     s.checkable = grid_->ShowCheckBox();
     s.checked = grid_->ShowCheckBox() && grid_->GetCheckMark(index_);
-    const QRect cell = grid_->CellRect(index_ % std::max(grid_->ColCount(), 1), index_ / std::max(grid_->ColCount(), 1));
+    const int cols = std::max(grid_->ColCount(), 1);
+    const QRect cell = grid_->CellRect(index_ % cols, index_ / cols);
     s.offscreen = !grid_->isVisible() || !grid_->viewport()->rect().intersects(cell);
     return s;
   }

@@ -30,7 +30,8 @@ class CellCanvas {
       : bits_(reinterpret_cast<uint32_t*>(img.bits())),
         stride_(static_cast<int>(img.bytesPerLine() / 4)),
         scale_(scale),
-        clip_(Device(clip.left(), clip.top(), clip.right(), clip.bottom()).intersected(QRect(0, 0, img.width(), img.height()))) {}
+        clip_(Device(clip.left(), clip.top(), clip.right(), clip.bottom())
+                  .intersected(QRect(0, 0, img.width(), img.height()))) {}
 
   void Set(int x, int y, uint32_t c) { Fill(x, y, x, y, c); }
   // Fills the pixels l..r, t..b (inclusive).
@@ -96,7 +97,9 @@ class CellCanvas {
  private:
   int D(int v) const { return scale_ == 1 ? v : qRound(v * scale_); }
   // The device pixels that the pixels l..r, t..b (inclusive) cover.
-  QRect Device(int l, int t, int r, int b) const { return QRect(QPoint(D(l), D(t)), QPoint(D(r + 1) - 1, D(b + 1) - 1)); }
+  QRect Device(int l, int t, int r, int b) const {
+    return QRect(QPoint(D(l), D(t)), QPoint(D(r + 1) - 1, D(b + 1) - 1));
+  }
 
   uint32_t* bits_;
   int stride_;

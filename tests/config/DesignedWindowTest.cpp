@@ -390,7 +390,8 @@ TEST(SettingsDialogReset, TakesTheLinkColourOfTheTheme) {
     // once its event loop runs; here the dialog gets it directly).
     if (!c.darkBeforeOpening) dialog.setPalette(dark);
     EXPECT_EQ(reset->palette().color(QPalette::WindowText), QColor(0x8A, 0xB4, 0xF8));
-    EXPECT_EQ(reset->palette().color(QPalette::Disabled, QPalette::WindowText), dark.color(QPalette::Disabled, QPalette::Link));
+    EXPECT_EQ(reset->palette().color(QPalette::Disabled, QPalette::WindowText),
+              dark.color(QPalette::Disabled, QPalette::Link));
     EXPECT_GT(linkPixels(reset, 0x8AB4F8), reset->width() / 2);
     EXPECT_EQ(linkPixels(reset, 0x0000FF), 0);
   }

@@ -105,7 +105,8 @@ TEST(HiDpi, GridPaintsAtTheScreensPixels) {
   for (int y = title.top(); y <= title.bottom(); ++y) {
     for (int x = title.left(); x <= title.right(); ++x) {
       const QRgb a = two.pixel(2 * x, 2 * y);
-      finer += a != two.pixel(2 * x + 1, 2 * y) || a != two.pixel(2 * x, 2 * y + 1) || a != two.pixel(2 * x + 1, 2 * y + 1);
+      finer += a != two.pixel(2 * x + 1, 2 * y) || a != two.pixel(2 * x, 2 * y + 1) ||
+               a != two.pixel(2 * x + 1, 2 * y + 1);
     }
   }
   EXPECT_GT(finer, 20);
@@ -138,7 +139,9 @@ TEST(HiDpi, GridPaintsAtTheScreensPixels) {
   }
   // Across the unselected frame's left edge: the cell, the frame and the fill, nothing between.
   std::set<QRgb> levels;
-  for (int x = 2 * (cell.left() + 5); x < 2 * (cell.left() + 14); ++x) levels.insert(two.pixel(x, 2 * (cell.top() + 30)));
+  for (int x = 2 * (cell.left() + 5); x < 2 * (cell.left() + 14); ++x) {
+    levels.insert(two.pixel(x, 2 * (cell.top() + 30)));
+  }
   EXPECT_EQ(levels.size(), 3u);
 }
 
