@@ -202,6 +202,10 @@ void ThumbnailGrid::SetPictures(const std::vector<std::string>& pictures) {
   UpdateLayout();
   LoadThumbnails();
   viewport()->update();
+  if (QAccessible::isActive()) {
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+  }
 }
 
 void ThumbnailGrid::SetPictures(const std::vector<std::string>* pictures) {
@@ -412,6 +416,12 @@ void ThumbnailGrid::CollectThumbnails() {
     item.thumbnail = std::move(r.Thumbnail);
     item.title = r.HasTitle ? controls::TextFromFile(r.Title) : QString();
     item.error = std::move(r.Error);
+    // A project's title replaces the file name a screen reader had until now.
+    if (QAccessible::isActive() && !item.title.isEmpty()) {
+      QAccessibleEvent renamed(this, QAccessible::NameChanged);
+      renamed.setChild(index);
+      QAccessible::updateAccessibility(&renamed);
+    }
     if (!item.error.empty()) {
       const std::string& path = pictures_[static_cast<size_t>(index)];
       failures.push_back(item.error.find(path) != std::string::npos ? item.error : path + ": " + item.error);
