@@ -189,6 +189,11 @@ class GridAccessible : public QAccessibleWidget {
 
   ThumbnailGrid* grid() const { return static_cast<ThumbnailGrid*>(widget()); }
 
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return HintOf(widget());
+    return QAccessibleWidget::text(t);
+  }
+
   int childCount() const override { return grid()->ItemCount(); }
 
   QAccessibleInterface* child(int index) const override {

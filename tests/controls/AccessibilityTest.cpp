@@ -53,6 +53,8 @@ TEST(Accessibility, GridCellsAreNamedTickedListItems) {
   QAccessibleInterface* list = Describe(&t.g);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->role(), QAccessible::List);
+  t.g.setProperty(cv::controls::kFormHintProperty, "Pictures of the show|Tick the favourites");
+  EXPECT_EQ(list->text(QAccessible::Name), "Pictures of the show");
   ASSERT_EQ(list->childCount(), 3);
   struct {
     const char* name;
