@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QAbstractButton>
 #include <QTabWidget>
@@ -13,6 +14,7 @@
 #include "config/SettingsDialog.h"
 #include "config/WallpaperPortal.h"
 #include "config/FormBuilder.h"
+#include "controls/FormWidgets.h"
 #include "controls/PictureControls.h"
 #include "forms/FormDefinitionFile.h"
 #include "image/PictureFormats.h"
@@ -107,6 +109,9 @@ void ConfigWindow::FormShow() {
         connect(button, &QAbstractButton::clicked, this, [this, button] { RunAction(button); });
       } else {
         w->installEventFilter(this);
+        // A label that acts (the web site's, say) is reached with Tab as a button is, and
+        // Enter or Space act as a click does.
+        if (qobject_cast<FormLabel*>(w) && HasAction(w)) w->setFocusPolicy(Qt::StrongFocus);
       }
     }
     if (auto* pages = qobject_cast<QTabWidget*>(w)) {
@@ -237,6 +242,15 @@ void ConfigWindow::ExecuteAction(QWidget* sender) {
   }
 }
 
+bool ConfigWindow::HasAction(QWidget* control) const {
+  try {
+    const FormDefinition& form = session_.Forms.FindForm(objectName().toStdString());
+    return form.Actions.FindAction(control->objectName().toStdString()) != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void ConfigWindow::RunAction(QWidget* sender) {
   try {
     ExecuteAction(sender);
@@ -259,6 +273,16 @@ bool ConfigWindow::eventFilter(QObject* watched, QEvent* e) {
     pressed_ = nullptr;
     if (click) RunAction(w);
     return true;
+  }
+  // Only a control that takes the focus sees keys: an acting label.
+  if (e->type() == QEvent::KeyPress) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const int key = ke->key();
+    const bool plain = ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::KeypadModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+      if (!ke->isAutoRepeat()) RunAction(w);
+      return true;
+    }
   }
   return false;
 }

@@ -84,6 +84,8 @@ class ConfigWindow : public FormWindow {
   // Shows the selected picture in every preview; soon: while the window appears.
   void ShowSelection(bool soon);
   void RunAction(QWidget* sender);
+  // True when the form binds an action to the control.
+  bool HasAction(QWidget* control) const;
   void ReportError(const std::string& message);
   int PictureCount() const;
   ConfigSession& session_;

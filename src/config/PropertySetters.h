@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/FormBuilder.h"
+#include "controls/ControlSupport.h"
 
 class QWidget;
 
@@ -15,7 +16,7 @@ namespace cv {
 // designed class once all of an object's properties are in.
 inline constexpr const char* kClassProp = "cvClass";
 inline constexpr const char* kTagProp = "cvTag";
-inline constexpr const char* kHintProp = "cvHint";
+inline constexpr const char* kHintProp = controls::kFormHintProperty;
 inline constexpr const char* kShowHintProp = "cvShowHint";
 inline constexpr const char* kTabOrderProp = "cvTabOrder";
 

@@ -101,9 +101,7 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   QFont link = lblResetSpeed->font();
   link.setUnderline(true);
   lblResetSpeed->setFont(link);
-  QPalette pal = lblResetSpeed->palette();
-  pal.setColor(QPalette::WindowText, Qt::blue);
-  lblResetSpeed->setPalette(pal);
+  ShowLinkColour();
   lblResetSpeed->setCursor(Qt::PointingHandCursor);
   lblResetSpeed->adjustSize();
   lblResetSpeed->installEventFilter(this);
@@ -133,6 +131,21 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
 }
 
 void SettingsDialog::ResetSpeed() { tbSpeed->setValue(kDefaultSpeedIndex); }
+
+// The desktop's link colour, which its theme keeps readable on its own window colour (a fixed
+// blue all but disappears on a dark one).
+void SettingsDialog::ShowLinkColour() {
+  QPalette own = lblResetSpeed->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    own.setColor(group, QPalette::WindowText, palette().color(group, QPalette::Link));
+  }
+  lblResetSpeed->setPalette(own);
+}
+
+void SettingsDialog::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange) ShowLinkColour();
+}
 
 void SettingsDialog::ShowValues(const UserSettings& v) {
   btnOK->setEnabled(v.Available);

@@ -51,7 +51,7 @@ class SettingsDialog : public QDialog {
 
   QPushButton* OkButton() const { return btnOK; }
   QPushButton* CancelButton() const { return btnCancel; }
-  // The link-style "Reset" label beside the speed.
+  // The link-style "Reset" label beside the speed, in the palette's link colour.
   QLabel* ResetLink() const { return lblResetSpeed; }
 
   // "Reset": the speed goes back to the middle position.
@@ -64,8 +64,11 @@ class SettingsDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // A new palette (the desktop's theme changed) recolours the link.
+  void changeEvent(QEvent* e) override;
 
  private:
+  void ShowLinkColour();
   FormBevel* bvSettings;
   QLabel* lblImageSize;
   QLabel* lblShowImage;

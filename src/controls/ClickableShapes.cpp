@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "controls/Accessibility.h"
+
 namespace cv {
 
 void MouseEventsOf::HandleMouse(QWidget* self, QEvent* e) {
@@ -30,14 +32,14 @@ void MouseEventsOf::HandleMouse(QWidget* self, QEvent* e) {
   }
 }
 
-ClickableShape::ClickableShape(QWidget* parent) : FormShape(parent) {}
+ClickableShape::ClickableShape(QWidget* parent) : FormShape(parent) { controls::InstallAccessibility(); }
 
 bool ClickableShape::event(QEvent* e) {
   HandleMouse(this, e);
   return FormShape::event(e);
 }
 
-ClickableBevel::ClickableBevel(QWidget* parent) : FormBevel(parent) {}
+ClickableBevel::ClickableBevel(QWidget* parent) : FormBevel(parent) { controls::InstallAccessibility(); }
 
 bool ClickableBevel::event(QEvent* e) {
   HandleMouse(this, e);

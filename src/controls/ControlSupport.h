@@ -13,6 +13,10 @@
 
 namespace cv::controls {
 
+// The widget property in which a designed form keeps a control's hint, whether or not the
+// hint is shown as a tool tip.
+inline constexpr const char* kFormHintProperty = "cvHint";
+
 // Colour 2 darkened by p percent of colour 1's distance from white, per component of
 // 0x00RRGGBB pixel values: 255 - ((255 - c1) * p + (255 - c2) * 100) div 100, limited to 0..255.
 uint32_t BlendColors(uint32_t c1, uint32_t c2, int p);

@@ -1,10 +1,13 @@
 #include "controls/FormWidgets.h"
 
+#include "controls/Accessibility.h"
 #include "controls/ControlSupport.h"
 
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 
 namespace cv {
@@ -22,6 +25,7 @@ void Draw3DFrame(QPainter& p, QRect& r, const QColor& topLeft, const QColor& bot
 }
 
 FormLabel::FormLabel(QWidget* parent) : QLabel(parent) {
+  controls::InstallAccessibility();
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setTextFormat(Qt::PlainText);
 }
@@ -37,6 +41,16 @@ void FormLabel::AdjustToText() {
     QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), int(Qt::AlignLeft | Qt::AlignTop), text());
     resize(std::max(r.width(), 1), std::max(r.height(), fm.height()));
   }
+}
+
+void FormLabel::paintEvent(QPaintEvent* e) {
+  QLabel::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.backgroundColor = palette().color(backgroundRole());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
 }
 
 FormPanel::FormPanel(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }

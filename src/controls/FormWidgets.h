@@ -23,6 +23,10 @@ class FormLabel : public QLabel {
   // Resizes the label to its text as the toolkit's auto size does (keeping the width when
   // words wrap).
   void AdjustToText();
+
+ protected:
+  // A label that takes the keyboard focus (one that acts when clicked) shows the focus.
+  void paintEvent(QPaintEvent* e) override;
 };
 
 // The panel ("TPanel"): a container with raised or lowered bevels and a centred caption.

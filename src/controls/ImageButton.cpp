@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <QTimer>
 
+#include "controls/Accessibility.h"
+
 namespace cv {
 
 QImage LeaveOutColour(const QImage& img, QRgb colour) {
@@ -30,7 +32,7 @@ QImage LeaveOutBottomLeftColour(const QImage& img) {
   return LeaveOutColour(img, img.pixel(0, img.height() - 1));
 }
 
-ImageButton::ImageButton(QWidget* parent) : QWidget(parent) {}
+ImageButton::ImageButton(QWidget* parent) : QWidget(parent) { controls::InstallAccessibility(); }
 
 ImageButton::~ImageButton() = default;
 

@@ -5,11 +5,13 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "controls/Accessibility.h"
 #include "controls/ImageButton.h"
 
 namespace cv {
 
 JetButton::JetButton(QWidget* parent) : QAbstractButton(parent) {
+  controls::InstallAccessibility();
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (OnClick) OnClick(this);
   });

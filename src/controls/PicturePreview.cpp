@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "controls/Accessibility.h"
 #include "controls/ControlSupport.h"
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -36,7 +37,10 @@ struct PicturePreview::Decoded {
   Decoded() = default;
 };
 
-PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) { Stretch = true; }
+PicturePreview::PicturePreview(QWidget* parent) : FormImage(parent) {
+  controls::InstallAccessibility();
+  Stretch = true;
+}
 
 PicturePreview::~PicturePreview() { FinishLoad(); }
 
@@ -45,10 +49,15 @@ void PicturePreview::FinishLoad() {
 }
 
 void PicturePreview::Show(const Decoded& decoded) {
-  Bitmap32 target(width(), height(), 0xFFFFFF);
+  // Resampled once to the screen's pixels, so that a 2x screen shows the picture's detail
+  // rather than a 1x picture stretched.
+  const qreal dpr = devicePixelRatioF();
+  Bitmap32 target(qRound(width() * dpr), qRound(height() * dpr), 0xFFFFFF);
   if (decoded.hasSource) SmoothResize(decoded.source, target);
   bitmap_ = std::move(target);
-  FormImage::SetPicture(controls::WrapBitmap(bitmap_).copy());
+  QImage shown = controls::WrapBitmap(bitmap_).copy();
+  shown.setDevicePixelRatio(dpr);
+  FormImage::SetPicture(shown);
 }
 
 void PicturePreview::SetPicture(const std::string& path) {

@@ -41,8 +41,9 @@ class PicturePreview : public FormImage, public IPicturePreview {
   bool LoadPending() const { return pending_; }
 
   const std::string& FileName() const { return fileName_; }
-  // The bitmap built by the last successful load (the control's size at that time). The
-  // stretch flag is switched on at every load, so the shown bitmap follows later resizes.
+  // The bitmap built by the last successful load (the control's size at that time, in the
+  // screen's device pixels). The stretch flag is switched on at every load, so the shown
+  // bitmap follows later resizes.
   const Bitmap32& Bitmap() const { return bitmap_; }
 
  protected:

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "controls/Accessibility.h"
 #include "controls/ControlSupport.h"
 #include "controls/ThumbnailBuilder.h"
 #include "platform/Error.h"
@@ -18,23 +21,26 @@ namespace {
 
 // GDI-style drawing on 32-bit pixels, clipped to one cell. Rectangles and frames exclude
 // their right and bottom coordinates; a pen of width w paints a ring w pixels thick whose
-// outer edge lies w / 2 pixels outside the one-pixel outline.
+// outer edge lies w / 2 pixels outside the one-pixel outline. Coordinates are the widget's;
+// on a screen of another device pixel ratio every pixel of the design becomes the block of
+// device pixels it covers there, so edges stay as sharp as they are at 1x.
 class CellCanvas {
  public:
-  CellCanvas(QImage& img, const QRect& clip)
+  CellCanvas(QImage& img, const QRect& clip, qreal scale)
       : bits_(reinterpret_cast<uint32_t*>(img.bits())),
         stride_(static_cast<int>(img.bytesPerLine() / 4)),
-        clip_(clip.intersected(img.rect())) {}
+        scale_(scale),
+        clip_(Device(clip.left(), clip.top(), clip.right(), clip.bottom())
+                  .intersected(QRect(0, 0, img.width(), img.height()))) {}
 
-  void Set(int x, int y, uint32_t c) {
-    if (clip_.contains(x, y)) bits_[static_cast<ptrdiff_t>(y) * stride_ + x] = c;
-  }
+  void Set(int x, int y, uint32_t c) { Fill(x, y, x, y, c); }
   // Fills the pixels l..r, t..b (inclusive).
   void Fill(int l, int t, int r, int b, uint32_t c) {
-    l = std::max(l, clip_.left());
-    t = std::max(t, clip_.top());
-    r = std::min(r, clip_.right());
-    b = std::min(b, clip_.bottom());
+    const QRect d = Device(l, t, r, b);
+    l = std::max(d.left(), clip_.left());
+    t = std::max(d.top(), clip_.top());
+    r = std::min(d.right(), clip_.right());
+    b = std::min(d.bottom(), clip_.bottom());
     for (int y = t; y <= b; ++y) std::fill_n(bits_ + static_cast<ptrdiff_t>(y) * stride_ + l, std::max(r - l + 1, 0), c);
   }
   void Rectangle(int l, int t, int r, int b, int penWidth, uint32_t pen, uint32_t brush) {
@@ -66,17 +72,38 @@ class CellCanvas {
       if (e2 <= dx) { err += dx; y0 += sy; }
     }
   }
-  void Blit(int x, int y, const Bitmap32& src) {
-    QRect r = QRect(x, y, src.Width(), src.Height()).intersected(clip_);
+  // Copies src into the w x h pixels at (x, y); a bitmap of another size than the device
+  // pixels they cover (built for another screen) is resampled to them.
+  void Blit(int x, int y, int w, int h, const Bitmap32& src) {
+    const QRect target = Device(x, y, x + w - 1, y + h - 1);
+    QImage resized;
+    const uint32_t* pixels = src.Data();
+    size_t stride = src.Stride() / 4;
+    if (src.Width() != target.width() || src.Height() != target.height()) {
+      resized = controls::WrapBitmap(src)
+                    .scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB32);
+      if (resized.isNull()) return;
+      pixels = reinterpret_cast<const uint32_t*>(resized.constBits());
+      stride = static_cast<size_t>(resized.bytesPerLine() / 4);
+    }
+    const QRect r = target.intersected(clip_);
     for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-      const uint32_t* s = src.Row(yy - y) + (r.left() - x);
+      const uint32_t* s = pixels + static_cast<size_t>(yy - target.top()) * stride + (r.left() - target.left());
       std::copy_n(s, r.width(), bits_ + static_cast<ptrdiff_t>(yy) * stride_ + r.left());
     }
   }
 
  private:
+  int D(int v) const { return scale_ == 1 ? v : qRound(v * scale_); }
+  // The device pixels that the pixels l..r, t..b (inclusive) cover.
+  QRect Device(int l, int t, int r, int b) const {
+    return QRect(QPoint(D(l), D(t)), QPoint(D(r + 1) - 1, D(b + 1) - 1));
+  }
+
   uint32_t* bits_;
   int stride_;
+  qreal scale_;
   QRect clip_;
 };
 
@@ -96,6 +123,7 @@ void DrawCheckBox(CellCanvas& canvas, int x, int y, bool checked, uint32_t pen, 
 }  // namespace
 
 ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+  controls::InstallAccessibility();
   resize(350, 250);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
@@ -174,6 +202,10 @@ void ThumbnailGrid::SetPictures(const std::vector<std::string>& pictures) {
   UpdateLayout();
   LoadThumbnails();
   viewport()->update();
+  if (QAccessible::isActive()) {
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+  }
 }
 
 void ThumbnailGrid::SetPictures(const std::vector<std::string>* pictures) {
@@ -186,6 +218,45 @@ bool ThumbnailGrid::GetCheckMark(int index) const {
 
 void ThumbnailGrid::SetCheckMark(int index, bool checked) {
   if (index >= 0 && static_cast<size_t>(index) < checkMarks_.size()) checkMarks_[static_cast<size_t>(index)] = checked;
+}
+
+void ThumbnailGrid::ToggleCheckMark(int index) {
+  if (!showCheckBox_ || index < 0 || index >= ItemCount() || colCount_ <= 0) return;
+  SetCheckMark(index, !GetCheckMark(index));
+  viewport()->update(CellRect(index % colCount_, index / colCount_));
+  NotifyChecked(index);
+}
+
+QString ThumbnailGrid::AccessibleName(int index) const {
+  if (index < 0 || index >= ItemCount()) return {};
+  const QString title = Title(index);
+  if (!title.isEmpty()) return title;
+  const QString path = QString::fromStdString(pictures_[static_cast<size_t>(index)]);
+  return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Only a running screen reader listens; without one Qt's accessibility stays off.
+void ThumbnailGrid::NotifyCurrent() {
+  if (!QAccessible::isActive()) return;
+  const int item = CurrentItem();
+  if (item < 0 || item >= ItemCount()) return;
+  QAccessibleEvent selection(this, QAccessible::Selection);
+  selection.setChild(item);
+  QAccessible::updateAccessibility(&selection);
+  if (hasFocus()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(item);
+    QAccessible::updateAccessibility(&focus);
+  }
+}
+
+void ThumbnailGrid::NotifyChecked(int index) {
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  event.setChild(index);
+  QAccessible::updateAccessibility(&event);
 }
 
 int ThumbnailGrid::ItemOfCell(int col, int row) const {
@@ -219,6 +290,7 @@ void ThumbnailGrid::MoveCurrent(int col, int row) {
   row_ = row;
   ScrollToCurrent();
   viewport()->update();
+  NotifyCurrent();
 }
 
 void ThumbnailGrid::UpdateLayout() {
@@ -324,7 +396,11 @@ void ThumbnailGrid::LoadThumbnails() {
 
 void ThumbnailGrid::StartThumbnails() {
   startOnPaint_ = false;
-  job_ = std::make_unique<ThumbnailJob>(pictures_, pictureWidth_, pictureHeight_, [this] {
+  // Built at the screen's resolution: on a 2x screen a thumbnail has twice the pixels.
+  thumbnailScale_ = devicePixelRatioF();
+  const int w = std::max(qRound(pictureWidth_ * thumbnailScale_), 1);
+  const int h = std::max(qRound(pictureHeight_ * thumbnailScale_), 1);
+  job_ = std::make_unique<ThumbnailJob>(pictures_, w, h, [this] {
     QMetaObject::invokeMethod(this, [this] { CollectThumbnails(); }, Qt::QueuedConnection);
   });
 }
@@ -340,6 +416,12 @@ void ThumbnailGrid::CollectThumbnails() {
     item.thumbnail = std::move(r.Thumbnail);
     item.title = r.HasTitle ? controls::TextFromFile(r.Title) : QString();
     item.error = std::move(r.Error);
+    // A project's title replaces the file name a screen reader had until now.
+    if (QAccessible::isActive() && !item.title.isEmpty()) {
+      QAccessibleEvent renamed(this, QAccessible::NameChanged);
+      renamed.setChild(index);
+      QAccessible::updateAccessibility(&renamed);
+    }
     if (!item.error.empty()) {
       const std::string& path = pictures_[static_cast<size_t>(index)];
       failures.push_back(item.error.find(path) != std::string::npos ? item.error : path + ": " + item.error);
@@ -383,8 +465,18 @@ std::string ThumbnailGrid::ThumbnailError(int index) const {
 }
 
 void ThumbnailGrid::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  // The cells are drawn at the resolution of what is painted on: the screen, or a picture
+  // of another device pixel ratio that the grid is rendered into.
+  const qreal dpr = p.paintEngine() && p.paintEngine()->paintDevice()
+                        ? p.paintEngine()->paintDevice()->devicePixelRatioF()
+                        : devicePixelRatioF();
   const QSize size = viewport()->size();
-  if (frame_.size() != size) frame_ = QImage(size, QImage::Format_RGB32);
+  const QSize deviceSize(qRound(size.width() * dpr), qRound(size.height() * dpr));
+  if (frame_.size() != deviceSize || frame_.devicePixelRatio() != dpr) {
+    frame_ = QImage(deviceSize, QImage::Format_RGB32);
+    frame_.setDevicePixelRatio(dpr);
+  }
   frame_.fill(controls::ToQColor(color_));
   if (hasPictures_) {
     const QRect dirty = e->rect();
@@ -399,8 +491,8 @@ void ThumbnailGrid::paintEvent(QPaintEvent* e) {
       }
     }
   }
-  QPainter p(viewport());
-  p.drawImage(e->rect(), frame_, e->rect());
+  const QRectF dirty(e->rect());
+  p.drawImage(dirty, frame_, QRectF(dirty.topLeft() * dpr, dirty.size() * dpr));
   if (!painted_) {
     painted_ = true;
     // Started once this paint is on the screen: the window's other controls paint and the
@@ -408,6 +500,10 @@ void ThumbnailGrid::paintEvent(QPaintEvent* e) {
     if (startOnPaint_) {
       QMetaObject::invokeMethod(this, [this] { if (startOnPaint_) StartThumbnails(); }, Qt::QueuedConnection);
     }
+  } else if (job_ && devicePixelRatioF() != thumbnailScale_) {
+    // The window went to a screen of another resolution: the thumbnails are built again.
+    QMetaObject::invokeMethod(this, [this] { if (job_ && devicePixelRatioF() != thumbnailScale_) LoadThumbnails(); },
+                              Qt::QueuedConnection);
   }
 }
 
@@ -417,7 +513,7 @@ void ThumbnailGrid::DrawCell(QImage& img, int col, int row, const QRect& rect, b
   const uint32_t highlight = controls::ToRgb(palette().color(QPalette::Highlight));
   const int L = rect.left(), T = rect.top(), R = rect.left() + rect.width(), B = rect.top() + rect.height();
   const int PW = pictureWidth_, PH = pictureHeight_;
-  CellCanvas canvas(img, rect);
+  CellCanvas canvas(img, rect, img.devicePixelRatio());
   canvas.Fill(L, T, R - 1, B - 1, c);
   const int i = row * colCount_ + col;
   if (i >= ItemCount()) return;
@@ -430,7 +526,7 @@ void ThumbnailGrid::DrawCell(QImage& img, int col, int row, const QRect& rect, b
                      controls::BlendColors(black, c, 5));
   }
   const Item* item = static_cast<size_t>(i) < items_.size() ? &items_[static_cast<size_t>(i)] : nullptr;
-  if (item && item->hasThumbnail) canvas.Blit(L + (R - L + 10 - PW) / 2, T + 15, item->thumbnail);
+  if (item && item->hasThumbnail) canvas.Blit(L + (R - L + 10 - PW) / 2, T + 15, PW, PH, item->thumbnail);
   if (showCheckBox_) {
     uint32_t pen = selected ? controls::BlendColors(highlight, c, 100) : controls::BlendColors(black, c, 30);
     DrawCheckBox(canvas, L + 13, T + PH + 6, GetCheckMark(i), pen, c);
@@ -468,11 +564,7 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* e) {
     return;
   }
   int col = 0, row = 0;
-  if (OverCheckBox(pos) && MouseToCell(pos, col, row)) {
-    int i = row * colCount_ + col;
-    SetCheckMark(i, !GetCheckMark(i));
-    viewport()->update(CellRect(col, row));
-  }
+  if (OverCheckBox(pos) && MouseToCell(pos, col, row)) ToggleCheckMark(row * colCount_ + col);
   // A click on the current cell selects its picture again (the window's previews may have
   // moved away from it).
   if (hasPictures_ && MouseToCell(pos, col, row)) {
@@ -510,6 +602,14 @@ void ThumbnailGrid::keyPressEvent(QKeyEvent* e) {
       col = colCount_ - 1;
       if (ctrl) row = rowCount_ - 1;
       break;
+    case Qt::Key_Space:
+      // As a click on the current cell's check box.
+      if (!showCheckBox_) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+      }
+      ToggleCheckMark(CurrentItem());
+      return;
     default:
       QAbstractScrollArea::keyPressEvent(e);
       return;

@@ -67,6 +67,10 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   // Check mark of one picture; indices outside the picture list read false and are not stored.
   bool GetCheckMark(int index) const override;
   void SetCheckMark(int index, bool checked) override;
+  // What a click on a cell's check box does (also Space on the current cell and the toggle
+  // action of assistive technology): flips the tick of a picture's cell and repaints it.
+  // Nothing without check boxes or outside the picture list.
+  void ToggleCheckMark(int index);
 
   // Makes the cell of item index the current cell: first its row, then its column, each
   // change raising OnSelectItem. An index past the last picture means the last, below 0 the
@@ -81,6 +85,9 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   int DefaultRowHeight() const { return pictureHeight_ + (showTitle_ ? 50 : 20); }
   int Row() const { return row_; }
   int Col() const { return col_; }
+  // The item index of the current cell (row * column count + column; past the last picture
+  // when the current cell is an empty one).
+  int CurrentItem() const { return row_ * colCount_ + col_; }
   void SetRow(int row);
   void SetCol(int col);
   int TopRow() const { return topRow_; }
@@ -106,8 +113,11 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   void WaitForThumbnails();
   bool ThumbnailsReady() const;
   // The built thumbnail of an item (nullptr while building, for a failed or missing picture).
+  // It has the picture size times the screen's device pixel ratio at the time of building.
   const Bitmap32* Thumbnail(int index) const;
   QString Title(int index) const;
+  // What assistive technology calls an item: its title once known, else the file name.
+  QString AccessibleName(int index) const;
   // Failure message of an item, empty when none.
   std::string ThumbnailError(int index) const;
 
@@ -136,6 +146,9 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   void MoveCurrent(int col, int row);
   void ScrollToCurrent();
   void DrawCell(QImage& img, int col, int row, const QRect& rect, bool selected);
+  // Tells assistive technology that the current cell or a tick changed.
+  void NotifyCurrent();
+  void NotifyChecked(int index);
 
   int pictureWidth_ = 80;
   int pictureHeight_ = 60;
@@ -160,7 +173,8 @@ class ThumbnailGrid : public QAbstractScrollArea, public IThumbnailGrid {
   int col_ = 0;
   int topRow_ = 0;
   int leftCol_ = 0;
-  QImage frame_;  // the viewport's paint buffer, reused between paints
+  qreal thumbnailScale_ = 1;  // the device pixel ratio the thumbnails are built for
+  QImage frame_;  // the viewport's paint buffer at the paint's device pixel ratio, reused
 };
 
 }  // namespace cv

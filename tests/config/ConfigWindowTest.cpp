@@ -3,6 +3,7 @@
 // settings dialog reads and writes its keys.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,6 +98,7 @@ const std::string kFormFile =
            "  object Prev: TPanel\r\n    Top = 90\r\n    Tag = 1\r\n  end\r\n"
            "  object Settings: TBitBtn\r\n    Top = 120\r\n    Tag = 3\r\n  end\r\n"
            "  object Plain: TButton\r\n    Top = 150\r\n    Tag = 2\r\n  end\r\n"
+           "  object Note: TLabel\r\n    Top = 180\r\n    Caption = 'Made by the sea'\r\n    Tag = 3\r\n  end\r\n"
            "end\r\n",
            {Action("link", 0, "<Website>"), Action("More", 1, "Second "), Action("Next", 2),
             Action("Prev", 3), Action("Settings", 5), Action("Plain", 6), Action("Grid", 4)}) +
@@ -216,6 +218,48 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
   EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
   w->close();
   EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 8);
+}
+
+// A label with an action is a link for the keyboard: Tab reaches it, Enter or Space follow it.
+TEST_F(ConfigWindow, ActingLabelIsReachedByTabAndRunsOnEnterOrSpace) {
+  auto w = Show("MainWindow");
+  QWidget* link = w->FindComponent("Link");
+  EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+  // A label without an action stays out of the way.
+  EXPECT_FALSE(w->FindComponent("Note")->focusPolicy() & Qt::TabFocus);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->FindComponent("More")->setFocus();
+  for (int i = 0; i < 10 && QApplication::focusWidget() != link; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), link);
+
+  struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool follows;
+  } keys[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier, true},  {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+      {"Space", Qt::Key_Space, Qt::NoModifier, true},    {"a letter", Qt::Key_A, Qt::NoModifier, false},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false},
+  };
+  for (const auto& k : keys) {
+    rec.urls.clear();
+    QTest::keyClick(link, k.key, k.modifiers);
+    EXPECT_EQ(rec.urls, k.follows ? std::vector<std::string>{"https://ocean.example/"} : std::vector<std::string>{})
+        << k.what;
+  }
+  // To a screen reader it is a link named by its text, which its press action follows.
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Link);
+  EXPECT_EQ(a->text(QAccessible::Name), "https://ocean.example/");
+  rec.urls.clear();
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(rec.urls, std::vector<std::string>{"https://ocean.example/"});
+  EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(ConfigWindow, ErrorsOfAnActionAreReportedAndTheWindowStays) {

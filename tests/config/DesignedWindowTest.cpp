@@ -4,6 +4,7 @@
 // form definition file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -355,6 +356,46 @@ TEST(SettingsDialogReset, ActsOnAClickOnly) {
     QTest::mouseRelease(reset, Qt::LeftButton, {}, c.releaseAt);
     EXPECT_EQ(dialog.tbSpeed->value(), c.resets ? 10 : 17) << c.what;
   }
+}
+
+// "Reset" is drawn in the theme's link colour: readable in a dark theme, where a fixed blue
+// is not, whether the theme was on before the dialog opened or changes while it is open.
+TEST(SettingsDialogReset, TakesTheLinkColourOfTheTheme) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+  dark.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
+  // The underline is painted in the text colour exactly: the pixels of the link's colour
+  // that the label shows.
+  auto linkPixels = [](QLabel* label, QRgb colour) {
+    const QImage shot = label->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    }
+    return n;
+  };
+  struct Case {
+    const char* what;
+    bool darkBeforeOpening;
+  } cases[] = {{"dark theme at opening", true}, {"theme turned dark while open", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QApplication::setPalette(c.darkBeforeOpening ? dark : before);
+    cv::SettingsDialog dialog(nullptr);
+    dialog.show();
+    QLabel* reset = dialog.ResetLink();
+    EXPECT_EQ(reset->palette().color(QPalette::WindowText), dialog.palette().color(QPalette::Link));
+    // A theme change reaches an open window as a new palette (the application sends it only
+    // once its event loop runs; here the dialog gets it directly).
+    if (!c.darkBeforeOpening) dialog.setPalette(dark);
+    EXPECT_EQ(reset->palette().color(QPalette::WindowText), QColor(0x8A, 0xB4, 0xF8));
+    EXPECT_EQ(reset->palette().color(QPalette::Disabled, QPalette::WindowText),
+              dark.color(QPalette::Disabled, QPalette::Link));
+    EXPECT_GT(linkPixels(reset, 0x8AB4F8), reset->width() / 2);
+    EXPECT_EQ(linkPixels(reset, 0x0000FF), 0);
+  }
+  QApplication::setPalette(before);
 }
 
 }  // namespace
