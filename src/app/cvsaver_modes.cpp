@@ -93,34 +93,6 @@ void SetOutputVerbosity(bool verbose, bool sound) {
 
 namespace {
 
-// One process per monitor plays the sound: the others of the same screensaver stay silent.
-bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
-  const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
-  run.Silenced = !mayPlay;
-  return mayPlay;
-}
-
-}  // namespace
-
-int RunSaverMode(RunContext& run) {
-  UiApplication ui;
-  cv::TerminationWatcher terminate;
-  cv::SoundLock lock;
-  TakeSoundLock(lock, run);
-  cv::RunScreenSaver(run.Project, run.ForSaver());
-  return 0;
-}
-
-int RunHackMode(RunContext& run, const cv::HackOptions& options) {
-  UiApplication ui;
-  cv::TerminationWatcher terminate;
-  cv::SoundLock lock;
-  TakeSoundLock(lock, run);
-  return cv::RunHackMode(run.Project, options, run.ForSaver());
-}
-
-namespace {
-
 // Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.
 bool WindowlessPlatform() {
   const char* named = std::getenv("QT_QPA_PLATFORM");
@@ -151,7 +123,60 @@ bool ToolkitWillStart() {
   return answers;
 }
 
+// Whether the toolkit is sure not to find a display: the X11 platform (named, or the one it
+// picks outside a Wayland session) without a display, or with one that does not answer. A
+// platform the toolkit picks itself in a Wayland session cannot be judged from here.
+bool DisplayUnreachable() {
+  if (WindowlessPlatform()) return false;
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  if (!platform.empty() && platform != "xcb") return false;
+  if (platform.empty()) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) return false;
+  }
+  return !ToolkitWillStart();
+}
+
+// Says that the display cannot be opened, the way a toolkit that cannot start would end the
+// process (with an abort) otherwise. Returns the exit code.
+int ReportNoDisplay() {
+  std::fprintf(stderr, "cvsaver: error: cannot open the display\n");
+  return 1;
+}
+
 }  // namespace
+
+namespace {
+
+// One process per monitor plays the sound: the others of the same screensaver stay silent.
+bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
+  const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
+  run.Silenced = !mayPlay;
+  return mayPlay;
+}
+
+}  // namespace
+
+int RunSaverMode(RunContext& run) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
+  TakeSoundLock(lock, run);
+  cv::RunScreenSaver(run.Project, run.ForSaver());
+  return 0;
+}
+
+int RunHackMode(RunContext& run, const cv::HackOptions& options) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
+  TakeSoundLock(lock, run);
+  return cv::RunHackMode(run.Project, options, run.ForSaver());
+}
 
 int RunConfigureMode(RunContext& run, bool& prepared) {
   prepared = false;
@@ -172,6 +197,7 @@ int RunConfigureMode(RunContext& run, bool& prepared) {
     } else {
       // The toolkit may end the process: the package's errors come first.
       PrepareProject(run);
+      if (DisplayUnreachable()) return ReportNoDisplay();
       ui = std::make_unique<UiApplication>(false);
     }
   } catch (const std::exception& e) {
@@ -198,7 +224,7 @@ int RunPreviewMode(RunContext& run, const std::string& secondArg) {
 }
 
 int ReportStartupError(const std::string& message) {
-  ShowStartupError(message);
+  ShowStartupError(message, !DisplayUnreachable());
   return 1;
 }
 

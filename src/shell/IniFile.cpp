@@ -249,8 +249,12 @@ IniDocument IniFile::Load() const {
 
 void IniFile::Save(const IniDocument& document) const {
   // A file that exists keeps its mode; a new one gets the mode the umask gives new files.
+  // Something else at the path (a FIFO, a device, a folder) is not a settings file to replace.
   struct stat st {};
-  if (stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool exists = stat(fileName_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode))
+    throw UnableToWrite(fileName_, S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+  if (exists) {
     WriteFileAtomically(fileName_, document.Text(), st.st_mode & 07777, FileModeRule::Exact);
   } else {
     WriteFileAtomically(fileName_, document.Text(), 0666);
