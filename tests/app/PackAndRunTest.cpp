@@ -162,11 +162,34 @@ TEST_F(PackAndRunTest, ConfigureModeStartupErrorsComeFirstWithAnyDisplay) {
       env.push_back(tmpEnv);
       cvtest::RunResult r = cvtest::Run({p.program, "/c"}, env);
       EXPECT_EQ(r.err.rfind(p.message + "\n", 0), 0u) << d.what << ": " << r.err;
+      // A failed start leaves no work folder.
+      EXPECT_EQ(FolderNames(Temp()), std::vector<std::string>{}) << d.what << ": " << p.program;
       if (d.exitsWithOne) {
         EXPECT_EQ(r.exitCode, 1) << d.what << ": " << p.program;
       } else {
         EXPECT_NE(r.exitCode, 0) << d.what << ": " << p.program;
       }
+    }
+  }
+}
+
+// Without a display the modes with windows say so in one line and end with 1, before the
+// toolkit could abort the process, and leave nothing in the temporary folder.
+TEST_F(PackAndRunTest, NoDisplayIsOneLineAndExitOne) {
+  const std::string saver = dir.file("Harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
+  for (const char* display : {"DISPLAY=", "DISPLAY=:9999"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/s"}, {"/c"}, {"-root"}, {"--max-fps", "5", "/S"}}) {
+      std::vector<std::string> argv = {saver};
+      argv.insert(argv.end(), args.begin(), args.end());
+      cvtest::RunResult r =
+          cvtest::Run(argv, {tmpEnv, display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="});
+      // (A sanitizer build may add its own report after the line.)
+      EXPECT_EQ(r.err.rfind("cvsaver: error: cannot open the display\n", 0), 0u) << display << " " << r.err;
+      EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
+      EXPECT_EQ(r.exitCode, 1) << display << " " << args[0];
+      EXPECT_EQ(FolderNames(Temp()), std::vector<std::string>{}) << display << " " << args[0];
     }
   }
 }
@@ -205,6 +228,34 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   cvtest::RunResult applied = Run({Tool(), "settings", saver, "--apply-user", dir.file("user.ini")});
   EXPECT_EQ(applied.exitCode, 0) << applied.err;
   EXPECT_EQ(withoutPid(applied.out), expected("10", "0", "0", "2", "TFT"));
+
+  // Without INI: the file the screensaver itself reads, the one in the configuration folder
+  // once it exists, else the one beside the program.
+  const std::string config = dir.file("config");
+  const struct {
+    const char* beside;  // harbour.ini beside the program, or nothing
+    const char* own;     // config/cvsaver/harbour.ini, or nothing
+    std::string out;
+  } cases[] = {
+      {nullptr, nullptr, expected("140", "1", "1", "1", "TTT")},
+      {"[Setting]\r\nSound=0\r\n", nullptr, expected("140", "0", "1", "1", "TTT")},
+      {"[Setting]\r\nSound=0\r\n", "[Setting]\r\nSpeed=0\r\n", expected("10", "1", "1", "1", "TTT")},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    fs::remove(dir.file("harbour.ini"));
+    if (c.beside) cvtest::WriteFile(dir.file("harbour.ini"), std::string(c.beside));
+    if (c.own) {
+      fs::create_directories(config + "/cvsaver");
+      cvtest::WriteFile(config + "/cvsaver/harbour.ini", std::string(c.own));
+    }
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{Tool(), "settings", saver, "--apply-user"},
+                                                 {Tool(), "settings", "--apply-user", saver}}) {
+      cvtest::RunResult r = cvtest::Run(argv, {tmpEnv, "XDG_CONFIG_HOME=" + config});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(withoutPid(r.out), c.out) << (c.beside ? "beside" : "none") << (c.own ? " and own" : "");
+    }
+  }
 }
 
 TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
