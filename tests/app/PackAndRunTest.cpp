@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "common/TestUtil.h"
 
@@ -191,6 +192,76 @@ TEST_F(PackAndRunTest, NoDisplayIsOneLineAndExitOne) {
       EXPECT_EQ(r.exitCode, 1) << display << " " << args[0];
       EXPECT_EQ(FolderNames(Temp()), std::vector<std::string>{}) << display << " " << args[0];
     }
+  }
+}
+
+// A temporary folder too small for the content: the start says how much room it needs, where,
+// and leaves no partial folder. The small folder is a tmpfs of 1 MB mounted in a mount
+// namespace of the run's own, or, where mounting is not allowed, a file size limit.
+TEST_F(PackAndRunTest, FullTemporaryFolderIsNamedAndLeavesNothing) {
+  cvtest::WriteFile(dir.file("big.mp3"), std::string(3 << 20, 'm'));
+  const std::string saver = dir.file("Harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine(), "--file", dir.file("big.mp3")}).exitCode, 0);
+  const std::string temp = Temp().string();
+  const std::string small = dir.file("small");
+  fs::create_directories(small);
+  // The script runs the screensaver, then lists what is left in its temporary folder.
+  const std::string script =
+      "\"$@\"; code=$?; echo \"left:$(ls -A \"$TMPDIR/cvsaver-$(id -u)\" 2>/dev/null)\" >&2; exit $code";
+  const bool canMount = cvtest::Run({"unshare", "--mount", "--propagation", "private", "mount", "-t", "tmpfs",
+                                     "-o", "size=1m", "tmpfs", small})
+                            .exitCode == 0;
+  const struct {
+    const char* how;
+    std::vector<std::string> prefix;
+    std::string tmpdir;
+  } ways[] = {
+      {"tmpfs",
+       {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "mount -t tmpfs -o size=1m tmpfs \"$TMPDIR\" && sh -c '" + script + "' sh \"$@\"", "sh"},
+       small},
+      {"file size limit", {"sh", "-c", "trap '' XFSZ; ulimit -f 1024; " + script, "sh"}, dir.file("tmp")},
+  };
+  for (const auto& w : ways) {
+    if (std::string(w.how) == "tmpfs" && !canMount) continue;
+    for (const char* mode : {"/s", "/c"}) {
+      std::vector<std::string> argv = w.prefix;
+      argv.insert(argv.end(), {saver, mode});
+      cvtest::RunResult r = cvtest::Run(argv, {"TMPDIR=" + w.tmpdir, "DISPLAY=", "QT_QPA_PLATFORM=xcb",
+                                               "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="});
+      const std::string folder = w.tmpdir + "/cvsaver-" + std::to_string(getuid());
+      // 3 MB and a little, twice: the files pack and the files extracted from it.
+      EXPECT_EQ(r.err.rfind("Not enough space in " + folder + " to unpack the screensaver (7 MB needed)\n", 0), 0u)
+          << w.how << " " << mode << ": " << r.err;
+      EXPECT_NE(r.err.find("left:\n"), std::string::npos) << w.how << " " << mode << ": " << r.err;
+      EXPECT_EQ(r.exitCode, 1) << w.how << " " << mode;
+    }
+  }
+}
+
+// Two screensavers starting at once (one per monitor, or two installed ones) share the
+// temporary folder: each must load its own settings.
+TEST_F(PackAndRunTest, ConcurrentStartsEachLoadTheirOwnSettings) {
+  const std::string harbour = dir.file("harbour.pkg");
+  ASSERT_EQ(Pack(harbour, {"--package-only"}).exitCode, 0);
+  cvtest::WriteFile(dir.file("settings.ini"), std::string("[General]\r\nProductName=Lagoon\r\n"));
+  const std::string lagoon = dir.file("lagoon.pkg");
+  std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"), "--form",
+                                   dir.file("form.cvu"), "-o", lagoon, "--package-only", dir.file("third.gif")};
+  ASSERT_EQ(cvtest::Run(argv).exitCode, 0);
+  for (int round = 0; round < 50; ++round) {
+    cvtest::RunResult a, b;
+    std::thread other([&] { b = Run({Tool(), "settings", lagoon}); });
+    a = Run({Tool(), "settings", harbour});
+    other.join();
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(a.out.rfind("ProductName=Harbour\n", 0), 0u) << "round " << round << ": " << a.out;
+    EXPECT_NE(a.out.find("[FileList]\nfirst.cvp=TRUE\nsecond.jpg=TRUE\nthird.gif=TRUE\n"), std::string::npos)
+        << "round " << round << ": " << a.out;
+    EXPECT_EQ(b.out.rfind("ProductName=Lagoon\n", 0), 0u) << "round " << round << ": " << b.out;
+    EXPECT_NE(b.out.find("[FileList]\nthird.gif=TRUE\n"), std::string::npos) << "round " << round << ": " << b.out;
+    if (HasFailure()) break;
   }
 }
 
