@@ -170,6 +170,19 @@ void IniDocument::EraseSection(const std::string& section) {
                  lines_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+void IniDocument::ReplaceSection(const std::string& section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+  EraseSection(section);
+  if (entries.empty()) return;
+  const std::string br = LineBreak();
+  if (!lines_.empty() && lines_.back().back() != '\n') lines_.back() += br;
+  lines_.push_back("[" + section + "]" + br);
+  for (const auto& [key, value] : entries) {
+    assert(!Trim(key).empty() && !HasLineBreak(key) && !HasLineBreak(value));
+    lines_.push_back(key + "=" + value + br);
+  }
+}
+
 void IniDocument::DeleteKey(const std::string& section, const std::string& key) {
   size_t header, end;
   if (!SectionRange(section, header, end)) return;

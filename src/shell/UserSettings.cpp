@@ -241,10 +241,12 @@ UserSelection ReadUserSelection(const UserSettingsLocation& file) {
 namespace {
 
 void SetExcluded(IniDocument& doc, std::vector<int32_t> excluded) {
-  doc.EraseSection(kFiles);
   std::sort(excluded.begin(), excluded.end());
   excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
-  for (int32_t index : excluded) doc.Set(kFiles, std::to_string(index), "");
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(excluded.size());
+  for (int32_t index : excluded) entries.emplace_back(std::to_string(index), "");
+  doc.ReplaceSection(kFiles, entries);
 }
 
 }  // namespace

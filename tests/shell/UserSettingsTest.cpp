@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "ShellTestUtil.h"
 #include "common/ScopedEnv.h"
@@ -236,6 +241,37 @@ TEST(UserSettingsTest, UpdatesKeepWhatAnotherWindowChanged) {
   EXPECT_EQ(cvtest::ReadFile(path),
             "[Setting]\r\nSpeed=3\r\nDuration=45\r\nImageSize=1\r\nImageMode=0\r\nSound=1\r\nMusic=1\r\n"
             "Transition=1\r\n");
+}
+
+// The close writes its selection in one replacement of the file: a kill at any moment of it
+// leaves the old file or the new one, never a mix.
+TEST(UserSettingsTest, AKilledCloseLeavesTheOldFileOrTheNewOne) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("Demo.ini");
+  cv::UserSelection before{1, {}}, after{2, {}};
+  for (int32_t i = 0; i < 3000; ++i) (i % 2 ? before : after).Excluded.push_back(i);
+  cv::WriteUserSelection(path, after);
+  const std::string newText = cvtest::ReadFile(path);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 50; ++round) {
+    cv::WriteUserSelection(path, before);
+    const std::string oldText = cvtest::ReadFile(path);
+    const pid_t child = fork();
+    if (child == 0) {
+      cv::UpdateUserSelection(path, before, after);
+      _exit(0);
+    }
+    // From at once to well after the end, over the rounds.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * round * round));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string text = cvtest::ReadFile(path);
+    ASSERT_TRUE(text == oldText || text == newText) << "round " << round << ": " << text.size() << " bytes";
+    (text == oldText ? sawOld : sawNew)++;
+  }
+  // Both ends were reached, so the kills did fall before and after the replacement.
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
 }
 
 // A kill during a write leaves the writer's temporary file; the next start removes those
