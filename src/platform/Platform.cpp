@@ -105,8 +105,11 @@ void AnnounceFallback(const std::string& refused, const std::string& reason, con
   static std::set<std::string> announced;
   std::lock_guard<std::mutex> lock(mutex);
   if (!announced.insert(refused + "\n" + used).second) return;
-  std::fprintf(stderr, "%s: the temporary folder %s is refused (%s); using %s instead\n",
-               program_invocation_short_name, refused.c_str(), reason.c_str(), used.c_str());
+  // A screensaver is the engine under a name of its own: its messages are cvsaver's.
+  const std::string program = program_invocation_short_name;
+  const char* name = program == "cvtool" || program == "cvstudio" ? program.c_str() : "cvsaver";
+  std::fprintf(stderr, "%s: the temporary folder %s is refused (%s); using %s instead\n", name, refused.c_str(),
+               reason.c_str(), used.c_str());
 }
 
 }  // namespace

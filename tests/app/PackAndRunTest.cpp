@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "common/TestUtil.h"
@@ -237,6 +238,34 @@ TEST_F(PackAndRunTest, FullTemporaryFolderIsNamedAndLeavesNothing) {
       EXPECT_EQ(r.exitCode, 1) << w.how << " " << mode;
     }
   }
+}
+
+// Anybody can plant the private folder's name in a shared /tmp first. The programs then run
+// in a private folder beside it that they find again, and say so once per process.
+TEST_F(PackAndRunTest, PlantedTemporaryFolderDoesNotStopThePrograms) {
+  const std::string saver = dir.file("harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::create_directory_symlink(dir.path() / "elsewhere", Temp());
+  std::set<std::string> used;
+  for (int run = 0; run < 2; ++run) {
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{Tool(), "settings", saver}, {saver, "/p", "0"}}) {
+      cvtest::RunResult r = Run(argv);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(r.err, m,
+                                   std::regex("(cvtool|cvsaver): the temporary folder " + Temp().string() +
+                                              " is refused \\(it is a symbolic link\\); using (" + Temp().string() +
+                                              "-[A-Za-z0-9]{6}) instead\n")))
+          << r.err;
+      used.insert(m[2]);
+    }
+  }
+  EXPECT_EQ(used.size(), 1u);
+  EXPECT_TRUE(FolderNames(dir.path() / "elsewhere").empty());
+  // The preview left its work folder in the fallback folder, as it does in the usual one.
+  EXPECT_EQ(FolderNames(*used.begin()).size(), 1u);
 }
 
 // Two screensavers starting at once (one per monitor, or two installed ones) share the
