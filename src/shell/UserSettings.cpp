@@ -1,10 +1,13 @@
 #include "shell/UserSettings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -69,6 +72,29 @@ void SaveTo(const UserSettingsLocation& file, const IniDocument& doc) {
   MakeFolders(FolderPart(file.Path));
   IniFile(file.Path).Save(doc);
 }
+
+// Holds an exclusive lock on the folder of a settings file for its lifetime, so that the
+// read, merge and write of one window's close is not interleaved with another's. The lock is
+// on the folder, as the write replaces the file itself; a folder that cannot be opened or
+// locked leaves the writes unordered, as they were.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path)
+      : fd_(open(FolderPart(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 std::string SettingValue(const UserSettings& settings, const UserSettings::Field& f) {
   return f.kind == UserSettings::Field::Kind::Flag ? (settings.*f.flag ? "1" : "0")
@@ -221,6 +247,8 @@ void WriteUserSettings(const UserSettingsLocation& file, const UserSettings& set
 }
 
 void UpdateUserSettings(const UserSettingsLocation& file, const UserSettings& opened, const UserSettings& chosen) {
+  MakeFolders(FolderPart(file.Path));
+  const FolderLock lock(file.Path);
   IniDocument doc = LoadForWrite(file);
   for (const UserSettings::Field& f : UserSettings::Fields()) {
     const std::string value = SettingValue(chosen, f);
@@ -259,6 +287,8 @@ void WriteUserSelection(const UserSettingsLocation& file, const UserSelection& s
 }
 
 void UpdateUserSelection(const UserSettingsLocation& file, const UserSelection& opened, const UserSelection& chosen) {
+  MakeFolders(FolderPart(file.Path));
+  const FolderLock lock(file.Path);
   IniDocument doc = LoadForWrite(file);
   std::string stored;
   if (chosen.Index != opened.Index || !doc.Find(kSetting, kIndex, stored))

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -241,6 +242,39 @@ TEST(UserSettingsTest, UpdatesKeepWhatAnotherWindowChanged) {
   EXPECT_EQ(cvtest::ReadFile(path),
             "[Setting]\r\nSpeed=3\r\nDuration=45\r\nImageSize=1\r\nImageMode=0\r\nSound=1\r\nMusic=1\r\n"
             "Transition=1\r\n");
+}
+
+// Windows closed at the same moment (a session's end closes them all) take turns: each
+// reads the file after the one before it wrote, so every window's untick is kept.
+TEST(UserSettingsTest, SimultaneousClosesAllKeepTheirChanges) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("Demo.ini");
+  cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=0\r\n"));
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  constexpr int kWindows = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kWindows; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(start[1]);
+      char c;
+      // Every window waits until the test lets them all go at once.
+      while (read(start[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      cv::UpdateUserSelection(path, cv::UserSelection{0, {}}, cv::UserSelection{0, {i}});
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(cv::ReadUserSelection(path).Excluded, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 // The close writes its selection in one replacement of the file: a kill at any moment of it
