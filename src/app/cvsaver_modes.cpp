@@ -93,6 +93,40 @@ void SetOutputVerbosity(bool verbose, bool sound) {
 
 namespace {
 
+// Defined with the other questions about the toolkit's start, below.
+bool DisplayUnreachable();
+int ReportNoDisplay();
+
+// One process per monitor plays the sound: the others of the same screensaver stay silent.
+bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
+  const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
+  run.Silenced = !mayPlay;
+  return mayPlay;
+}
+
+}  // namespace
+
+int RunSaverMode(RunContext& run) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
+  TakeSoundLock(lock, run);
+  cv::RunScreenSaver(run.Project, run.ForSaver());
+  return 0;
+}
+
+int RunHackMode(RunContext& run, const cv::HackOptions& options) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  cv::SoundLock lock;
+  TakeSoundLock(lock, run);
+  return cv::RunHackMode(run.Project, options, run.ForSaver());
+}
+
+namespace {
+
 // Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.
 bool WindowlessPlatform() {
   const char* named = std::getenv("QT_QPA_PLATFORM");
@@ -139,44 +173,14 @@ bool DisplayUnreachable() {
   return !ToolkitWillStart();
 }
 
-// Says that the display cannot be opened, the way a toolkit that cannot start would end the
-// process (with an abort) otherwise. Returns the exit code.
+// Says that the display cannot be opened, in one line, where the toolkit would abort the
+// process. Returns the exit code.
 int ReportNoDisplay() {
   std::fprintf(stderr, "cvsaver: error: cannot open the display\n");
   return 1;
 }
 
 }  // namespace
-
-namespace {
-
-// One process per monitor plays the sound: the others of the same screensaver stay silent.
-bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
-  const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
-  run.Silenced = !mayPlay;
-  return mayPlay;
-}
-
-}  // namespace
-
-int RunSaverMode(RunContext& run) {
-  if (DisplayUnreachable()) return ReportNoDisplay();
-  UiApplication ui;
-  cv::TerminationWatcher terminate;
-  cv::SoundLock lock;
-  TakeSoundLock(lock, run);
-  cv::RunScreenSaver(run.Project, run.ForSaver());
-  return 0;
-}
-
-int RunHackMode(RunContext& run, const cv::HackOptions& options) {
-  if (DisplayUnreachable()) return ReportNoDisplay();
-  UiApplication ui;
-  cv::TerminationWatcher terminate;
-  cv::SoundLock lock;
-  TakeSoundLock(lock, run);
-  return cv::RunHackMode(run.Project, options, run.ForSaver());
-}
 
 int RunConfigureMode(RunContext& run, bool& prepared) {
   prepared = false;
