@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/ResourcePack.h"
+#include "shell/UserSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,31 @@ void BM_CopyFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fs::file_size(f.package));
 }
 
+// A configuration window's close with state.range(0) pictures unticked: the merge over the
+// file as it is and its one replacement (written through to the disk).
+void BM_CloseWithUntickedPictures(benchmark::State& state) {
+  std::string templ = (fs::temp_directory_path() / "bench_close-XXXXXX").string();
+  if (!mkdtemp(templ.data())) std::abort();
+  const std::string path = templ + "/user.ini";
+  cv::UserSelection chosen{1, {}};
+  for (int32_t i = 0; i < state.range(0); ++i) chosen.Excluded.push_back(i);
+  cv::WriteUserSelection(path, cv::UserSelection{0, {}});
+  bool unticked = false;
+  for (auto _ : state) {
+    // Untick all, then tick all again: every close rewrites the whole section.
+    unticked = !unticked;
+    if (unticked) {
+      cv::UpdateUserSelection(path, cv::UserSelection{1, {}}, chosen);
+    } else {
+      cv::UpdateUserSelection(path, chosen, cv::UserSelection{1, {}});
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(templ, ec);
+}
+
 BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloseWithUntickedPictures)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -28,8 +28,8 @@ std::jthread StartSessionBusConnection();
 void LoadConfigForms(RunContext& run);
 // Shows "MainWindow" modally and returns when it has closed. Needs a QApplication.
 void ShowConfigureWindow(RunContext& run);
-// Shows a start-up error in the standard error box (when there is a display to show it
-// on) and on stderr.
-void ShowStartupError(const std::string& message);
+// Shows a start-up error on stderr and, when withBox and there is a display to show it on,
+// in the standard error box.
+void ShowStartupError(const std::string& message, bool withBox = true);
 
 }  // namespace cvapp

@@ -63,9 +63,9 @@ bool CanShowBox() {
 
 }  // namespace
 
-void ShowStartupError(const std::string& message) {
+void ShowStartupError(const std::string& message, bool withBox) {
   PrintError(message);
-  if (!CanShowBox()) return;
+  if (!withBox || !CanShowBox()) return;
   std::unique_ptr<QApplication> app;
   static int argc = 1;
   static char name[] = "cvsaver";

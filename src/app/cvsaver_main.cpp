@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
       cv::RemoveExtractedFiles(run.ProgramPath);
       return EndAfterCleanup(code);
     } catch (const std::exception& e) {
+      cv::RemoveExtractedFiles(run.ProgramPath);
       return cvapp::ReportStartupError(e.what());
     }
   }
@@ -178,11 +179,9 @@ int main(int argc, char** argv) {
         bool prepared = false;
         // The mode prepares the project itself, beside the toolkit's start.
         int code = cvapp::RunConfigureMode(run, prepared);
-        // Not prepared: the mode has reported the start-up error, and the extracted files
-        // stay, as after any start-up error.
-        if (!prepared) return code;
         cv::RemoveExtractedFiles(run.ProgramPath);
-        return EndAfterCleanup(code);
+        // Not prepared: the mode has reported the start-up error.
+        return prepared ? EndAfterCleanup(code) : code;
       }
       case cv::SaverMode::Preview:
         // The extracted files stay for the next run to overwrite.
@@ -192,7 +191,8 @@ int main(int argc, char** argv) {
         return 0;
     }
   } catch (const std::exception& e) {
-    // The clean-up is skipped: the extracted files stay in the work folder.
+    // A failed start leaves nothing behind in the work folder.
+    cv::RemoveExtractedFiles(run.ProgramPath);
     return cvapp::ReportStartupError(e.what());
   }
   return 0;

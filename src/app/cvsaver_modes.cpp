@@ -102,6 +102,10 @@ void SetOutputVerbosity(bool verbose, bool sound) {
 
 namespace {
 
+// Defined with the other questions about the toolkit's start, below.
+bool DisplayUnreachable();
+int ReportNoDisplay();
+
 // One process per monitor plays the sound: the others of the same screensaver stay silent.
 bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
   const bool mayPlay = lock.TryAcquire(run.ResolvedProgramPath());
@@ -112,6 +116,7 @@ bool TakeSoundLock(cv::SoundLock& lock, RunContext& run) {
 }  // namespace
 
 int RunSaverMode(RunContext& run) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
   UiApplication ui;
   cv::TerminationWatcher terminate;
   cv::SoundLock lock;
@@ -121,6 +126,7 @@ int RunSaverMode(RunContext& run) {
 }
 
 int RunHackMode(RunContext& run, const cv::HackOptions& options) {
+  if (DisplayUnreachable()) return ReportNoDisplay();
   UiApplication ui;
   cv::TerminationWatcher terminate;
   cv::SoundLock lock;
@@ -160,6 +166,29 @@ bool ToolkitWillStart() {
   return answers;
 }
 
+// Whether the toolkit is sure not to find a display: the X11 platform (named, or the one it
+// picks outside a Wayland session) without a display, or with one that does not answer. A
+// platform the toolkit picks itself in a Wayland session cannot be judged from here.
+bool DisplayUnreachable() {
+  if (WindowlessPlatform()) return false;
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  if (!platform.empty() && platform != "xcb") return false;
+  if (platform.empty()) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) return false;
+  }
+  return !ToolkitWillStart();
+}
+
+// Says that the display cannot be opened, in one line, where the toolkit would abort the
+// process. Returns the exit code.
+int ReportNoDisplay() {
+  std::fprintf(stderr, "cvsaver: error: cannot open the display\n");
+  return 1;
+}
+
 }  // namespace
 
 int RunConfigureMode(RunContext& run, bool& prepared) {
@@ -181,6 +210,7 @@ int RunConfigureMode(RunContext& run, bool& prepared) {
     } else {
       // The toolkit may end the process: the package's errors come first.
       PrepareProject(run);
+      if (DisplayUnreachable()) return ReportNoDisplay();
       ui = std::make_unique<UiApplication>(false);
     }
   } catch (const std::exception& e) {
@@ -207,7 +237,7 @@ int RunPreviewMode(RunContext& run, const std::string& secondArg) {
 }
 
 int ReportStartupError(const std::string& message) {
-  ShowStartupError(message);
+  ShowStartupError(message, !DisplayUnreachable());
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cvtool.h"
@@ -18,11 +19,13 @@ namespace cvtool {
 namespace {
 
 constexpr cv::OptionRow kRows[] = {
-    {"--apply-user", "INI", "first apply INI as the screensaver applies its user settings file"},
+    {"--apply-user", "INI", "first apply INI as the screensaver applies its user settings file; without INI,\n"
+                            "the user settings file the screensaver FILE reads\n"
+                            "($XDG_CONFIG_HOME/cvsaver/NAME.ini, else NAME.ini beside FILE)"},
 };
 
 const std::string kUsage =
-    "usage: cvtool settings FILE [--apply-user INI]\n"
+    "usage: cvtool settings FILE [--apply-user [INI]]\n"
     "\n"
     "Loads the project from the content package in FILE as the screensaver does and prints\n"
     "every setting as Key=value (flags as 1/0), then UIFile=..., then [FileList] with one\n"
@@ -31,21 +34,25 @@ const std::string kUsage =
 
 int Settings(const std::vector<std::string>& args) {
   std::string file, userIni;
+  bool applyUser = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       std::fputs(kUsage.c_str(), stdout);
       return 0;
     } else if (args[i] == "--apply-user") {
-      if (i + 1 >= args.size()) throw cv::Error("--apply-user needs a value");
-      userIni = args[++i];
-      if (!std::filesystem::is_regular_file(userIni)) throw cv::Error("cannot read " + userIni);
+      applyUser = true;
+      if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) userIni = args[++i];
     } else if (file.empty() && !(args[i].size() > 1 && args[i][0] == '-')) {
       file = args[i];
     } else {
       throw cv::Error("unexpected argument " + args[i] + "\n" + kUsage);
     }
   }
+  // "--apply-user FILE" with FILE last: the value was the package, and the user settings are
+  // the screensaver's own.
+  if (file.empty() && !userIni.empty()) file = std::exchange(userIni, std::string());
   if (file.empty()) throw cv::Error(std::string("expected FILE\n") + kUsage);
+  if (!userIni.empty() && !std::filesystem::is_regular_file(userIni)) throw cv::Error("cannot read " + userIni);
 
   // The work folder and every derived path come from FILE, as with cvsaver --package.
   std::string package = cv::ExpandLongPath(file);
@@ -53,7 +60,11 @@ int Settings(const std::vector<std::string>& args) {
   cv::ExtractContentPackage(project, package.empty() ? file : package);
   std::string text;
   try {
-    if (!userIni.empty()) cv::ApplyUserSettings(project, userIni);
+    if (!userIni.empty()) {
+      cv::ApplyUserSettings(project, userIni);
+    } else if (applyUser) {
+      cv::ApplyUserSettings(project, cv::UserSettingsLocationOf(package.empty() ? file : package));
+    }
     for (const cv::ProductSettings::Field& f : cv::ProductSettings::Fields())
       text += std::string(f.key) + "=" + project.Setting.ValueText(f) + "\n";
     text += "UIFile=" + project.UISetting.UIFile + "\n[FileList]\n";

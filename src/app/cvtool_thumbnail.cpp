@@ -26,6 +26,7 @@
 #include "shell/ContentPackage.h"
 #include "shell/ResourcePack.h"
 #include "shell/ScreensaverProject.h"
+#include "shell/WorkFolder.h"
 
 namespace cvtool {
 namespace {
@@ -166,6 +167,8 @@ int ParseSize(const std::string& text) {
 }
 
 int Thumbnail(const std::vector<std::string>& args) {
+  // What killed runs left behind.
+  cv::RemoveStaleThumbnailFolders();
   int size = 256;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -56,7 +56,7 @@ ConfigServices StandardConfigServices() {
 
 bool ConfigSession::UsesUserSettings() const { return UserSettingsEnabled(ProgramPath, FirstArgument); }
 
-std::string ConfigSession::UserSettingsFile() const { return UserSettingsPath(ProgramPath); }
+UserSettingsLocation ConfigSession::UserSettingsFile() const { return UserSettingsLocationOf(ProgramPath); }
 
 ConfigWindow::ConfigWindow(ConfigSession& session, QWidget* parent) : FormWindow(parent), session_(session) {}
 
@@ -93,8 +93,10 @@ void ConfigWindow::done(int result) {
 void ConfigWindow::FormShow() {
   const int count = PictureCount();
   SelectedIndex = 0;
+  opened_ = UserSelection();
   if (session_.UsesUserSettings()) {
-    SelectedIndex = ReadUserSelection(session_.UserSettingsFile()).Index;
+    opened_ = ReadUserSelection(session_.UserSettingsFile());
+    SelectedIndex = opened_.Index;
   }
   // A stored index outside the list (negative ones included) selects the first picture.
   if (SelectedIndex >= count || SelectedIndex < 0) SelectedIndex = 0;
@@ -121,7 +123,7 @@ void ConfigWindow::FormShow() {
       grid->SetPictures(&session_.Project.FileList.Names);
       if (session_.UsesUserSettings()) {
         for (int i = 0; i < count; ++i) grid->SetCheckMark(i, true);
-        for (int32_t excluded : ReadUserSelection(session_.UserSettingsFile()).Excluded) {
+        for (int32_t excluded : opened_.Excluded) {
           if (excluded >= 0 && excluded < count) grid->SetCheckMark(excluded, false);
         }
       }
@@ -155,7 +157,7 @@ void ConfigWindow::FormClose() {
       if (!grid->GetCheckMark(i)) selection.Excluded.push_back(i);
     }
   }
-  WriteUserSelection(session_.UserSettingsFile(), selection);
+  UpdateUserSelection(session_.UserSettingsFile(), opened_, selection);
 }
 
 void ConfigWindow::SelectPicture(int index) {

@@ -11,6 +11,7 @@
 
 #include "config/FormBuilder.h"
 #include "config/FormWindow.h"
+#include "shell/UserSettings.h"
 
 namespace cv {
 
@@ -41,15 +42,15 @@ struct ConfigSession {
   FormDefinitionFile& Forms;
   ScreensaverProject& Project;
   // The program the run belongs to and the first argument of its command line: together they
-  // decide whether the user settings file is used, which lies beside the program, and name
-  // the wallpaper file.
+  // decide whether the user settings file is used (in the user's configuration folder), and
+  // name the wallpaper file.
   std::string ProgramPath;
   std::string FirstArgument;
   ConfigServices Services;
 
-  // UserSettingsEnabled and UserSettingsPath of the program, read afresh at each call.
+  // UserSettingsEnabled and UserSettingsLocationOf the program, found afresh at each call.
   bool UsesUserSettings() const;
-  std::string UserSettingsFile() const;
+  UserSettingsLocation UserSettingsFile() const;
 };
 
 class ConfigWindow : public FormWindow {
@@ -91,6 +92,9 @@ class ConfigWindow : public FormWindow {
   ConfigSession& session_;
   bool shown_ = false;
   bool closed_ = false;
+  // The selection as the file held it when the window was shown: the close writes only
+  // what changed since, so another window's changes meanwhile survive.
+  UserSelection opened_;
   QWidget* pressed_ = nullptr;
 };
 

@@ -181,8 +181,11 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
 void OpenSettingsDialog(QWidget* owner, const ConfigSession& session) {
   // Owned by the window: it is freed with the window's other components.
   auto* dialog = new SettingsDialog(owner);
-  dialog->ShowValues(session.UsesUserSettings() ? ReadUserSettings(session.Project, session.UserSettingsFile())
-                                                : ProjectUserSettings(session.Project));
+  // What the dialog showed: the confirmation writes only what the user changed from it.
+  const UserSettings opened = session.UsesUserSettings()
+                                  ? ReadUserSettings(session.Project, session.UserSettingsFile())
+                                  : ProjectUserSettings(session.Project);
+  dialog->ShowValues(opened);
   if (dialog->exec() != QDialog::Accepted) return;
   const int duration = dialog->DurationValue();
   dialog->txtDuration->setValue(duration);
@@ -195,7 +198,7 @@ void OpenSettingsDialog(QWidget* owner, const ConfigSession& session) {
   chosen.Music = dialog->cbMusic->isChecked();
   chosen.Transition = dialog->cbTransition->isChecked();
   chosen.Duration = duration;
-  WriteUserSettings(session.UserSettingsFile(), chosen);
+  UpdateUserSettings(session.UserSettingsFile(), opened, chosen);
 }
 
 }  // namespace cv

@@ -17,7 +17,15 @@ inline std::string UnableToWriteMessage(const std::string& path) {
   return "Unable to write to " + path;
 }
 
+// The same with the reason: "Unable to write to <path>: <reason>".
+inline std::string UnableToWriteMessage(const std::string& path, const std::string& reason) {
+  return reason.empty() ? UnableToWriteMessage(path) : UnableToWriteMessage(path) + ": " + reason;
+}
+
 // The error raised when a file cannot be written.
 inline Error UnableToWrite(const std::string& path) { return Error(UnableToWriteMessage(path)); }
+inline Error UnableToWrite(const std::string& path, const std::string& reason) {
+  return Error(UnableToWriteMessage(path, reason));
+}
 
 }  // namespace cv

@@ -87,6 +87,8 @@ class AtomicFileWriter::Buffer : public std::streambuf {
     setp(block_.get(), block_.get() + kSize);
   }
   bool Failed() const { return failed_; }
+  // The system's error number of the failed write (0 when none is known).
+  int Error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -105,7 +107,8 @@ class AtomicFileWriter::Buffer : public std::streambuf {
     if (failed_) return false;
     try {
       owner_.WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
-    } catch (const Error&) {
+    } catch (const cv::Error&) {
+      error_ = owner_.error_;
       failed_ = true;
       return false;
     }
@@ -115,14 +118,16 @@ class AtomicFileWriter::Buffer : public std::streambuf {
   AtomicFileWriter& owner_;
   std::unique_ptr<char[]> block_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 AtomicFileWriter::AtomicFileWriter(std::string path, mode_t mode, FileModeRule rule)
     : path_(std::move(path)), temp_(path_ + ".XXXXXX"), mode_(mode), rule_(rule) {
   fd_ = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
+    const int error = errno;
     temp_.clear();
-    throw UnableToWrite(path_);
+    throw UnableToWrite(path_, std::strerror(error));
   }
 }
 
@@ -135,9 +140,10 @@ void AtomicFileWriter::Discard() {
   temp_.clear();
 }
 
-void AtomicFileWriter::Fail() {
+void AtomicFileWriter::Fail(int error) {
+  error_ = error;
   Discard();
-  throw UnableToWrite(path_);
+  throw UnableToWrite(path_, error != 0 ? std::strerror(error) : "");
 }
 
 void AtomicFileWriter::WriteAll(const char* data, size_t size) {
@@ -146,7 +152,7 @@ void AtomicFileWriter::WriteAll(const char* data, size_t size) {
     const ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
     // A write that puts nothing and reports no error would loop forever: the disk is full.
-    if (n <= 0) Fail();
+    if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -154,7 +160,7 @@ void AtomicFileWriter::WriteAll(const char* data, size_t size) {
 
 void AtomicFileWriter::Write(const void* data, size_t size) {
   // Bytes already in the stream's buffer go first, so both ways of writing keep their order.
-  if (stream_ && !stream_->flush()) Fail();
+  if (stream_ && !stream_->flush()) Fail(buffer_->Error());
   WriteAll(static_cast<const char*>(data), size);
 }
 
@@ -167,16 +173,16 @@ std::ostream& AtomicFileWriter::Stream() {
 }
 
 void AtomicFileWriter::Commit() {
-  if (stream_ && (!stream_->flush() || buffer_->Failed())) Fail();
+  if (stream_ && (!stream_->flush() || buffer_->Failed())) Fail(buffer_->Error());
   if (fd_ < 0) throw UnableToWrite(path_);
   // mkstemp made the file private; the target gets the mode a file created in its place
   // would get, or the exact mode asked for.
   const mode_t mode = rule_ == FileModeRule::Exact ? (mode_ & 07777) : (mode_ & 0777 & ~CurrentUmask());
-  if (fsync(fd_) != 0 || fchmod(fd_, mode) != 0) Fail();
+  if (fsync(fd_) != 0 || fchmod(fd_, mode) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) Fail();
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
+  if (close(fd) != 0) Fail(errno);
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail(errno);
   temp_.clear();
   // The rename is durable once the folder is on disk too; a folder that cannot be opened
   // or synced (some file systems refuse) leaves it to the system.

@@ -32,7 +32,8 @@ mode_t CurrentUmask();
 // A file written through a temporary file in the target's folder (an unpredictable name:
 // the target's name plus "." and six random characters), made the target by Commit. When the
 // writer goes without a Commit, or a step fails, the temporary file is removed and the
-// target stays as it was. Every failure throws cv::Error "Unable to write to <path>".
+// target stays as it was. Every failure throws cv::Error "Unable to write to <path>: <reason>"
+// (the system's text of the error, "No space left on device" for a full disk).
 class AtomicFileWriter {
  public:
   // Creates the temporary file; mode and rule give the final file's permission bits.
@@ -56,7 +57,8 @@ class AtomicFileWriter {
  private:
   class Buffer;
   void WriteAll(const char* data, size_t size);
-  [[noreturn]] void Fail();
+  // Removes the temporary file and throws "Unable to write to <path>: <reason of error>".
+  [[noreturn]] void Fail(int error);
   void Discard();
 
   std::string path_;
@@ -64,6 +66,7 @@ class AtomicFileWriter {
   mode_t mode_;
   FileModeRule rule_;
   int fd_ = -1;
+  int error_ = 0;  // of the last failure
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<std::ostream> stream_;
 };

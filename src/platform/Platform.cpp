@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,7 +13,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "platform/Error.h"
 #include "platform/Text.h"
@@ -54,26 +58,93 @@ std::string StripDeletedMark(const std::string& path) {
   return path;
 }
 
-std::string TempFolder() {
+namespace {
+
+// Why a folder may not serve as a private temporary folder, or the empty text when it may.
+std::string Refusal(const std::string& folder, int& error) {
+  struct stat st {};
+  error = 0;
+  if (lstat(folder.c_str(), &st) != 0) {
+    error = errno;
+    return std::strerror(errno);
+  }
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != getuid()) return "it is owned by another user";
+  if ((st.st_mode & 077) != 0) return "it is open to group or others";
+  return {};
+}
+
+std::string TempBase() {
   const char* env = std::getenv("TMPDIR");
-  std::string base = (env && *env) ? env : "/tmp";
-  std::string folder = WithSlash(base) + "cvsaver-" + std::to_string(getuid());
+  return WithSlash((env && *env) ? env : "/tmp");
+}
+
+std::string UsualTempFolder(const std::string& base) { return base + "cvsaver-" + std::to_string(getuid()); }
+
+// The safe fallback folders cvsaver-<uid>-XXXXXX in base, sorted by name.
+std::vector<std::string> FallbackFolders(const std::string& base) {
+  const std::string prefix = "cvsaver-" + std::to_string(getuid()) + "-";
+  std::vector<std::string> found;
+  DIR* dir = opendir(base.c_str());
+  if (!dir) return found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    int error = 0;
+    if (Refusal(base + name, error).empty()) found.push_back(base + name);
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Says once per process and folder that the usual folder was refused.
+void AnnounceFallback(const std::string& refused, const std::string& reason, const std::string& used) {
+  static std::mutex mutex;
+  static std::set<std::string> announced;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!announced.insert(refused + "\n" + used).second) return;
+  // A screensaver is the engine under a name of its own: its messages are cvsaver's.
+  const std::string program = program_invocation_short_name;
+  const char* name = program == "cvtool" || program == "cvstudio" ? program.c_str() : "cvsaver";
+  std::fprintf(stderr, "%s: the temporary folder %s is refused (%s); using %s instead\n", name, refused.c_str(),
+               reason.c_str(), used.c_str());
+}
+
+}  // namespace
+
+std::string TempFolder() {
+  const std::string base = TempBase();
+  const std::string folder = UsualTempFolder(base);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw Error("Cannot create the temporary folder " + folder + ": " + std::strerror(errno));
   // Another user could have planted the folder (or a symlink) in a shared /tmp; extracted
-  // content must not land where someone else can read or replace it.
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0)
-    throw Error("Cannot inspect the temporary folder " + folder + ": " + std::strerror(errno));
-  if (S_ISLNK(st.st_mode))
-    throw Error("Refusing the temporary folder " + folder + ": it is a symbolic link");
-  if (!S_ISDIR(st.st_mode))
-    throw Error("Refusing the temporary folder " + folder + ": it is not a folder");
-  if (st.st_uid != getuid())
-    throw Error("Refusing the temporary folder " + folder + ": it is owned by another user");
-  if ((st.st_mode & 077) != 0)
-    throw Error("Refusing the temporary folder " + folder + ": it is open to group or others");
-  return folder + '/';
+  // content must not land where someone else can read or replace it, and the planted
+  // folder, which its owner alone can remove from a sticky /tmp, must not stop the program.
+  int error = 0;
+  const std::string reason = Refusal(folder, error);
+  if (reason.empty()) return folder + '/';
+  if (error != 0) throw Error("Cannot inspect the temporary folder " + folder + ": " + reason);
+  std::vector<std::string> fallbacks = FallbackFolders(base);
+  std::string used = fallbacks.empty() ? std::string() : fallbacks.front();
+  if (used.empty()) {
+    std::string pattern = folder + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+      throw Error("Cannot create the temporary folder " + pattern + ": " + std::strerror(errno));
+    used = pattern;
+  }
+  AnnounceFallback(folder, reason, used);
+  return used + '/';
+}
+
+std::vector<std::string> PrivateTempFolders() {
+  const std::string base = TempBase();
+  std::vector<std::string> folders;
+  int error = 0;
+  if (Refusal(UsualTempFolder(base), error).empty()) folders.push_back(UsualTempFolder(base) + '/');
+  for (const std::string& f : FallbackFolders(base)) folders.push_back(f + '/');
+  return folders;
 }
 
 uint32_t GetTickCount() {
@@ -85,9 +156,25 @@ uint32_t GetTickCount() {
 
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return WithSlash(xdg);
+  if (xdg && *xdg == '/') return WithSlash(xdg);
   const char* home = std::getenv("HOME");
   return WithSlash(std::string(home ? home : "") + "/.config");
+}
+
+std::string ProgramConfigFolder() { return ConfigFolder() + "cvsaver/"; }
+
+bool MakeFolders(const std::string& folder) {
+  std::string path;
+  size_t start = 0;
+  while (start < folder.size()) {
+    size_t slash = folder.find('/', start);
+    if (slash == std::string::npos) slash = folder.size();
+    path = folder.substr(0, slash);
+    start = slash + 1;
+    if (!path.empty()) mkdir(path.c_str(), 0700);
+  }
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string FileNamePart(const std::string& path) {

@@ -25,16 +25,32 @@ std::string RunningImagePath();
 std::string StripDeletedMark(const std::string& path);
 
 // The per-user private temporary folder $TMPDIR/cvsaver-<uid>/ ($TMPDIR defaults to /tmp),
-// created with mode 0700 when missing. Throws cv::Error when it cannot be created, or when
-// it is a symlink, not a folder, not owned by the user, or open to group or others.
+// created with mode 0700 when missing. When that folder is refused (a symlink, not a folder,
+// owned by another user, or open to group or others: anybody can plant it in a shared /tmp)
+// a private folder beside it, cvsaver-<uid>-XXXXXX, is used instead: an existing one that is
+// safe, else a new one with an unpredictable name; the refusal is said once per process on
+// stderr. Throws cv::Error only when no private folder can be made at all.
 std::string TempFolder();
+
+// Every private temporary folder of the user under $TMPDIR that is safe to use: the usual
+// one and the fallbacks beside it (each ending in "/"), for clean-ups of what dead processes
+// left in any of them. Never throws.
+std::vector<std::string> PrivateTempFolders();
 
 // A monotonic millisecond counter, unsigned 32-bit, wrapping after about 49.7 days.
 uint32_t GetTickCount();
 
-// The folder holding the authoring tool's "Corvane.ini": $XDG_CONFIG_HOME, or ~/.config
-// when that is unset or empty. Never throws; does not create the folder.
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when that is unset,
+// empty or not an absolute path (the XDG rules ignore a relative one). Never throws; does
+// not create the folder.
 std::string ConfigFolder();
+
+// The folder of this system's own configuration files, ConfigFolder() + "cvsaver/".
+std::string ProgramConfigFolder();
+
+// Creates the folder and its missing parents, new ones with mode 0700 (as the XDG rules ask
+// for configuration folders). Returns false when it does not exist afterwards.
+bool MakeFolders(const std::string& folder);
 
 // The file-name part of a stored name: the text after its last '\', '/' or ':'. Returns the
 // empty text when that part is empty, "." or "..", so that a caller appending the result to

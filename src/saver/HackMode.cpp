@@ -60,7 +60,7 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
     return 1;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
-  const std::string userSettings = UserSettingsPath(saverOptions.ProgramPath);
+  const std::string userSettings = UserSettingsLocationOf(saverOptions.ProgramPath).ReadPath();
   ApplyUserSettings(project, userSettings);
   ApplyRunOverrides(project, saverOptions.Settings, saverOptions.Silenced, userSettings);
   SaverOptions windowOptions = saverOptions;

@@ -382,7 +382,7 @@ void RunScreenSaver(ScreensaverProject& project, const SaverOptions& options) {
     return;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
-  const std::string userSettings = UserSettingsPath(options.ProgramPath);
+  const std::string userSettings = UserSettingsLocationOf(options.ProgramPath).ReadPath();
   ApplyUserSettings(project, userSettings);
   // The command line's settings and the sound lock come after the user settings file.
   ApplyRunOverrides(project, options.Settings, options.Silenced, userSettings);
@@ -399,7 +399,7 @@ void RunSinglePicture(const ScreensaverProject& project, const std::string& file
   single.Setting.Sound = true;
   single.Setting.Music = false;
   single.Setting.ProductName = project.Setting.ProductName;
-  ApplyUserSettings(single, UserSettingsPath(options.ProgramPath));
+  ApplyUserSettings(single, UserSettingsLocationOf(options.ProgramPath).ReadPath());
   // The user's picture selection numbers pictures of the full list, which this one-picture
   // list does not have: the picture asked for is always shown.
   single.FileList.SetEnabled(0, true);

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -12,6 +15,7 @@
 #include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ResourcePack.h"
+#include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
 
 namespace cv {
@@ -76,18 +80,55 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
-                                             const std::string& folder) {
-  if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
-                                                  folder + kFilesPackName, folder + kFormFileName})) {
-    throw Error("No content package found in " + packagePath + ".");
+namespace {
+
+// Megabytes, rounded up.
+uint64_t Megabytes(uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; }
+
+// The room an extraction of the package takes: every entry, and the files pack a second
+// time, as its files are extracted beside it.
+uint64_t UnpackedSize(const std::string& packagePath) {
+  const std::vector<uint64_t> sizes = ResourcePack::EntrySizes(packagePath);
+  uint64_t total = 0;
+  for (uint64_t size : sizes) total += size;
+  return sizes.size() > 2 ? total + sizes[2] : total;
+}
+
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+const char* const kEntryNames[] = {"its settings", "its list of files", "its files", "its form definition"};
+
+}  // namespace
+
+std::vector<std::string> ExtractContentFiles(const std::string& packagePath, const std::string& folder,
+                                             const std::string& shownPath) {
+  const std::string shown = shownPath.empty() ? packagePath : shownPath;
+  try {
+    int truncated = -1;
+    if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
+                                                    folder + kFilesPackName, folder + kFormFileName},
+                                      &truncated)) {
+      throw Error("No content package found in " + packagePath + ".");
+    }
+    if (truncated >= 0)
+      throw Error("The content package of " + shown + " is damaged: it ends inside " + kEntryNames[truncated]);
+    std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
+    std::vector<std::string> destinations;
+    destinations.reserve(lines.size());
+    for (const std::string& line : lines) destinations.push_back(ContentDestination(folder, line));
+    ResourcePack::ExtractEntries(folder + kFilesPackName, destinations, &truncated);
+    if (truncated >= 0)
+      throw Error("The content package of " + shown + " is damaged: it ends inside the file " +
+                  FileNamePart(lines[static_cast<size_t>(truncated)]));
+    return lines;
+  } catch (const WriteFailure& e) {
+    if (!DiskFull(e.ErrorNumber())) throw;
+    std::string where = folder;
+    while (where.size() > 1 && where.back() == '/') where.pop_back();
+    where = where.substr(0, std::max<size_t>(where.rfind('/'), 1));
+    throw Error("Not enough space in " + where + " to unpack the screensaver (" +
+                std::to_string(Megabytes(UnpackedSize(packagePath))) + " MB needed)");
   }
-  std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
-  std::vector<std::string> destinations;
-  destinations.reserve(lines.size());
-  for (const std::string& line : lines) destinations.push_back(ContentDestination(folder, line));
-  ResourcePack::ExtractEntries(folder + kFilesPackName, destinations);
-  return lines;
 }
 
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,
@@ -95,8 +136,17 @@ void ExtractContentPackage(ScreensaverProject& project, const std::string& packa
   // Before the work folder is made, so nothing is left behind.
   RequireContentPackage(packagePath, programPath);
   RemoveStaleWorkFolders(programPath);
+  RemoveStaleSettingsTemporaries(programPath);
+  RemoveStaleThumbnailFolders();
   const std::string folder = GetWorkFolder(programPath);
-  ExtractContentFiles(packagePath, folder);
+  try {
+    ExtractContentFiles(packagePath, folder, programPath);
+  } catch (const Error&) {
+    // A partial extraction is of no use to anybody, and may fill the disk.
+    std::error_code ec;
+    std::filesystem::remove_all(folder.substr(0, folder.size() - 1), ec);
+    throw;
+  }
   project.LoadFromPack(folder + kSettingsPackName);
 
   // The stored names come from the package: only their bare names are used, and a name

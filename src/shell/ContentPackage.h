@@ -28,9 +28,12 @@ std::vector<std::string> SplitLines(const std::string& text);
 // Extracts the content package of packagePath into folder (ending in "/"): the four fixed
 // files, then every content file under its bare name. Lines whose name part is empty, "."
 // or ".." are skipped with their entry. Returns the lines of "CVFilenames.res". Throws
-// cv::Error "No content package found in <path>." when the file holds no pack.
-std::vector<std::string> ExtractContentFiles(const std::string& packagePath,
-                                             const std::string& folder);
+// cv::Error "No content package found in <path>." when the file holds no pack, "The content
+// package of <shownPath> is damaged: it ends inside ..." when it is cut short, "Not enough
+// space in <folder's parent> to unpack the screensaver (<N> MB needed)" on a full disk, and
+// "Unable to write to <path>: <reason>" when another write fails. What was extracted stays.
+std::vector<std::string> ExtractContentFiles(const std::string& packagePath, const std::string& folder,
+                                             const std::string& shownPath = {});
 
 // Throws cv::Error "No content package found in <shownPath>." unless the file at packagePath
 // holds a content package. Reads nothing but what finding the package needs, and writes
@@ -40,7 +43,9 @@ void RequireContentPackage(const std::string& packagePath, const std::string& sh
 // Extracts the package read from packagePath into the work folder of the program at
 // programPath (this process's own; the folders other processes of the program left behind
 // when they died are removed first), loads the project from it, and points the file list,
-// PreviewFile and UIFile into the work folder. packagePath is the program itself, or
+// PreviewFile and UIFile into the work folder. What dead processes left (work folders,
+// thumbnailer folders, interrupted writes of the user settings) is removed first; a failed
+// extraction removes the work folder and throws ExtractContentFiles's errors. packagePath is the program itself, or
 // "/proc/self/exe" for the running one, which stays readable after a reinstall replaced its
 // file. Throws cv::Error "No content package found in <programPath>." when there is none.
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,

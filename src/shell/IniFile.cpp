@@ -170,6 +170,19 @@ void IniDocument::EraseSection(const std::string& section) {
                  lines_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+void IniDocument::ReplaceSection(const std::string& section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+  EraseSection(section);
+  if (entries.empty()) return;
+  const std::string br = LineBreak();
+  if (!lines_.empty() && lines_.back().back() != '\n') lines_.back() += br;
+  lines_.push_back("[" + section + "]" + br);
+  for (const auto& [key, value] : entries) {
+    assert(!Trim(key).empty() && !HasLineBreak(key) && !HasLineBreak(value));
+    lines_.push_back(key + "=" + value + br);
+  }
+}
+
 void IniDocument::DeleteKey(const std::string& section, const std::string& key) {
   size_t header, end;
   if (!SectionRange(section, header, end)) return;
@@ -249,8 +262,12 @@ IniDocument IniFile::Load() const {
 
 void IniFile::Save(const IniDocument& document) const {
   // A file that exists keeps its mode; a new one gets the mode the umask gives new files.
+  // Something else at the path (a FIFO, a device, a folder) is not a settings file to replace.
   struct stat st {};
-  if (stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool exists = stat(fileName_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode))
+    throw UnableToWrite(fileName_, S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+  if (exists) {
     WriteFileAtomically(fileName_, document.Text(), st.st_mode & 07777, FileModeRule::Exact);
   } else {
     WriteFileAtomically(fileName_, document.Text(), 0666);

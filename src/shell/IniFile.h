@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cv {
@@ -37,6 +38,9 @@ class IniDocument {
   void Set(const std::string& section, const std::string& key, const std::string& value);
   // Removes the section's header and all its lines (every section of that name).
   void EraseSection(const std::string& section);
+  // Replaces every section of that name by one at the end of the text holding these keys
+  // and values in this order (none: the section goes). Linear in the size of the text.
+  void ReplaceSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
   // Removes every line of key in the section.
   void DeleteKey(const std::string& section, const std::string& key);
 

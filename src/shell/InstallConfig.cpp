@@ -1,5 +1,7 @@
 #include "shell/InstallConfig.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/Platform.h"
@@ -7,7 +9,13 @@
 
 namespace cv {
 
-InstallConfig::InstallConfig() : InstallConfig(ConfigFolder() + "Corvane.ini") {}
+std::string InstallConfigPath() {
+  const std::string moved = ProgramConfigFolder() + "Corvane.ini";
+  const std::string old = ConfigFolder() + "Corvane.ini";
+  return access(moved.c_str(), F_OK) != 0 && access(old.c_str(), F_OK) == 0 ? old : moved;
+}
+
+InstallConfig::InstallConfig() : InstallConfig(InstallConfigPath()) {}
 
 InstallConfig::InstallConfig(const std::string& iniPath) : ini_(std::make_unique<IniFile>(iniPath)) {}
 

@@ -9,9 +9,13 @@ namespace cv {
 
 class IniFile;
 
+// The authoring tool's configuration file: ProgramConfigFolder() + "Corvane.ini", or the one
+// directly in ConfigFolder() where earlier versions kept it, while only that one exists.
+std::string InstallConfigPath();
+
 class InstallConfig {
  public:
-  // Reads "Corvane.ini" in the configuration folder (ConfigFolder()).
+  // Reads InstallConfigPath().
   InstallConfig();
   // Reads the given file instead (for tests and tools).
   explicit InstallConfig(const std::string& iniPath);

@@ -63,6 +63,8 @@ bool WriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t put = write(fd, data, n);
     if (put < 0 && errno == EINTR) continue;
+    // A write that puts nothing and reports no error: the disk is full.
+    if (put == 0) errno = ENOSPC;
     if (put <= 0) return false;
     data += put;
     n -= static_cast<size_t>(put);
@@ -81,10 +83,12 @@ bool ReadU32At(int fd, uint64_t offset, uint32_t& value) {
 }
 
 // Copies size bytes at offset of the file in to the file out; returns how many it copied,
-// fewer when in ends first or a write fails. The kernel copies from file to file where it can:
+// fewer when in ends first. A failed write sets writeError to the system's error. The kernel copies from file to file where it can:
 // no user-space buffer, whose fresh pages cost more than the copying itself on some machines.
 // buffer is allocated only for a system that cannot, and kept for the next call.
-uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer) {
+uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer,
+                   int& writeError) {
+  writeError = 0;
   uint64_t copied = 0;
   while (copied < size) {
     off_t from = static_cast<off_t>(offset + copied);
@@ -94,16 +98,27 @@ uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_
       copied += static_cast<uint64_t>(n);
       continue;
     }
-    if (n == 0) return copied;  // the file ends inside the range
+    if (n == 0) {
+      // The file ends inside the range, or the destination took nothing (a full disk
+      // reports so only on the next write): the next copy step tells which.
+      break;
+    }
     if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != ENOSYS) return copied;  // the write failed
+    if (errno != EINVAL && errno != ENOSYS) {  // the write failed
+      writeError = errno;
+      return copied;
+    }
     break;  // no copying between these files: through the buffer
   }
   if (copied < size && !buffer) buffer.reset(new char[kCopyBuffer]);
   while (copied < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
     const size_t got = ReadAt(in, buffer.get(), want, offset + copied);
-    if (got == 0 || !WriteAll(out, buffer.get(), got)) break;
+    if (got == 0) break;
+    if (!WriteAll(out, buffer.get(), got)) {
+      writeError = errno;
+      break;
+    }
     copied += got;
     if (got < want) break;
   }
@@ -171,8 +186,55 @@ bool ResourcePack::LocateMarker(const std::string& fileName, int64_t& position, 
   return true;
 }
 
+WriteFailure::WriteFailure(std::string path, int error)
+    : Error(UnableToWriteMessage(path, std::strerror(error))), path_(std::move(path)), error_(error) {}
+
+std::vector<uint64_t> ResourcePack::EntrySizes(const std::string& fileName) {
+  std::vector<uint64_t> sizes;
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok()) return sizes;
+  const int64_t found = FindMarker(pack.get());
+  uint32_t stored = 0;
+  if (found < 0 || !ReadU32At(pack.get(), static_cast<uint64_t>(found), stored)) return sizes;
+  uint64_t offset = static_cast<uint64_t>(found) + 4;
+  for (int32_t k = 0; k < static_cast<int32_t>(stored); ++k) {
+    uint32_t size = 0;
+    if (!ReadU32At(pack.get(), offset, size)) break;
+    sizes.push_back(size);
+    offset += 4 + uint64_t{size};
+  }
+  return sizes;
+}
+
+std::vector<std::string> ResourcePack::ReadEntries(const std::string& fileName, size_t maxEntries) {
+  std::vector<std::string> entries;
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok()) return entries;
+  struct stat st {};
+  if (fstat(pack.get(), &st) != 0) return entries;
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  const int64_t found = FindMarker(pack.get());
+  uint32_t stored = 0;
+  if (found < 0 || !ReadU32At(pack.get(), static_cast<uint64_t>(found), stored)) return entries;
+  uint64_t offset = static_cast<uint64_t>(found) + 4;
+  const int32_t count = static_cast<int32_t>(stored);
+  const size_t wanted = count <= 0 ? 0 : std::min(static_cast<size_t>(count), maxEntries);
+  for (size_t k = 0; k < wanted; ++k) {
+    uint32_t size = 0;
+    if (ReadU32At(pack.get(), offset, size)) offset += 4;
+    // The buffer is sized by what the file holds, not by the stored size.
+    const uint64_t available = offset < fileSize ? fileSize - offset : 0;
+    std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, available)), '\0');
+    bytes.resize(ReadAt(pack.get(), bytes.data(), bytes.size(), offset));
+    entries.push_back(std::move(bytes));
+    offset += size;
+  }
+  return entries;
+}
+
 bool ResourcePack::ExtractEntries(const std::string& fileName,
-                                  const std::vector<std::string>& destinations) {
+                                  const std::vector<std::string>& destinations, int* truncated) {
+  if (truncated) *truncated = -1;
   FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
   if (!pack.ok()) return false;
   int64_t found = FindMarker(pack.get());
@@ -193,15 +255,23 @@ bool ResourcePack::ExtractEntries(const std::string& fileName,
     if (uint32_t stored32 = 0; ReadU32At(pack.get(), offset, stored32)) {
       size = stored32;
       offset += 4;
+    } else if (truncated && *truncated < 0) {
+      *truncated = static_cast<int>(k);
     }
     const uint64_t entryStart = offset;
     offset += size;  // the next entry starts there whatever happens to this one
     if (destinations[k].empty()) continue;
     FileHandle out(open(destinations[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out.ok()) continue;  // skip this entry's bytes, keep the later ones
+    if (!out.ok()) throw WriteFailure(destinations[k], errno);
     // An entry the pack ends inside keeps what is there.
-    CopyRange(pack.get(), entryStart, size, out.get(), buffer);
-    out.Close();
+    int writeError = 0;
+    const uint64_t copied = CopyRange(pack.get(), entryStart, size, out.get(), buffer, writeError);
+    if (writeError == 0 && !out.Close()) writeError = errno;
+    if (writeError != 0) {
+      unlink(destinations[k].c_str());
+      throw WriteFailure(destinations[k], writeError);
+    }
+    if (copied < size && truncated && *truncated < 0) *truncated = static_cast<int>(k);
   }
   return true;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
+
 namespace cv {
 
 class ResourcePack {
@@ -27,12 +29,39 @@ class ResourcePack {
   static bool LocateMarker(const std::string& fileName, int64_t& position, int32_t& count);
 
   // Writes entry k of the pack in the file to destinations[k], replacing existing files.
-  // An empty destination, or one that cannot be created, skips that entry's bytes; entries
-  // past the last destination are not read; an entry cut short by the end of the file keeps
-  // what is there and later destinations are created empty. No marker (or a file that
-  // cannot be read): nothing is created and the result is false. Never throws.
+  // An empty destination skips that entry's bytes; entries past the last destination are
+  // not read; an entry cut short by the end of the file keeps what is there and later
+  // destinations are created empty. No marker (or a file that cannot be read): nothing is
+  // created and the result is false.
+  // Every write is checked: a destination that cannot be created or written throws
+  // WriteFailure, with the destination's path and the system's error. The destination being
+  // written is removed; earlier ones stay. Reports through truncated (when given) the index
+  // of the first entry the file ends inside, or -1.
   static bool ExtractEntries(const std::string& fileName,
-                             const std::vector<std::string>& destinations);
+                             const std::vector<std::string>& destinations,
+                             int* truncated = nullptr);
+
+  // The stored size of every entry of the pack in the file, in order (an entry the file ends
+  // inside counts with its stored size); empty without a pack. Never throws.
+  static std::vector<uint64_t> EntrySizes(const std::string& fileName);
+
+  // The first maxEntries entries of the pack in the file, in memory (fewer when the pack has
+  // fewer; an entry the file ends inside holds what is there). Empty when the file cannot
+  // be read or holds no marker. For small packs only: nothing bounds an entry but the size
+  // of the file. Never throws.
+  static std::vector<std::string> ReadEntries(const std::string& fileName, size_t maxEntries);
+};
+
+// A write of the extraction that failed: the destination and the system's error number.
+class WriteFailure : public Error {
+ public:
+  WriteFailure(std::string path, int error);
+  const std::string& Path() const { return path_; }
+  int ErrorNumber() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_;
 };
 
 // Builds a pack from bytes, files and nested packs, for cvtool and tests.

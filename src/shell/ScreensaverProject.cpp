@@ -1,7 +1,5 @@
 #include "shell/ScreensaverProject.h"
 
-#include <unistd.h>
-
 #include <cassert>
 
 #include "platform/Platform.h"
@@ -30,10 +28,12 @@ void PictureList::Add(const std::string& name, bool enabled) {
   Flags.push_back(enabled ? "TRUE" : "FALSE");
 }
 
-void PictureList::LoadFromFile(const std::string& iniPath) {
+void PictureList::LoadFromFile(const std::string& iniPath) { Load(IniFile(iniPath).Load()); }
+
+void PictureList::Load(const IniDocument& doc) {
   Clear();
   // The values after "=" are not interpreted: every listed file starts enabled.
-  for (const std::string& name : IniFile(iniPath).ReadSection("FileList")) Add(name);
+  for (const std::string& name : doc.KeyNames("FileList")) Add(name);
 }
 
 const std::vector<ProductSettings::Field>& ProductSettings::Fields() {
@@ -91,7 +91,10 @@ std::string ProductSettings::ValueText(const Field& field) const {
 
 void ProductSettings::LoadFromFile(const std::string& iniPath) {
   // One parse for all keys; the file is read-only content, so nothing can change in between.
-  const IniDocument doc = IniFile(iniPath).Load();
+  Load(IniFile(iniPath).Load());
+}
+
+void ProductSettings::Load(const IniDocument& doc) {
   for (const Field& f : Fields()) {
     std::string value;
     if (!doc.Find(f.section, f.key, value)) continue;
@@ -109,23 +112,21 @@ void ProductSettings::LoadFromFile(const std::string& iniPath) {
   }
 }
 
-void FormSetting::LoadFromFile(const std::string& iniPath) {
-  UIFile = IniFile(iniPath).ReadString("UI", "UIFile", "");
+void FormSetting::LoadFromFile(const std::string& iniPath) { Load(IniFile(iniPath).Load()); }
+
+void FormSetting::Load(const IniDocument& doc) {
+  std::string value;
+  UIFile = doc.Find("UI", "UIFile", value) ? value : std::string();
 }
 
 void ScreensaverProject::LoadFromPack(const std::string& packPath) {
-  // "CVM.res" gives "CVCVM.~1.tmp" and so on, in the temporary folder itself.
-  std::string name = FileNamePart(packPath);
-  size_t dot = name.rfind('.');
-  std::string stem = "CV" + (dot == std::string::npos ? name + "." : name.substr(0, dot + 1));
-  const std::string temp = TempFolder();
-  const std::vector<std::string> parts = {temp + stem + "~1.tmp", temp + stem + "~2.tmp",
-                                          temp + stem + "~3.tmp"};
-  ResourcePack::ExtractEntries(packPath, parts);
-  FileList.LoadFromFile(parts[0]);
-  Setting.LoadFromFile(parts[1]);
-  UISetting.LoadFromFile(parts[2]);
-  for (const std::string& p : parts) unlink(p.c_str());
+  // The three INI texts are small and read in memory: files of fixed names in a shared
+  // folder would be another process's too when two screensavers start at once.
+  std::vector<std::string> parts = ResourcePack::ReadEntries(packPath, 3);
+  parts.resize(3);
+  FileList.Load(IniDocument(parts[0]));
+  Setting.Load(IniDocument(parts[1]));
+  UISetting.Load(IniDocument(parts[2]));
 }
 
 }  // namespace cv

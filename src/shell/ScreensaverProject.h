@@ -9,6 +9,8 @@
 
 namespace cv {
 
+class IniDocument;
+
 // The content files of the show, in show order. Names and Flags always have equal length;
 // a flag is the text "TRUE" (takes part in the show) or "FALSE".
 class PictureList {
@@ -25,6 +27,7 @@ class PictureList {
   // Replaces the list with the key names of [FileList], all enabled; a missing file or
   // section gives an empty list. Never throws.
   void LoadFromFile(const std::string& iniPath);
+  void Load(const IniDocument& doc);
 };
 
 // The author's settings, one field per key (defaults as the constructor sets them).
@@ -62,6 +65,7 @@ class ProductSettings {
 
   // Reads every key over the current values; missing keys keep them. Never throws.
   void LoadFromFile(const std::string& iniPath);
+  void Load(const IniDocument& doc);
 
   // One field of the table above, for code that walks all settings in declared order.
   struct Field {
@@ -83,6 +87,7 @@ class FormSetting {
  public:
   std::string UIFile;
   void LoadFromFile(const std::string& iniPath);  // never throws
+  void Load(const IniDocument& doc);
 };
 
 class ScreensaverProject {
@@ -91,10 +96,9 @@ class ScreensaverProject {
   ProductSettings Setting;
   FormSetting UISetting;
 
-  // Loads all three parts from the settings pack (a pack of three INI texts), through three
-  // temporary files in the private temporary folder that are removed afterwards. A pack that
-  // cannot be read leaves defaults and an empty file list. Throws cv::Error only when the
-  // temporary folder is unsafe.
+  // Loads all three parts from the settings pack (a pack of three INI texts), read in memory:
+  // nothing is written. A pack that cannot be read leaves defaults and an empty file list.
+  // Never throws.
   void LoadFromPack(const std::string& packPath);
 };
 

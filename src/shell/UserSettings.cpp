@@ -1,10 +1,18 @@
 #include "shell/UserSettings.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <set>
 
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/IniFile.h"
@@ -52,9 +60,90 @@ std::vector<int32_t> ExcludedIndexes(const IniDocument& doc, int32_t limit) {
   return result;
 }
 
+// The folder part of a path, with its "/".
+std::string FolderPart(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The document a write starts from: the file to be replaced, or the old one it replaces.
+IniDocument LoadForWrite(const UserSettingsLocation& file) { return IniFile(file.ReadPath()).Load(); }
+
+void SaveTo(const UserSettingsLocation& file, const IniDocument& doc) {
+  // The configuration folder may not exist yet on a fresh account; a failure to make it
+  // surfaces as the write's own error.
+  MakeFolders(FolderPart(file.Path));
+  IniFile(file.Path).Save(doc);
+}
+
+// Holds an exclusive lock on the folder of a settings file for its lifetime, so that the
+// read, merge and write of one window's close is not interleaved with another's. The lock is
+// on the folder, as the write replaces the file itself; a folder that cannot be opened or
+// locked leaves the writes unordered, as they were.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path)
+      : fd_(open(FolderPart(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+std::string SettingValue(const UserSettings& settings, const UserSettings::Field& f) {
+  return f.kind == UserSettings::Field::Kind::Flag ? (settings.*f.flag ? "1" : "0")
+                                                   : std::to_string(settings.*f.number);
+}
+
 }  // namespace
 
 std::string UserSettingsPath(const std::string& programPath) {
+  if (ExpandLongPath(programPath).empty()) return {};
+  const std::string name = WorkFolderName(programPath);
+  if (name.empty()) return {};
+  return ProgramConfigFolder() + name + ".ini";
+}
+
+std::string UserSettingsLocation::ReadPath() const {
+  if (FileExists(Path) || !FileExists(Fallback)) return Path;
+  return Fallback;
+}
+
+UserSettingsLocation UserSettingsLocationOf(const std::string& programPath) {
+  return {UserSettingsPath(programPath), BesideProgramSettingsPath(programPath)};
+}
+
+int RemoveStaleSettingsTemporaries(const std::string& programPath) {
+  int removed = 0;
+  const time_t now = time(nullptr);
+  std::set<std::string> done;
+  for (const std::string& settings : {UserSettingsPath(programPath), BesideProgramSettingsPath(programPath)}) {
+    if (settings.empty() || !done.insert(settings).second) continue;
+    const std::string folder = FolderPart(settings);
+    const std::string prefix = settings.substr(folder.size()) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) continue;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string path = folder + name;
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+      if (now - st.st_mtime < 60) continue;
+      if (unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(dir);
+  }
+  return removed;
+}
+
+std::string BesideProgramSettingsPath(const std::string& programPath) {
   std::string program = ExpandLongPath(programPath);
   if (program.empty()) return {};
   // Only a dot in the file name counts: a program without an extension in a folder whose
@@ -100,7 +189,8 @@ void ApplyUserSettings(ProductSettings& s, const UserSettings& user) {
   }
 }
 
-void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath) {
+void ApplyUserSettings(ScreensaverProject& project, const UserSettingsLocation& file) {
+  const std::string iniPath = file.ReadPath();
   if (!FileExists(iniPath)) return;
   const IniDocument doc = IniFile(iniPath).Load();
   ProductSettings& s = project.Setting;
@@ -141,7 +231,8 @@ UserSettings ProjectUserSettings(const ScreensaverProject& project) {
   return r;
 }
 
-UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath) {
+UserSettings ReadUserSettings(const ScreensaverProject& project, const UserSettingsLocation& file) {
+  const std::string iniPath = file.ReadPath();
   UserSettings r = ProjectUserSettings(project);
   r.Available = true;
   if (!FileExists(iniPath)) return r;
@@ -149,37 +240,72 @@ UserSettings ReadUserSettings(const ScreensaverProject& project, const std::stri
   return r;
 }
 
-void WriteUserSettings(const std::string& iniPath, const UserSettings& settings) {
-  IniFile ini(iniPath);
-  IniDocument doc = ini.Load();
-  for (const UserSettings::Field& f : UserSettings::Fields()) {
-    doc.Set(kSetting, f.key,
-            f.kind == UserSettings::Field::Kind::Flag ? (settings.*f.flag ? "1" : "0")
-                                                      : std::to_string(settings.*f.number));
-  }
-  ini.Save(doc);
+void WriteUserSettings(const UserSettingsLocation& file, const UserSettings& settings) {
+  IniDocument doc = LoadForWrite(file);
+  for (const UserSettings::Field& f : UserSettings::Fields()) doc.Set(kSetting, f.key, SettingValue(settings, f));
+  SaveTo(file, doc);
 }
 
-UserSelection ReadUserSelection(const std::string& iniPath) {
-  const IniDocument doc = IniFile(iniPath).Load();
+void UpdateUserSettings(const UserSettingsLocation& file, const UserSettings& opened, const UserSettings& chosen) {
+  MakeFolders(FolderPart(file.Path));
+  const FolderLock lock(file.Path);
+  IniDocument doc = LoadForWrite(file);
+  for (const UserSettings::Field& f : UserSettings::Fields()) {
+    const std::string value = SettingValue(chosen, f);
+    std::string current;
+    if (value != SettingValue(opened, f) || !doc.Find(kSetting, f.key, current)) doc.Set(kSetting, f.key, value);
+  }
+  SaveTo(file, doc);
+}
+
+UserSelection ReadUserSelection(const UserSettingsLocation& file) {
+  const IniDocument doc = IniFile(file.ReadPath()).Load();
   UserSelection selection;
   selection.Index = std::max(0, ReadInt(doc, kIndex, 0));
   selection.Excluded = ExcludedIndexes(doc, INT32_MAX);
   return selection;
 }
 
-void WriteUserSelection(const std::string& iniPath, const UserSelection& selection) {
-  IniFile ini(iniPath);
-  IniDocument doc = ini.Load();
+namespace {
+
+void SetExcluded(IniDocument& doc, std::vector<int32_t> excluded) {
+  std::sort(excluded.begin(), excluded.end());
+  excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(excluded.size());
+  for (int32_t index : excluded) entries.emplace_back(std::to_string(index), "");
+  doc.ReplaceSection(kFiles, entries);
+}
+
+}  // namespace
+
+void WriteUserSelection(const UserSettingsLocation& file, const UserSelection& selection) {
+  IniDocument doc = LoadForWrite(file);
   doc.Set(kSetting, kIndex, std::to_string(selection.Index));
-  if (selection.WithExcluded) {
-    doc.EraseSection(kFiles);
-    std::vector<int32_t> excluded = selection.Excluded;
-    std::sort(excluded.begin(), excluded.end());
-    excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
-    for (int32_t index : excluded) doc.Set(kFiles, std::to_string(index), "");
+  if (selection.WithExcluded) SetExcluded(doc, selection.Excluded);
+  SaveTo(file, doc);
+}
+
+void UpdateUserSelection(const UserSettingsLocation& file, const UserSelection& opened, const UserSelection& chosen) {
+  MakeFolders(FolderPart(file.Path));
+  const FolderLock lock(file.Path);
+  IniDocument doc = LoadForWrite(file);
+  std::string stored;
+  if (chosen.Index != opened.Index || !doc.Find(kSetting, kIndex, stored))
+    doc.Set(kSetting, kIndex, std::to_string(chosen.Index));
+  if (chosen.WithExcluded) {
+    const std::set<int32_t> before(opened.Excluded.begin(), opened.Excluded.end());
+    const std::set<int32_t> after(chosen.Excluded.begin(), chosen.Excluded.end());
+    const std::vector<int32_t> now = ExcludedIndexes(doc, INT32_MAX);
+    std::set<int32_t> merged(now.begin(), now.end());
+    // Only the pictures whose tick this window changed; the others stay as the file has them.
+    for (int32_t index : before)
+      if (!after.count(index)) merged.erase(index);
+    for (int32_t index : after)
+      if (!before.count(index)) merged.insert(index);
+    SetExcluded(doc, std::vector<int32_t>(merged.begin(), merged.end()));
   }
-  ini.Save(doc);
+  SaveTo(file, doc);
 }
 
 }  // namespace cv

@@ -1,10 +1,13 @@
-// The user settings file beside the program: the choices of the person who installed the
-// screensaver, laid over the author's project settings.
+// The user settings file: the choices of the person who installed the screensaver, laid over
+// the author's project settings. It lives in the user's configuration folder, as the program
+// itself usually sits in a folder its users cannot write; the file that earlier versions kept
+// beside the program is read until the first write.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/SpeedTable.h"
@@ -14,9 +17,36 @@ namespace cv {
 class ProductSettings;
 class ScreensaverProject;
 
-// The canonical path of the program at programPath cut before its last "." (in its
-// file-name part), plus ".ini"; the empty text when the program does not exist.
+// Where the program at programPath keeps its user settings: ProgramConfigFolder() (that is
+// $XDG_CONFIG_HOME/cvsaver/) plus the program's name up to its first "." plus ".ini"; the
+// empty text when the program does not exist.
 std::string UserSettingsPath(const std::string& programPath);
+
+// The file beside the program: its canonical path cut before the last "." of its file name,
+// plus ".ini"; the empty text when the program does not exist.
+std::string BesideProgramSettingsPath(const std::string& programPath);
+
+// A user settings file and the file read in its place while it does not exist. Every write
+// goes to Path, starting from what ReadPath() holds, so the first write carries the old
+// file's values over.
+struct UserSettingsLocation {
+  UserSettingsLocation(std::string path = {}, std::string fallback = {})
+      : Path(std::move(path)), Fallback(std::move(fallback)) {}
+  UserSettingsLocation(const char* path) : Path(path) {}
+  std::string Path;
+  std::string Fallback;
+  // Path when that file exists, else Fallback when that one exists, else Path.
+  std::string ReadPath() const;
+};
+
+// UserSettingsPath of the program, read from BesideProgramSettingsPath until it exists.
+UserSettingsLocation UserSettingsLocationOf(const std::string& programPath);
+
+// Removes what interrupted writes of the program's user settings left behind: files named
+// like the settings file plus "." and six characters, beside either file, older than a
+// minute (a younger one may be another process's write in progress). Returns how many were
+// removed; never throws.
+int RemoveStaleSettingsTemporaries(const std::string& programPath);
 
 // True when the program's canonical path ends in ".SCR" (any case) or the first argument of
 // its command line is "/C" (any case).
@@ -49,7 +79,7 @@ struct UserSettings {
 // settings); no file, no change. Never writes. Throws nothing for bad values: a "Speed"
 // outside 0..20, a negative "Index" (read as 0) and [Files] keys that are not indexes of
 // the file list are ignored.
-void ApplyUserSettings(ScreensaverProject& project, const std::string& iniPath);
+void ApplyUserSettings(ScreensaverProject& project, const UserSettingsLocation& file);
 // Lays the user's values over the author's settings: picture choice, duration, sound,
 // music, transition; the speed of a position in the table (another keeps the speed); the
 // fitting from ImageSize (-1 keeps it).
@@ -57,14 +87,19 @@ void ApplyUserSettings(ProductSettings& settings, const UserSettings& user);
 
 // The values of the file at iniPath (Available true); a missing file or key gives the
 // project's value.
-UserSettings ReadUserSettings(const ScreensaverProject& project, const std::string& iniPath);
+UserSettings ReadUserSettings(const ScreensaverProject& project, const UserSettingsLocation& file);
 // The project's own values with Available false: what a run without a user settings file
 // (UserSettingsEnabled false) shows.
 UserSettings ProjectUserSettings(const ScreensaverProject& project);
 
 // Writes the [Setting] keys of the settings dialog, in the order of UserSettings::Fields
-// (Available is not stored); other keys stay. Throws cv::Error "Unable to write to <path>".
-void WriteUserSettings(const std::string& iniPath, const UserSettings& settings);
+// (Available is not stored); other keys stay. Creates the file's folder when missing.
+// Throws cv::Error "Unable to write to <path>: <reason>".
+void WriteUserSettings(const UserSettingsLocation& file, const UserSettings& settings);
+// Writes what one window changed between opened (the values it read) and chosen: a key whose
+// value differs takes the chosen value; any other keeps the value the file holds now, which
+// another window may have written meanwhile (a key the file lacks gets the chosen value).
+void UpdateUserSettings(const UserSettingsLocation& file, const UserSettings& opened, const UserSettings& chosen);
 
 // The configuration window's selection: [Setting] "Index" (default 0) and the excluded
 // pictures ([Files] keys that are decimal numbers, ascending).
@@ -74,9 +109,15 @@ struct UserSelection {
   // False leaves [Files] as it is: a window without a thumbnail grid has no ticks to store.
   bool WithExcluded = true;
 };
-UserSelection ReadUserSelection(const std::string& iniPath);
+UserSelection ReadUserSelection(const UserSettingsLocation& file);
 // Writes "Index" and rewrites [Files] (one "<index>=" line per excluded picture, ascending),
-// in one replacement of the file. Throws cv::Error "Unable to write to <path>".
-void WriteUserSelection(const std::string& iniPath, const UserSelection& selection);
+// in one replacement of the file. Throws cv::Error "Unable to write to <path>: <reason>".
+void WriteUserSelection(const UserSettingsLocation& file, const UserSelection& selection);
+// Writes what one window changed between opened (the selection it read when it was shown)
+// and chosen, over the file as it is now, in one replacement: "Index" when the window
+// changed it (else the file's, or chosen's when the file has none); under [Files] each
+// picture the window ticked or unticked, every other picture as the file has it now. So two
+// windows open at once both keep their changes.
+void UpdateUserSelection(const UserSettingsLocation& file, const UserSelection& opened, const UserSelection& chosen);
 
 }  // namespace cv

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -42,9 +43,9 @@ std::string GetWorkFolder(const std::string& programPath) { return GetWorkFolder
 
 int RemoveStaleWorkFolders(const std::string& programPath) {
   int removed = 0;
-  try {
-    const std::string base = TempFolder();
-    const std::string prefix = WorkFolderName(programPath) + "-";
+  const std::string prefix = WorkFolderName(programPath) + "-";
+  // The fallback folders too: a run that had to use one left its work folder there.
+  for (const std::string& base : PrivateTempFolders()) {
     std::error_code ec;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
@@ -59,8 +60,24 @@ int RemoveStaleWorkFolders(const std::string& programPath) {
           fs::remove_all(it->path(), removeError) > 0 && !removeError)
         ++removed;
     }
-  } catch (const std::exception&) {
-    // An unsafe temporary folder holds nothing of ours to remove.
+  }
+  return removed;
+}
+
+int RemoveStaleThumbnailFolders() {
+  int removed = 0;
+  const time_t now = time(nullptr);
+  for (const std::string& base : PrivateTempFolders()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() != 16 || name.compare(0, 10, "thumbnail-") != 0) continue;
+      struct stat st {};
+      if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      if (now - st.st_mtime < kStaleThumbnailSeconds) continue;
+      std::error_code removeError;
+      if (fs::remove_all(it->path(), removeError) > 0 && !removeError) ++removed;
+    }
   }
   return removed;
 }

@@ -28,8 +28,16 @@ std::string GetWorkFolder(const std::string& programPath);
 std::string GetWorkFolder(const std::string& programPath, pid_t pid);
 
 // Removes, with everything in them, the work folders of the program whose process no longer
-// runs (what a crash or a dead X server left behind). Returns how many were removed; never
-// throws.
+// runs (what a crash or a dead X server left behind), in every private temporary folder of
+// the user (PrivateTempFolders). Returns how many were removed; never throws.
 int RemoveStaleWorkFolders(const std::string& programPath);
+
+// A thumbnailer folder this old belongs to no running thumbnailer: thumbnails take seconds.
+inline constexpr int kStaleThumbnailSeconds = 15 * 60;
+
+// Removes the thumbnailer's folders (thumbnail-XXXXXX) that a killed run left in the private
+// temporary folders, those untouched for kStaleThumbnailSeconds. Returns how many were
+// removed; never throws.
+int RemoveStaleThumbnailFolders();
 
 }  // namespace cv

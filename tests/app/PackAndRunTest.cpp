@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "common/TestUtil.h"
 
@@ -162,12 +164,133 @@ TEST_F(PackAndRunTest, ConfigureModeStartupErrorsComeFirstWithAnyDisplay) {
       env.push_back(tmpEnv);
       cvtest::RunResult r = cvtest::Run({p.program, "/c"}, env);
       EXPECT_EQ(r.err.rfind("cvsaver: error: " + p.message + "\n", 0), 0u) << d.what << ": " << r.err;
+      // A failed start leaves no work folder.
+      EXPECT_EQ(FolderNames(Temp()), std::vector<std::string>{}) << d.what << ": " << p.program;
       if (d.exitsWithOne) {
         EXPECT_EQ(r.exitCode, 1) << d.what << ": " << p.program;
       } else {
         EXPECT_NE(r.exitCode, 0) << d.what << ": " << p.program;
       }
     }
+  }
+}
+
+// Without a display the modes with windows say so in one line and end with 1, before the
+// toolkit could abort the process, and leave nothing in the temporary folder.
+TEST_F(PackAndRunTest, NoDisplayIsOneLineAndExitOne) {
+  const std::string saver = dir.file("Harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
+  for (const char* display : {"DISPLAY=", "DISPLAY=:9999"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/s"}, {"/c"}, {"-root"}, {"--max-fps", "5", "/S"}}) {
+      std::vector<std::string> argv = {saver};
+      argv.insert(argv.end(), args.begin(), args.end());
+      cvtest::RunResult r =
+          cvtest::Run(argv, {tmpEnv, display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="});
+      // (A sanitizer build may add its own report after the line.)
+      EXPECT_EQ(r.err.rfind("cvsaver: error: cannot open the display\n", 0), 0u) << display << " " << r.err;
+      EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
+      EXPECT_EQ(r.exitCode, 1) << display << " " << args[0];
+      EXPECT_EQ(FolderNames(Temp()), std::vector<std::string>{}) << display << " " << args[0];
+    }
+  }
+}
+
+// A temporary folder too small for the content: the start says how much room it needs, where,
+// and leaves no partial folder. The small folder is a tmpfs of 1 MB mounted in a mount
+// namespace of the run's own, or, where mounting is not allowed, a file size limit.
+TEST_F(PackAndRunTest, FullTemporaryFolderIsNamedAndLeavesNothing) {
+  cvtest::WriteFile(dir.file("big.mp3"), std::string(3 << 20, 'm'));
+  const std::string saver = dir.file("Harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine(), "--file", dir.file("big.mp3")}).exitCode, 0);
+  const std::string temp = Temp().string();
+  const std::string small = dir.file("small");
+  fs::create_directories(small);
+  // The script runs the screensaver, then lists what is left in its temporary folder.
+  const std::string script =
+      "\"$@\"; code=$?; echo \"left:$(ls -A \"$TMPDIR/cvsaver-$(id -u)\" 2>/dev/null)\" >&2; exit $code";
+  const bool canMount = cvtest::Run({"unshare", "--mount", "--propagation", "private", "mount", "-t", "tmpfs",
+                                     "-o", "size=1m", "tmpfs", small})
+                            .exitCode == 0;
+  const struct {
+    const char* how;
+    std::vector<std::string> prefix;
+    std::string tmpdir;
+  } ways[] = {
+      {"tmpfs",
+       {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "mount -t tmpfs -o size=1m tmpfs \"$TMPDIR\" && sh -c '" + script + "' sh \"$@\"", "sh"},
+       small},
+      {"file size limit", {"sh", "-c", "trap '' XFSZ; ulimit -f 1024; " + script, "sh"}, dir.file("tmp")},
+  };
+  for (const auto& w : ways) {
+    if (std::string(w.how) == "tmpfs" && !canMount) continue;
+    for (const char* mode : {"/s", "/c"}) {
+      std::vector<std::string> argv = w.prefix;
+      argv.insert(argv.end(), {saver, mode});
+      cvtest::RunResult r = cvtest::Run(argv, {"TMPDIR=" + w.tmpdir, "DISPLAY=", "QT_QPA_PLATFORM=xcb",
+                                               "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="});
+      const std::string folder = w.tmpdir + "/cvsaver-" + std::to_string(getuid());
+      // 3 MB and a little, twice: the files pack and the files extracted from it.
+      EXPECT_EQ(r.err.rfind("cvsaver: error: Not enough space in " + folder + " to unpack the screensaver (7 MB needed)\n", 0), 0u)
+          << w.how << " " << mode << ": " << r.err;
+      EXPECT_NE(r.err.find("left:\n"), std::string::npos) << w.how << " " << mode << ": " << r.err;
+      EXPECT_EQ(r.exitCode, 1) << w.how << " " << mode;
+    }
+  }
+}
+
+// Anybody can plant the private folder's name in a shared /tmp first. The programs then run
+// in a private folder beside it that they find again, and say so once per process.
+TEST_F(PackAndRunTest, PlantedTemporaryFolderDoesNotStopThePrograms) {
+  const std::string saver = dir.file("harbour.scr");
+  ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::create_directory_symlink(dir.path() / "elsewhere", Temp());
+  std::set<std::string> used;
+  for (int run = 0; run < 2; ++run) {
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{Tool(), "settings", saver}, {saver, "/p", "0"}}) {
+      cvtest::RunResult r = Run(argv);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(r.err, m,
+                                   std::regex("(cvtool|cvsaver): the temporary folder " + Temp().string() +
+                                              " is refused \\(it is a symbolic link\\); using (" + Temp().string() +
+                                              "-[A-Za-z0-9]{6}) instead\n")))
+          << r.err;
+      used.insert(m[2]);
+    }
+  }
+  EXPECT_EQ(used.size(), 1u);
+  EXPECT_TRUE(FolderNames(dir.path() / "elsewhere").empty());
+  // The preview left its work folder in the fallback folder, as it does in the usual one.
+  EXPECT_EQ(FolderNames(*used.begin()).size(), 1u);
+}
+
+// Two screensavers starting at once (one per monitor, or two installed ones) share the
+// temporary folder: each must load its own settings.
+TEST_F(PackAndRunTest, ConcurrentStartsEachLoadTheirOwnSettings) {
+  const std::string harbour = dir.file("harbour.pkg");
+  ASSERT_EQ(Pack(harbour, {"--package-only"}).exitCode, 0);
+  cvtest::WriteFile(dir.file("settings.ini"), std::string("[General]\r\nProductName=Lagoon\r\n"));
+  const std::string lagoon = dir.file("lagoon.pkg");
+  std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"), "--form",
+                                   dir.file("form.cvu"), "-o", lagoon, "--package-only", dir.file("third.gif")};
+  ASSERT_EQ(cvtest::Run(argv).exitCode, 0);
+  for (int round = 0; round < 50; ++round) {
+    cvtest::RunResult a, b;
+    std::thread other([&] { b = Run({Tool(), "settings", lagoon}); });
+    a = Run({Tool(), "settings", harbour});
+    other.join();
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(a.out.rfind("ProductName=Harbour\n", 0), 0u) << "round " << round << ": " << a.out;
+    EXPECT_NE(a.out.find("[FileList]\nfirst.cvp=TRUE\nsecond.jpg=TRUE\nthird.gif=TRUE\n"), std::string::npos)
+        << "round " << round << ": " << a.out;
+    EXPECT_EQ(b.out.rfind("ProductName=Lagoon\n", 0), 0u) << "round " << round << ": " << b.out;
+    EXPECT_NE(b.out.find("[FileList]\nthird.gif=TRUE\n"), std::string::npos) << "round " << round << ": " << b.out;
+    if (HasFailure()) break;
   }
 }
 
@@ -205,6 +328,34 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   cvtest::RunResult applied = Run({Tool(), "settings", saver, "--apply-user", dir.file("user.ini")});
   EXPECT_EQ(applied.exitCode, 0) << applied.err;
   EXPECT_EQ(withoutPid(applied.out), expected("10", "0", "0", "2", "TFT"));
+
+  // Without INI: the file the screensaver itself reads, the one in the configuration folder
+  // once it exists, else the one beside the program.
+  const std::string config = dir.file("config");
+  const struct {
+    const char* beside;  // harbour.ini beside the program, or nothing
+    const char* own;     // config/cvsaver/harbour.ini, or nothing
+    std::string out;
+  } cases[] = {
+      {nullptr, nullptr, expected("140", "1", "1", "1", "TTT")},
+      {"[Setting]\r\nSound=0\r\n", nullptr, expected("140", "0", "1", "1", "TTT")},
+      {"[Setting]\r\nSound=0\r\n", "[Setting]\r\nSpeed=0\r\n", expected("10", "1", "1", "1", "TTT")},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    fs::remove(dir.file("harbour.ini"));
+    if (c.beside) cvtest::WriteFile(dir.file("harbour.ini"), std::string(c.beside));
+    if (c.own) {
+      fs::create_directories(config + "/cvsaver");
+      cvtest::WriteFile(config + "/cvsaver/harbour.ini", std::string(c.own));
+    }
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{Tool(), "settings", saver, "--apply-user"},
+                                                 {Tool(), "settings", "--apply-user", saver}}) {
+      cvtest::RunResult r = cvtest::Run(argv, {tmpEnv, "XDG_CONFIG_HOME=" + config});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(withoutPid(r.out), c.out) << (c.beside ? "beside" : "none") << (c.own ? " and own" : "");
+    }
+  }
 }
 
 TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {

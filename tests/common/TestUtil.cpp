@@ -34,6 +34,18 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
 
+namespace {
+
+// The programs keep user settings in the user's configuration folder. No suite may read or
+// change the real one: each test process, and every program it starts, gets its own, which a
+// test may still point elsewhere.
+struct OwnConfigFolder {
+  OwnConfigFolder() { setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+  TempDir folder;
+} ownConfigFolder;
+
+}  // namespace
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("cannot write " + path.string());

@@ -3,9 +3,12 @@
 // the unticked pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QTest>
 
 #include "common/ControlsTestUtil.h"
+#include "common/ScopedEnv.h"
 #include "controls/PicturePreview.h"
 #include "controls/ThumbnailGrid.h"
 #include "config/ConfigWindow.h"
@@ -52,6 +55,9 @@ class GridInWindow : public testing::Test {
   }
 
   cvtest::TempDir dir;
+  // The user settings go to the configuration folder, here inside dir.
+  cvtest::ScopedEnv configHome{"XDG_CONFIG_HOME", dir.path().string()};
+  bool configFolderMade = std::filesystem::create_directory(dir.path() / "cvsaver");
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
   cv::ConfigSession session{forms, project, {}, {}, {}};
@@ -82,7 +88,7 @@ TEST_F(GridInWindow, TicksAndSelectionRoundTripThroughTheSettingsFile) {
     EXPECT_EQ(w->SelectedIndex, 5);
     w->reject();
   }
-  cv::IniFile ini(dir.file("Ocean.ini"));
+  cv::IniFile ini(dir.file("cvsaver/Ocean.ini"));
   EXPECT_EQ(ini.ReadSection("Files"), (std::vector<std::string>{"2", "5"}));
   EXPECT_EQ(ini.ReadInteger("Setting", "Index", -1), 5);
 
@@ -100,7 +106,7 @@ TEST_F(GridInWindow, TicksAndSelectionRoundTripThroughTheSettingsFile) {
 // "Next picture" moves the previews but not the grid's highlight; a click on the highlighted
 // cell selects its picture again and the previews return to it.
 TEST_F(GridInWindow, AClickOnTheCurrentCellBringsThePreviewsBack) {
-  cvtest::WriteFile(dir.file("Ocean.ini"), std::string("[Setting]\r\nIndex=4\r\n"));
+  cvtest::WriteFile(dir.file("cvsaver/Ocean.ini"), std::string("[Setting]\r\nIndex=4\r\n"));
   auto w = Show();
   ASSERT_TRUE(grid && preview);
   EXPECT_EQ(w->SelectedIndex, 4);

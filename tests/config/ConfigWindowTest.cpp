@@ -135,14 +135,14 @@ class ConfigWindow : public testing::Test {
     };
     EnableUserSettings(true);
   }
-  // The settings file sits beside a program named "Ocean.scr" when enabled; a program with
-  // another extension and no "/C" disables it.
+  // The settings file is "Ocean.ini" in the configuration folder, used when the program is
+  // named "Ocean.scr"; a program with another extension and no "/C" disables it.
   void EnableUserSettings(bool on) {
     session.ProgramPath = dir.file(on ? "Ocean.scr" : "Ocean.bin");
     cvtest::WriteFile(session.ProgramPath, "x");
     session.FirstArgument.clear();
   }
-  std::string IniPath() { return dir.file("Ocean.ini"); }
+  std::string IniPath() { return dir.file("cvsaver/Ocean.ini"); }
 
   std::unique_ptr<cv::ConfigWindow> Show(const char* name) {
     auto w = cv::BuildDesignedWindow(session, name);
@@ -161,6 +161,9 @@ class ConfigWindow : public testing::Test {
 
   cv::ScopedFormClasses fakes{kFakeClasses};
   cvtest::TempDir dir;
+  // The user settings go to the configuration folder, here inside dir.
+  cvtest::ScopedEnv configHome{"XDG_CONFIG_HOME", dir.path().string()};
+  bool configFolderMade = std::filesystem::create_directory(dir.path() / "cvsaver");
   cv::FormDefinitionFile forms;
   cv::ScreensaverProject project;
   cv::ConfigSession session{forms, project, {}, {}, {}};
@@ -216,8 +219,10 @@ TEST_F(ConfigWindow, ClicksRunTheirActions) {
   EXPECT_TRUE(rec.errors.empty());
   // The second window wrote its own selection when it closed.
   EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
+  // The main window's selection ends where it started (8, 9, back to 8): its close keeps the
+  // second window's choice.
   w->close();
-  EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 8);
+  EXPECT_EQ(cv::IniFile(IniPath()).ReadInteger("Setting", "Index", -1), 3);
 }
 
 // A label with an action is a link for the keyboard: Tab reaches it, Enter or Space follow it.
@@ -329,14 +334,14 @@ TEST_F(ConfigWindow, ClosingWritesTheSelectionAndTheTicksOfEveryGrid) {
 
 TEST_F(ConfigWindow, DisabledUserSettingsAreNeitherReadNorWritten) {
   EnableUserSettings(false);
-  cvtest::WriteFile(dir.file("Ocean.ini"), "[Setting]\r\nIndex=4\r\n");
+  cvtest::WriteFile(dir.file("cvsaver/Ocean.ini"), "[Setting]\r\nIndex=4\r\n");
   auto w = Show("Second");
   EXPECT_EQ(w->SelectedIndex, 0);
   auto* grid = dynamic_cast<FakeGrid*>(w->FindComponent("Grid"));
   EXPECT_EQ(grid->marks, std::vector<bool>(10, false));
   w->SelectPicture(6);
   w->close();
-  EXPECT_EQ(cvtest::ReadFile(dir.file("Ocean.ini")), "[Setting]\r\nIndex=4\r\n");
+  EXPECT_EQ(cvtest::ReadFile(dir.file("cvsaver/Ocean.ini")), "[Setting]\r\nIndex=4\r\n");
 }
 
 TEST_F(ConfigWindow, SlashCUsesTheUserSettingsFileOfAnyProgram) {

@@ -339,17 +339,20 @@ std::optional<WindowInfo> WaitForWindow(const Xvfb& x, const std::string& name) 
 fs::path DemoScr() { return BinaryDir() / "demo" / "Demo.scr"; }
 
 DemoCopy::DemoCopy(const std::string& fileName, const std::string& userSettings)
-    : scr(dir.file(fileName)), tmp(dir.file("tmp")) {
+    : scr(dir.file(fileName)), tmp(dir.file("tmp")), config(dir.file("config")) {
   fs::copy_file(DemoScr(), scr);
   fs::permissions(scr, fs::perms::owner_all);
   fs::create_directory(tmp);
   fs::permissions(tmp, fs::perms::owner_all);
-  if (!userSettings.empty()) WriteFile(UserSettingsFile(), userSettings);
+  if (!userSettings.empty()) {
+    fs::create_directories(UserSettingsFile().parent_path());
+    WriteFile(UserSettingsFile(), userSettings);
+  }
 }
 
 std::vector<std::string> DemoCopy::Env(const Xvfb& x, const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {x.DisplayEnv(), "TMPDIR=" + tmp, "XDG_RUNTIME_DIR=" + tmp,
-                                  "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb"};
+  std::vector<std::string> env = {x.DisplayEnv(),          "TMPDIR=" + tmp,        "XDG_RUNTIME_DIR=" + tmp,
+                                  "XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb"};
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
@@ -368,6 +371,11 @@ std::vector<fs::path> DemoCopy::WorkFolders() const {
   return found;
 }
 
-fs::path DemoCopy::UserSettingsFile() const { return fs::path(scr).replace_extension(".ini"); }
+fs::path DemoCopy::UserSettingsFile() const {
+  const std::string name = fs::path(scr).filename().string();
+  return fs::path(config) / "cvsaver" / (name.substr(0, name.find('.')) + ".ini");
+}
+
+fs::path DemoCopy::BesideSettingsFile() const { return fs::path(scr).replace_extension(".ini"); }
 
 }  // namespace cvtest::e2e

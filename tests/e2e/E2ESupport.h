@@ -195,24 +195,27 @@ std::optional<Rect> WindowArea(const Xvfb& x, const std::string& id);
 std::filesystem::path DemoScr();
 
 // A copy of the demo under `fileName` in a folder of its own, with its own temporary and
-// runtime folder, so parallel tests share no work folder, user settings or sound lock. The
-// user settings file (<name>.ini beside the copy) is written when `userSettings` is given.
+// runtime folder and configuration folder, so parallel tests share no work folder, user
+// settings or sound lock. The user settings file is written when `userSettings` is given.
 struct DemoCopy {
   explicit DemoCopy(const std::string& fileName = "Demo.scr", const std::string& userSettings = "");
 
   TempDir dir;
   std::string scr;  // the copy, executable
   std::string tmp;  // its TMPDIR and XDG_RUNTIME_DIR, private
+  std::string config;  // its XDG_CONFIG_HOME
 
-  // DISPLAY, TMPDIR, XDG_RUNTIME_DIR, SDL_AUDIODRIVER=dummy and QT_QPA_PLATFORM=xcb, then
-  // `extra` ("NAME=value", overriding those).
+  // DISPLAY, TMPDIR, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, SDL_AUDIODRIVER=dummy and
+  // QT_QPA_PLATFORM=xcb, then `extra` ("NAME=value", overriding those).
   std::vector<std::string> Env(const Xvfb& x, const std::vector<std::string>& extra = {}) const;
   // The folder the screensaver's process `pid` extracts its package into
   // (<tmp>/cvsaver-<uid>/<name>-<pid>), and every such folder there is now, of any process.
   std::filesystem::path WorkFolder(pid_t pid) const;
   std::vector<std::filesystem::path> WorkFolders() const;
-  // The user settings file beside the copy.
+  // The user settings file: <config>/cvsaver/<name up to its first ".">.ini.
   std::filesystem::path UserSettingsFile() const;
+  // Where earlier versions kept it: beside the copy, named like it with ".ini".
+  std::filesystem::path BesideSettingsFile() const;
 };
 
 }  // namespace cvtest::e2e

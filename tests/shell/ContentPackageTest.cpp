@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "ShellTestUtil.h"
@@ -85,8 +89,9 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
   EXPECT_EQ(cvtest::ReadFile(work + "CVGUI.cvu"), "object MainWindow\r\nend\r\n");
   // Nothing landed beside the work folder or the program.
   EXPECT_EQ(FolderNames(cv::TempFolder()), std::vector<std::string>{"ocean-" + std::to_string(getpid())});
+  // ("config" is the fixture's configuration folder.)
   EXPECT_EQ(FolderNames(env.dir.path()),
-            (std::vector<std::string>{"cvsaver-" + std::to_string(getuid()), "ocean.dreams.scr"}));
+            (std::vector<std::string>{"config", "cvsaver-" + std::to_string(getuid()), "ocean.dreams.scr"}));
 
   EXPECT_EQ(project.FileList.Names, (std::vector<std::string>{work + "sea.cvp", work + "lake.jpg"}));
   EXPECT_EQ(project.FileList.Flags, (std::vector<std::string>{"TRUE", "TRUE"}));
@@ -184,6 +189,92 @@ TEST(CVMSaverTest, ProgramWithoutPackageIsReportedAndLeavesNoWorkFolder) {
     EXPECT_EQ(std::string(e.what()), "No content package found in " + env.program + ".");
   }
   EXPECT_TRUE(fs::is_empty(cv::TempFolder()));
+}
+
+// A failed extraction says what happened, names the file or folder, and leaves no partial
+// work folder behind.
+TEST(CVMSaverTest, FailedExtractionsSayWhyAndRemoveTheWorkFolder) {
+  const std::string big(3 << 20, 'p');
+  const std::string good = ContentPackage({"a.jpg", "b.jpg"}, {big, "B"}, "", "[FileList]\r\na.jpg=1\r\nb.jpg=1\r\n");
+  const struct {
+    const char* name;
+    std::string package;
+    rlim_t sizeLimit;  // 0: none; else the largest file the process may write
+    std::string message;  // PROGRAM and FOLDER stand for the program and the temporary folder
+  } cases[] = {
+      {"cut inside the files pack", good.substr(0, good.size() - 40), 0,
+       "The content package of PROGRAM is damaged: it ends inside its files"},
+      {"cut inside a picture", good.substr(0, good.find(big) + 1000), 0,
+       "The content package of PROGRAM is damaged: it ends inside its files"},
+      {"cut inside the form", good.substr(0, good.size() - 5), 0,
+       "The content package of PROGRAM is damaged: it ends inside its form definition"},
+      // Every entry, and the files pack a second time: 2 x 3 MB and a little, rounded up.
+      {"disk full", good, 1 << 20, "Not enough space in FOLDER to unpack the screensaver (7 MB needed)"},
+  };
+  for (const auto& c : cases) {
+    shelltest::IsolatedProgram env("harbour.scr");
+    cvtest::WriteFile(env.program, c.package);
+    const std::string program = cv::ExpandLongPath(env.program);
+    std::string folder = cv::TempFolder();
+    folder.pop_back();
+    std::string expected = c.message;
+    if (size_t at = expected.find("PROGRAM"); at != std::string::npos) expected.replace(at, 7, program);
+    if (size_t at = expected.find("FOLDER"); at != std::string::npos) expected.replace(at, 6, folder);
+    cv::ScreensaverProject project;
+    try {
+      struct Limit {
+        rlimit old{};
+        void (*handler)(int) = nullptr;
+        explicit Limit(rlim_t bytes) {
+          if (bytes == 0) return;
+          getrlimit(RLIMIT_FSIZE, &old);
+          handler = signal(SIGXFSZ, SIG_IGN);
+          rlimit limit = old;
+          limit.rlim_cur = bytes;
+          setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~Limit() {
+          if (!handler) return;
+          setrlimit(RLIMIT_FSIZE, &old);
+          signal(SIGXFSZ, handler);
+        }
+      } limit(c.sizeLimit);
+      cv::ExtractContentPackage(project, program);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const cv::Error& e) {
+      EXPECT_EQ(std::string(e.what()), expected) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(cv::TempFolder())) << c.name;
+  }
+}
+
+// A run that had to use a fallback temporary folder left its work folder there: the next
+// start finds it, as it finds the thumbnailer's folders that killed runs left.
+TEST(CVMSaverTest, StaleFoldersInFallbackFoldersAreRemoved) {
+  shelltest::IsolatedProgram env("saver.scr");
+  cvtest::WriteFile(env.program, ContentPackage({"a.jpg"}, {"A"}, "", "[FileList]\r\na.jpg=1\r\n"));
+  const std::string usual = env.dir.file("cvsaver-" + std::to_string(getuid()));
+  const std::string fallback = usual + "-k3Yq9Z/";
+  fs::create_directories(fallback);
+  fs::permissions(fallback, fs::perms::owner_all, fs::perm_options::replace);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  fs::create_directories(fallback + "saver-" + std::to_string(ended));
+  const std::string temp = cv::TempFolder();
+  const time_t old = time(nullptr) - cv::kStaleThumbnailSeconds - 5;
+  for (const std::string& name : {"thumbnail-Ab12Cd", "thumbnail-Young1", "thumbnail-x"}) {
+    fs::create_directories(temp + name);
+    if (std::string(name) == "thumbnail-Young1") continue;
+    const timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp + name).c_str(), times, 0), 0);
+  }
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, env.program);
+  EXPECT_FALSE(fs::exists(fallback + "saver-" + std::to_string(ended)));
+  EXPECT_EQ(FolderNames(temp), (std::vector<std::string>{"saver-" + std::to_string(getpid()), "thumbnail-Young1",
+                                                         "thumbnail-x"}));
+  cv::RemoveExtractedFiles(env.program);
 }
 
 TEST(CVMSaverTest, EmptyPreviewStaysEmpty) {

@@ -102,12 +102,13 @@ TEST(FilesTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     bool readOnlyFolder;
     bool sizeLimit;
     Via via;
+    const char* reason;  // the system's text, after "Unable to write to <path>: "
   } cases[] = {
-      {"target is a folder", "target", false, false, Via::Write},
-      {"folder missing", "missing/target", false, false, Via::Write},
-      {"disk full part way", "target", false, true, Via::Write},
-      {"disk full part way, streamed", "target", false, true, Via::Stream},
-      {"folder not writable", "target", true, false, Via::Write},
+      {"target is a folder", "target", false, false, Via::Write, "Is a directory"},
+      {"folder missing", "missing/target", false, false, Via::Write, "No such file or directory"},
+      {"disk full part way", "target", false, true, Via::Write, "File too large"},
+      {"disk full part way, streamed", "target", false, true, Via::Stream, "File too large"},
+      {"folder not writable", "target", true, false, Via::Write, "Permission denied"},
   };
   const std::string big(1 << 20, 'n');
   for (const auto& c : cases) {
@@ -134,7 +135,7 @@ TEST(FilesTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
       }
       ADD_FAILURE() << c.name << ": the write succeeded";
     } catch (const cv::Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + target) << c.name;
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + target + ": " + c.reason) << c.name;
     }
     chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(Names(dir.path()), before) << c.name;

@@ -148,17 +148,24 @@ TEST(IniFileTest, FailedWriteRaisesUnableToWriteAndKeepsTheFile) {
   std::filesystem::create_directory(readOnly);
   cvtest::WriteFile(readOnly + "/user.ini", std::string("[Setting]\r\nSpeed=1\r\n"));
   chmod(readOnly.c_str(), 0500);
-  const std::string paths[] = {
-      geteuid() == 0 ? std::string("/proc/cvtest-user.ini") : readOnly + "/user.ini",
-      dir.file("missing/user.ini"),
+  ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {geteuid() == 0 ? std::string("/proc/cvtest-user.ini") : readOnly + "/user.ini",
+       geteuid() == 0 ? "No such file or directory" : "Permission denied"},
+      {dir.file("missing/user.ini"), "No such file or directory"},
+      // Not a settings file to replace, nor one to wait on for a writer.
+      {dir.file("fifo.ini"), "not a regular file"},
   };
-  for (const std::string& path : paths) {
-    cv::IniFile ini(path);
+  for (const auto& c : cases) {
+    cv::IniFile ini(c.path);
     try {
       ini.WriteInteger("Setting", "Speed", 2);
-      ADD_FAILURE() << "write succeeded: " << path;
+      ADD_FAILURE() << "write succeeded: " << c.path;
     } catch (const cv::Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.path + ": " + c.reason);
     }
   }
   EXPECT_EQ(cvtest::ReadFile(readOnly + "/user.ini"), "[Setting]\r\nSpeed=1\r\n");

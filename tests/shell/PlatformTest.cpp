@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/ScopedEnv.h"
@@ -33,7 +34,10 @@ TEST(PlatformTest, FileNamePartTakesTextAfterLastSeparatorAndRejectsDots) {
   for (const auto& c : cases) EXPECT_EQ(cv::FileNamePart(c.in), c.out) << c.in;
 }
 
-TEST(PlatformTest, TempFolderIsPrivateAndRefusesUnsafeFolders) {
+// A refused folder (anybody can plant one in a shared /tmp) must not stop the program: a
+// private folder with an unpredictable name beside it serves instead, the same one for
+// every later call and process, and the refusal is said once.
+TEST(PlatformTest, TempFolderIsPrivateAndFallsBackBesideARefusedOne) {
   cvtest::TempDir dir;
   ScopedEnv env("TMPDIR", dir.path().string());
   const fs::path expected = dir.path() / ("cvsaver-" + std::to_string(getuid()));
@@ -42,21 +46,46 @@ TEST(PlatformTest, TempFolderIsPrivateAndRefusesUnsafeFolders) {
   struct stat st {};
   ASSERT_EQ(stat(expected.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(cv::PrivateTempFolders(), std::vector<std::string>{expected.string() + "/"});
 
-  chmod(expected.c_str(), 0750);
-  EXPECT_THROW(cv::TempFolder(), cv::Error);
-  chmod(expected.c_str(), 0700);
-  EXPECT_NO_THROW(cv::TempFolder());
-
-  fs::remove(expected);
   fs::create_directory(dir.path() / "elsewhere");
   chmod((dir.path() / "elsewhere").c_str(), 0700);
+  const std::string prefix = expected.string() + "-";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"open to group", [&] { chmod(expected.c_str(), 0750); }},
+      {"a symbolic link", [&] { fs::create_directory_symlink(dir.path() / "elsewhere", expected); }},
+      {"not a folder", [&] { cvtest::WriteFile(expected, std::string("not a folder")); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(expected);
+    for (const std::string& f : cv::PrivateTempFolders()) fs::remove_all(f);
+    if (std::string(c.name) == "open to group") fs::create_directory(expected);
+    c.plant();
+    testing::internal::CaptureStderr();
+    const std::string used = cv::TempFolder();
+    EXPECT_EQ(cv::TempFolder(), used) << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(used.rfind(prefix, 0), 0u) << c.name << ": " << used;
+    EXPECT_EQ(used.size(), prefix.size() + 7) << used;
+    ASSERT_EQ(lstat(used.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Once, naming both folders.
+    EXPECT_NE(said.find("the temporary folder " + expected.string() + " is refused"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_EQ(cv::PrivateTempFolders(), std::vector<std::string>{used}) << c.name;
+  }
+  // Another user's fallback folder is passed over.
+  fs::remove_all(expected);
+  for (const std::string& f : cv::PrivateTempFolders()) fs::remove_all(f);
   fs::create_directory_symlink(dir.path() / "elsewhere", expected);
-  EXPECT_THROW(cv::TempFolder(), cv::Error);
-
-  fs::remove(expected);
-  cvtest::WriteFile(expected, std::string("not a folder"));
-  EXPECT_THROW(cv::TempFolder(), cv::Error);
+  fs::create_directory_symlink(dir.path() / "elsewhere", prefix + "AAAAAA");
+  const std::string used = cv::TempFolder();
+  EXPECT_NE(used, prefix + "AAAAAA/");
+  EXPECT_EQ(used.rfind(prefix, 0), 0u);
 }
 
 TEST(PlatformTest, ConfigFolderFollowsXdgThenHome) {
@@ -67,6 +96,10 @@ TEST(PlatformTest, ConfigFolderFollowsXdgThenHome) {
   ScopedEnv xdg("XDG_CONFIG_HOME", "");
   ScopedEnv home("HOME", "/home/someone");
   EXPECT_EQ(cv::ConfigFolder(), "/home/someone/.config/");
+  // A relative folder is ignored, as the XDG rules say.
+  ScopedEnv relative("XDG_CONFIG_HOME", "cfg/here");
+  EXPECT_EQ(cv::ConfigFolder(), "/home/someone/.config/");
+  EXPECT_EQ(cv::ProgramConfigFolder(), "/home/someone/.config/cvsaver/");
 }
 
 TEST(PlatformTest, ExecutablePathIsTheRunningProgram) {

@@ -104,16 +104,45 @@ TEST(ResourcePackTest, ExtractEntries) {
   }
 }
 
-TEST(ResourcePackTest, SkippedOrUncreatableDestinationKeepsLaterEntries) {
+TEST(ResourcePackTest, SkippedDestinationKeepsLaterEntriesAndUncreatableOneFails) {
   cvtest::TempDir dir;
   EXPECT_FALSE(cv::ResourcePack::ExtractEntries(dir.file("missing"), {dir.file("x")}));
   EXPECT_FALSE(fs::exists(dir.file("x")));
   cvtest::WriteFile(dir.file("pack"), Pack({"first", "second", "third", "fourth"}));
   cvtest::WriteFile(dir.file("old"), std::string("stale content"));
-  cv::ResourcePack::ExtractEntries(
-      dir.file("pack"), {dir.file("no-such-folder/a"), "", dir.file("c"), dir.file("old")});
+  cv::ResourcePack::ExtractEntries(dir.file("pack"), {"", "", dir.file("c"), dir.file("old")});
   EXPECT_EQ(cvtest::ReadFile(dir.file("c")), "third");
   EXPECT_EQ(cvtest::ReadFile(dir.file("old")), "fourth");  // replaced, not appended
+
+  // A destination that cannot be created is a failed write, named with its reason.
+  const std::string lost = dir.file("no-such-folder/a");
+  try {
+    cv::ResourcePack::ExtractEntries(dir.file("pack"), {dir.file("b"), lost});
+    ADD_FAILURE() << "no error";
+  } catch (const cv::WriteFailure& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + lost + ": No such file or directory");
+    EXPECT_EQ(e.ErrorNumber(), ENOENT);
+  }
+}
+
+TEST(ResourcePackTest, ReadEntriesReadsAPackInMemoryAndReportsTruncation) {
+  cvtest::TempDir dir;
+  const std::string pack = Pack({"first", "second", "third"});
+  cvtest::WriteFile(dir.file("pack"), pack);
+  EXPECT_EQ(cv::ResourcePack::ReadEntries(dir.file("pack"), 2), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(cv::ResourcePack::ReadEntries(dir.file("pack"), 5),
+            (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_TRUE(cv::ResourcePack::ReadEntries(dir.file("missing"), 3).empty());
+
+  // Cut inside "second": the entry keeps what is there, the next one is empty, and the
+  // extraction says which entry was cut.
+  cvtest::WriteFile(dir.file("cut"), pack.substr(0, pack.find("second") + 3));
+  EXPECT_EQ(cv::ResourcePack::ReadEntries(dir.file("cut"), 3), (std::vector<std::string>{"first", "sec", ""}));
+  int truncated = 7;
+  cv::ResourcePack::ExtractEntries(dir.file("cut"), {dir.file("0"), dir.file("1"), dir.file("2")}, &truncated);
+  EXPECT_EQ(truncated, 1);
+  cv::ResourcePack::ExtractEntries(dir.file("pack"), {dir.file("0"), dir.file("1"), dir.file("2")}, &truncated);
+  EXPECT_EQ(truncated, -1);
 }
 
 TEST(ResourcePackTest, NestedPacksRoundTripThroughTheWriter) {

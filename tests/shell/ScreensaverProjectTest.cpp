@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ShellTestUtil.h"
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
@@ -116,6 +117,29 @@ TEST(CVMProjectTest, ConfigReadsInstallPathOrDefault) {
   EXPECT_EQ(cv::InstallConfig(dir.file("Corvane.ini")).ReadInstallPath(), "D:/Tools/Corvane/");
   EXPECT_EQ(cv::InstallConfig(dir.file("missing.ini")).ReadInstallPath(),
             "c:/program files/Ombrel/Corvane/");
+}
+
+// The tool's configuration lives in the program's configuration folder; the file directly in
+// the configuration folder, where it used to be, is read while only it exists.
+TEST(CVMProjectTest, ConfigFileMovedUnderTheProgramsFolder) {
+  cvtest::TempDir dir;
+  cvtest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+  const std::string moved = dir.file("cvsaver/Corvane.ini"), old = dir.file("Corvane.ini");
+  const struct {
+    bool hasMoved, hasOld;
+    std::string read;
+  } cases[] = {{false, false, moved}, {false, true, old}, {true, true, moved}, {true, false, moved}};
+  for (const auto& c : cases) {
+    fs::remove_all(dir.path() / "cvsaver");
+    fs::remove(old);
+    if (c.hasMoved) {
+      fs::create_directory(dir.path() / "cvsaver");
+      cvtest::WriteFile(moved, std::string("[CONFIG]\r\nPATH=/moved/\r\n"));
+    }
+    if (c.hasOld) cvtest::WriteFile(old, std::string("[CONFIG]\r\nPATH=/old/\r\n"));
+    EXPECT_EQ(cv::InstallConfigPath(), c.read) << c.hasMoved << c.hasOld;
+    if (c.hasMoved || c.hasOld) EXPECT_EQ(cv::InstallConfig().ReadInstallPath(), c.read == moved ? "/moved/" : "/old/");
+  }
 }
 
 }  // namespace

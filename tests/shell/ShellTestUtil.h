@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,12 +34,15 @@ inline std::string Pack(const std::vector<std::string>& entries) {
   return out.str();
 }
 
-// Points TMPDIR into a fresh folder for the life of the object and writes a program file
-// there, whose path the test passes to the functions that derive paths from the program.
+// Points TMPDIR and XDG_CONFIG_HOME into a fresh folder for the life of the object and
+// writes a program file there, whose path the test passes to the functions that derive
+// paths from the program.
 class IsolatedProgram {
  public:
   explicit IsolatedProgram(const std::string& programName = "saver.scr") {
     env_.Set("TMPDIR", dir.path().string());
+    env_.Set("XDG_CONFIG_HOME", dir.file("config"));
+    std::filesystem::create_directories(dir.path() / "config" / "cvsaver");
     program = dir.file(programName);
     cvtest::WriteFile(program, std::string("engine"));
   }
@@ -47,7 +51,7 @@ class IsolatedProgram {
   std::string program;
 
  private:
-  cvtest::ScopedEnv env_;  // TMPDIR, restored when the object ends
+  cvtest::ScopedEnv env_;  // TMPDIR and XDG_CONFIG_HOME, restored when the object ends
 };
 
 }  // namespace shelltest

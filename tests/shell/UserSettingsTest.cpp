@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "ShellTestUtil.h"
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
@@ -113,7 +123,7 @@ TEST(UserSettingsTest, ReadUserSettingsUsesProjectValuesWhereKeysAreMissing) {
 TEST(UserSettingsTest, WriteUserSettingsKeepsOtherKeys) {
   shelltest::IsolatedProgram env("plain-engine");
   const std::string path = cv::UserSettingsPath(env.program);
-  EXPECT_EQ(path, env.dir.file("plain-engine.ini"));
+  EXPECT_EQ(path, env.dir.file("config/cvsaver/plain-engine.ini"));
   cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=3\r\n[Files]\r\n1=\r\n"));
   cv::WriteUserSettings(path, {.ImageSize = 2, .ImageMode = 1, .SpeedPosition = 4, .Duration = 15,
                                .Sound = true, .Music = false, .Transition = true});
@@ -125,17 +135,19 @@ TEST(UserSettingsTest, WriteUserSettingsKeepsOtherKeys) {
 TEST(UserSettingsTest, PathAndEnabledFollowTheProgramName) {
   const struct {
     const char* program;
-    const char* ini;
+    const char* ini;     // in the configuration folder: the name up to its first "."
+    const char* beside;  // the old file beside the program: cut before the last "."
     bool enabled;
   } cases[] = {
-      {"my.saver.v2.scr", "my.saver.v2.ini", true},
-      {"Ocean.SCR", "Ocean.ini", true},
-      {"ocean", "ocean.ini", false},
-      {"ocean.scr.bak", "ocean.scr.ini", false},
+      {"my.saver.v2.scr", "my.ini", "my.saver.v2.ini", true},
+      {"Ocean.SCR", "Ocean.ini", "Ocean.ini", true},
+      {"ocean", "ocean.ini", "ocean.ini", false},
+      {"ocean.scr.bak", "ocean.ini", "ocean.scr.ini", false},
   };
   for (const auto& c : cases) {
     shelltest::IsolatedProgram env(c.program);
-    EXPECT_EQ(cv::UserSettingsPath(env.program), env.dir.file(c.ini)) << c.program;
+    EXPECT_EQ(cv::UserSettingsPath(env.program), env.dir.file(std::string("config/cvsaver/") + c.ini)) << c.program;
+    EXPECT_EQ(cv::BesideProgramSettingsPath(env.program), env.dir.file(c.beside)) << c.program;
     EXPECT_EQ(cv::UserSettingsEnabled(env.program, ""), c.enabled) << c.program;
     // "/C" (any case) as the first argument turns the file on for any program name.
     EXPECT_TRUE(cv::UserSettingsEnabled(env.program, "/c")) << c.program;
@@ -146,10 +158,180 @@ TEST(UserSettingsTest, PathAndEnabledFollowTheProgramName) {
   std::filesystem::create_directory(env.dir.path() / "v1.2");
   const std::string program = (env.dir.path() / "v1.2" / "saver").string();
   cvtest::WriteFile(program, std::string("x"));
-  EXPECT_EQ(cv::UserSettingsPath(program), (env.dir.path() / "v1.2" / "saver.ini").string());
+  EXPECT_EQ(cv::BesideProgramSettingsPath(program), (env.dir.path() / "v1.2" / "saver.ini").string());
+  EXPECT_EQ(cv::UserSettingsPath(program), env.dir.file("config/cvsaver/saver.ini"));
   // A program that does not exist has no user settings file.
   EXPECT_EQ(cv::UserSettingsPath(env.dir.file("missing.scr")), "");
+  EXPECT_EQ(cv::BesideProgramSettingsPath(env.dir.file("missing.scr")), "");
   EXPECT_FALSE(cv::UserSettingsEnabled(env.dir.file("missing.scr"), ""));
+  // A relative configuration folder is ignored, as the XDG rules say: ~/.config instead.
+  cvtest::ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");
+  cvtest::ScopedEnv home("HOME", env.dir.file("home"));
+  EXPECT_EQ(cv::UserSettingsPath(env.program), env.dir.file("home/.config/cvsaver/saver.ini"));
+}
+
+// An installed screensaver cannot write beside itself: the file beside it (what earlier
+// versions wrote) is read until the first write, which goes to the configuration folder,
+// made when missing, and carries the old file's other values over. From then on the old file
+// is not read.
+TEST(UserSettingsTest, TheOldFileBesideTheProgramIsReadUntilTheFirstWrite) {
+  shelltest::IsolatedProgram env("Harbour.scr");
+  std::filesystem::remove_all(env.dir.path() / "config");
+  const cv::UserSettingsLocation file = cv::UserSettingsLocationOf(env.program);
+  const std::string old = env.dir.file("Harbour.ini");
+  EXPECT_EQ(file.Path, env.dir.file("config/cvsaver/Harbour.ini"));
+  EXPECT_EQ(file.Fallback, old);
+  cvtest::WriteFile(old, std::string("[Setting]\r\nIndex=3\r\nDuration=12\r\n[Files]\r\n1=\r\n"));
+
+  cv::ScreensaverProject project = FivePictures(100);
+  EXPECT_EQ(file.ReadPath(), old);
+  EXPECT_EQ(cv::ReadUserSettings(project, file).Duration, 12);
+  EXPECT_EQ(cv::ReadUserSelection(file).Index, 3);
+  cv::ScreensaverProject applied = FivePictures(100);
+  cv::ApplyUserSettings(applied, file);
+  EXPECT_EQ(applied.Setting.Duration, 12);
+
+  cv::UserSelection chosen = cv::ReadUserSelection(file);
+  chosen.Index = 4;
+  cv::UpdateUserSelection(file, cv::ReadUserSelection(file), chosen);
+  EXPECT_EQ(cvtest::ReadFile(file.Path), "[Setting]\r\nIndex=4\r\nDuration=12\r\n[Files]\r\n1=\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat((env.dir.path() / "config" / "cvsaver").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(file.ReadPath(), file.Path);
+  // The old file is left as it was, and no longer read.
+  cvtest::WriteFile(old, std::string("[Setting]\r\nIndex=1\r\n"));
+  EXPECT_EQ(cv::ReadUserSelection(file).Index, 4);
+}
+
+// Two configuration windows open at once each write only what they changed over what the
+// file holds at their close.
+TEST(UserSettingsTest, UpdatesKeepWhatAnotherWindowChanged) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("u.ini");
+  const struct {
+    const char* name;
+    const char* file;  // when the window closes
+    cv::UserSelection opened, chosen;
+    const char* after;
+  } cases[] = {
+      {"nothing changed keeps the file", "[Setting]\r\nIndex=2\r\n[Files]\r\n1=\r\n4=\r\n", {0, {}}, {0, {}},
+       "[Setting]\r\nIndex=2\r\n[Files]\r\n1=\r\n4=\r\n"},
+      {"an untick joins the other window's", "[Setting]\r\nIndex=0\r\n[Files]\r\n1=\r\n", {0, {}}, {0, {3}},
+       "[Setting]\r\nIndex=0\r\n[Files]\r\n1=\r\n3=\r\n"},
+      {"a tick removes only its own picture", "[Files]\r\n1=\r\n2=\r\n", {0, {2}}, {0, {}},
+       "[Setting]\r\nIndex=0\r\n[Files]\r\n1=\r\n"},
+      {"a changed index wins", "[Setting]\r\nIndex=2\r\n", {0, {}}, {5, {}}, "[Setting]\r\nIndex=5\r\n"},
+      {"without a grid the ticks stay", "[Files]\r\n1=\r\n", {0, {}}, {0, {3}, false},
+       "[Files]\r\n1=\r\n[Setting]\r\nIndex=0\r\n"},
+  };
+  for (const auto& c : cases) {
+    cvtest::WriteFile(path, std::string(c.file));
+    cv::UpdateUserSelection(path, c.opened, c.chosen);
+    EXPECT_EQ(cvtest::ReadFile(path), c.after) << c.name;
+  }
+
+  // The settings dialog likewise: the other window's speed stays, this one's duration is
+  // written, and a key the file lacks gets the shown value.
+  cvtest::WriteFile(path, std::string("[Setting]\r\nSpeed=3\r\nDuration=20\r\n"));
+  cv::UserSettings opened{.ImageSize = 1, .ImageMode = 0, .SpeedPosition = 10, .Duration = 20,
+                          .Sound = true, .Music = true, .Transition = true};
+  cv::UserSettings chosen = opened;
+  chosen.Duration = 45;
+  cv::UpdateUserSettings(path, opened, chosen);
+  EXPECT_EQ(cvtest::ReadFile(path),
+            "[Setting]\r\nSpeed=3\r\nDuration=45\r\nImageSize=1\r\nImageMode=0\r\nSound=1\r\nMusic=1\r\n"
+            "Transition=1\r\n");
+}
+
+// Windows closed at the same moment (a session's end closes them all) take turns: each
+// reads the file after the one before it wrote, so every window's untick is kept.
+TEST(UserSettingsTest, SimultaneousClosesAllKeepTheirChanges) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("Demo.ini");
+  cvtest::WriteFile(path, std::string("[Setting]\r\nIndex=0\r\n"));
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  constexpr int kWindows = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kWindows; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(start[1]);
+      char c;
+      // Every window waits until the test lets them all go at once.
+      while (read(start[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      cv::UpdateUserSelection(path, cv::UserSelection{0, {}}, cv::UserSelection{0, {i}});
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(cv::ReadUserSelection(path).Excluded, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// The close writes its selection in one replacement of the file: a kill at any moment of it
+// leaves the old file or the new one, never a mix.
+TEST(UserSettingsTest, AKilledCloseLeavesTheOldFileOrTheNewOne) {
+  cvtest::TempDir dir;
+  const std::string path = dir.file("Demo.ini");
+  cv::UserSelection before{1, {}}, after{2, {}};
+  for (int32_t i = 0; i < 3000; ++i) (i % 2 ? before : after).Excluded.push_back(i);
+  cv::WriteUserSelection(path, after);
+  const std::string newText = cvtest::ReadFile(path);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 50; ++round) {
+    cv::WriteUserSelection(path, before);
+    const std::string oldText = cvtest::ReadFile(path);
+    const pid_t child = fork();
+    if (child == 0) {
+      cv::UpdateUserSelection(path, before, after);
+      _exit(0);
+    }
+    // From at once to well after the end, over the rounds.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * round * round));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string text = cvtest::ReadFile(path);
+    ASSERT_TRUE(text == oldText || text == newText) << "round " << round << ": " << text.size() << " bytes";
+    (text == oldText ? sawOld : sawNew)++;
+  }
+  // Both ends were reached, so the kills did fall before and after the replacement.
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+// A kill during a write leaves the writer's temporary file; the next start removes those
+// older than a minute, and nothing else.
+TEST(UserSettingsTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+  shelltest::IsolatedProgram env("Harbour.scr");
+  const std::string config = env.dir.file("config/cvsaver/");
+  const std::string beside = env.dir.file("");
+  const struct {
+    std::string path;
+    bool old;
+    bool removed;
+  } files[] = {
+      {config + "Harbour.ini.a1B2c3", true, true},  {beside + "Harbour.ini.Zz9yX8", true, true},
+      {config + "Harbour.ini.q1w2e3", false, false}, {config + "Harbour.ini", true, false},
+      {config + "Harbour.ini.toolong7", true, false}, {config + "Other.ini.a1B2c3", true, false},
+  };
+  for (const auto& f : files) {
+    cvtest::WriteFile(f.path, std::string("x"));
+    if (f.old) {
+      const timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, f.path.c_str(), times, 0), 0);
+    }
+  }
+  EXPECT_EQ(cv::RemoveStaleSettingsTemporaries(env.program), 2);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(f.path), !f.removed) << f.path;
 }
 
 TEST(UserSettingsTest, SelectionRoundTrip) {

@@ -201,7 +201,7 @@ TEST(StudioDocument, FailedSaveLeavesNothingBehind) {
     doc.Save(target);
     FAIL() << "saved into a missing folder";
   } catch (const cv::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + target);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + target + ": No such file or directory");
   }
   EXPECT_TRUE(doc.IsModified());
   EXPECT_TRUE(doc.FilePath().empty());
