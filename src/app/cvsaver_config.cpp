@@ -62,6 +62,12 @@ bool CanShowBox() {
 
 }  // namespace
 
+namespace {
+bool gBoxesTitled = false;
+}  // namespace
+
+void TitleMessageBoxes() { gBoxesTitled = true; }
+
 void ShowStartupError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   if (!CanShowBox()) return;
@@ -70,7 +76,8 @@ void ShowStartupError(const std::string& message) {
   static char name[] = "cvsaver";
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
-  QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  const QString title = gBoxesTitled ? QStringLiteral(" ") : QGuiApplication::applicationDisplayName();
+  QMessageBox::critical(nullptr, title, QString::fromStdString(message));
 }
 
 }  // namespace cvapp
