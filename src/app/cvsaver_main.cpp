@@ -20,6 +20,7 @@
 #include "shell/ContentPackage.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
+#include "show/PictureLoader.h"
 
 namespace {
 
@@ -28,7 +29,16 @@ namespace {
 // status. Otherwise returns code.
 int EndAfterCleanup(int code) {
   const int sig = cv::TerminationSignal();
-  if (sig == 0) return code;
+  if (sig == 0) {
+    // A picture load given up by the show may still be ending on its thread (a long decode):
+    // the process ends without waiting for it and without the static destructors it could
+    // still meet.
+    if (cv::LoadsLeftRunning() > 0) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
+    return code;
+  }
   std::fflush(nullptr);
   std::signal(sig, SIG_DFL);
   sigset_t set;
