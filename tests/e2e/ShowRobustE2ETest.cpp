@@ -1,0 +1,118 @@
+// The show on a real X server (Xvfb) with pictures that fail: a broken first
+// picture gives way to the next one without a box, and a show none of whose pictures loads
+// shows its error and still ends on the first SIGTERM.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/TestUtil.h"
+#include "e2e/E2ESupport.h"
+#include "image/Bitmap32.h"
+#include "image/BmpCodec.h"
+
+namespace fs = std::filesystem;
+using namespace cvtest::e2e;
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+// A picture with many colours and no black.
+cv::Bitmap32 Colourful(int w, int h) {
+  cv::Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, (static_cast<uint32_t>(64 + x * 191 / w) << 16) | (static_cast<uint32_t>(64 + y * 191 / h) << 8) | 0x80u);
+  return b;
+}
+
+class ShowRobustE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    x_ = std::make_unique<Xvfb>(kScreenW, kScreenH);
+    ASSERT_TRUE(x_->Ok()) << x_->Error();
+    photos_ = dir_.path() / "Harbour";
+    fs::create_directories(photos_);
+    tmp_ = dir_.file("tmp");
+    fs::create_directories(tmp_);
+    fs::permissions(tmp_, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  // Packs the folder of pictures (shown in name order) into a screensaver, broken ones let
+  // through.
+  std::string Pack() {
+    const std::string scr = dir_.file("Harbour.scr");
+    const cvtest::RunResult packed =
+        cvtest::Run({(cvtest::BinaryDir() / "src/app/cvtool").string(), "pack", "--from-folder", photos_.string(),
+                     "--allow-broken", "-o", scr, "--engine", (cvtest::BinaryDir() / "src/app/cvsaver").string()});
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    return scr;
+  }
+  std::vector<std::string> Env() const {
+    return {x_->DisplayEnv(), "TMPDIR=" + tmp_, "XDG_RUNTIME_DIR=" + tmp_, "SDL_AUDIODRIVER=dummy",
+            "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};
+  }
+  // The visible windows whose title is not empty.
+  int VisibleWindows() const {
+    const cvtest::RunResult r = XdoTool(*x_, {"search", "--onlyvisible", "--name", "."});
+    int n = 0;
+    for (char c : r.out) n += c == '\n';
+    return n;
+  }
+  bool PictureOnScreen() const {
+    const cv::Bitmap32 shot = x_->Screenshot();
+    return !shot.Empty() && CountNonBlack(shot, Whole(shot), 4) > CountSampled(shot, Whole(shot), 4) / 2;
+  }
+
+  cvtest::TempDir dir_;
+  std::unique_ptr<Xvfb> x_;
+  fs::path photos_;
+  std::string tmp_;
+};
+
+// The first picture does not decode: it is named once on stderr and the next picture is on
+// screen within 3 s of the show's window, with no box over it.
+TEST_F(ShowRobustE2E, ABrokenFirstPictureGivesWayToTheNext) {
+  cvtest::WriteFile(photos_ / "1 harbour.jpg", std::string("ga ga, not a picture"));
+  cv::SaveBmpFile((photos_ / "2 lake.bmp").string(), Colourful(400, 300));
+  const std::string scr = Pack();
+  MouseMove(*x_, 400, 300);
+  Process saver({scr, "/S"}, Env(), dir_.file("log"));
+  const std::optional<WindowInfo> show = WaitForWindow(*x_, "^Harbour$");
+  ASSERT_TRUE(show) << saver.Log();
+  const auto mapped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Eventually([&] { return PictureOnScreen(); }, 10s)) << saver.Log();
+  const auto took = std::chrono::steady_clock::now() - mapped;
+  EXPECT_LT(took, 3s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(VisibleWindows(), 1) << "a box over the show";
+  ASSERT_TRUE(saver.Running()) << saver.Log();
+  Key(*x_, "q");
+  EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+  const std::string log = saver.Log();
+  const std::string line = "cvsaver: skipping 1 harbour.jpg: ";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "named more than once: " << log;
+}
+
+// No picture loads: the error box is shown over the black show, and the first SIGTERM ends the
+// program all the same, by that signal.
+TEST_F(ShowRobustE2E, TheFirstSigtermEndsTheShowUnderItsErrorBox) {
+  cvtest::WriteFile(photos_ / "1 harbour.jpg", std::string("ga ga, not a picture"));
+  cvtest::WriteFile(photos_ / "2 pier.bmp", std::string("not a bitmap either"));
+  const std::string scr = Pack();
+  Process saver({scr, "/S"}, Env(), dir_.file("log"));
+  ASSERT_TRUE(WaitForWindow(*x_, "^Harbour$")) << saver.Log();
+  ASSERT_TRUE(Eventually([&] { return VisibleWindows() >= 2; }, 10s)) << "no error box: " << saver.Log();
+  saver.Signal(SIGTERM);
+  EXPECT_EQ(saver.WaitExit(5s), -SIGTERM) << saver.Log();
+}
+
+}  // namespace
