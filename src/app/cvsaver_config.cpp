@@ -17,6 +17,7 @@
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
 #include "saver/SaverWindow.h"
+#include "saver/TerminationWatcher.h"
 #include "shell/ScreensaverProject.h"
 
 namespace cvapp {
@@ -77,6 +78,9 @@ void ShowStartupError(const std::string& message) {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
   const QString title = gBoxesTitled ? QStringLiteral(" ") : QGuiApplication::applicationDisplayName();
+  // The box ends on the first termination signal too (the handlers are installed before the
+  // package is read, and would otherwise only note the signal).
+  cv::TerminationWatcher terminate;
   QMessageBox::critical(nullptr, title, QString::fromStdString(message));
 }
 

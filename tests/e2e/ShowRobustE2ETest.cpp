@@ -102,17 +102,32 @@ TEST_F(ShowRobustE2E, ABrokenFirstPictureGivesWayToTheNext) {
   EXPECT_EQ(log.find(line), log.rfind(line)) << "named more than once: " << log;
 }
 
-// No picture loads: the error box is shown over the black show, and the first SIGTERM ends the
-// program all the same, by that signal.
-TEST_F(ShowRobustE2E, TheFirstSigtermEndsTheShowUnderItsErrorBox) {
+// An error box is open, over the black show none of whose pictures loads or as the start-up
+// error of an engine without a package: the first SIGTERM ends the program all the same (the
+// show by that signal, a start-up error with its exit status).
+TEST_F(ShowRobustE2E, TheFirstSigtermEndsTheProgramUnderAnErrorBox) {
   cvtest::WriteFile(photos_ / "1 harbour.jpg", std::string("ga ga, not a picture"));
   cvtest::WriteFile(photos_ / "2 pier.bmp", std::string("not a bitmap either"));
-  const std::string scr = Pack();
-  Process saver({scr, "/S"}, Env(), dir_.file("log"));
-  ASSERT_TRUE(WaitForWindow(*x_, "^Harbour$")) << saver.Log();
-  ASSERT_TRUE(Eventually([&] { return VisibleWindows() >= 2; }, 10s)) << "no error box: " << saver.Log();
-  saver.Signal(SIGTERM);
-  EXPECT_EQ(saver.WaitExit(5s), -SIGTERM) << saver.Log();
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string window;  // the window under the box ("" none)
+    int end;
+  };
+  const Case cases[] = {
+      {"no picture loads", Pack(), "^Harbour$", -SIGTERM},
+      {"start-up error", (cvtest::BinaryDir() / "src/app/cvsaver").string(), "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process saver({c.program, "/S"}, Env(), dir_.file("log"));
+    if (!c.window.empty()) ASSERT_TRUE(WaitForWindow(*x_, c.window)) << saver.Log();
+    const int windows = c.window.empty() ? 1 : 2;
+    ASSERT_TRUE(Eventually([&] { return VisibleWindows() >= windows; }, 10s)) << "no error box: " << saver.Log();
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.WaitExit(5s), c.end) << saver.Log();
+    ASSERT_TRUE(Eventually([&] { return VisibleWindows() == 0; }, 5s));
+  }
 }
 
 }  // namespace
