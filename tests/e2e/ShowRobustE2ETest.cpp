@@ -1,6 +1,7 @@
-// The show on a real X server (Xvfb) with pictures that fail: a broken first
-// picture gives way to the next one without a box, and a show none of whose pictures loads
-// shows its error and still ends on the first SIGTERM.
+// Pictures that fail, on a real X server (Xvfb): in the show a broken first picture gives way
+// to the next one without a box, and a show none of whose pictures loads shows its error and
+// still ends on the first SIGTERM; in the configuration window, selecting a broken picture
+// shows its error and the window goes on.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +130,46 @@ TEST_F(ShowRobustE2E, TheFirstSigtermEndsTheProgramUnderAnErrorBox) {
     EXPECT_EQ(saver.WaitExit(5s), c.end) << saver.Log();
     ASSERT_TRUE(Eventually([&] { return VisibleWindows() == 0; }, 5s));
   }
+}
+
+// The standard configuration window with a broken second picture: selecting it in the grid
+// (the arrow key from the first cell) shows its error in a box, the process lives on, and
+// after the box the window still closes normally.
+TEST_F(ShowRobustE2E, SelectingABrokenPictureInTheGridShowsItsError) {
+  cv::SaveBmpFile((photos_ / "1 lake.bmp").string(), Colourful(320, 240));
+  cvtest::WriteFile(photos_ / "2 harbour.jpg", std::string("ga ga, not a picture"));
+  cv::SaveBmpFile((photos_ / "3 pier.bmp").string(), Colourful(240, 320));
+  const std::string scr = Pack();
+  Process saver({scr, "/C"}, Env(), dir_.file("log"));
+  const std::optional<WindowInfo> main = WaitForWindow(*x_, "^Harbour$");
+  ASSERT_TRUE(main) << saver.Log();
+  const Rect m = main->area;
+  // The box that names the picture whose thumbnail could not be made comes first.
+  auto closeBox = [&] {
+    ASSERT_TRUE(Eventually([&] { return VisibleWindows() >= 2; }, 10s)) << "no box: " << saver.Log();
+    const cvtest::RunResult found = XdoTool(*x_, {"search", "--onlyvisible", "--name", "."});
+    for (std::istringstream ids(found.out); ;) {
+      std::string id;
+      if (!std::getline(ids, id)) break;
+      if (id == main->id) continue;
+      const std::optional<Rect> box = WindowArea(*x_, id);
+      ASSERT_TRUE(box);
+      // Without a window manager a window gets the keys once it is clicked.
+      ASSERT_TRUE(Click(*x_, box->x + box->width / 2, box->y + 4));
+      ASSERT_TRUE(Key(*x_, "Return"));
+    }
+    ASSERT_TRUE(Eventually([&] { return VisibleWindows() == 1; }, 10s)) << "the box stayed: " << saver.Log();
+  };
+  closeBox();
+  // The form is designed at 720 x 480 with the grid at (8, 58); its first cell is selected.
+  const double scale = m.width / 720.0;
+  ASSERT_TRUE(Click(*x_, m.x + int(30 * scale), m.y + int(80 * scale)));
+  ASSERT_TRUE(Key(*x_, "Right"));
+  closeBox();
+  ASSERT_TRUE(saver.Running()) << saver.Log();
+  // The window goes on: its Close ends the program normally.
+  ASSERT_TRUE(Click(*x_, m.x + int((532 + 96 + 42) * scale), m.y + int((436 + 8 + 14) * scale)));
+  EXPECT_EQ(saver.WaitExit(20s), 0) << saver.Log();
 }
 
 }  // namespace
