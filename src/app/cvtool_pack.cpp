@@ -61,7 +61,8 @@ std::string Usage() {
     "                    made executable. Default: the cvsaver beside cvtool, else\n"
     "                    ../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
     "                    only when --engine names it\n"
-    "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"    "  --allow-broken    store pictures and projects that do not decode (each is checked\n"
+    "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"
+    "  --allow-broken    store pictures and projects that do not decode (each is checked\n"
     "                    and a broken one refused otherwise; the show passes over them)\n"
     "Files are stored under their bare names, which must be distinct.\n";
 }

@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <utility>

@@ -1,7 +1,9 @@
 #include "show/PictureLoader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <system_error>
 #include <utility>

@@ -14,8 +14,6 @@
 #include <exception>
 #include <functional>
 #include <future>
-#include <mutex>
-#include <condition_variable>
 #include <memory>
 #include <string>
 #include <vector>

@@ -122,8 +122,6 @@ class ShowController : private SlideshowHost {
   // Nothing changes on screen until the next picture change.
   bool Still() const;
   bool Ended() const { return std::holds_alternative<Over>(state_); }
-  // The pictures that failed to load, which the show passes over.
-  const std::set<std::string>& Broken() const { return broken_; }
   bool HelpToggle() const { return helpToggle_; }
   int MoveSkip() const { return moveSkip_; }
   int FramesShown() const { return framesShown_; }

@@ -32,7 +32,8 @@ cv::Bitmap32 Colourful(int w, int h) {
   cv::Bitmap32 b(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, (static_cast<uint32_t>(64 + x * 191 / w) << 16) | (static_cast<uint32_t>(64 + y * 191 / h) << 8) | 0x80u);
+      b.SetPixel(x, y, (static_cast<uint32_t>(64 + x * 191 / w) << 16) |
+                           (static_cast<uint32_t>(64 + y * 191 / h) << 8) | 0x80u);
   return b;
 }
 

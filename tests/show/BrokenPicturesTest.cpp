@@ -172,7 +172,8 @@ TEST_P(BrokenPictures, ALaterBrokenPictureIsPassedOverForGood) {
   if (GetParam()) EXPECT_EQ(show.counter.Loads(bad), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loads, BrokenPictures, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "OnTheLoadingThread" : "InTheStep"; });
+INSTANTIATE_TEST_SUITE_P(Loads, BrokenPictures, testing::Bool(), [](const testing::TestParamInfo<bool>& p) {
+  return p.param ? "OnTheLoadingThread" : "InTheStep";
+});
 
 }  // namespace
