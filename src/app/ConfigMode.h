@@ -31,5 +31,9 @@ void ShowConfigureWindow(RunContext& run);
 // Shows a start-up error on stderr and, when withBox and there is a display to show it on,
 // in the standard error box.
 void ShowStartupError(const std::string& message, bool withBox = true);
+// From now on the program's own boxes are titled with a single space (once the toolkit is set
+// up for a mode's windows); before, the box of a start-up error has the toolkit's own title,
+// the program's name. Window titles are left alone: each window's title is its caption.
+void TitleMessageBoxes();
 
 }  // namespace cvapp

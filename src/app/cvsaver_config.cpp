@@ -18,6 +18,7 @@
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
 #include "saver/SaverWindow.h"
+#include "saver/TerminationWatcher.h"
 #include "shell/ScreensaverProject.h"
 
 namespace cvapp {
@@ -63,6 +64,12 @@ bool CanShowBox() {
 
 }  // namespace
 
+namespace {
+bool gBoxesTitled = false;
+}  // namespace
+
+void TitleMessageBoxes() { gBoxesTitled = true; }
+
 void ShowStartupError(const std::string& message, bool withBox) {
   PrintError(message);
   if (!withBox || !CanShowBox()) return;
@@ -71,7 +78,11 @@ void ShowStartupError(const std::string& message, bool withBox) {
   static char name[] = "cvsaver";
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
-  QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  const QString title = gBoxesTitled ? QStringLiteral(" ") : QGuiApplication::applicationDisplayName();
+  // The box ends on the first termination signal too (the handlers are installed before the
+  // package is read, and would otherwise only note the signal).
+  cv::TerminationWatcher terminate;
+  QMessageBox::critical(nullptr, title, QString::fromStdString(message));
 }
 
 }  // namespace cvapp

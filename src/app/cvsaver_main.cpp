@@ -22,6 +22,7 @@
 #include "shell/ContentPackage.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/HackOptions.h"
+#include "show/PictureLoader.h"
 
 namespace {
 
@@ -59,7 +60,16 @@ int WrongCommandLine(const std::string& message) {
 // status. Otherwise returns code.
 int EndAfterCleanup(int code) {
   const int sig = cv::TerminationSignal();
-  if (sig == 0) return code;
+  if (sig == 0) {
+    // A picture load given up by the show may still be ending on its thread (a long decode):
+    // the process ends without waiting for it and without the static destructors it could
+    // still meet.
+    if (cv::LoadsLeftRunning() > 0) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
+    return code;
+  }
   std::fflush(nullptr);
   std::signal(sig, SIG_DFL);
   sigset_t set;

@@ -32,7 +32,8 @@ namespace cvapp {
 namespace {
 
 // The user-interface layer of the modes with windows: a QApplication for the mode's
-// duration (unless one exists), titled with a single space.
+// duration (unless one exists), its boxes titled with a single space. (No application
+// display name: the toolkit would append it to every window's title.)
 class UiApplication {
  public:
   // titled false: the title is left to SetTitle, so that an error box shown before it has
@@ -41,7 +42,7 @@ class UiApplication {
     if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
     if (titled) SetTitle();
   }
-  static void SetTitle() { QApplication::setApplicationDisplayName(QStringLiteral(" ")); }
+  static void SetTitle() { TitleMessageBoxes(); }
 
  private:
   int argc_ = 1;

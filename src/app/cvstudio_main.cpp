@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   startLines.clear();
   QApplication::setOrganizationName("cvsaver");
   QApplication::setApplicationName("cvstudio");
-  QApplication::setApplicationDisplayName("cvstudio");
+  // No application display name: the toolkit would append it to every window's title.
   QApplication::setDesktopFileName("cvstudio");
   // Outside a desktop that names its icon theme, the toolbar icons come from Adwaita.
   QIcon::setFallbackThemeName("Adwaita");

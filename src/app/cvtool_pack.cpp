@@ -59,11 +59,13 @@ std::string Usage() {
                              "../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
                              "only when --engine names it"},
       {"--package-only", "", "write the bare content package (run it with cvsaver --package OUT)"},
+      {"--allow-broken", "", "store pictures and projects that do not decode (each is checked\n"
+                             "and a broken one refused otherwise; the show passes over them)"},
   };
   return "usage: cvtool pack [--settings FILE.ini] [--form FILE.cvu] [--from-folder DIR]\n"
          "                   [--name TEXT] [--publisher TEXT] [--website URL] [--duration SECONDS]\n"
          "                   [--music FILE]... [--file FILE]... -o OUT\n"
-         "                   [--engine ENGINE | --package-only] PICTURE...\n"
+         "                   [--engine ENGINE | --package-only] [--allow-broken] PICTURE...\n"
          "\n"
          "Builds a screensaver from your pictures.\n" +
          cv::FormatOptionRows(rows, 20) + "Files are stored under their bare names, which must be distinct.\n";
@@ -71,6 +73,7 @@ std::string Usage() {
 
 struct Options {
   std::string settings, folder, output, engine;
+  bool allowBroken = false;
   std::optional<std::string> name, publisher, website;
   std::optional<int32_t> duration;
   std::vector<std::string> music;
@@ -198,6 +201,8 @@ int Pack(const std::vector<std::string>& args) {
       o.request.engine = value();
     } else if (a == "--package-only") {
       o.request.packageOnly = true;
+    } else if (a == "--allow-broken") {
+      o.allowBroken = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw cv::Error("unknown option " + a + "\n" + Usage());
     } else {
@@ -223,6 +228,18 @@ int Pack(const std::vector<std::string>& args) {
   o.request.pictures.insert(o.request.pictures.end(), pictures.begin(), pictures.end());
   o.request.extras.insert(o.request.extras.end(), o.music.begin(), o.music.end());
   o.request.extras.insert(o.request.extras.end(), extras.begin(), extras.end());
+  // A picture that does not decode would only be found by the show: each is decoded here, and
+  // every one that fails is named.
+  if (!o.allowBroken) {
+    bool broken = false;
+    for (const std::string& picture : o.request.pictures) {
+      const std::string why = cv::WhyNotDecodable(picture);
+      if (why.empty()) continue;
+      std::fprintf(stderr, "cvtool: error: %s: %s\n", picture.c_str(), why.c_str());
+      broken = true;
+    }
+    if (broken) return 1;
+  }
   o.request.settingsText = SettingsFor(o, folder ? &*folder : nullptr);
   cv::PackScreensaver(o.request);
   return 0;

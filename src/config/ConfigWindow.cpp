@@ -169,18 +169,33 @@ void ConfigWindow::SelectPicture(int index) {
   ShowSelection(false);
 }
 
+namespace {
+// A picture's load error as the window reports it: naming the file.
+std::string PictureError(const std::string& path, const std::string& error) {
+  return error.find(path) != std::string::npos ? error : path + ": " + error;
+}
+}  // namespace
+
 void ConfigWindow::ShowSelection(bool soon) {
-  const std::string& path = session_.Project.FileList.Names[SelectedIndex];
+  const std::string path = session_.Project.FileList.Names[SelectedIndex];
+  std::string error;
   for (QWidget* w : Components) {
     if (auto* preview = PicturePreviewOf(w)) {
       if (!soon) {
-        preview->LoadPicture(path);
+        // A picture that does not decode is reported once, whatever the number of previews;
+        // the selection stays on it and the window goes on.
+        try {
+          preview->LoadPicture(path);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
         continue;
       }
-      preview->OnLoadError = [this](const std::string& message) { ReportError(message); };
+      preview->OnLoadError = [this, path](const std::string& message) { ReportError(PictureError(path, message)); };
       preview->LoadPictureSoon(path);
     }
   }
+  if (!error.empty()) ReportError(PictureError(path, error));
 }
 
 void ConfigWindow::PictureSelected(QWidget*, int itemIndex) { SelectPicture(itemIndex); }

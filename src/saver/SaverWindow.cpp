@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <utility>
@@ -143,13 +144,19 @@ void SaverWindow::FirstPictureShown() {
   StartMusic();
 }
 
-// The first picture's error is shown; the window stays black without steps.
+// No picture could be shown: the error is shown; the window stays black without steps.
 void SaverWindow::FirstPictureFailed(const std::string& message) {
   stepping_ = false;
   stepTimer_->stop();
   unsetCursor();
   StartMusic();
-  ShowError(this, message);
+  // From the event loop, not inside the controller's step: the box runs events, and a close
+  // meanwhile (input, a termination signal) ends the controller.
+  QTimer::singleShot(0, this, [this, message] { ShowError(this, message); });
+}
+
+void SaverWindow::PictureSkipped(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "cvsaver: skipping %s: %s\n", FileNamePart(file).c_str(), reason.c_str());
 }
 
 void SaverWindow::SceneShown(Scene& scene) {

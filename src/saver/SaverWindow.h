@@ -113,6 +113,7 @@ class SaverWindow : public QWidget, public ShowListener {
   void FirstPictureShown() override;
   void FirstPictureFailed(const std::string& message) override;
   void SceneShown(Scene& scene) override;
+  void PictureSkipped(const std::string& file, const std::string& reason) override;
 
   void StartShow();
   void EndShow();

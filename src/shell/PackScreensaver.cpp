@@ -11,6 +11,7 @@
 #include <set>
 
 #include "image/PictureFormats.h"
+#include "picture/PictureProject.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
@@ -55,6 +56,20 @@ std::string SettingsText(const ProductSettings& settings) {
     }
   }
   return text;
+}
+
+std::string WhyNotDecodable(const std::string& path) {
+  try {
+    if (PictureFormatForPath(path)) {
+      DecodePicture(path);
+    } else if (IsShowable(path)) {
+      PictureProject project;
+      project.Load(path);
+    }
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
 }
 
 void PackScreensaver(const PackRequest& request) {

@@ -34,6 +34,10 @@ struct PackRequest {
 // setting at fault; nothing is left at the output path then.
 void PackScreensaver(const PackRequest& request);
 
+// Why the plain picture or picture project at path does not decode (the decoder's or the
+// project reader's message), or "" when it decodes. Files of other kinds are not checked.
+std::string WhyNotDecodable(const std::string& path);
+
 // The settings INI of `settings`: every key in its section, flags as 1 or 0, CR LF lines.
 std::string SettingsText(const ProductSettings& settings);
 

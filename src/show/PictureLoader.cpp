@@ -1,7 +1,9 @@
 #include "show/PictureLoader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <system_error>
 #include <utility>
@@ -97,55 +99,69 @@ PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<boo
   return out;
 }
 
+// What the window and a loading thread share: the stop flag and the hand-over of the result.
+struct PictureLoader::Load {
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool ready = false;
+  PreparedPicture result;
+};
+
+namespace {
+std::atomic<int> gLoadsRunning{0};
+}  // namespace
+
+int LoadsLeftRunning() { return gLoadsRunning.load(); }
+
 PictureLoader::~PictureLoader() { Cancel(); }
 
 void PictureLoader::Start(const LoadRequest& request) {
-  std::erase_if(left_, [](std::future<PreparedPicture>& f) {
-    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-  if (result_.valid()) {
-    cancel_->store(true, std::memory_order_relaxed);
-    left_.push_back(std::move(result_));
-  }
+  Cancel();
   request_ = request;
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  // The thread gets copies of everything it uses: the request, the gate and the flag.
-  result_ = std::async(std::launch::async, [request, gate = gate_, cancel = cancel_] {
+  load_ = std::make_shared<Load>();
+  // The thread gets copies of everything it uses: the request, the gate and the shared load.
+  gLoadsRunning.fetch_add(1);
+  std::thread([request, gate = gate_, load = load_] {
+    PreparedPicture out;
     if (gate) {
       try {
         gate(request.File);
       } catch (...) {
-        PreparedPicture failed;
-        failed.Request = request;
-        failed.Error = std::current_exception();
-        return failed;
+        out.Request = request;
+        out.Error = std::current_exception();
       }
     }
-    PreparedPicture out = PreparePicture(request, cancel.get());
-    // A load left behind frees what it made here, not when the window gets round to it.
-    if (cancel->load(std::memory_order_relaxed)) return PreparedPicture();
-    return out;
-  });
+    if (!out.Error) out = PreparePicture(request, &load->cancel);
+    // A load given up frees what it made here, not when the window gets round to it.
+    if (load->cancel.load(std::memory_order_relaxed)) out = PreparedPicture();
+    {
+      std::lock_guard<std::mutex> lock(load->mutex);
+      load->result = std::move(out);
+      load->ready = true;
+    }
+    load->ended.notify_all();
+    gLoadsRunning.fetch_sub(1);
+  }).detach();
 }
 
 bool PictureLoader::Ready() const {
-  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!load_) return false;
+  std::lock_guard<std::mutex> lock(load_->mutex);
+  return load_->ready;
 }
 
 PreparedPicture PictureLoader::Take() {
-  PreparedPicture out = result_.get();
-  cancel_.reset();
-  return out;
+  std::shared_ptr<Load> load = std::move(load_);
+  std::unique_lock<std::mutex> lock(load->mutex);
+  load->ended.wait(lock, [&] { return load->ready; });
+  return std::move(load->result);
 }
 
 void PictureLoader::Cancel() {
-  // get() waits for a thread and frees what it made.
-  for (auto& left : left_) left.get();
-  left_.clear();
-  if (!result_.valid()) return;
-  cancel_->store(true, std::memory_order_relaxed);
-  result_.get();
-  cancel_.reset();
+  if (!load_) return;
+  load_->cancel.store(true, std::memory_order_relaxed);
+  load_.reset();
 }
 
 RendererStarter::~RendererStarter() { Cancel(); }

@@ -74,14 +74,19 @@ std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project);
 // cancel becomes true the work stops at the next stage and the result is to be dropped.
 PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-// One picture at a time made on a thread of its own.
+// One picture at a time made on a thread of its own. A load is never waited for unless its
+// result is taken: a load given up (a newer request, a cancel, the loader's end) is told to
+// stop and left to end on its thread, which frees what it made. A decode of a hostile file may
+// take long, and input must end the show meanwhile; the process may end before such a load
+// has (LoadsLeftRunning).
 class PictureLoader {
  public:
   // Called on the loading thread before each load, with the file: lets a test hold a load.
+  // The thread keeps a copy of it, which may run after the loader is gone.
   using Gate = std::function<void(const std::string& file)>;
 
   PictureLoader() = default;
-  // Cancels a load under way and waits for its thread.
+  // Gives up a load under way (Cancel).
   ~PictureLoader();
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
@@ -91,27 +96,30 @@ class PictureLoader {
   // its frames); what it made is dropped there.
   void Start(const LoadRequest& request);
   // A load was started and its result not taken yet.
-  bool Busy() const { return result_.valid(); }
+  bool Busy() const { return load_ != nullptr; }
   // The request of the load under way (meaningful while Busy).
   const LoadRequest& Request() const { return request_; }
   // The result can be taken without waiting.
   bool Ready() const;
   // The result (waits for the load to end). Only while Busy.
   PreparedPicture Take();
-  // Tells the load to stop, waits for its thread (and those of loads left by Start) and drops
-  // what it made. Returns at once when nothing is under way.
+  // Tells the load under way to stop and leaves it to end on its thread, without waiting;
+  // what it made is dropped there. Nothing happens when nothing is under way.
   void Cancel();
 
   void SetGate(Gate gate) { gate_ = std::move(gate); }
 
  private:
+  struct Load;
   LoadRequest request_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
-  std::future<PreparedPicture> result_;
-  // Loads left by Start, ending on their threads; each is forgotten once it has ended.
-  std::vector<std::future<PreparedPicture>> left_;
+  std::shared_ptr<Load> load_;
   Gate gate_;
 };
+
+// How many loads given up are still ending on their threads, in the whole process. A process
+// that ends while some are ends without running static destructors, which such a thread could
+// still meet.
+int LoadsLeftRunning();
 
 // Starts the renderer of a picture project already on screen, on a thread of its own. The
 // project's picture is only read there (the window shows it meanwhile); its mask is read and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -22,6 +23,7 @@ ShowController::ShowController(ShowSetup setup, TickSource tick, Presenter& pres
       screenHeight_(setup_.ScreenHeight),
       pacer_(setup_.FrameRate) {
   slideshow_ = std::make_unique<Slideshow>(setup_.ShowList, setup_.Settings, tick_, setup_.Seed);
+  distinctFiles_ = std::set<std::string>(setup_.ShowList.begin(), setup_.ShowList.end()).size();
 }
 
 ShowController::~ShowController() { Close(); }
@@ -38,11 +40,17 @@ void ShowController::Start() {
     loader_.Start(RequestFor(slideshow_->CurrentFile()));
     return;
   }
-  try {
-    slideshow_->LoadFirst(*this);
-  } catch (const std::exception& e) {
-    Fail(e.what());
-    return;
+  for (;;) {
+    try {
+      slideshow_->LoadFirst(*this);
+      break;
+    } catch (const std::exception& e) {
+      MarkBroken(slideshow_->CurrentFile(), e.what());
+      if (!StartAnotherFirst()) {
+        Fail(e.what());
+        return;
+      }
+    }
   }
   listener_.FirstPictureShown();
 }
@@ -50,6 +58,31 @@ void ShowController::Start() {
 void ShowController::Fail(const std::string& message) {
   state_ = Over{};
   listener_.FirstPictureFailed(message);
+}
+
+// Named once; true when every picture of the show has failed.
+bool ShowController::MarkBroken(const std::string& file, const std::string& reason) {
+  if (broken_.insert(file).second) listener_.PictureSkipped(file, reason);
+  return broken_.size() >= distinctFiles_;
+}
+
+void ShowController::ThrowIfBroken(const std::string& file) const {
+  // Dropped by the step like a failing load: the next step chooses the next picture.
+  if (broken_.count(file)) throw std::runtime_error("passed over: " + file);
+}
+
+// After a first picture that failed: the next one that has not failed becomes the first (made
+// on the loading thread when pictures are made there). False when none is left.
+bool ShowController::StartAnotherFirst() {
+  if (broken_.size() >= distinctFiles_) return false;
+  // At least one picture has not failed, so the choice ends (at random, almost surely soon).
+  do slideshow_->ChooseAnother();
+  while (broken_.count(slideshow_->CurrentFile()));
+  if (setup_.BackgroundLoads) {
+    making_ = Making::First;
+    loader_.Start(RequestFor(slideshow_->CurrentFile()));
+  }
+  return true;
 }
 
 ShowController::StepResult ShowController::Step(Clock::time_point now) {
@@ -62,8 +95,12 @@ ShowController::StepResult ShowController::Step(Clock::time_point now) {
       slideshow_->LoadFirst(*this);  // the request still asks for the still picture first
     } catch (const std::exception& e) {
       making_ = Making::Nothing;
-      Fail(e.what());
-      return {};
+      MarkBroken(slideshow_->CurrentFile(), e.what());
+      if (!StartAnotherFirst()) {
+        Fail(e.what());
+        return {};
+      }
+      return {std::nullopt, NextTime(now)};
     }
     making_ = Making::Nothing;
     listener_.FirstPictureShown();
@@ -201,6 +238,7 @@ LoadRequest ShowController::RequestFor(const std::string& file) const {
 }
 
 bool ShowController::PictureReady(const std::string& file) {
+  ThrowIfBroken(file);
   if (!setup_.BackgroundLoads) return true;
   if (StartingWater()) return false;  // the picture on screen gets its renderer first
   if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
@@ -212,14 +250,29 @@ bool ShowController::PictureReady(const std::string& file) {
 }
 
 bool ShowController::LoadPicture(const std::string& file) {
+  ThrowIfBroken(file);
   const LoadRequest request = RequestFor(file);
+  PreparedPicture next;
   if (loader_.Busy() && loader_.Request() == request) {
-    making_ = Making::Nothing;
-    return ShowPrepared(loader_.Take(), false);
+    next = loader_.Take();
+  } else {
+    loader_.Cancel();
+    next = PreparePicture(request);
   }
-  loader_.Cancel();
   making_ = Making::Nothing;
-  return ShowPrepared(PreparePicture(request), false);
+  if (next.Error) {
+    // The picture is passed over from now on; the error goes on to the slideshow's step.
+    try {
+      std::rethrow_exception(next.Error);
+    } catch (const std::exception& e) {
+      MarkBroken(file, e.what());
+      throw;
+    } catch (...) {
+      MarkBroken(file, "unknown error");
+      throw;
+    }
+  }
+  return ShowPrepared(std::move(next), false);
 }
 
 // Swaps the prepared picture in: the old one's pixels are kept for the fade that follows (as
@@ -407,7 +460,7 @@ bool ShowController::KeyPressed(bool helpKey, bool character) {
 }
 
 void ShowController::Close() {
-  // A picture being made is not waited for beyond its current stage, and is dropped.
+  // A picture being made is left to end on its thread (a decode may take long): not waited for.
   loader_.Cancel();
   making_ = Making::Nothing;
   // The scene waits for a renderer being started on it before its project goes.

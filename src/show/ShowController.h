@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,8 +38,15 @@ class ShowListener {
   virtual ~ShowListener() = default;
   // The first picture is on screen (the music may start).
   virtual void FirstPictureShown() {}
-  // The first picture could not be made: the show ends on a black screen with this error.
+  // No picture of the show could be made: the show ends on a black screen with the error of
+  // the last one tried.
   virtual void FirstPictureFailed(const std::string& message) { (void)message; }
+  // A picture failed to load (its full path, and why): the show passes over it from now on.
+  // Said once for each picture.
+  virtual void PictureSkipped(const std::string& file, const std::string& reason) {
+    (void)file;
+    (void)reason;
+  }
   // A new scene is on screen (its water sound may start; a plain picture stops it).
   virtual void SceneShown(Scene& scene) { (void)scene; }
 };
@@ -73,8 +81,9 @@ class ShowController : private SlideshowHost {
   ShowController(const ShowController&) = delete;
   ShowController& operator=(const ShowController&) = delete;
 
-  // Starts the show: chooses the first picture and makes it (on the loading thread, or here,
-  // when an error ends the show at once).
+  // Starts the show: chooses the first picture and makes it (on the loading thread, or here).
+  // A picture that fails to load is passed over for the next one; only when none loads does
+  // the show end (FirstPictureFailed).
   void Start();
   // One step at now. Errors of a step are dropped: the next one starts afresh.
   StepResult Step(Clock::time_point now);
@@ -88,7 +97,8 @@ class ShowController : private SlideshowHost {
   // Fits the current picture to the screen's size again (on the loading thread, when pictures
   // are made there; the current picture goes on until the new fit is ready).
   void Refit();
-  // Ends the show: loads and starts under way are dropped, the scene goes.
+  // Ends the show: a load under way is left to end on its thread, not waited for; a renderer
+  // start under way, which reads the scene's project, is waited for; the scene goes.
   void Close();
 
   // Input. Each returns true when the show is to end.
@@ -161,6 +171,9 @@ class ShowController : private SlideshowHost {
   void Emit(ShowFrame frame);
   std::optional<Clock::time_point> NextTime(Clock::time_point now);
   void Fail(const std::string& message);
+  bool MarkBroken(const std::string& file, const std::string& reason);
+  bool StartAnotherFirst();
+  void ThrowIfBroken(const std::string& file) const;
 
   ShowSetup setup_;
   TickSource tick_;
@@ -173,6 +186,8 @@ class ShowController : private SlideshowHost {
   PictureLoader loader_;
   Making making_ = Making::Nothing;
   bool refitQueued_ = false;  // a size change waits for its Refit
+  std::set<std::string> broken_;  // pictures that failed to load
+  size_t distinctFiles_ = 0;      // in the show list
  public:
   bool RefitQueued() const { return refitQueued_; }
 

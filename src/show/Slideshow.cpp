@@ -66,6 +66,12 @@ void Slideshow::ChooseFirst() {
   currentFile_ = showList_[static_cast<size_t>(pictureIndex_)];
 }
 
+void Slideshow::ChooseAnother() {
+  assert(!showList_.empty());
+  NextPicture();
+  currentFile_ = showList_[static_cast<size_t>(pictureIndex_)];
+}
+
 void Slideshow::Load(SlideshowHost& host) {
   if (host.LoadPicture(currentFile_)) lastLoaded_ = currentFile_;
 }

@@ -94,6 +94,9 @@ class Slideshow {
   void NextPicture();
   // The first choice of the show handler: PictureIndex from -1, CurrentFile set.
   void ChooseFirst();
+  // The next choice in place of a first picture that could not be shown: PictureIndex
+  // advanced as NextPicture does, CurrentFile set.
+  void ChooseAnother();
   // The first load, by the show handler: loads CurrentFile and starts its display time.
   // Load errors pass through (the window then stays black without passes).
   void LoadFirst(SlideshowHost& host);

@@ -64,6 +64,9 @@ PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, cons
 FullScreenPreview::FullScreenPreview(QObject* parent) : QObject(parent) {}
 
 FullScreenPreview::~FullScreenPreview() {
+  // The engine's end during the wait below reports to no one: whoever listens to finished may
+  // be half gone already (a window destroying its children).
+  if (process_) process_->disconnect(this);
   if (process_ && process_->state() != QProcess::NotRunning) {
     process_->kill();
     process_->waitForFinished(3000);

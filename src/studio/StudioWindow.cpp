@@ -140,7 +140,8 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
 StudioWindow::~StudioWindow() {
   // The children outlive this part of the window; their signals must no longer reach it
   // (hiding the docks while they are destroyed would call back into a half-gone window).
-  for (QObject* child : std::initializer_list<QObject*>{doc_, animation_, canvas_, preview_, previewDock_, panelDock_})
+  for (QObject* child :
+       std::initializer_list<QObject*>{doc_, animation_, canvas_, preview_, previewDock_, panelDock_, fullScreen_})
     disconnect(child, nullptr, this, nullptr);
 }
 

@@ -74,7 +74,7 @@ TEST(CommandLine, EveryCvsaverErrorLineStartsWithTheProgramsName) {
   cvtest::WriteFile(dir.file("settings.ini"), std::string("[General]\r\nProductName=Lake\r\n"));
   const std::string damaged = dir.file("damaged.pkg");
   const cvtest::RunResult packed =
-      cvtest::Run({Program("cvtool").string(), "pack", "--settings", dir.file("settings.ini"), "--form", dir.file("form.cvu"), "--package-only", "-o",
+      cvtest::Run({Program("cvtool").string(), "pack", "--settings", dir.file("settings.ini"), "--form", dir.file("form.cvu"), "--package-only", "--allow-broken", "-o",
                    damaged, dir.file("lake.jpg")});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
 

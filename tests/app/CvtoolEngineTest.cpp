@@ -47,7 +47,7 @@ class CvtoolEngine : public ::testing::Test {
   }
   cvtest::RunResult Pack(const std::string& tool, std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {tool, "pack", "--settings", dir.file("s.ini"), "--form", dir.file("f.cvu"),
-                                     "-o", dir.file("out.scr")};
+                                     "-o", dir.file("out.scr"), "--allow-broken"};  // a.jpg is a stand-in
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(dir.file("a.jpg"));
     return cvtest::Run(argv);

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "common/TestUtil.h"
+#include "image/BmpCodec.h"
+#include "picture/PictureProjectWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +45,10 @@ class PackAndRunTest : public ::testing::Test {
   }
 
   cvtest::RunResult Pack(const std::string& out, std::vector<std::string> extra = {}) {
+    // The pictures are stand-ins that do not decode.
     std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"),
                                      "--form", dir.file("form.cvu"), "--file", dir.file("tune.mp3"),
-                                     "-o", out};
+                                     "-o", out, "--allow-broken"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     for (const char* p : {"first.cvp", "second.jpg", "third.gif"}) argv.push_back(dir.file(p));
     return cvtest::Run(argv);
@@ -276,7 +280,7 @@ TEST_F(PackAndRunTest, ConcurrentStartsEachLoadTheirOwnSettings) {
   cvtest::WriteFile(dir.file("settings.ini"), std::string("[General]\r\nProductName=Lagoon\r\n"));
   const std::string lagoon = dir.file("lagoon.pkg");
   std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"), "--form",
-                                   dir.file("form.cvu"), "-o", lagoon, "--package-only", dir.file("third.gif")};
+                                   dir.file("form.cvu"), "-o", lagoon, "--package-only", "--allow-broken", dir.file("third.gif")};
   ASSERT_EQ(cvtest::Run(argv).exitCode, 0);
   for (int round = 0; round < 50; ++round) {
     cvtest::RunResult a, b;
@@ -394,7 +398,7 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
   const std::string saver = dir.file("lake.scr");
   auto settingsOf = [&](std::vector<std::string> options) {
     std::vector<std::string> argv = {Tool(), "pack", "--from-folder", photos.string(), "-o", saver,
-                                     "--engine", Engine()};
+                                     "--engine", Engine(), "--allow-broken"};
     argv.insert(argv.end(), options.begin(), options.end());
     cvtest::RunResult packed = cvtest::Run(argv);
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
@@ -432,7 +436,7 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
   // The standard windows, with the About lines the settings call for.
   const std::string package = dir.file("lake.pkg");
   ASSERT_EQ(cvtest::Run({Tool(), "pack", "--from-folder", photos.string(), "--publisher", "P",
-                         "--website", "W", "-o", package, "--package-only"}).exitCode, 0);
+                         "--website", "W", "-o", package, "--package-only", "--allow-broken"}).exitCode, 0);
   ASSERT_EQ(cvtest::Run({Tool(), "unpack", package, dir.file("unpacked")}).exitCode, 0);
   EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/CVGUI.cvu")),
             cvtest::ReadFile(cvtest::SourceDir() / "data/forms/Standard.cvu"));
@@ -440,6 +444,53 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
             (std::vector<std::string>{"Birds.ogg", "CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
                                       "IMG_10.jpg", "IMG_2.jpg", "boat.gif", "img_1.bmp", "lake.cvp",
                                       "waves.mp3"}));
+}
+
+// Every picture and project is decoded before it is packed: one that does not decode is
+// refused, naming the file and why, unless --allow-broken lets it through.
+TEST_F(PackAndRunTest, PicturesThatDoNotDecodeAreRefused) {
+  const std::string good = dir.file("good.bmp"), project = dir.file("good.cvp");
+  cv::SaveBmpFile(good, cv::Bitmap32(8, 6, 0x00336699));
+  cv::WriteCvpFile(project, cv::MakeCvpContent(cv::Bitmap32(8, 6, 0x00336699), cv::Bitmap32(8, 6, 0), {}, {}));
+  cvtest::WriteFile(dir.file("harbour.jpg"), std::string("ga ga, not a picture"));
+  cvtest::WriteFile(dir.file("cut.cvp"), cvtest::ReadFile(project).substr(0, 40));
+  struct Case {
+    const char* what;
+    std::vector<std::string> pictures;
+    bool allowBroken;
+    std::vector<std::string> refused;  // named on stderr, in order; none: packed
+  };
+  const Case cases[] = {
+      {"pictures that decode", {good, project}, false, {}},
+      {"a text file named .jpg", {good, dir.file("harbour.jpg")}, false, {dir.file("harbour.jpg")}},
+      {"a cut project", {dir.file("cut.cvp"), good}, false, {dir.file("cut.cvp")}},
+      {"both, each named", {dir.file("harbour.jpg"), dir.file("cut.cvp")}, false,
+       {dir.file("harbour.jpg"), dir.file("cut.cvp")}},
+      {"let through", {dir.file("harbour.jpg"), dir.file("cut.cvp"), good}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.file("out.pkg");
+    std::filesystem::remove(out);
+    std::vector<std::string> argv = {Tool(), "pack", "--settings", dir.file("settings.ini"), "-o", out,
+                                     "--package-only"};
+    if (c.allowBroken) argv.push_back("--allow-broken");
+    argv.insert(argv.end(), c.pictures.begin(), c.pictures.end());
+    const cvtest::RunResult r = cvtest::Run(argv);
+    EXPECT_EQ(r.exitCode, c.refused.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(fs::exists(out), c.refused.empty());
+    std::istringstream lines(r.err);
+    std::vector<std::string> named;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string prefix = "cvtool: error: ";
+      ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+      const size_t colon = line.find(": ", prefix.size());
+      ASSERT_NE(colon, std::string::npos) << line;
+      EXPECT_GT(line.size(), colon + 2) << "no reason: " << line;
+      named.push_back(line.substr(prefix.size(), colon - prefix.size()));
+    }
+    EXPECT_EQ(named, c.refused);
+  }
 }
 
 TEST_F(PackAndRunTest, FromFolderRefusals) {

@@ -2,6 +2,7 @@
 // pictures and the user's ticks, a click on a thumbnail moves the preview, and closing writes
 // the unticked pictures.
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <filesystem>
 
@@ -146,4 +147,52 @@ TEST_F(GridInWindow, AnUndecodablePictureIsReportedOnceAndTheOthersStillAppear) 
   EXPECT_EQ(grid->Thumbnail(3), nullptr);
   for (int i : {0, 1, 2, 4, 9}) EXPECT_NE(grid->Thumbnail(i), nullptr) << i;
   w->reject();
+}
+
+// Selecting a picture that does not decode, by a click or an arrow key, reports its error and
+// leaves the window usable: the highlight moves there, and the next picture selected is shown.
+TEST_F(GridInWindow, SelectingAnUndecodablePictureReportsItAndTheWindowGoesOn) {
+  std::vector<std::string> errors;
+  session.Services.ShowError = [&](QWidget*, const std::string& m) { errors.push_back(m); };
+  const std::string broken = dir.file("harbour.jpg");
+  cvtest::WriteFile(broken, std::string("ga ga, not a picture"));
+  project.FileList.Names[3] = broken;
+  struct Way {
+    const char* name;
+    std::function<void(cv::ConfigWindow&)> select;  // selects item 3
+  };
+  const std::vector<Way> ways = {
+      {"click", [this](cv::ConfigWindow&) {
+         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->CellRect(3 % grid->ColCount(), 3 / grid->ColCount()).center());
+       }},
+      {"arrow key", [this](cv::ConfigWindow& w) {
+         w.SelectPicture(2);
+         grid->SetCol(2 % grid->ColCount());
+         grid->setFocus();
+         QTest::keyClick(grid, Qt::Key_Right);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    auto w = cv::BuildDesignedWindow(session, "MainWindow");
+    w->show();
+    grid = dynamic_cast<cv::ThumbnailGrid*>(w->FindComponent("Grid"));
+    preview = dynamic_cast<cv::PicturePreview*>(w->FindComponent("Preview"));
+    ASSERT_TRUE(grid && preview);
+    // The grid's own report of the thumbnail comes first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->ThumbnailsReady() && !errors.empty(); }, 10000));
+    errors.clear();
+    way.select(*w);
+    EXPECT_EQ(w->SelectedIndex, 3);
+    EXPECT_EQ(grid->Row() * grid->ColCount() + grid->Col(), 3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("harbour.jpg"), std::string::npos) << errors[0];
+    // The window goes on: the next picture is selected and shown.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+    EXPECT_EQ(w->SelectedIndex, 1);
+    EXPECT_EQ(preview->FileName(), project.FileList.Names[1]);
+    EXPECT_EQ(errors.size(), 1u);
+    w->reject();
+  }
 }

@@ -77,6 +77,13 @@ TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
 
   const std::optional<WindowInfo> main = WaitForWindow(x, "^Demo Waters - Settings$");
   ASSERT_TRUE(main) << "no window captioned exactly \"Demo Waters - Settings\": " << saver.Log();
+  // What window managers show is exactly the caption, nothing appended.
+  auto expectTitle = [&](const WindowInfo& w, const std::string& caption) {
+    const WindowTitles titles = TitlesOf(x, w.id);
+    EXPECT_EQ(titles.netWmName, caption);
+    EXPECT_EQ(titles.wmName, caption);
+  };
+  expectTitle(*main, "Demo Waters - Settings");
   const Rect m = main->area;
   std::this_thread::sleep_for(1s);
 
@@ -84,6 +91,7 @@ TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
   EXPECT_TRUE(Click(x, m.x + 208 + 48, m.y + 352 + 14));
   const std::optional<WindowInfo> show = WaitForWindow(x, "^Demo Waters$");
   ASSERT_TRUE(show) << "no full-screen show titled \"Demo Waters\": " << saver.Log();
+  expectTitle(*show, "Demo Waters");
   EXPECT_EQ(show->area.width, x.Width());
   EXPECT_EQ(show->area.height, x.Height());
   std::this_thread::sleep_for(1500ms);  // the first picture is up
@@ -105,6 +113,7 @@ TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
   EXPECT_TRUE(Click(x, m.x + 308 + 48, m.y + 352 + 14));
   const std::optional<WindowInfo> settings = WaitForWindow(x, "^Settings$");
   ASSERT_TRUE(settings) << "the window no longer answers: " << saver.Log();
+  expectTitle(*settings, "Settings");
   EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 156 + 12));  // Cancel
   EXPECT_TRUE(Eventually([&] { return !WindowArea(x, settings->id); }, 10s));
   EXPECT_TRUE(Click(x, m.x + 508 + 22, m.y + 8 + 12));  // Close

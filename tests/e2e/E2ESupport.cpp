@@ -325,6 +325,36 @@ std::optional<Rect> WindowArea(const Xvfb& x, const std::string& id) {
   return Rect{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
+namespace {
+
+// A text property of a window as its bytes; empty when it is missing (or the window gone).
+std::string TextProperty(Display* d, Window w, const char* name) {
+  const Atom property = XInternAtom(d, name, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // A window that is gone makes the request fail: the error is not fatal here.
+  XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const int status = XGetWindowProperty(d, w, property, 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                                        &count, &after, &data);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  std::string text;
+  if (status == Success && data && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return text;
+}
+
+}  // namespace
+
+WindowTitles TitlesOf(const Xvfb& x, const std::string& id) {
+  Display* d = x.XDisplay();
+  if (!d) return {};
+  const Window w = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 10));
+  return {TextProperty(d, w, "_NET_WM_NAME"), TextProperty(d, w, "WM_NAME")};
+}
+
 std::optional<WindowInfo> WaitForWindow(const Xvfb& x, const std::string& name) {
   const RunResult r = XdoTool(x, {"search", "--sync", "--onlyvisible", "--name", name});
   if (r.exitCode != 0 || r.out.empty()) return std::nullopt;

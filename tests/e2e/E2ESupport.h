@@ -188,6 +188,13 @@ struct WindowInfo {
 std::optional<WindowInfo> WaitForWindow(const Xvfb& x, const std::string& name);
 // The position and size of a window, from its id; nullopt when it is gone.
 std::optional<Rect> WindowArea(const Xvfb& x, const std::string& id);
+// The title a window gives the window system, as its properties hold it: _NET_WM_NAME (UTF-8,
+// what window managers show) and WM_NAME. Empty when the window or the property is missing.
+struct WindowTitles {
+  std::string netWmName;
+  std::string wmName;
+};
+WindowTitles TitlesOf(const Xvfb& x, const std::string& id);
 
 // ---- the demo screensaver ----------------------------------------------------------------------
 

@@ -216,6 +216,8 @@ TEST_F(StudioE2E, DemoSceneLivePreviewScreensaverAndFullScreen) {
   Process studio({studio_, lake}, Env(), dir_.file("studio.log"));
   const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
   ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  // The window system gets each window's own title, nothing appended.
+  EXPECT_EQ(TitlesOf(x, window->id).netWmName, "lake.cvp — cvstudio");
   const Rect w = window->area;
   std::this_thread::sleep_for(1500ms);  // the first frames of the preview
   KeepScreenshot(x, w, "studio-editor.png");
@@ -233,6 +235,7 @@ TEST_F(StudioE2E, DemoSceneLivePreviewScreensaverAndFullScreen) {
   ASSERT_TRUE(Key(x, "ctrl+m"));
   const std::optional<WindowInfo> dialog = WaitForWindow(x, "^Make Screensaver$");
   ASSERT_TRUE(dialog) << studio.Log();
+  EXPECT_EQ(TitlesOf(x, dialog->id).netWmName, "Make Screensaver");
   std::this_thread::sleep_for(500ms);
   KeepScreenshot(x, dialog->area, "studio-make-screensaver.png");
   // Without a window manager a new window gets the keys once it is clicked.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 #include <QWindow>
 
 #include <webp/encode.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +39,7 @@
 #include "platform/Platform.h"
 #include "show/PictureLoader.h"
 #include "saver/SaverWindow.h"
+#include "saver/TerminationWatcher.h"
 #include "shell/ScreensaverProject.h"
 #include "water/WaterRenderer.h"
 
@@ -609,41 +613,52 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
 }
 
 // Holds the loads of chosen files on the loading thread until the test lets them go, and
-// records which loads reached it.
+// records which loads reached it. A load given up is not waited for by the window, so its
+// thread may still be in the gate when the test has moved on: the gate's state is shared with
+// the threads, and the gate lets every load go when it ends.
 struct LoadGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::set<std::string> held;
-  std::vector<std::string> reached;
-  std::vector<std::string> passed;  // loads let through (or held past the limit)
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::string> held;
+    std::vector<std::string> reached;
+    std::vector<std::string> passed;  // loads let through (or held past the limit)
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
 
+  ~LoadGate() {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->held.clear();
+    state->changed.notify_all();
+  }
   void Hold(const std::string& file) {
-    std::lock_guard<std::mutex> lock(mutex);
-    held.insert(file);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->held.insert(file);
   }
   void Release(const std::string& file) {
-    std::lock_guard<std::mutex> lock(mutex);
-    held.erase(file);
-    changed.notify_all();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->held.erase(file);
+    state->changed.notify_all();
   }
   bool Reached(const std::string& file) { return Reaches(file) > 0; }
   int Reaches(const std::string& file) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return static_cast<int>(std::count(reached.begin(), reached.end(), file));
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return static_cast<int>(std::count(state->reached.begin(), state->reached.end(), file));
   }
   int Passes(const std::string& file) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return static_cast<int>(std::count(passed.begin(), passed.end(), file));
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return static_cast<int>(std::count(state->passed.begin(), state->passed.end(), file));
   }
   // The gate function for SaverWindow::SetLoadGate.
   cv::PictureLoader::Gate Function() {
-    return [this](const std::string& file) {
-      std::unique_lock<std::mutex> lock(mutex);
-      reached.push_back(file);
+    return [s = state](const std::string& file) {
+      std::unique_lock<std::mutex> lock(s->mutex);
+      s->reached.push_back(file);
+      s->changed.notify_all();
       // Held at most for seconds, so a window that waits for a held load fails the test
       // instead of hanging it.
-      changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.count(file) == 0; });
-      passed.push_back(file);
+      s->changed.wait_for(lock, std::chrono::seconds(20), [&] { return s->held.count(file) == 0; });
+      s->passed.push_back(file);
     };
   }
 };
@@ -773,6 +788,91 @@ TEST(SaverWindow, ClosingDuringABackgroundLoad) {
     }
     release.join();
   }
+}
+
+// Input ends the show while a picture is being made, without waiting for it: the load is held
+// on the loading thread (as a slow decode holds it) for the whole input, and the window has
+// closed when the input's event returns. (Measured here: 60 to 230 us from the event to the
+// close, with the sanitizers; the bound below only catches a wait for the load.)
+TEST(SaverWindow, InputEndsTheShowWhileAPictureIsBeingMade) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget&)> input;
+    bool firstPicture;  // the load held is the first picture's, else a change's
+  };
+  const std::vector<Case> cases = {
+      {"key during the first picture", [](QWidget& w) { Key(w, Qt::Key_Q, "q"); }, true},
+      {"button during the first picture", [](QWidget& w) { Press(w, Qt::LeftButton); }, true},
+      {"movement during the first picture",
+       [](QWidget& w) {
+         for (int i = 0; i < 7; ++i) Move(w, 10 + 10 * i, 10);
+       },
+       true},
+      {"key during a change", [](QWidget& w) { Key(w, Qt::Key_Escape, "\x1b"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    const std::string first = fx.Plain("a.bmp", 0x00FF0000), second = fx.Plain("b.bmp", 0x000000FF);
+    const std::string held = c.firstPicture ? first : second;
+    LoadGate gate;
+    gate.Hold(held);
+    TickedWindow t(MakeProject({first, second}), true, gate.Function());
+    if (!c.firstPicture) {
+      ASSERT_TRUE(Eventually([&] {
+        t.Pass();
+        return t.w->Show()->LastLoaded() == first;
+      }));
+      t.now += 1000;
+      t.Pass();
+    }
+    ASSERT_TRUE(Eventually([&] { return gate.Reached(held); }));
+    ASSERT_TRUE(t.w->Loading());
+    const auto start = std::chrono::steady_clock::now();
+    c.input(*t.w);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(t.w->isVisible());
+    EXPECT_EQ(gate.Passes(held), 0) << "the close waited for the load";
+    EXPECT_LT(took, std::chrono::seconds(2));
+    // The window goes too while the load is still held; the load ends on its own later.
+    t.w.reset();
+    EXPECT_EQ(gate.Passes(held), 0);
+  }
+}
+
+// SIGTERM ends the show while its first picture is held on the loading thread: the window
+// closes from the signal's pipe without waiting for the load, which is left running (the
+// program then ends without waiting for it either). Measured here: 0.3 to 1 ms from the signal
+// to the close, with the sanitizers.
+TEST(SaverWindow, SigtermEndsTheShowWhileAPictureIsBeingMade) {
+  Fixture fx;
+  const std::string first = fx.Plain("a.bmp", 0x00FF0000);
+  LoadGate gate;
+  gate.Hold(first);
+  cv::TerminationWatcher watcher;
+  TickedWindow t(MakeProject({first}), true, gate.Function());
+  ASSERT_TRUE(Eventually([&] { return gate.Reached(first); }));
+  QEventLoop loop;
+  struct HideWatcher : QObject {
+    QEventLoop& loop;
+    explicit HideWatcher(QEventLoop& l) : loop(l) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) loop.quit();
+      return false;
+    }
+  } hidden(loop);
+  t.w->installEventFilter(&hidden);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  const auto start = std::chrono::steady_clock::now();
+  raise(SIGTERM);
+  loop.exec();
+  const auto took = std::chrono::steady_clock::now() - start;
+  t.w->removeEventFilter(&hidden);
+  EXPECT_FALSE(t.w->isVisible());
+  EXPECT_TRUE(watcher.Terminating());
+  EXPECT_EQ(gate.Passes(first), 0) << "the close waited for the load";
+  EXPECT_GT(cv::LoadsLeftRunning(), 0);
+  EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 // The first picture, made while the window appears: the screen stays black and no frame is

@@ -3,6 +3,7 @@
 // panel's edits and their way to the live preview.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
+#include "studio/FullScreenPreview.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
 #include "studio/StudioDocument.h"
@@ -397,6 +399,24 @@ TEST_F(WindowTest, PreviewPlacementDecidesWhereTheWaterRuns) {
   EXPECT_FALSE(window_->Action("play")->isChecked());
   window_->Action("play")->trigger();
   EXPECT_TRUE(animation.Running());
+}
+
+
+// Closing the studio while its full-screen preview still runs ends the engine; the engine's end
+// must not reach the window's parts that are already gone (under AddressSanitizer a use after
+// free otherwise).
+TEST_F(WindowTest, ClosingWhileTheFullScreenPreviewRunsEndsItQuietly) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.jpg", 160, 120))));
+  // An engine that runs until it is killed, as a show does until input.
+  const std::string engine = dir_.file("engine");
+  cvtest::WriteFile(engine, "#!/bin/sh\nexec sleep 60\n");
+  std::filesystem::permissions(engine, std::filesystem::perms::owner_all);
+  window_->FullScreen().SetEngine(engine);
+  window_->Animation().SetPlaying(true);
+  window_->Action("fullScreen")->trigger();
+  ASSERT_TRUE(window_->FullScreen().Running());
+  EXPECT_FALSE(window_->Animation().Playing());
+  window_.reset();
 }
 
 }  // namespace
