@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ class ResourcePack {
   // cannot be read): nothing is created and the result is false. Never throws.
   static bool ExtractEntries(const std::string& fileName,
                              const std::vector<std::string>& destinations);
+
+  // The bytes of one entry, read straight from the file: path holds the entry's index in the
+  // pack of the file, then its index in the pack that entry holds, and so on ({2, 7}: entry
+  // 7 of the pack in entry 2). Each level is found as ExtractEntries would find it in the
+  // file it extracted, so the result equals that file's content: an entry cut short keeps
+  // what is there, one past the end of its pack is empty. nullopt when a level has no marker
+  // or fewer entries than the index. Allocates no more than the file holds; never throws.
+  static std::optional<std::vector<uint8_t>> ReadEntry(const std::string& fileName,
+                                                       const std::vector<size_t>& path);
 };
 
 // Builds a pack from bytes, files and nested packs, for cvtool and tests.
