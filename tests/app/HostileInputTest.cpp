@@ -339,6 +339,21 @@ TEST(HostileInput, EndsWithinBoundsWithAClearErrorOrAThumbnail) {
   }
 }
 
+// The scan limit sits just above what encoders write: a picture of 100 scans decodes, one
+// of 101 is refused before any decoding.
+TEST(HostileInput, JpegScanLimitBoundary) {
+  // The bomb has a DC scan and a first AC scan before its refinements.
+  const cv::Bitmap32 hundred = cv::DecodeJpeg(ScanBombJpeg(64, 48, 98));
+  EXPECT_EQ(hundred.Width(), 64);
+  EXPECT_EQ(hundred.Height(), 48);
+  try {
+    cv::DecodeJpeg(ScanBombJpeg(64, 48, 99));
+    ADD_FAILURE() << "101 scans decoded";
+  } catch (const cv::Error& e) {
+    EXPECT_STREQ(e.what(), "JPEG error: more than 100 scans");
+  }
+}
+
 // A form text of placeholders whose values are long: a megabyte of text would expand to over
 // a hundred. Run in a child so its time and peak memory are its own.
 TEST(HostileInput, PlaceholderBombIsAnErrorNamingTheFormFile) {
