@@ -96,14 +96,16 @@ struct JpegLayout {
 };
 
 // Walks the markers and skips the entropy-coded data between them. Stops quietly at the end
-// of the data or at bytes that are not a marker: the decoder then says what is wrong.
+// of the data or at a marker length that cannot be: the decoder then says what is wrong.
 JpegLayout WalkMarkers(std::span<const uint8_t> data) {
   JpegLayout layout;
   ByteStream in(data, "JPEG error: cut short");
   try {
     if (in.U8() != 0xFF || in.U8() != 0xD8) return layout;
     for (;;) {
-      if (in.U8() != 0xFF) return layout;
+      // Stray bytes before a marker are skipped, as the decoder skips them (with a warning).
+      while (in.U8() != 0xFF) {
+      }
       uint8_t marker = in.U8();
       while (marker == 0xFF) marker = in.U8();  // fill bytes
       if (marker == 0xD9) return layout;        // end of image

@@ -84,12 +84,15 @@ class BitWriter {
 // per block), a first AC scan, then `refinements` AC refinement scans. Each AC scan is a few
 // end-of-band runs of 32767 blocks, so a scan costs bytes in the file and a walk over every
 // block in the decoder.
-Bytes ScanBombJpeg(int w, int h, int refinements) {
+// With strayBytes, bytes that are no marker follow the quantisation table (the decoder skips
+// them with a warning).
+Bytes ScanBombJpeg(int w, int h, int refinements, bool strayBytes = false) {
   const int64_t blocks = int64_t{(w + 7) / 8} * ((h + 7) / 8);
   Bytes b = {0xFF, 0xD8};
   Bytes dqt = {0x00};
   dqt.insert(dqt.end(), 64, 1);
   Segment(b, 0xDB, dqt);
+  if (strayBytes) Append(b, {0x00, 0x12, 0x34});
   Bytes sof = {8};
   Put16BE(sof, static_cast<unsigned>(h));
   Put16BE(sof, static_cast<unsigned>(w));
@@ -346,11 +349,14 @@ TEST(HostileInput, JpegScanLimitBoundary) {
   const cv::Bitmap32 hundred = cv::DecodeJpeg(ScanBombJpeg(64, 48, 98));
   EXPECT_EQ(hundred.Width(), 64);
   EXPECT_EQ(hundred.Height(), 48);
-  try {
-    cv::DecodeJpeg(ScanBombJpeg(64, 48, 99));
-    ADD_FAILURE() << "101 scans decoded";
-  } catch (const cv::Error& e) {
-    EXPECT_STREQ(e.what(), "JPEG error: more than 100 scans");
+  EXPECT_EQ(cv::DecodeJpeg(ScanBombJpeg(64, 48, 98, true)).Width(), 64);
+  for (const bool strayBytes : {false, true}) {
+    try {
+      cv::DecodeJpeg(ScanBombJpeg(64, 48, 99, strayBytes));
+      ADD_FAILURE() << "101 scans decoded, stray bytes " << strayBytes;
+    } catch (const cv::Error& e) {
+      EXPECT_STREQ(e.what(), "JPEG error: more than 100 scans");
+    }
   }
 }
 
