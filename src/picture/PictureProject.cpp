@@ -280,9 +280,11 @@ void PictureProject::Load(const std::string& fileName) {
   try {
     ProjectFileReader loader;
     loader.LoadAll(fileName);
-    loader.GetRegionMask(RegionMask);
+    // The pictures first: a picture that fails then never costs the mask, which a few bytes
+    // of runs can make hundreds of megabytes large.
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
+    loader.GetRegionMask(RegionMask);
     loader.GetWaves(Waves);
     loader.GetWeather(Weather);
     FileName = fileName;
