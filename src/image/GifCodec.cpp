@@ -95,9 +95,9 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
     throw Error("GIF error: picture size " + std::to_string(w) + "x" +
                              std::to_string(h) + " is too large");
   }
-  // LZW codes take at least three bits and stand for at most 4096 pixels each, so fewer data
+  // LZW codes take at least two bits and stand for at most 4096 pixels each, so fewer data
   // bytes than that allows can only be a stream cut short: refused before the screen exists.
-  if (static_cast<int64_t>(src.in.Remaining()) * 8 * 4096 / 3 < int64_t{desc.Width} * desc.Height) {
+  if (static_cast<int64_t>(src.in.Remaining()) * 8 / 2 * 4096 < int64_t{desc.Width} * desc.Height) {
     throw Error("GIF error: truncated file");
   }
   // The screen is made once the first row has decoded, so a file that fails at once never
