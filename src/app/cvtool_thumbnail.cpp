@@ -86,9 +86,9 @@ std::string Text(const std::optional<std::vector<uint8_t>>& bytes) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-// The preview picture of a content package, else its first picture. Only the entries the
-// choice needs are read, straight from the package with the runtime's own reader: nothing is
-// written anywhere.
+// The preview picture of a content package, else its first picture, else an empty bitmap.
+// Only the entries the choice needs are read, straight from the package with the runtime's
+// own reader: nothing is written anywhere.
 cv::Bitmap32 PackagePicture(const std::string& path, int size) {
   // The package holds the settings pack, the file names and the files pack; the settings pack
   // holds the file list INI and the settings INI (then the UI block).
@@ -117,7 +117,7 @@ cv::Bitmap32 PackagePicture(const std::string& path, int size) {
       throw cv::Error(name + ": " + e.what());
     }
   }
-  throw cv::Error("no picture in " + path);
+  return {};  // no picture: the caller says so
 }
 
 // The picture scaled to fit size x size with its proportions, each pixel the mean of the
