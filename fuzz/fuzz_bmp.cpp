@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   std::span<const uint8_t> bytes(data, size);
   try {
-    cv::Bitmap32 out = cv::DecodeBmp(bytes, int64_t{1} << 22);
+    cv::Bitmap32 out = cv::DecodeBmp(bytes, cv::kMaxImagePixels);
     (void)out;
   } catch (const cv::Error&) {
   }

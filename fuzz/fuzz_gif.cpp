@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   try {
-    cv::Bitmap32 out = cv::DecodeGif(std::span<const uint8_t>(data, size), 0x123456, int64_t{1} << 22);
+    cv::Bitmap32 out = cv::DecodeGif(std::span<const uint8_t>(data, size), 0x123456, cv::kMaxImagePixels);
     (void)out;
   } catch (const cv::Error&) {
   }

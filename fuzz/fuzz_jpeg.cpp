@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const cv::JpegInfo info = cv::ReadJpegInfo(bytes);
     // The scale comes from the size so both paths get exercised.
     const int denom = 1 << (size % 4);
-    cv::Bitmap32 out = cv::DecodeJpeg(bytes, denom, int64_t{1} << 22);
+    cv::Bitmap32 out = cv::DecodeJpeg(bytes, denom, cv::kMaxImagePixels);
     cv::ApplyOrientation(out, orientation);
     (void)info;
   } catch (const std::exception&) {

@@ -10,7 +10,7 @@
 #include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16) return 0;
+  if (size > 1 << 18) return 0;
   const std::span<const uint8_t> bytes(data, size);
   const cv::PictureFormat* format = cv::PictureFormatForBytes(bytes);
   try {

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   cv::Bitmap32 picture;
   try {
-    picture = cv::DecodePngOver(std::span<const uint8_t>(data, size), 0x123456, int64_t{1} << 22);
+    picture = cv::DecodePngOver(std::span<const uint8_t>(data, size), 0x123456, cv::kMaxImagePixels);
   } catch (const cv::Error&) {
     return 0;
   }

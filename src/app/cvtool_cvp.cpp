@@ -84,31 +84,47 @@ int Info(const std::vector<std::string>& args) {
   }
   if (file.empty()) throw cv::Error(std::string("missing FILE\n") + kUsage);
 
-  cv::PictureProject p;
+  // The reader is used directly so the mask is counted from its runs, never made: a few
+  // bytes of runs can stand for hundreds of megabytes of mask.
+  cv::ProjectFileReader reader;
+  cv::Bitmap32 picture, thumbnail;
+  std::array<cv::WaveParams, 4> waves{};
+  cv::WeatherParams weatherRecord{};
+  std::array<int64_t, 5> layers{};
+  int maskWidth = 0, maskHeight = 0;
   try {
-    header ? p.LoadHeader(file) : p.Load(file);
+    if (header) {
+      reader.LoadHeader(file);
+    } else {
+      reader.LoadAll(file);
+      const std::vector<int32_t>& runs = reader.RegionRuns();
+      if (runs[0] > 0 && runs[1] > 0) maskWidth = runs[0], maskHeight = runs[1];
+      layers = reader.RegionLayerPixels();
+      reader.GetPicture(picture);
+    }
+    reader.GetThumbnail(thumbnail);
+    reader.GetWaves(waves);
+    reader.GetWeather(weatherRecord);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  std::printf("Title=%s\n", Escape(p.Title).c_str());
-  std::printf("Description=%s\n", Escape(p.Text).c_str());
-  std::printf("SoundFile=%s\n", Escape(p.SoundFile).c_str());
-  std::printf("Picture=%s\n", Size(p.Picture).c_str());
-  std::printf("Thumbnail=%s\n", Size(p.Thumbnail).c_str());
-  std::printf("RegionMask=%s\n", Size(p.RegionMask).c_str());
-  std::array<long long, 5> layers{};
-  for (size_t i = 0; i < p.RegionMask.PixelCount(); ++i) ++layers[static_cast<size_t>(cv::RegionCodeOf(p.RegionMask.Data()[i]))];
-  for (int i = 0; i < 5; ++i) std::printf("Layer%d=%lld\n", i, layers[static_cast<size_t>(i)]);
+  std::printf("Title=%s\n", Escape(reader.Title).c_str());
+  std::printf("Description=%s\n", Escape(reader.Description).c_str());
+  std::printf("SoundFile=%s\n", Escape(reader.SoundFile).c_str());
+  std::printf("Picture=%s\n", Size(picture).c_str());
+  std::printf("Thumbnail=%s\n", Size(thumbnail).c_str());
+  std::printf("RegionMask=%dx%d\n", maskWidth, maskHeight);
+  for (int i = 0; i < 5; ++i) std::printf("Layer%d=%lld\n", i, static_cast<long long>(layers[static_cast<size_t>(i)]));
   for (int i = 0; i < 4; ++i) {
-    const cv::WaveParams& w = p.GetWave(i);
+    const cv::WaveParams& w = waves[static_cast<size_t>(i)];
     const std::pair<const char*, long> fields[] = {
         {"Amplitude", w.Amplitude}, {"Cycles", w.Cycles}, {"PhaseStep", w.PhaseStep},
         {"Forward", w.Forward}, {"Horizontal", w.Horizontal}, {"Vertical", w.Vertical},
         {"Perspective", w.Perspective}, {"CycleDegrees", w.CycleDegrees}, {"Jitter", w.Jitter}};
     for (const auto& [name, value] : fields) std::printf("Wave%d.%s=%ld\n", i + 1, name, value);
   }
-  const cv::WeatherParams& we = p.Weather;
+  const cv::WeatherParams& we = weatherRecord;
   const std::pair<const char*, long> weather[] = {{"Kind", we.Kind}, {"Count", we.Count},
                                                   {"SpeedLevel", we.SpeedLevel}, {"Angle", we.Angle},
                                                   {"DropLength", we.DropLength}};

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/cvtool.h"
@@ -24,8 +27,8 @@
 #include "platform/OptionTable.h"
 #include "platform/Platform.h"
 #include "shell/ContentPackage.h"
+#include "shell/IniFile.h"
 #include "shell/ResourcePack.h"
-#include "shell/ScreensaverProject.h"
 #include "shell/WorkFolder.h"
 
 namespace cvtool {
@@ -50,100 +53,79 @@ const std::string kUsage =
 
 constexpr int kMaxSize = 4096;
 
-// A private folder for the few entries a package lends to the thumbnail, removed at the end.
-// A thumbnailing service runs each thumbnailer with TMPDIR in a folder of its own and expects
-// it empty afterwards, so the per-user folder goes too when this run made it and nothing
-// else has moved in since.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path userFolder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("cvsaver-" + std::to_string(getuid()));
-    std::error_code ec;
-    madeUserFolder_ = !fs::exists(fs::symlink_status(userFolder, ec));
-    std::string pattern = cv::TempFolder() + "thumbnail-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-      throw cv::Error("cannot create a temporary folder: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    // rmdir only removes an empty folder: one another process uses stays.
-    if (madeUserFolder_) rmdir(path_.parent_path().c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  bool madeUserFolder_ = false;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+bool StartsWithProjectSignature(std::span<const uint8_t> bytes) {
+  constexpr size_t n = sizeof cv::kCvpSignature - 1;
+  return bytes.size() >= n && std::memcmp(bytes.data(), cv::kCvpSignature, n) == 0;
 }
 
 bool StartsWithProjectSignature(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  char head[sizeof cv::kCvpSignature - 1] = {};
-  in.read(head, sizeof head);
-  return in && std::memcmp(head, cv::kCvpSignature, sizeof head) == 0;
+  uint8_t head[sizeof cv::kCvpSignature - 1] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  return in && StartsWithProjectSignature(std::span<const uint8_t>(head, sizeof head));
 }
 
 // A picture project's picture: the stored thumbnail when it reaches size, else the picture.
-cv::Bitmap32 ProjectPicture(const std::string& path, int size) {
-  cv::PictureProject project;
-  project.LoadHeader(path);
-  if (std::max(project.Thumbnail.Width(), project.Thumbnail.Height()) >= size) return project.Thumbnail;
-  project.Load(path);
-  return project.Picture;
+// The region mask is never made (its runs can stand for hundreds of megabytes). The source
+// is the file's path or its bytes.
+template <typename Source>
+cv::Bitmap32 ProjectPicture(const Source& source, int size) {
+  cv::Bitmap32 picture;
+  {
+    cv::ProjectFileReader header;
+    header.LoadHeader(source);
+    header.GetThumbnail(picture);
+  }
+  if (std::max(picture.Width(), picture.Height()) >= size) return picture;
+  cv::ProjectFileReader reader;
+  reader.LoadAll(source);
+  reader.GetPicture(picture);
+  return picture;
 }
 
-// A picture file (project or plain picture), decoded no larger than needed for size.
-cv::Bitmap32 PictureOf(const std::string& path, int size) {
-  if (StartsWithProjectSignature(path)) return ProjectPicture(path, size);
-  return cv::DecodePictureAtLeast(path, size, size);
+// A stored file's picture, decoded no larger than needed for size: a project, or a picture
+// in the format its name's extension names.
+cv::Bitmap32 PictureOf(const std::string& name, std::span<const uint8_t> bytes, int size) {
+  if (StartsWithProjectSignature(bytes)) return ProjectPicture(bytes, size);
+  return cv::DecodeNamedPictureAtLeast(name, bytes, size, size);
 }
 
-// The preview picture of a content package, else its first picture. Only the entries the
-// choice needs are extracted, with the runtime's own reader, into a private folder.
+std::string Text(const std::optional<std::vector<uint8_t>>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// The preview picture of a content package, else its first picture, else an empty bitmap.
+// Only the entries the choice needs are read, straight from the package with the runtime's
+// own reader: nothing is written anywhere.
 cv::Bitmap32 PackagePicture(const std::string& path, int size) {
-  ScratchFolder scratch;
-  const std::string settingsPack = scratch.File(cv::kSettingsPackName);
-  const std::string namesFile = scratch.File(cv::kFileNamesName);
-  const std::string filesPack = scratch.File(cv::kFilesPackName);
-  cv::ResourcePack::ExtractEntries(path, {settingsPack, namesFile, filesPack});
-  // The settings pack holds the file list INI and the settings INI (then the UI block).
-  const std::string fileListIni = scratch.File("filelist.ini");
-  const std::string settingsIni = scratch.File("settings.ini");
-  cv::ResourcePack::ExtractEntries(settingsPack, {fileListIni, settingsIni});
-  cv::PictureList pictures;
-  pictures.LoadFromFile(fileListIni);
-  cv::ProductSettings settings;
-  settings.LoadFromFile(settingsIni);
+  // The package holds the settings pack, the file names and the files pack; the settings pack
+  // holds the file list INI and the settings INI (then the UI block).
+  const cv::IniDocument fileList(Text(cv::ResourcePack::ReadEntry(path, {0, 0})));
+  const cv::IniDocument settings(Text(cv::ResourcePack::ReadEntry(path, {0, 1})));
+  std::string preview;
+  settings.Find("Advance", "PreviewFile", preview);
 
   std::vector<std::string> wanted;
-  if (!settings.PreviewFile.empty()) wanted.push_back(cv::FileNamePart(settings.PreviewFile));
-  for (const std::string& name : pictures.Names) wanted.push_back(cv::FileNamePart(name));
-  const std::vector<std::string> lines = cv::SplitLines(ReadText(namesFile));
+  if (!preview.empty()) wanted.push_back(cv::FileNamePart(preview));
+  for (const std::string& name : fileList.KeyNames("FileList")) wanted.push_back(cv::FileNamePart(name));
+  // Each stored name's first entry, by its name part; the entries follow the lines in order.
+  const std::vector<std::string> lines = cv::SplitLines(Text(cv::ResourcePack::ReadEntry(path, {1})));
+  std::unordered_map<std::string, size_t> entryOf;
+  entryOf.reserve(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) entryOf.try_emplace(cv::FileNamePart(lines[k]), k);
   for (const std::string& name : wanted) {
     if (name.empty()) continue;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      if (cv::FileNamePart(lines[k]) != name) continue;
-      // Stored under its own name (for the decoder's choice by extension) in a subfolder, so
-      // no stored name can meet the fixed files.
-      fs::create_directory(scratch.File("content"));
-      const std::string destination = scratch.File("content/" + name);
-      std::vector<std::string> destinations(k + 1);
-      destinations[k] = destination;
-      cv::ResourcePack::ExtractEntries(filesPack, destinations);
-      return PictureOf(destination, size);
+    const auto found = entryOf.find(name);
+    if (found == entryOf.end()) continue;
+    const std::optional<std::vector<uint8_t>> bytes = cv::ResourcePack::ReadEntry(path, {2, found->second});
+    if (!bytes) throw cv::Error(name + ": File not found");
+    try {
+      return PictureOf(name, *bytes, size);
+    } catch (const std::exception& e) {
+      throw cv::Error(name + ": " + e.what());
     }
   }
-  throw cv::Error("no picture in " + path);
+  return {};  // no picture: the caller says so
 }
 
 // The picture scaled to fit size x size with its proportions, each pixel the mean of the
@@ -193,12 +175,18 @@ int Thumbnail(const std::vector<std::string>& args) {
   int64_t position = 0;
   int32_t count = 0;
   cv::Bitmap32 picture;
-  if (StartsWithProjectSignature(in))
-    picture = ProjectPicture(in, size);
-  else if (cv::ResourcePack::LocateMarker(in, position, count))
-    picture = PackagePicture(in, size);
-  else
-    picture = cv::DecodePictureAtLeast(in, size, size);
+  // Errors of the picture itself name the file: file managers run this on whatever was
+  // downloaded, and their logs show only the message.
+  try {
+    if (StartsWithProjectSignature(in))
+      picture = ProjectPicture(in, size);
+    else if (cv::ResourcePack::LocateMarker(in, position, count))
+      picture = PackagePicture(in, size);
+    else
+      picture = cv::DecodePictureAtLeast(in, size, size);
+  } catch (const std::exception& e) {
+    throw cv::Error(in + ": " + e.what());
+  }
   if (picture.Empty()) throw cv::Error("no picture in " + in);
   cv::SavePngFile(files[1], FitInto(std::move(picture), size));
   return 0;

@@ -1,5 +1,6 @@
 #include "forms/FormDefinitionFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -7,18 +8,6 @@
 #include "platform/Error.h"
 
 namespace cv {
-
-namespace {
-
-void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
-  size_t pos = 0;
-  while ((pos = s.find(what, pos)) != std::string::npos) {
-    s.replace(pos, what.size(), with);
-    pos += with.size();
-  }
-}
-
-}  // namespace
 
 namespace {
 
@@ -175,27 +164,62 @@ std::string PrepareFormText(const FormDefinition& form, std::vector<int>* source
   return out;
 }
 
+namespace {
+
+// The result of a placeholder replacement, built within a size limit.
+struct BoundedText {
+  std::string& out;
+  size_t limit;
+  const std::string& formFile;
+
+  // Appends part; throws instead when the text would pass the limit.
+  void Append(std::string_view part) {
+    if (part.size() > limit - std::min(out.size(), limit)) {
+      throw Error((formFile.empty() ? std::string("The form text") : formFile + ": the form text") +
+                  " is over " + std::to_string(kMaxExpandedFormText >> 20) +
+                  " MB once its placeholders are filled in");
+    }
+    out += part;
+  }
+  // Appends subject with every pattern replaced by value; the search goes on after each value.
+  void AppendReplaced(std::string_view subject, std::string_view pattern, std::string_view value) {
+    size_t start = 0;
+    for (size_t at; (at = subject.find(pattern, start)) != std::string_view::npos; start = at + pattern.size()) {
+      Append(subject.substr(start, at - start));
+      Append(value);
+    }
+    Append(subject.substr(start));
+  }
+};
+
+}  // namespace
+
 void ReplacePlaceholders(std::string& text, const std::string& productName,
-                         const std::string& publisher, const std::string& website) {
+                         const std::string& publisher, const std::string& website,
+                         const std::string& formFile) {
   // Line by line, so that a replacement value cannot join two lines into one placeholder.
   // Lines without a placeholder (most of a form: its pictures' hex) are copied as they are.
-  std::string out;
+  // Every step is bounded, a line's intermediate results too. A text already over the limit
+  // (big pictures) may stay as large as it is, but not grow.
+  const size_t limit = std::max(kMaxExpandedFormText, text.size());
+  std::string out, once, twice;
   out.reserve(text.size());
+  BoundedText result{out, limit, formFile}, first{once, limit, formFile}, second{twice, limit, formFile};
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
     const std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
     if (line.find('<') == std::string_view::npos) {
-      out += line;
+      result.Append(line);
     } else {
-      std::string replaced(line);
-      ReplaceAll(replaced, "<ScreensaverName>", productName);
-      ReplaceAll(replaced, "<CompanyName>", publisher);
-      ReplaceAll(replaced, "<Website>", website);
-      out += replaced;
+      once.clear();
+      twice.clear();
+      first.AppendReplaced(line, "<ScreensaverName>", productName);
+      second.AppendReplaced(once, "<CompanyName>", publisher);
+      result.AppendReplaced(twice, "<Website>", website);
     }
     if (nl == std::string::npos) break;
-    out += '\n';
+    result.Append("\n");
     start = nl + 1;
   }
   text = std::move(out);

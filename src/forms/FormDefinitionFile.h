@@ -64,9 +64,15 @@ std::string FormClassOfHeader(const std::string& firstLine);
 // for each line of the result the index in form.FormText it came from.
 std::string PrepareFormText(const FormDefinition& form, std::vector<int>* sourceLines = nullptr);
 
+// Longest text the placeholders may expand a form text to: values of up to 2047 characters
+// make a few megabytes of placeholders gigabytes.
+inline constexpr size_t kMaxExpandedFormText = size_t{16} << 20;
+
 // Replaces "<ScreensaverName>", "<CompanyName>" and "<Website>" (exact letter case), in that
-// order, in every line of text.
+// order, in every line of text. Throws cv::Error, naming formFile when given, before the
+// result grows past kMaxExpandedFormText; text is then unchanged.
 void ReplacePlaceholders(std::string& text, const std::string& productName,
-                         const std::string& publisher, const std::string& website);
+                         const std::string& publisher, const std::string& website,
+                         const std::string& formFile = {});
 
 }  // namespace cv

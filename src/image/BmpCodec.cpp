@@ -47,14 +47,19 @@ struct Header {
   Channel r, g, b;
 };
 
+// Largest picture an RLE stream without its end may still give (4096 x 4096).
+constexpr int64_t kMaxCutRlePixels = int64_t{1} << 24;
+
 // Maps a row number of the file to the bitmap's row (files are bottom-up unless flagged).
 int RowOf(const Header& h, int fileRow) { return h.topDown ? fileRow : h.height - 1 - fileRow; }
 
-void DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>& palette, Bitmap32& out) {
+// Decodes the RLE stream into out, or only walks it when out is null. Returns false when the
+// stream ends before its end-of-bitmap code and before the last row.
+bool DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>& palette, Bitmap32* out) {
   const bool four = h.compression == kBiRle4;
   int x = 0, row = 0;
   auto put = [&](int index) {
-    if (x < h.width && row < h.height) out.Row(RowOf(h, row))[x] = palette[static_cast<size_t>(index)];
+    if (out && x < h.width && row < h.height) out->Row(RowOf(h, row))[x] = palette[static_cast<size_t>(index)];
     ++x;
   };
   while (row < h.height && !in.AtEnd()) {
@@ -70,7 +75,7 @@ void DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>&
         ++row;
         break;
       case 1:  // end of bitmap
-        return;
+        return true;
       case 2: {  // delta
         x += in.U8();
         row += in.U8();
@@ -94,6 +99,7 @@ void DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>&
       }
     }
   }
+  return row >= h.height;
 }
 
 }  // namespace
@@ -184,8 +190,15 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
   }
 
   if (rle) {
+    // A stream cut short keeps what it drew, the rest black; but a few bytes of a cut stream
+    // must not make a huge black picture, so that leniency is for ordinary sizes only. The
+    // walk costs a fraction of the decode and allocates nothing.
+    ByteStream walk = in;
+    if (!DecodeRle(walk, h, palette, nullptr) && int64_t{h.width} * h.height > kMaxCutRlePixels) {
+      Fail("truncated pixel data");
+    }
     Bitmap32 out(h.width, h.height, 0);
-    DecodeRle(in, h, palette, out);
+    DecodeRle(in, h, palette, &out);
     return out;
   }
 

@@ -95,7 +95,18 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
     throw Error("GIF error: picture size " + std::to_string(w) + "x" +
                              std::to_string(h) + " is too large");
   }
-  Bitmap32 out(w, h, background & 0x00FFFFFFu);
+  // LZW codes take at least two bits and stand for at most 4096 pixels each, so fewer data
+  // bytes than that allows can only be a stream cut short: refused before the screen exists.
+  if (static_cast<int64_t>(src.in.Remaining()) * 8 / 2 * 4096 < int64_t{desc.Width} * desc.Height) {
+    throw Error("GIF error: truncated file");
+  }
+  // The screen is made once the first row has decoded, so a file that fails at once never
+  // fills it.
+  Bitmap32 out;
+  auto screen = [&]() -> Bitmap32& {
+    if (out.Empty()) out.SetSize(w, h, background & 0x00FFFFFFu);
+    return out;
+  };
 
   uint32_t palette[256];
   for (int i = 0; i < 256; ++i) {
@@ -111,7 +122,7 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
   auto putRow = [&](int row) {
     int y = desc.Top + row;
     if (y < 0 || y >= h) return;
-    uint32_t* dst = out.Row(y);
+    uint32_t* dst = screen().Row(y);
     for (int i = 0; i < desc.Width; ++i) {
       int x = desc.Left + i;
       if (x >= w) break;
@@ -134,6 +145,7 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
       putRow(row);
     }
   }
+  screen();
   return out;
 }
 

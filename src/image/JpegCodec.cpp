@@ -1,4 +1,5 @@
 #include "image/JpegCodec.h"
+#include "image/ByteStream.h"
 #include "platform/Error.h"
 
 #include <cstdio>
@@ -82,6 +83,77 @@ unsigned long CheckedSize(std::span<const uint8_t> data) {
   return static_cast<unsigned long>(data.size());
 }
 
+// More scans than any encoder writes for a picture (a colour picture with every coefficient
+// band and bit refined on its own stays below it). Each scan walks the whole coefficient
+// buffer, so a small file of many refinement scans costs minutes; the library's own limit
+// (TJFLAG_LIMITSCANS, 500 scans) only stops after decoding its scans, which is still seconds.
+constexpr int kMaxScans = 100;
+
+// What a walk over the stream's markers finds before anything is decoded.
+struct JpegLayout {
+  int scans = 0;         // start-of-scan markers
+  bool huffman = true;   // false for arithmetic-coded frames
+};
+
+// Walks the markers and skips the entropy-coded data between them. Stops quietly at the end
+// of the data or at a marker length that cannot be: the decoder then says what is wrong.
+JpegLayout WalkMarkers(std::span<const uint8_t> data) {
+  JpegLayout layout;
+  ByteStream in(data, "JPEG error: cut short");
+  try {
+    if (in.U8() != 0xFF || in.U8() != 0xD8) return layout;
+    for (;;) {
+      // Stray bytes before a marker are skipped, as the decoder skips them (with a warning).
+      while (in.U8() != 0xFF) {
+      }
+      uint8_t marker = in.U8();
+      while (marker == 0xFF) marker = in.U8();  // fill bytes
+      if (marker == 0xD9) return layout;        // end of image
+      if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+      const uint16_t length = in.U16BE();
+      if (length < 2) return layout;
+      // SOF9..SOF15 (0xCC among them is DAC, the conditioning table): arithmetic coding.
+      if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC) layout.huffman = false;
+      in.Skip(length - 2u);
+      if (marker != 0xDA) continue;
+      if (++layout.scans > kMaxScans) return layout;
+      // Entropy-coded data: up to the next 0xFF that is neither stuffing (0xFF 0x00) nor a
+      // restart marker.
+      for (;;) {
+        const std::span<const uint8_t> rest = data.subspan(in.Pos());
+        const auto* ff = static_cast<const uint8_t*>(std::memchr(rest.data(), 0xFF, rest.size()));
+        if (!ff || ff + 1 >= rest.data() + rest.size()) return layout;
+        const uint8_t next = ff[1];
+        const size_t at = static_cast<size_t>(ff - data.data());
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+          in.Seek(at + 2);
+          continue;
+        }
+        in.Seek(at);
+        break;
+      }
+    }
+  } catch (const Error&) {
+    return layout;
+  }
+}
+
+// Refuses, before any pixel memory exists, a stream with too many scans or one far too short
+// for its picture: in a Huffman-coded frame every 8 x 8 block of the full-size component
+// takes at least one bit of DC code in its first scan, so fewer bytes than blocks / 8 can
+// only be a stream cut short (the decoder would fill gigabytes of grey from a few bytes).
+void CheckLayout(std::span<const uint8_t> data, const JpegInfo& info) {
+  const JpegLayout layout = WalkMarkers(data);
+  if (layout.scans > kMaxScans) {
+    throw Error("JPEG error: more than " + std::to_string(kMaxScans) + " scans");
+  }
+  const int64_t blocks = (int64_t{info.width} + 7) / 8 * ((int64_t{info.height} + 7) / 8);
+  if (layout.huffman && static_cast<int64_t>(data.size()) * 8 < blocks) {
+    throw Error("JPEG error: the data ends before the picture (" + std::to_string(info.width) + "x" +
+                std::to_string(info.height) + " in " + std::to_string(data.size()) + " bytes)");
+  }
+}
+
 }  // namespace
 
 static JpegInfo ReadInfo(const TurboJpeg& tj, std::span<const uint8_t> data) {
@@ -93,6 +165,8 @@ static JpegInfo ReadInfo(const TurboJpeg& tj, std::span<const uint8_t> data) {
       (!tj.LastWasWarning() || w <= 0 || h <= 0)) {
     tj.Throw();
   }
+  // A stream that ends (or holds only tables) before its frame header has no size.
+  if (w <= 0 || h <= 0) throw Error("JPEG error: no picture header in " + std::to_string(data.size()) + " bytes");
   return {w, h};
 }
 
@@ -111,6 +185,7 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
     throw Error("JPEG error: picture size " + std::to_string(info.width) + "x" +
                              std::to_string(info.height) + " is too large");
   }
+  CheckLayout(data, info);
   tjscalingfactor sf{1, scaleDenom};
   int w = TJSCALED(info.width, sf);
   int h = TJSCALED(info.height, sf);
@@ -118,7 +193,7 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
   // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel: the bitmap's own layout.
   if (tjDecompress2(tj.get(), data.data(), static_cast<unsigned long>(data.size()),
                     reinterpret_cast<unsigned char*>(out.Data()), w, static_cast<int>(out.Stride()),
-                    h, TJPF_BGRX, 0) != 0) {
+                    h, TJPF_BGRX, TJFLAG_LIMITSCANS) != 0) {
     if (!tj.LastWasWarning()) {
       out.Clear();
       tj.Throw();

@@ -149,6 +149,12 @@ Bitmap32 DecodePictureAtLeast(const std::string& path, int minWidth, int minHeig
   return Decode(format, ReadFileBytes(path), Orientation::Upright, std::max(minWidth, 1), std::max(minHeight, 1));
 }
 
+Bitmap32 DecodeNamedPictureAtLeast(const std::string& name, std::span<const uint8_t> bytes, int minWidth,
+                                   int minHeight) {
+  return Decode(FormatForPathOrThrow(name), bytes, Orientation::Upright, std::max(minWidth, 1),
+                std::max(minHeight, 1));
+}
+
 Bitmap32 DecodePictureAtLeast(std::span<const uint8_t> bytes, int minWidth, int minHeight) {
   return Decode(FormatForBytesOrThrow(bytes), bytes, Orientation::Upright, std::max(minWidth, 1),
                 std::max(minHeight, 1));

@@ -67,5 +67,9 @@ Bitmap32 DecodePicture(std::span<const uint8_t> bytes, Orientation orientation =
 // decoder come out at full size.
 Bitmap32 DecodePictureAtLeast(const std::string& path, int minWidth, int minHeight);
 Bitmap32 DecodePictureAtLeast(std::span<const uint8_t> bytes, int minWidth, int minHeight);
+// As DecodePictureAtLeast of a file, for bytes read from elsewhere: the format is the one the
+// extension of name names.
+Bitmap32 DecodeNamedPictureAtLeast(const std::string& name, std::span<const uint8_t> bytes, int minWidth,
+                                   int minHeight);
 
 }  // namespace cv

@@ -41,6 +41,21 @@ class Spng {
 constexpr size_t kMaxChunkBytes = size_t{16} << 20;
 constexpr size_t kMaxChunkCache = size_t{32} << 20;
 
+// Deflate packs at most 1032 bytes into one (258-byte matches in two-bit codes), so a file
+// smaller than its pixels' bytes / 1032 was cut short; it is refused before the picture's
+// memory is filled.
+void CheckDataCanHold(const spng_ihdr& ihdr, size_t fileSize) {
+  int channels = 1;
+  switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR: channels = 3; break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: channels = 2; break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: channels = 4; break;
+    default: break;
+  }
+  const uint64_t pixelBytes = uint64_t{ihdr.width} * ihdr.height * channels * ihdr.bit_depth / 8;
+  if (pixelBytes / 1032 > fileSize) ThrowPng(SPNG_EOF);
+}
+
 }  // namespace
 
 bool IsPng(std::span<const uint8_t> data) {
@@ -62,6 +77,7 @@ Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64
     throw Error("PNG error: picture size " + std::to_string(ihdr.width) + "x" +
                 std::to_string(ihdr.height) + " is too large");
   }
+  CheckDataCanHold(ihdr, data.size());
   Bitmap32 out(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height));
   const size_t bytes = out.PixelCount() * 4;
   if (ihdr.bit_depth == 16) {

@@ -77,6 +77,19 @@ void DecodeFirstFrame(std::span<const uint8_t> data, Bitmap32& out) {
   std::memcpy(out.Data(), frame, out.PixelCount() * 4);
 }
 
+// The container says how long it and its first chunk are; a file shorter than that was cut
+// short, and is refused before the picture's memory is filled (libwebp would decode what
+// is there first).
+void CheckChunkSizes(std::span<const uint8_t> data) {
+  auto u32 = [&](size_t at) {
+    return uint64_t{data[at]} | uint64_t{data[at + 1]} << 8 | uint64_t{data[at + 2]} << 16 |
+           uint64_t{data[at + 3]} << 24;
+  };
+  if (data.size() < 20 || u32(4) + 8 > data.size() || u32(16) + 20 > data.size()) {
+    ThrowWebp(VP8_STATUS_NOT_ENOUGH_DATA);
+  }
+}
+
 }  // namespace
 
 bool IsWebp(std::span<const uint8_t> data) {
@@ -97,6 +110,7 @@ Bitmap32 DecodeWebpOver(std::span<const uint8_t> data, uint32_t background, int6
     throw Error("WebP error: picture size " + std::to_string(w) + "x" + std::to_string(h) +
                 " is too large");
   }
+  CheckChunkSizes(data);
   Bitmap32 out(w, h);
   if (config.input.has_animation) {
     DecodeFirstFrame(data, out);

@@ -42,6 +42,14 @@ ProjectStream::ProjectStream(const std::string& fileName, int mode) {
   }
 }
 
+ProjectStream::ProjectStream(std::span<const uint8_t> bytes) {
+  size_ = static_cast<int64_t>(bytes.size());
+  // No stream is needed for nothing: every read of an empty file fails before it reads.
+  if (bytes.empty()) return;
+  file_ = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+  if (!file_) throw Error(std::string("Cannot read the project: ") + std::strerror(errno));
+}
+
 ProjectStream::~ProjectStream() {
   if (file_) std::fclose(file_);
 }
@@ -154,8 +162,22 @@ void ProjectFileReader::LoadHeader(const std::string& fileName) {
   ReadHeaderFields(in);
 }
 
+void ProjectFileReader::LoadHeader(std::span<const uint8_t> bytes) {
+  ProjectStream in(bytes);
+  ReadHeaderFields(in);
+}
+
 void ProjectFileReader::LoadAll(const std::string& fileName) {
   ProjectStream in(fileName, 1);
+  ReadAllFields(in);
+}
+
+void ProjectFileReader::LoadAll(std::span<const uint8_t> bytes) {
+  ProjectStream in(bytes);
+  ReadAllFields(in);
+}
+
+void ProjectFileReader::ReadAllFields(ProjectStream& in) {
   ReadHeaderFields(in);
 
   // The model has exactly four layers; records beyond them are read and dropped so a
@@ -216,6 +238,24 @@ void ProjectFileReader::GetRegionMask(Bitmap32& bmp) const {
   std::fill_n(px + pos, total - pos, RegionPixelOf(0));
 }
 
+std::array<int64_t, 5> ProjectFileReader::RegionLayerPixels() const {
+  std::array<int64_t, 5> pixels{};
+  if (regionRuns_.size() < 2 || regionRuns_[0] <= 0 || regionRuns_[1] <= 0) return pixels;
+  // The walk of GetRegionMask, counting instead of filling.
+  const int64_t total = int64_t{regionRuns_[0]} * regionRuns_[1];
+  int64_t pos = 0;
+  for (size_t i = 2; i < regionRuns_.size() && pos < total; ++i) {
+    const int32_t v = regionRuns_[i];
+    const int64_t count = v / 10;
+    if (count <= 0) continue;
+    const int64_t n = std::min(count, total - pos);
+    pixels[static_cast<size_t>(RegionCodeOf(RegionPixelOf(v % 10)))] += n;
+    pos += n;
+  }
+  pixels[0] += total - pos;
+  return pixels;
+}
+
 void ProjectFileReader::GetWaves(std::array<WaveParams, 4>& waves) const { waves = waves_; }
 
 void ProjectFileReader::GetWeather(WeatherParams& weather) const { weather = weather_; }
@@ -240,9 +280,11 @@ void PictureProject::Load(const std::string& fileName) {
   try {
     ProjectFileReader loader;
     loader.LoadAll(fileName);
-    loader.GetRegionMask(RegionMask);
+    // The pictures first: a picture that fails then never costs the mask, which a few bytes
+    // of runs can make hundreds of megabytes large.
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
+    loader.GetRegionMask(RegionMask);
     loader.GetWaves(Waves);
     loader.GetWeather(Weather);
     FileName = fileName;

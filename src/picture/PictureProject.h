@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ class ProjectStream {
  public:
   // mode 1 opens an existing file for reading; 0 creates it for writing.
   ProjectStream(const std::string& fileName, int mode);
+  // Reads bytes held in memory (which must outlive the stream) as if they were a file.
+  explicit ProjectStream(std::span<const uint8_t> bytes);
   ~ProjectStream();
   ProjectStream(const ProjectStream&) = delete;
   ProjectStream& operator=(const ProjectStream&) = delete;
@@ -125,12 +128,18 @@ class ProjectFileReader {
 
   void LoadAll(const std::string& fileName);
   void LoadHeader(const std::string& fileName);
+  // The same for a file's bytes held in memory (read from a package, say).
+  void LoadAll(std::span<const uint8_t> bytes);
+  void LoadHeader(std::span<const uint8_t> bytes);
 
   // Decode the JPEG picture / thumbnail at full size into bmp (bmp takes the picture's size).
   void GetPicture(Bitmap32& bmp) const;
   void GetThumbnail(Bitmap32& bmp) const;
   // Decodes the region runs into bmp (sized to the mask's width and height).
   void GetRegionMask(Bitmap32& bmp) const;
+  // The pixels of each layer code 0..4 that GetRegionMask would give, counted from the runs
+  // without making the mask (a few bytes of runs can stand for a mask of 256 MB).
+  std::array<int64_t, 5> RegionLayerPixels() const;
   void GetWaves(std::array<WaveParams, 4>& waves) const;
   void GetWeather(WeatherParams& weather) const;
 
@@ -147,6 +156,7 @@ class ProjectFileReader {
 
  private:
   void ReadHeaderFields(ProjectStream& in);
+  void ReadAllFields(ProjectStream& in);
 
   std::vector<uint8_t> picture_;
   std::vector<uint8_t> thumbnail_;

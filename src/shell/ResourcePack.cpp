@@ -131,14 +131,17 @@ void PutLittleEndian32(std::ostream& out, uint32_t v) {
   out.write(bytes, 4);
 }
 
-// The first marker in the open file: the offset just past it, or -1.
-int64_t FindMarker(int fd) {
+// The first marker in the open file at or after start and ending before end: the offset
+// just past it, or -1.
+int64_t FindMarker(int fd, uint64_t start = 0, uint64_t end = UINT64_MAX) {
   const auto marker = ResourcePack::Marker();
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kScanBuffer]);
-  uint64_t examined = 0;
+  uint64_t examined = start;
   size_t matched = 0;  // marker bytes matched so far; carries over from chunk to chunk
   for (;;) {
-    size_t n = ReadAt(fd, buffer.get(), kScanBuffer, examined);
+    if (examined >= end) return -1;
+    size_t n = ReadAt(fd, buffer.get(), static_cast<size_t>(std::min<uint64_t>(kScanBuffer, end - examined)),
+                      examined);
     if (n == 0) return -1;
     size_t i = 0;
     while (i < n) {
@@ -274,6 +277,48 @@ bool ResourcePack::ExtractEntries(const std::string& fileName,
     if (copied < size && truncated && *truncated < 0) *truncated = static_cast<int>(k);
   }
   return true;
+}
+
+std::optional<std::vector<uint8_t>> ResourcePack::ReadEntry(const std::string& fileName,
+                                                            const std::vector<size_t>& path) {
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok() || path.empty()) return std::nullopt;
+  struct stat st {};
+  if (fstat(pack.get(), &st) != 0) return std::nullopt;
+  // The bytes [begin, end) of the file that the current level's pack lies in: the whole file,
+  // then the entry that holds the next level, as if it had been extracted.
+  uint64_t begin = 0, end = static_cast<uint64_t>(st.st_size);
+  auto readU32 = [&](uint64_t offset, uint32_t& value) {
+    return offset + 4 <= end && ReadU32At(pack.get(), offset, value);
+  };
+  for (const size_t index : path) {
+    const int64_t found = FindMarker(pack.get(), begin, end);
+    if (found < 0) return std::nullopt;
+    uint64_t offset = static_cast<uint64_t>(found);
+    uint32_t stored = 0;
+    if (!readU32(offset, stored)) return std::nullopt;  // no count: no entries
+    offset += 4;
+    const int32_t count = static_cast<int32_t>(stored);
+    if (count <= 0 || index >= static_cast<size_t>(count)) return std::nullopt;
+    uint64_t size = 0;
+    for (size_t k = 0; k <= index; ++k) {
+      size = 0;
+      if (uint32_t stored32 = 0; readU32(offset, stored32)) {
+        size = stored32;
+        offset += 4;
+      }
+      if (k < index) offset += size;
+      if (offset >= end) {
+        size = 0;  // past the end of the pack: empty from here on
+        if (k < index) offset = end;
+      }
+    }
+    begin = std::min(offset, end);
+    end = std::min(end, begin + size);
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(end - begin));
+  bytes.resize(ReadAt(pack.get(), bytes.data(), bytes.size(), begin));
+  return bytes;
 }
 
 void ResourcePackWriter::AddBytes(std::string bytes) {

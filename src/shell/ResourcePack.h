@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ class ResourcePack {
   // be read or holds no marker. For small packs only: nothing bounds an entry but the size
   // of the file. Never throws.
   static std::vector<std::string> ReadEntries(const std::string& fileName, size_t maxEntries);
+
+  // The bytes of one entry, read straight from the file: path holds the entry's index in the
+  // pack of the file, then its index in the pack that entry holds, and so on ({2, 7}: entry
+  // 7 of the pack in entry 2). Each level is found as ExtractEntries would find it in the
+  // file it extracted, so the result equals that file's content: an entry cut short keeps
+  // what is there, one past the end of its pack is empty. nullopt when a level has no marker
+  // or fewer entries than the index. Allocates no more than the file holds; never throws.
+  static std::optional<std::vector<uint8_t>> ReadEntry(const std::string& fileName,
+                                                       const std::vector<size_t>& path);
 };
 
 // A write of the extraction that failed: the destination and the system's error number.

@@ -122,7 +122,7 @@ TEST_F(CvtoolThumbnail, TakesTheRightPictureAndFitsItIntoTheSize) {
     EXPECT_EQ(png.height, c.height);
     EXPECT_TRUE(Near(png.At(png.width / 2, png.height / 2), c.colour)) << std::hex << png.At(png.width / 2, png.height / 2);
   }
-  // Nothing of the packages is left in the temporary folder.
+  // The packages are read in place: nothing is written to the temporary folder.
   EXPECT_FALSE(fs::exists(dir.path() / ("cvsaver-" + std::to_string(getuid()))));
 }
 

@@ -253,6 +253,68 @@ TEST(TProjectTest, MalformedFilesFailAndEmptyTheProject) {
   }
 }
 
+// A project read from memory reads as the same file does, errors included; and the layer
+// counts taken from the runs equal those of the mask the runs make, for runs that overrun,
+// fall short, are negative or carry codes without a layer.
+TEST(TProjectTest, MemoryReadsMatchTheFileAndLayersCountWithoutAMask) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> runs;
+  };
+  const Case cases[] = {
+      {"all four layers", {16, 12, 1000, 201, 202, 203, 204, 120}},
+      {"runs past the last pixel", {4, 3, 51, 2000000002}},
+      {"runs that fall short", {4, 3, 32, 13}},
+      {"negative, zero and tiny runs", {4, 3, -51, 0, 7, 34, 41}},
+      {"codes without a layer", {4, 3, 25, 36, 47, 58, 69}},
+      {"no pixels", {0, 12, 50}},
+      {"width and height only", {5, 2}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    CvpContent c = Sample();
+    c.RegionRuns = tc.runs;
+    const std::vector<uint8_t> bytes = cv::CvpBytes(c);
+    cvtest::TempDir dir;
+    cv::ProjectFileReader fromFile, fromMemory;
+    fromFile.LoadAll(WriteProject(dir, bytes));
+    fromMemory.LoadAll(bytes);
+    cv::Bitmap32 mask;
+    fromFile.GetRegionMask(mask);
+    std::array<int64_t, 5> counted{};
+    for (size_t i = 0; i < mask.PixelCount(); ++i) ++counted[static_cast<size_t>(cv::RegionCodeOf(mask.Data()[i]))];
+    EXPECT_EQ(fromMemory.RegionLayerPixels(), counted);
+    EXPECT_EQ(fromMemory.RegionRuns(), fromFile.RegionRuns());
+    EXPECT_EQ(fromMemory.PictureData(), fromFile.PictureData());
+    EXPECT_EQ(fromMemory.Title, "Lake");
+    EXPECT_EQ(fromMemory.SoundFile, "oceanwaves.wav");
+  }
+
+  const std::vector<uint8_t> good = cv::CvpBytes(Sample());
+  const std::vector<std::vector<uint8_t>> damaged = {
+      {}, std::vector<uint8_t>(good.begin(), good.begin() + 5),
+      std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(HeaderEnd(Sample()))),
+      std::vector<uint8_t>(good.begin(), good.end() - 1010)};
+  for (const std::vector<uint8_t>& bytes : damaged) {
+    cvtest::TempDir dir;
+    const std::string path = WriteProject(dir, bytes);
+    for (const bool header : {false, true}) {
+      auto error = [&](auto&& load) {
+        try {
+          cv::ProjectFileReader reader;
+          load(reader);
+        } catch (const std::exception& e) {
+          return std::string(e.what());
+        }
+        return std::string("(no error)");
+      };
+      const std::string fileError = error([&](cv::ProjectFileReader& r) { header ? r.LoadHeader(path) : r.LoadAll(path); });
+      const std::string memoryError = error([&](cv::ProjectFileReader& r) { header ? r.LoadHeader(bytes) : r.LoadAll(bytes); });
+      EXPECT_EQ(memoryError, fileError) << bytes.size() << " bytes, header " << header;
+    }
+  }
+}
+
 TEST(TProjectTest, MissingOrUnreadableFile) {
   cvtest::TempDir dir;
   PictureProject p;

@@ -173,6 +173,57 @@ TEST(ResourcePackTest, NestedPacksRoundTripThroughTheWriter) {
   EXPECT_EQ(cvtest::ReadFile(dir.file("n1")), std::string("\x00\x01|\xff", 4));
 }
 
+// Reading one entry in place must give exactly what extracting it (level by level, as the
+// runtime does) writes, for whole, cut and damaged packs; the extraction is the reference.
+TEST(ResourcePackTest, ReadEntryEqualsTheExtractedFile) {
+  const std::string m = MarkerBytes();
+  const std::string inner = Pack({"zero", "one", std::string(3000, 'i')});
+  const std::string big(300000, 'c');
+  struct Case {
+    const char* name;
+    std::string pack;
+  };
+  const Case cases[] = {
+      {"nested packs after a program", std::string(3000, 'E') + Pack({inner, "names", Pack({"a", big})})},
+      // The outer entry ends inside the nested pack: the nested reading stops there too.
+      {"nested pack cut by its entry", m + Le32(2) + Le32(40) + inner + Le32(4) + "tail"},
+      // A marker after the entry's end belongs to the outer pack, not to the entry.
+      {"marker only past the entry", m + Le32(2) + Le32(5) + "plain" + Le32(30) + Pack({"later"})},
+      {"junk before the nested marker", Pack({"junk" + inner, "x"})},
+      {"truncated entry", m + Le32(3) + Le32(0x80000000u) + "only this"},
+      {"header cut inside a size", m + Le32(2) + Le32(1) + "x" + "\x05\x00"},
+      {"count zero", m + Le32(0) + Le32(3) + "abc"},
+      {"negative count", m + Le32(0x80000000u) + Le32(3) + "abc"},
+      {"no marker", "{CVRESROURCE}" + Le32(1) + Le32(1) + "x"},
+      {"empty file", ""},
+  };
+  const std::vector<std::vector<size_t>> paths = {{0}, {1}, {2}, {5}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 1}};
+  for (const Case& c : cases) {
+    cvtest::TempDir dir;
+    cvtest::WriteFile(dir.file("pack"), c.pack);
+    for (const std::vector<size_t>& path : paths) {
+      std::string file = dir.file("pack"), trace = c.name;
+      for (size_t level = 0; level < path.size(); ++level) {
+        const std::string next = dir.file("level" + std::to_string(level));
+        std::vector<std::string> destinations(path[level] + 1);
+        destinations[path[level]] = next;
+        cv::ResourcePack::ExtractEntries(file, destinations);
+        file = next;
+        trace += " " + std::to_string(path[level]);
+      }
+      const std::optional<std::vector<uint8_t>> got = cv::ResourcePack::ReadEntry(dir.file("pack"), path);
+      if (!fs::exists(file)) {
+        EXPECT_FALSE(got) << trace;
+      } else {
+        ASSERT_TRUE(got) << trace;
+        EXPECT_EQ(std::string(got->begin(), got->end()), cvtest::ReadFile(file)) << trace;
+      }
+      for (size_t level = 0; level < path.size(); ++level) fs::remove(dir.file("level" + std::to_string(level)));
+    }
+  }
+  EXPECT_FALSE(cv::ResourcePack::ReadEntry(cvtest::TempDir().file("missing"), {0}));
+}
+
 TEST(ResourcePackTest, WriterRefusesUnreadableFiles) {
   cvtest::TempDir dir;
   cv::ResourcePackWriter writer;
