@@ -83,10 +83,24 @@ cv::Bitmap32 ProjectPicture(const Source& source, int size) {
   return picture;
 }
 
+// A file named as a picture project that does not start as one: named in the message itself,
+// which is not prefixed with the name again.
+class NotAProject : public cv::Error {
+ public:
+  explicit NotAProject(const std::string& name)
+      : cv::Error(name + " is not a picture project: it does not start with a project's signature") {}
+};
+
+bool NamedAsProject(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return ext.size() == 4 && (ext[1] | 0x20) == 'c' && (ext[2] | 0x20) == 'v' && (ext[3] | 0x20) == 'p';
+}
+
 // A stored file's picture, decoded no larger than needed for size: a project, or a picture
 // in the format its name's extension names.
 cv::Bitmap32 PictureOf(const std::string& name, std::span<const uint8_t> bytes, int size) {
   if (StartsWithProjectSignature(bytes)) return ProjectPicture(bytes, size);
+  if (NamedAsProject(name)) throw NotAProject(name);
   return cv::DecodeNamedPictureAtLeast(name, bytes, size, size);
 }
 
@@ -121,6 +135,8 @@ cv::Bitmap32 PackagePicture(const std::string& path, int size) {
     if (!bytes) throw cv::Error(name + ": File not found");
     try {
       return PictureOf(name, *bytes, size);
+    } catch (const NotAProject&) {
+      throw;
     } catch (const std::exception& e) {
       throw cv::Error(name + ": " + e.what());
     }
@@ -182,8 +198,13 @@ int Thumbnail(const std::vector<std::string>& args) {
       picture = ProjectPicture(in, size);
     else if (cv::ResourcePack::LocateMarker(in, position, count))
       picture = PackagePicture(in, size);
+    else if (NamedAsProject(in))
+      throw NotAProject(in);
     else
       picture = cv::DecodePictureAtLeast(in, size, size);
+  } catch (const NotAProject& e) {
+    if (fs::path(e.what()).string().rfind(in, 0) == 0) throw;
+    throw cv::Error(in + ": " + e.what());
   } catch (const std::exception& e) {
     throw cv::Error(in + ": " + e.what());
   }

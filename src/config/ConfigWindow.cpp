@@ -305,7 +305,8 @@ bool ConfigWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ReplacePlaceholders(std::string& text, const ScreensaverProject& project) {
-  ReplacePlaceholders(text, project.Setting.ProductName, project.Setting.Publisher, project.Setting.Website);
+  ReplacePlaceholders(text, project.Setting.ProductName, project.Setting.Publisher, project.Setting.Website,
+                      project.UISetting.UIFile);
 }
 
 std::unique_ptr<ConfigWindow> CreateFormFromText(const std::string& text, ConfigSession& session,

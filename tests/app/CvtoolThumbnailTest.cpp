@@ -154,6 +154,7 @@ TEST_F(CvtoolThumbnail, LeavesTheServicesTemporaryFolderAsItWas) {
 TEST_F(CvtoolThumbnail, ReportsBadInputWithoutWritingAFile) {
   cvtest::WriteFile(dir.file("junk.cvp"), std::string("CV060697 and then nothing useful"));
   cvtest::WriteFile(dir.file("notes.txt"), std::string("plain text"));
+  cvtest::WriteFile(dir.file("photo.CVP"), std::string("\xff\xd8 not a project at all"));
   const std::string project = Project("ok.cvp", 64, 64, kBlue, kRed);
   struct Case {
     std::vector<std::string> args;
@@ -164,6 +165,7 @@ TEST_F(CvtoolThumbnail, ReportsBadInputWithoutWritingAFile) {
       {{"-s", "128", dir.file("missing.cvp"), out}, "cannot read"},
       {{"-s", "128", dir.file("junk.cvp"), out}, "Read beyond end of file"},
       {{"-s", "128", dir.file("notes.txt"), out}, "Unsupported picture format"},
+      {{"-s", "128", dir.file("photo.CVP"), out}, "photo.CVP is not a picture project: it does not start with"},
       {{"-s", "0", project, out}, "-s needs a size"},
       {{"-s", "big", project, out}, "-s needs a size"},
       {{"-s", "128", project}, "expected IN and OUT.png"},
