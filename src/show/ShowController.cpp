@@ -412,8 +412,14 @@ void ShowController::NextFadeStep() {
   }
   ++fade.step;
   fade.alpha = FadeAlpha(fade.step, fade.steps);
-  Emit(FadeFrame());
-  if (fade.step == fade.steps) EndFade();
+  ShowFrame frame = FadeFrame();
+  if (fade.step == fade.steps) {
+    // The last step ends the fade; its frame blends from the old picture, which stays (as
+    // retired_) until the next step.
+    EndFade();
+    frame.From = &retired_;
+  }
+  Emit(frame);
 }
 
 // Ends the fade: the picture's display time starts, and the next step draws the picture as the

@@ -179,18 +179,22 @@ TEST(ShowController, WaterFramesAreTheRenderersAndChangeOnlyTheirRegion) {
   }
 }
 
-// A fade starts from the old picture in its place and ends on the new one; its first step's
-// time, up to when it was presented, decides how many steps follow, and the new picture's
-// display time starts when the fade has ended.
+// A fade starts from the old picture in its place and ends on the new one, every step blending
+// from the old picture (to a plain picture, and to a picture project whose water follows); its
+// first step's time, up to when it was presented, decides how many steps follow, and the new
+// picture's display time starts when the fade has ended.
 TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
   struct Case {
     uint32_t stepMs;
+    bool toProject;
     int steps;  // after the first: 2000 / stepMs
   };
-  for (const Case c : {Case{1000, 2}, Case{400, 5}}) {
-    SCOPED_TRACE(c.stepMs);
+  for (const Case c : {Case{1000, false, 2}, Case{400, false, 5}, Case{400, true, 5}}) {
+    SCOPED_TRACE(std::to_string(c.stepMs) + (c.toProject ? " ms, to a project" : " ms"));
     Files f;
-    Show s({f.Plain("red.bmp", 0x00C03010, 40, 30), f.Plain("blue.bmp", 0x002050E0, 40, 30)}, true);
+    const uint32_t old = 0x00C03010;
+    Show s({f.Plain("red.bmp", old, 40, 30), c.toProject ? f.Project("p.cvp") : f.Plain("blue.bmp", 0x002050E0, 40, 30)},
+           true);
     s.Step();
     s.now += 2000;
     s.stepPerRead = c.stepMs;
@@ -200,20 +204,30 @@ TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
     s.screen.Present(*r.Frame);
     s.show->Presented();
     s.stepPerRead = 0;
-    uint32_t first = 0;
-    for (int shift : {0, 8, 16}) {
-      const int in = (0x2050E0 >> shift) & 255, out = (0xC03010 >> shift) & 255;
-      first |= static_cast<uint32_t>(out + (((in - out) * kFirstFadeAlpha) >> 8)) << shift;
-    }
-    EXPECT_EQ(s.At(100, 50), first);
+    // The new picture at the centre of the screen, and the blend of one step there.
+    const uint32_t now = c.toProject ? s.show->CurrentScene()->Still().Pixel(32, 24) : 0x002050E0;
+    auto blend = [&](int alpha) {
+      uint32_t v = 0;
+      for (int shift : {0, 8, 16}) {
+        const int in = (now >> shift) & 255, out = (old >> shift) & 255;
+        v |= static_cast<uint32_t>(out + (((in - out) * alpha) >> 8)) << shift;
+      }
+      return v;
+    };
+    EXPECT_EQ(s.At(100, 50), blend(kFirstFadeAlpha));
     int steps = 0;
     while (s.show->Fading() && steps < 100) {
-      ASSERT_TRUE(s.Step().Frame);
+      r = s.Step();
+      ASSERT_TRUE(r.Frame);
+      ASSERT_EQ(r.Frame->What, ShowFrame::Kind::Fade);
+      ASSERT_EQ(r.Frame->From->Width(), 40) << "step " << steps << ": the old picture is gone";
+      ASSERT_EQ(r.Frame->From->Pixel(20, 15), old) << "step " << steps;
       ++steps;
+      EXPECT_EQ(s.At(100, 50), blend(FadeAlpha(steps, c.steps))) << "step " << steps;
     }
     EXPECT_EQ(steps, c.steps);
     ASSERT_TRUE(s.Step().Frame) << "the new picture after the fade";
-    EXPECT_EQ(s.At(100, 50), 0x2050E0u);
+    if (!c.toProject) EXPECT_EQ(s.At(100, 50), 0x2050E0u);
     EXPECT_EQ(s.show->Show()->LastChangeTick(), s.now) << "the display time starts after the fade";
   }
 }
