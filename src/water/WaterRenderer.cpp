@@ -1,10 +1,13 @@
 #include "water/WaterRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <numeric>
 #include <thread>
+
+#include <immintrin.h>
 
 #include "water/WorkerPool.h"
 #include "water/Weather.h"
@@ -22,6 +25,88 @@ constexpr int32_t kNoRow = 50000;
 constexpr int32_t kNarrowJitter = 16;
 
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The unclamped middle of a jitter run, where every pixel passes the layer tests: pixel i goes
+// to out[shift[i]][i] from src[shift[i]][i], the rows of each shift given from the run's first
+// column on. Each pixel is written once, so the shifts' rows are filled with whole-vector
+// selects, all shifts at each step (the rows stay in the cache), in place of picking a row
+// for every pixel.
+template <int J>
+void SelectShiftsPlain(uint32_t* const* outRows, const uint32_t* const* srcRows, const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i));
+    for (int j = 0; j < J; ++j) {
+      const __m128i m = _mm_cmpeq_epi32(sh, _mm_set1_epi32(j));
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[j] + i));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[j] + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + i), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, o)));
+    }
+  }
+  for (; i < n; ++i) out[shift[i]][i] = src[shift[i]][i];
+}
+
+template <int J>
+__attribute__((target("avx2"))) void SelectShiftsAvx2(uint32_t* const* outRows, const uint32_t* const* srcRows,
+                                                      const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shift + i));
+    for (int j = 0; j < J; ++j) {
+      const __m256i m = _mm256_cmpeq_epi32(sh, _mm256_set1_epi32(j));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[j] + i));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out[j] + i), m, v);
+    }
+  }
+  for (; i < n; ++i) out[shift[i]][i] = src[shift[i]][i];
+}
+
+template <int J>
+__attribute__((target("avx512f"))) void SelectShiftsAvx512(uint32_t* const* outRows, const uint32_t* const* srcRows,
+                                                           const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  for (int64_t i = 0; i < n; i += 16) {
+    const __mmask16 live = n - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sh = _mm512_maskz_loadu_epi32(live, shift + i);
+    for (int j = 0; j < J; ++j) {
+      const __mmask16 m = _mm512_mask_cmpeq_epi32_mask(live, sh, _mm512_set1_epi32(j));
+      _mm512_mask_storeu_epi32(out[j] + i, m, _mm512_maskz_loadu_epi32(m, src[j] + i));
+    }
+  }
+}
+
+using SelectShiftsFn = void (*)(uint32_t* const*, const uint32_t* const*, const int32_t*, int64_t);
+
+template <size_t... J>
+constexpr std::array<SelectShiftsFn, sizeof...(J)> SelectTable(int level, std::index_sequence<J...>) {
+  return {(level == 2   ? &SelectShiftsAvx512<static_cast<int>(J) + 1>
+           : level == 1 ? &SelectShiftsAvx2<static_cast<int>(J) + 1>
+                        : &SelectShiftsPlain<static_cast<int>(J) + 1>)...};
+}
+
+int CpuVectorBits() {
+  static const int bits = __builtin_cpu_supports("avx512f") ? 512 : __builtin_cpu_supports("avx2") ? 256 : 128;
+  return bits;
+}
+
+std::atomic<int> vectorBitsLimit{512};
+
+// The kernel for 1 .. kNarrowJitter shifts, for this processor (and the limit).
+SelectShiftsFn SelectShifts(int shifts) {
+  static const std::array<std::array<SelectShiftsFn, kNarrowJitter>, 3> tables = {
+      SelectTable(0, std::make_index_sequence<kNarrowJitter>{}), SelectTable(1, std::make_index_sequence<kNarrowJitter>{}),
+      SelectTable(2, std::make_index_sequence<kNarrowJitter>{})};
+  const int bits = std::min(CpuVectorBits(), vectorBitsLimit.load(std::memory_order_relaxed));
+  return tables[bits >= 512 ? 2 : bits >= 256 ? 1 : 0][static_cast<size_t>(shifts - 1)];
+}
 
 // The phase moved back towards zero by a multiple of the least common multiple of 360 and
 // cycle, without ever changing its sign or coming within reach of the angles the rows add
@@ -45,6 +130,8 @@ WaterRenderer::WaterRenderer() {
 }
 
 WaterRenderer::~WaterRenderer() = default;
+
+void WaterRenderer::LimitVectorBits(int bits) { vectorBitsLimit.store(bits, std::memory_order_relaxed); }
 
 void WaterRenderer::Start(PictureProject& project) {
   project_ = &project;
@@ -537,6 +624,7 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     mapA[j] = layerMap_.data() + a * w;
   }
   const uint8_t* jt = jitter8_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
+  const SelectShiftsFn select = SelectShifts(shifts);
   auto pixel = [&](int64_t i, int64_t d) {
     const int j = jt[i];
     if (mapC[j][d] == L && mapA[j][d] == L) outRow[j][i] = srcRow[j][d];
@@ -571,9 +659,14 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     }
     const int64_t fast0 = from < to ? from - dx : mid1, fast1 = from < to ? to - dx : mid1;
     for (int64_t i = mid0; i < fast0; ++i) pixel(i, i + dx);
-    for (int64_t i = fast0; i < fast1; ++i) {
-      const int j = jt[i];
-      outRow[j][i] = srcRow[j][i + dx];
+    if (fast0 < fast1) {
+      uint32_t* outAt[kNarrowJitter];
+      const uint32_t* srcAt[kNarrowJitter];
+      for (int j = 0; j < shifts; ++j) {
+        outAt[j] = outRow[j] + fast0;
+        srcAt[j] = srcRow[j] + fast0 + dx;
+      }
+      select(outAt, srcAt, jitter_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w) + fast0, fast1 - fast0);
     }
     for (int64_t i = fast1; i < mid1; ++i) pixel(i, i + dx);
     for (int64_t i = mid1; i < hi; ++i) pixel(i, w - 1);

@@ -123,6 +123,10 @@ class WaterRenderer {
   // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
   // thread. Takes effect at Start.
   void SetThreads(int threads) { threadsWanted_ = threads; }
+  // The widest vectors (128, 256 or 512 bits) the jitter kernel may use on this processor,
+  // for every renderer from the next frame on: each width has a kernel of its own, and a test
+  // or a benchmark can run the narrower ones on a machine that has the wider.
+  static void LimitVectorBits(int bits);
   RandomGenerator& Random() { return random_; }
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
   // the first Start.
