@@ -27,7 +27,9 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   for (int i = 0; i < 4; ++i) {
     WaveParams& wave = project.GetWave(i);
     wave.Amplitude = ToInt32(RoundHalfEven(static_cast<double>(wave.Amplitude) * W / w));
-    wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter) * H / h));
+    // Jitter is an exclusive bound (shifts 0 .. Jitter - 1): the largest shift is the length
+    // that scales, so a layer without shifts (Jitter 0 or 1) stays without them.
+    if (wave.Jitter > 1) wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter - 1) * H / h) + 1);
   }
   // The fitted pixels replace the picture's, so the old and new sizes are never held twice
   // over (peak memory of a load at 4K).

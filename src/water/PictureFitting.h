@@ -10,8 +10,8 @@ class WorkerPool;
 
 // Scales the project's Picture (smoothly) and RegionMask (nearest neighbour, so layer values
 // stay exact) to W x H, or, when proportional, to the largest size of the picture's aspect
-// ratio that W x H holds on one side; Amplitude and Jitter of the wave layers scale with the
-// width and height. A project with an empty picture, or a target below 1 x 1, is left alone.
+// ratio that W x H holds on one side; Amplitude scales with the width, and the largest row
+// shift of a jittered layer (Jitter - 1, for Jitter above 1) with the height. A project with an empty picture, or a target below 1 x 1, is left alone.
 // With stretchMask false the mask keeps its size, for a renderer that stretches it as it reads
 // it (WaterRenderer::SetStretchMask).
 // pool, when given, shares the resampling among its threads.

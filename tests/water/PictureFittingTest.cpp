@@ -29,7 +29,7 @@ TEST(FitProject, SizesAndWaveParameters) {
   const Case cases[] = {
       {true, 800, 600, 1280, 1024, 1280, 960, 6, 10, 0, 0},
       {false, 800, 600, 1024, 768, 1024, 768, 17, 22, 3, 4},
-      {true, 800, 600, 1024, 768, 1024, 768, 5, 6, 2, 3},  // same aspect: unchanged target
+      {true, 800, 600, 1024, 768, 1024, 768, 5, 6, 2, 2},  // same aspect: unchanged target
       {true, 600, 800, 1280, 1024, 768, 1024, 10, 13, 1, 1},
       {false, 40, 30, 20, 15, 20, 15, 5, 2, 3, 2},          // 2.5 and 1.5 round to even
   };
@@ -51,6 +51,28 @@ TEST(FitProject, SizesAndWaveParameters) {
       EXPECT_EQ(wave.Amplitude, c.wantAmp) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
       EXPECT_EQ(wave.Jitter, c.wantJitter);
       EXPECT_EQ(wave.Cycles, 17);
+    }
+  }
+}
+
+// Jitter bounds the shifts 0 .. Jitter - 1: the largest shift scales with the height, so
+// Jitter 0 and 1 (no shift) stay unshifted at any size.
+TEST(FitProject, JitterScalesItsLargestShift) {
+  const int jitters[] = {0, 1, 2, 5, 10};
+  struct Scale { int H; int want[5]; };
+  const Scale scales[] = {{100, {0, 1, 2, 5, 10}},
+                          {150, {0, 1, 3, 7, 15}},  // 1.5 and 13.5 round to even
+                          {200, {0, 1, 3, 9, 19}},
+                          {300, {0, 1, 4, 13, 28}},
+                          {50, {0, 1, 1, 3, 5}}};   // 0.5 and 4.5 round to even
+  for (const Scale& sc : scales) {
+    for (size_t k = 0; k < std::size(jitters); ++k) {
+      PictureProject p;
+      p.Picture.SetSize(100, 100, 0x808080);
+      p.RegionMask.SetSize(100, 100, RegionPixelOf(1));
+      p.GetWave(static_cast<int>(k % 4)).Jitter = jitters[k];
+      FitProject(false, p, 100, sc.H);
+      EXPECT_EQ(p.GetWave(static_cast<int>(k % 4)).Jitter, sc.want[k]) << "Jitter " << jitters[k] << " to height " << sc.H;
     }
   }
 }
