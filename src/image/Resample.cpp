@@ -1,6 +1,7 @@
 #include "image/Resample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace cv {
@@ -68,6 +69,86 @@ void SmoothResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
       const uint32_t p00 = r0[o], p10 = r0[o + 1], p01 = r1[o], p11 = r1[o + 1];
       d[x] = Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 0) | Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 8) |
              Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 16);
+    }
+  }
+}
+
+namespace {
+
+// The source pixels each destination pixel of one axis covers, with the share of each: output
+// o covers [o * n / N, (o + 1) * n / N) of the source; the shares of one output add up to 1.
+struct AreaTaps {
+  std::vector<int32_t> first;   // first source pixel of output o
+  std::vector<int32_t> count;   // how many
+  std::vector<uint32_t> at;     // where output o's weights start in weight
+  std::vector<float> weight;
+};
+
+AreaTaps MakeTaps(int n, int N) {
+  AreaTaps t;
+  t.first.resize(static_cast<size_t>(N));
+  t.count.resize(static_cast<size_t>(N));
+  t.at.resize(static_cast<size_t>(N));
+  const double scale = static_cast<double>(n) / N;
+  for (int o = 0; o < N; ++o) {
+    const double lo = o * scale, hi = (o + 1) * scale;
+    int i0 = static_cast<int>(lo), i1 = std::min(n, static_cast<int>(std::ceil(hi)));
+    if (i1 <= i0) i1 = std::min(n, i0 + 1);
+    t.first[static_cast<size_t>(o)] = i0;
+    t.count[static_cast<size_t>(o)] = i1 - i0;
+    t.at[static_cast<size_t>(o)] = static_cast<uint32_t>(t.weight.size());
+    double sum = 0;
+    const size_t from = t.weight.size();
+    for (int i = i0; i < i1; ++i) {
+      const double cover = std::min<double>(hi, i + 1) - std::max<double>(lo, i);
+      t.weight.push_back(static_cast<float>(std::max(cover, 0.0)));
+      sum += std::max(cover, 0.0);
+    }
+    for (size_t k = from; k < t.weight.size(); ++k) t.weight[k] = sum > 0 ? static_cast<float>(t.weight[k] / sum) : 1.0f;
+  }
+  return t;
+}
+
+}  // namespace
+
+void AreaResize(const Bitmap32& src, Bitmap32& dst) { AreaResizeRows(src, dst, 0, dst.Height()); }
+
+void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
+  const int W = dst.Width(), H = dst.Height(), w = src.Width(), h = src.Height();
+  if (W < 1 || H < 1 || w < 1 || h < 1) return;
+  first = std::max(first, 0);
+  end = std::min(end, H);
+  if (first >= end) return;
+  const AreaTaps tx = MakeTaps(w, W);
+  const AreaTaps ty = MakeTaps(h, H);
+  std::vector<float> acc(static_cast<size_t>(W) * 3);
+  for (int y = first; y < end; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const size_t yo = static_cast<size_t>(y);
+    for (int k = 0; k < ty.count[yo]; ++k) {
+      const float wy = ty.weight[ty.at[yo] + static_cast<size_t>(k)];
+      const uint32_t* row = src.Row(ty.first[yo] + k);
+      for (int x = 0; x < W; ++x) {
+        const size_t xo = static_cast<size_t>(x);
+        const uint32_t* p = row + tx.first[xo];
+        const float* wx = tx.weight.data() + tx.at[xo];
+        float b = 0, g = 0, r = 0;
+        for (int i = 0; i < tx.count[xo]; ++i) {
+          const uint32_t v = p[i];
+          b += wx[i] * static_cast<float>(v & 0xFF);
+          g += wx[i] * static_cast<float>((v >> 8) & 0xFF);
+          r += wx[i] * static_cast<float>((v >> 16) & 0xFF);
+        }
+        acc[xo * 3] += wy * b;
+        acc[xo * 3 + 1] += wy * g;
+        acc[xo * 3 + 2] += wy * r;
+      }
+    }
+    uint32_t* d = dst.Row(y);
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
+    for (int x = 0; x < W; ++x) {
+      const size_t xo = static_cast<size_t>(x) * 3;
+      d[x] = byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
     }
   }
 }

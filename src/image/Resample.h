@@ -12,4 +12,14 @@ void SmoothResize(const Bitmap32& src, Bitmap32& dst);
 // makes it: bands of rows can be made on several threads at once.
 void SmoothResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end);
 
+// Reduces src into dst's current size by area averaging: each destination pixel is the mean of
+// the source area it covers, the pixels at its edges weighted by the part they cover. For
+// reductions beyond 2:1, where the bilinear resize skips source pixels and fine detail turns
+// into moiré. Any sizes work: an axis that grows mixes the one or two source pixels under each
+// destination pixel. The padding byte of every written pixel is 0; nothing happens when either
+// bitmap is empty.
+void AreaResize(const Bitmap32& src, Bitmap32& dst);
+// The same for dst's rows first .. end - 1 only, each row as AreaResize makes it.
+void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end);
+
 }  // namespace cv

@@ -44,25 +44,30 @@ namespace {
 struct ResizeJob {
   const Bitmap32* src;
   Bitmap32* dst;
+  void (*rows)(const Bitmap32&, Bitmap32&, int, int);
 };
 
 void ResizeBand(void* context, int part, int parts) {
   auto* job = static_cast<ResizeJob*>(context);
   const int64_t h = job->dst->Height();
-  SmoothResizeRows(*job->src, *job->dst, static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
+  job->rows(*job->src, *job->dst, static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
 }
 
-}  // namespace
-
-void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) {
+void ResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst, void (*rows)(const Bitmap32&, Bitmap32&, int, int)) {
   if (!pool || pool->Threads() < 2 || dst.Height() < 64) {
-    SmoothResize(src, dst);
+    rows(src, dst, 0, dst.Height());
     return;
   }
-  ResizeJob job{&src, &dst};
+  ResizeJob job{&src, &dst, rows};
   // Several bands per thread, claimed as threads come free, so a thread the system runs late
   // does not hold the rest up.
   pool->Run(&ResizeBand, &job, pool->Threads() * 4);
 }
+
+}  // namespace
+
+void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) { ResizeOn(pool, src, dst, &SmoothResizeRows); }
+
+void AreaResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) { ResizeOn(pool, src, dst, &AreaResizeRows); }
 
 }  // namespace cv

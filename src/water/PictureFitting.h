@@ -21,5 +21,7 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
 // SmoothResize with bands of rows made on the pool's threads (each row as SmoothResize makes it,
 // so the pixels are the same); without a pool on the calling thread alone.
 void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst);
+// AreaResize the same way.
+void AreaResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst);
 
 }  // namespace cv
