@@ -94,11 +94,10 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
     return;
   }
   auto project = std::make_unique<PictureProject>();
-  project->Load(r.File);
+  // Decoded straight into the size shown, the mask as layer codes of that size: an 8K project
+  // is never held at its own size.
   project->SetSpeed(r.Speed);
-  if (Cancelled(cancel)) return;
-  // The mask keeps its size: the renderer stretches it row by row into its layer map.
-  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false, ResizePool(r).get());
+  LoadProjectFitted(*project, r.File, r.Proportional, r.Stretch ? r.ScreenWidth : 0, r.Stretch ? r.ScreenHeight : 0);
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "image/Bitmap32.h"
+#include "image/JpegRows.h"
 #include "image/Resample.h"
 #include "water/WaterMath.h"
 #include "water/WorkerPool.h"
@@ -16,9 +19,10 @@ int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
-  const int w = project.Picture.Width(), h = project.Picture.Height();
-  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+namespace {
+
+// The fitted size and the wave layers scaled to it, for a picture of w x h.
+void FitSizeAndWaves(bool proportional, PictureProject& project, int w, int h, int& W, int& H) {
   if (proportional) {
     const double r = static_cast<double>(w) / h;
     if (w > int64_t{h} * W / H) H = static_cast<int>(std::max<int64_t>(1, RoundHalfEven(W / r)));
@@ -31,12 +35,49 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
     // that scales, so a layer without shifts (Jitter 0 or 1) stays without them.
     if (wave.Jitter > 1) wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter - 1) * H / h) + 1);
   }
+}
+
+}  // namespace
+
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
+  const int w = project.Picture.Width(), h = project.Picture.Height();
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+  FitSizeAndWaves(proportional, project, w, h, W, H);
   // The fitted pixels replace the picture's, so the old and new sizes are never held twice
   // over (peak memory of a load at 4K).
   Bitmap32 sized(W, H);
   SmoothResizeOn(pool, project.Picture, sized);
   project.Picture = std::move(sized);
   if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+}
+
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H) {
+  ProjectFileReader reader;
+  project.LoadWithoutPictures(fileName, reader);
+  try {
+    // The picture comes row by row into the fitted size; its full size is never held.
+    int w = 0, h = 0;
+    std::unique_ptr<SmoothRowResizer> resizer;
+    DecodeJpegRows(
+        reader.PictureData(),
+        [&](int width, int height) {
+          w = width;
+          h = height;
+          if (W > 0 && H > 0) FitSizeAndWaves(proportional, project, w, h, W, H);
+          else W = w, H = h;
+          project.Picture.SetSize(W, H);
+          resizer = std::make_unique<SmoothRowResizer>(w, h, project.Picture);
+        },
+        [&](const uint32_t* row) { resizer->Add(row); });
+    reader.GetLayerCodes(project.LayerCodes, W, H);
+    project.LayerCodesWidth = W;
+    project.LayerCodesHeight = H;
+  } catch (...) {
+    const int32_t speed = project.Speed;
+    project = PictureProject();
+    project.Speed = speed;
+    throw;
+  }
 }
 
 namespace {

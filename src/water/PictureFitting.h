@@ -1,6 +1,8 @@
 // Fitting a whole picture project to the screen.
 #pragma once
 
+#include <string>
+
 #include "image/Bitmap32.h"
 #include "picture/PictureProject.h"
 
@@ -17,6 +19,14 @@ class WorkerPool;
 // pool, when given, shares the resampling among its threads.
 void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask = true,
                 WorkerPool* pool = nullptr);
+
+// Loads a picture project as Load then FitProject (proportional, W, H) would leave it, the
+// frames of a renderer started on it the same, without ever holding the picture or the mask
+// at the file's size: the picture is decoded row by row into the fitted size, and the mask
+// comes as layer codes stretched to that size (LayerCodes; RegionMask stays empty). W or H
+// below 1: the picture keeps its size, the waves their values. Throws Load's errors, leaving
+// the project empty.
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H);
 
 // SmoothResize with bands of rows made on the pool's threads (each row as SmoothResize makes it,
 // so the pixels are the same); without a pool on the calling thread alone.

@@ -168,9 +168,13 @@ void WaterRenderer::Reset() {
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
+  // Layer codes, when the project has them, stand for the mask: their pixels beyond their
+  // own size count as no layer.
+  const bool codes = !project_->LayerCodes.empty();
   // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
   // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
-  const bool stretch = stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
+  const bool stretch =
+      !codes && stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
   std::vector<uint32_t> stretched;
   std::vector<int> columns;
   if (stretch) {
@@ -182,6 +186,20 @@ void WaterRenderer::Reset() {
   int stretchedFrom = -1;
   for (int r = 0; r < height_; ++r) {
     int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    if (codes) {
+      if (r >= project_->LayerCodesHeight) continue;
+      const uint8_t* m = project_->LayerCodes.data() + static_cast<size_t>(r) * static_cast<size_t>(project_->LayerCodesWidth);
+      const int cols = std::min(width_, project_->LayerCodesWidth);
+      for (int c = 0; c < cols; ++c) {
+        const int code = m[c] <= 4 ? m[c] : 0;
+        if (code == 0) continue;
+        const size_t L = static_cast<size_t>(code - 1);
+        if (r <= topRow_[L]) topRow_[L] = r;
+        if (r >= bottomRow_[L]) bottomRow_[L] = r;
+        lm[c] = static_cast<int8_t>(code - 1);
+      }
+      continue;
+    }
     const uint32_t* m = nullptr;
     int cols = 0;
     if (stretch) {
@@ -216,7 +234,11 @@ void WaterRenderer::Reset() {
   }
   // The frame is made after the mask has gone, when the caller lets it go: the two are the
   // largest buffers of a load and need not be held together.
-  if (releaseMask_) project_->RegionMask = Bitmap32();
+  if (releaseMask_) {
+    project_->RegionMask = Bitmap32();
+    project_->LayerCodes = std::vector<uint8_t>();
+    project_->LayerCodesWidth = project_->LayerCodesHeight = 0;
+  }
   // Output is the still picture until a frame is drawn into it: no buffer of its own yet.
   output_ = Bitmap32();
 

@@ -109,7 +109,7 @@ class WaterRenderer {
 
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
-  // Start frees the project's region mask once it has read it (the renderer keeps its own
+  // Start frees the project's region mask (or its layer codes) once it has read it (the renderer keeps its own
   // layer map), so a caller that does not need the mask again never holds it beside the frame.
   void SetReleaseMask(bool release) { releaseMask_ = release; }
   // Start reads a region mask whose size differs from the picture's as stretched to the
