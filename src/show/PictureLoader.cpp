@@ -97,7 +97,8 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   // Decoded straight into the size shown, the mask as layer codes of that size: an 8K project
   // is never held at its own size.
   project->SetSpeed(r.Speed);
-  LoadProjectFitted(*project, r.File, r.Proportional, r.Stretch ? r.ScreenWidth : 0, r.Stretch ? r.ScreenHeight : 0);
+  LoadProjectFitted(*project, r.File, r.Proportional, r.Stretch ? r.ScreenWidth : 0, r.Stretch ? r.ScreenHeight : 0,
+                    ResizePool(r).get());
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;

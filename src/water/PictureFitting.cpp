@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "image/Bitmap32.h"
+#include "image/JpegCodec.h"
 #include "image/JpegRows.h"
 #include "image/Resample.h"
 #include "water/WaterMath.h"
@@ -51,24 +52,32 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
-void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H) {
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
+                       WorkerPool* pool) {
   ProjectFileReader reader;
   project.LoadWithoutPictures(fileName, reader);
   try {
-    // The picture comes row by row into the fitted size; its full size is never held.
-    int w = 0, h = 0;
-    std::unique_ptr<SmoothRowResizer> resizer;
-    DecodeJpegRows(
-        reader.PictureData(),
-        [&](int width, int height) {
-          w = width;
-          h = height;
-          if (W > 0 && H > 0) FitSizeAndWaves(proportional, project, w, h, W, H);
-          else W = w, H = h;
-          project.Picture.SetSize(W, H);
-          resizer = std::make_unique<SmoothRowResizer>(w, h, project.Picture);
-        },
-        [&](const uint32_t* row) { resizer->Add(row); });
+    const JpegInfo info = ReadJpegInfo(reader.PictureData());
+    const bool fit = W > 0 && H > 0 && info.width > 0 && info.height > 0;
+    if (fit) FitSizeAndWaves(proportional, project, info.width, info.height, W, H);
+    else W = info.width, H = info.height;
+    if (int64_t{info.width} * info.height <= int64_t{W} * H) {
+      // A picture no larger than the screen: decoded whole, as small as the fitted one, and
+      // resized in bands on the pool.
+      Bitmap32 whole = DecodeJpeg(reader.PictureData());
+      project.Picture.SetSize(W, H);
+      SmoothResizeOn(pool, whole, project.Picture);
+    } else {
+      // Larger: the picture comes row by row into the fitted size; its full size is never held.
+      std::unique_ptr<SmoothRowResizer> resizer;
+      DecodeJpegRows(
+          reader.PictureData(),
+          [&](int width, int height) {
+            project.Picture.SetSize(W, H);
+            resizer = std::make_unique<SmoothRowResizer>(width, height, project.Picture);
+          },
+          [&](const uint32_t* row) { resizer->Add(row); });
+    }
     reader.GetLayerCodes(project.LayerCodes, W, H);
     project.LayerCodesWidth = W;
     project.LayerCodesHeight = H;

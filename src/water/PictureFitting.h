@@ -24,9 +24,11 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
 // frames of a renderer started on it the same, without ever holding the picture or the mask
 // at the file's size: the picture is decoded row by row into the fitted size, and the mask
 // comes as layer codes stretched to that size (LayerCodes; RegionMask stays empty). W or H
-// below 1: the picture keeps its size, the waves their values. Throws Load's errors, leaving
-// the project empty.
-void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H);
+// below 1: the picture keeps its size, the waves their values. pool, when given, shares the
+// resampling of a picture no larger than the fitted one among its threads. Throws Load's
+// errors, leaving the project empty.
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
+                       WorkerPool* pool = nullptr);
 
 // SmoothResize with bands of rows made on the pool's threads (each row as SmoothResize makes it,
 // so the pixels are the same); without a pool on the calling thread alone.

@@ -624,8 +624,11 @@ void WaterRenderer::CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1
 // A layer with jitter: pixel i of row s goes to row c = s - j (j the column's shift), taking
 // picture (a, d) with a = s - j + dy (or c without vertical motion) and d = i + dx (or i),
 // all clamped, when d is in the layer on rows c and a. With few distinct shifts the rows c
-// and a of every shift are looked up once per row and layer; each pixel then only picks its
-// shift's rows. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
+// and a of every shift are looked up once per row and layer. Where every pixel passes the
+// tests (most of a run) the run is copied with one vector select per shift (SelectShifts);
+// the rest of the run, near its ends and the clamped columns, is tested pixel by pixel.
+// Every pixel of row s lands on its own place, so the order of the writes within the row does
+// not matter. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
 // which gives exactly d = i and a = c.
 void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
   const int64_t w = width_, lastRow = height_ - 1;
@@ -670,7 +673,8 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     const int64_t mid0 = Clamp64(-dx, lo, hi), mid1 = Clamp64(w - dx, mid0, hi);
     for (int64_t i = lo; i < mid0; ++i) pixel(i, 0);
     // Around the middle of the unclamped columns, the source columns that lie in the layer on
-    // every row any shift reads: there both tests pass for every pixel and are skipped.
+    // every row any shift reads: there both tests pass for every pixel, and the run is copied
+    // shift by shift.
     int64_t from = mid0 + dx, to = mid1 + dx;
     if (from < to) {
       const int64_t d = from + (to - from) / 2;
