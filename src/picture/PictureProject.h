@@ -195,8 +195,9 @@ class PictureProject {
   Bitmap32 Thumbnail;
   Bitmap32 RegionMask;
   // The region mask as layer codes (0 for none, 1..4), one byte a pixel, row by row, for a
-  // project that is only shown: the renderer reads it in place of RegionMask when it is not
-  // empty. No load fills it; LayerCodesWidth x LayerCodesHeight is its size.
+  // project that is only shown: the renderer reads it in place of RegionMask (and as it would
+  // read RegionMask) when it is not empty. No load fills it; LayerCodesWidth x
+  // LayerCodesHeight is its size.
   std::vector<uint8_t> LayerCodes;
   int LayerCodesWidth = 0;
   int LayerCodesHeight = 0;

@@ -78,9 +78,15 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
           },
           [&](const uint32_t* row) { resizer->Add(row); });
     }
-    reader.GetLayerCodes(project.LayerCodes, W, H);
-    project.LayerCodesWidth = W;
-    project.LayerCodesHeight = H;
+    // The codes at the smaller of the mask's own size and the picture's: a renderer stretches
+    // them to the picture as it reads them (SetStretchMask), picking the same mask pixels.
+    const std::vector<int32_t>& runs = reader.RegionRuns();
+    int codesW = W, codesH = H;
+    if (runs.size() >= 2 && runs[0] > 0 && runs[1] > 0 && int64_t{runs[0]} * runs[1] <= int64_t{W} * H)
+      codesW = runs[0], codesH = runs[1];
+    reader.GetLayerCodes(project.LayerCodes, codesW, codesH);
+    project.LayerCodesWidth = codesW;
+    project.LayerCodesHeight = codesH;
   } catch (...) {
     const int32_t speed = project.Speed;
     project = PictureProject();

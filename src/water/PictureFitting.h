@@ -23,7 +23,8 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
 // Loads a picture project as Load then FitProject (proportional, W, H) would leave it, the
 // frames of a renderer started on it the same, without ever holding the picture or the mask
 // at the file's size: the picture is decoded row by row into the fitted size, and the mask
-// comes as layer codes stretched to that size (LayerCodes; RegionMask stays empty). W or H
+// comes as layer codes (LayerCodes; RegionMask stays empty) of its own size or, when that is
+// larger, stretched to the fitted size; a renderer reads them stretched (SetStretchMask). W or H
 // below 1: the picture keeps its size, the waves their values. pool, when given, shares the
 // resampling of a picture no larger than the fitted one among its threads. Throws Load's
 // errors, leaving the project empty.

@@ -168,28 +168,39 @@ void WaterRenderer::Reset() {
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
-  // Layer codes, when the project has them, stand for the mask: their pixels beyond their
-  // own size count as no layer.
+  // Layer codes, when the project has them, stand for the mask, and are read the same way.
   const bool codes = !project_->LayerCodes.empty();
+  const int maskW = codes ? project_->LayerCodesWidth : mask.Width();
+  const int maskH = codes ? project_->LayerCodesHeight : mask.Height();
   // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
   // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
-  const bool stretch =
-      !codes && stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
+  const bool stretch = stretchMask_ && maskW > 0 && maskH > 0 && (maskW != width_ || maskH != height_);
   std::vector<uint32_t> stretched;
+  std::vector<uint8_t> stretchedCodes;
   std::vector<int> columns;
   if (stretch) {
-    stretched.resize(w);
+    (codes ? stretchedCodes.resize(w) : stretched.resize(w));
     columns.resize(w);
     for (int x = 0; x < width_; ++x)
-      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * mask.Width() / width_);
+      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * maskW / width_);
   }
   int stretchedFrom = -1;
   for (int r = 0; r < height_; ++r) {
     int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
     if (codes) {
-      if (r >= project_->LayerCodesHeight) continue;
-      const uint8_t* m = project_->LayerCodes.data() + static_cast<size_t>(r) * static_cast<size_t>(project_->LayerCodesWidth);
-      const int cols = std::min(width_, project_->LayerCodesWidth);
+      const uint8_t* m = nullptr;
+      int cols = 0;
+      if (stretch) {
+        const int from = static_cast<int>(static_cast<int64_t>(r) * maskH / height_);
+        const uint8_t* src = project_->LayerCodes.data() + static_cast<size_t>(from) * static_cast<size_t>(maskW);
+        for (size_t x = 0; x < w; ++x) stretchedCodes[x] = src[columns[x]];
+        m = stretchedCodes.data();
+        cols = width_;
+      } else {
+        if (r >= maskH) continue;
+        m = project_->LayerCodes.data() + static_cast<size_t>(r) * static_cast<size_t>(maskW);
+        cols = std::min(width_, maskW);
+      }
       for (int c = 0; c < cols; ++c) {
         const int code = m[c] <= 4 ? m[c] : 0;
         if (code == 0) continue;
