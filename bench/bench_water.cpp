@@ -3,6 +3,9 @@
 // 24-bit frame.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +13,8 @@
 
 #include "image/Bitmap32.h"
 #include "picture/PictureProject.h"
+#include "show/PictureLoader.h"
+#include "water/PictureFitting.h"
 #include "water/FadeBlend.h"
 #include "water/WorkerPool.h"
 #include "water/WaterRenderer.h"
@@ -90,6 +95,32 @@ void BM_NextFrameRegionSnow(benchmark::State& state) {
   state.counters["rects"] = benchmark::Counter(static_cast<double>(rects), benchmark::Counter::kAvgIterations);
 }
 
+// The demo's lake as the saver shows it on a screen of range(0) x range(1): loaded, fitted
+// (proportional, the demo's setting) and started as the show starts it, and every frame its
+// region then the frame drawn into the screen's image, kept from the frame before. The lake
+// is read from the build's demo content (build the demo target first).
+void BM_NextFrameDemo(benchmark::State& state, const char* scene) {
+  const std::string file = std::string(CV_BINARY_DIR) + "/demo/content/" + scene + ".cvp";
+  if (!std::filesystem::exists(file)) {
+    state.SkipWithError(("no " + file + ": build the demo target").c_str());
+    return;
+  }
+  cv::PictureProject project;
+  project.Load(file);
+  cv::FitProject(true, project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  std::unique_ptr<cv::WaterRenderer> gen = cv::StartRenderer(project);
+  cv::Bitmap32 screen(project.Picture.Width(), project.Picture.Height());
+  bool kept = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gen->NextFrameRegion().data());
+    gen->DrawInto(screen.View(), kept);
+    kept = true;
+    benchmark::DoNotOptimize(screen.Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+}
+
 void BM_FrameCopy(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
   std::vector<uint32_t> from(n, 0x123456), to(n, 0);
@@ -162,6 +193,7 @@ BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK_CAPTURE(BM_NextFrameDemo, lake, "lake")->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameRegionSnow)->Args({1920, 1080, 350})->Args({3840, 2160, 350})->Args({3840, 2160, 1000});
 BENCHMARK(BM_FadeBlend)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy24)->Args({1920, 1080});

@@ -1,4 +1,4 @@
-// Picture project reader: full and header-only loads of arbitrary bytes. The reader works on
+// Picture project reader: full, header-only and fitted loads of arbitrary bytes. The reader works on
 // files, so the input is served from an in-memory file.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
+#include "water/PictureFitting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
@@ -23,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     project.Load(path);
+  } catch (const cv::Error&) {
+  }
+  // The saver's load into a small screen: the picture decoded row by row, the mask as codes.
+  try {
+    cv::LoadProjectFitted(project, path, size % 2 == 0, 24, 16);
   } catch (const cv::Error&) {
   }
   return 0;

@@ -175,10 +175,7 @@ JpegInfo ReadJpegInfo(std::span<const uint8_t> data) {
   return ReadInfo(tj, data);
 }
 
-void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom,
-                    int64_t maxPixels) {
-  assert(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8);
-  TurboJpeg tj(false);
+static JpegInfo CheckedInfo(const TurboJpeg& tj, std::span<const uint8_t> data, int64_t maxPixels) {
   JpegInfo info = ReadInfo(tj, data);
   if (info.width <= 0 || info.height <= 0 ||
       int64_t{info.width} * info.height > maxPixels) {
@@ -186,6 +183,19 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
                              std::to_string(info.height) + " is too large");
   }
   CheckLayout(data, info);
+  return info;
+}
+
+JpegInfo CheckJpegStream(std::span<const uint8_t> data, int64_t maxPixels) {
+  TurboJpeg tj(false);
+  return CheckedInfo(tj, data, maxPixels);
+}
+
+void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom,
+                    int64_t maxPixels) {
+  assert(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8);
+  TurboJpeg tj(false);
+  JpegInfo info = CheckedInfo(tj, data, maxPixels);
   tjscalingfactor sf{1, scaleDenom};
   int w = TJSCALED(info.width, sf);
   int h = TJSCALED(info.height, sf);

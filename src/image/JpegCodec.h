@@ -16,6 +16,10 @@ struct JpegInfo {
 
 // Reads the size from the stream's header. Throws cv::Error "JPEG error #N: ...".
 JpegInfo ReadJpegInfo(std::span<const uint8_t> data);
+// The checks every decode makes before any pixel memory exists: a picture header, a size of at
+// most maxPixels, no more scans than encoders write, and data enough for the picture's blocks.
+// Throws the decode's own error; returns the size.
+JpegInfo CheckJpegStream(std::span<const uint8_t> data, int64_t maxPixels);
 
 // Decodes a JPEG stream into a 32-bit bitmap, scaled by 1/scaleDenom (1, 2, 4 or 8; the
 // DCT does the scaling, so smaller scales decode faster). Pictures of more than maxPixels

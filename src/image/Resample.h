@@ -1,6 +1,9 @@
 // Smooth resampling of whole pictures (bilinear, 15-bit fixed-point weights).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "image/Bitmap32.h"
 
 namespace cv {
@@ -11,5 +14,35 @@ void SmoothResize(const Bitmap32& src, Bitmap32& dst);
 // The same for dst's rows first .. end - 1 only (clipped to dst), each row as SmoothResize
 // makes it: bands of rows can be made on several threads at once.
 void SmoothResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end);
+
+// SmoothResize of a source that comes one row at a time (a decoder's scanlines), into dst's
+// current size: only two source rows are held, never the whole source. Each destination row
+// is the one SmoothResize makes, written as soon as the rows it needs are in. Rows beyond h
+// are ignored.
+class SmoothRowResizer {
+ public:
+  // A source of w x h pixels into dst (which keeps its size).
+  SmoothRowResizer(int w, int h, Bitmap32& dst);
+  // The next source row (w pixels), top to bottom.
+  void Add(const uint32_t* row);
+
+ private:
+  int w_, h_;
+  Bitmap32& dst_;
+  int next_ = 0;  // the source row Add takes next
+  int made_ = 0;  // destination rows written
+  std::vector<int32_t> colIndex_, colFrac_;
+  std::vector<uint32_t> rows_[2];  // source rows i kept at i % 2
+};
+
+// Reduces src into dst's current size by area averaging: each destination pixel is the mean of
+// the source area it covers, the pixels at its edges weighted by the part they cover. For
+// reductions beyond 2:1, where the bilinear resize skips source pixels and fine detail turns
+// into moiré. Any sizes work: an axis that grows mixes the one or two source pixels under each
+// destination pixel. The padding byte of every written pixel is 0; nothing happens when either
+// bitmap is empty.
+void AreaResize(const Bitmap32& src, Bitmap32& dst);
+// The same for dst's rows first .. end - 1 only, each row as AreaResize makes it.
+void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end);
 
 }  // namespace cv

@@ -256,6 +256,40 @@ std::array<int64_t, 5> ProjectFileReader::RegionLayerPixels() const {
   return pixels;
 }
 
+void ProjectFileReader::GetLayerCodes(std::vector<uint8_t>& codes, int W, int H) const {
+  codes.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), 0);
+  if (regionRuns_.size() < 2 || W <= 0 || H <= 0) return;
+  const int w = regionRuns_[0], h = regionRuns_[1];
+  if (w <= 0 || h <= 0) return;
+  std::vector<int> xs(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * w / W);
+  // The runs are one flat pixel sequence across rows (GetRegionMask); the mask's rows are made
+  // one at a time, in order, and each is stretched into the rows that pick it.
+  std::vector<uint8_t> line(static_cast<size_t>(w));
+  size_t run = 2;
+  int64_t left = 0;  // pixels of the current run not yet placed
+  int code = 0;
+  int y = 0;
+  for (int r = 0; r < h && y < H; ++r) {
+    for (int x = 0; x < w;) {
+      while (left == 0 && run < regionRuns_.size()) {
+        const int32_t v = regionRuns_[run++];
+        left = v / 10 > 0 ? v / 10 : 0;  // a negative value writes nothing
+        code = RegionCodeOf(RegionPixelOf(v % 10));
+      }
+      if (left == 0) code = 0, left = int64_t{w} * h;  // past the runs: no layer
+      const int n = static_cast<int>(std::min<int64_t>(left, w - x));
+      std::fill_n(line.begin() + x, n, static_cast<uint8_t>(code));
+      x += n;
+      left -= n;
+    }
+    for (; y < H && static_cast<int>(int64_t{y} * h / H) == r; ++y) {
+      uint8_t* out = codes.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
+      for (int x = 0; x < W; ++x) out[x] = line[static_cast<size_t>(xs[static_cast<size_t>(x)])];
+    }
+  }
+}
+
 void ProjectFileReader::GetWaves(std::array<WaveParams, 4>& waves) const { waves = waves_; }
 
 void ProjectFileReader::GetWeather(WeatherParams& weather) const { weather = weather_; }
@@ -267,6 +301,8 @@ void PictureProject::ResetMembers() {
   Picture.Clear();
   Thumbnail.Clear();
   RegionMask.Clear();
+  LayerCodes.clear();
+  LayerCodesWidth = LayerCodesHeight = 0;
   Waves = {};
   Weather = {};
 }
@@ -277,6 +313,8 @@ void PictureProject::ResetMembers() {
 // costs as much as the decode itself) and clearing pixels that are overwritten anyway.
 void PictureProject::Load(const std::string& fileName) {
   Loaded = false;
+  LayerCodes.clear();
+  LayerCodesWidth = LayerCodesHeight = 0;
   try {
     ProjectFileReader loader;
     loader.LoadAll(fileName);
@@ -285,6 +323,24 @@ void PictureProject::Load(const std::string& fileName) {
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
     loader.GetRegionMask(RegionMask);
+    loader.GetWaves(Waves);
+    loader.GetWeather(Weather);
+    FileName = fileName;
+    Title = loader.Title;
+    Text = loader.Description;
+    SoundFile = loader.SoundFile;
+  } catch (...) {
+    ResetMembers();
+    throw;
+  }
+  Loaded = true;
+}
+
+void PictureProject::LoadWithoutPictures(const std::string& fileName, ProjectFileReader& loader) {
+  ResetMembers();
+  try {
+    loader.LoadAll(fileName);
+    loader.GetThumbnail(Thumbnail);
     loader.GetWaves(Waves);
     loader.GetWeather(Weather);
     FileName = fileName;

@@ -140,6 +140,10 @@ class ProjectFileReader {
   // The pixels of each layer code 0..4 that GetRegionMask would give, counted from the runs
   // without making the mask (a few bytes of runs can stand for a mask of 256 MB).
   std::array<int64_t, 5> RegionLayerPixels() const;
+  // The region runs as layer codes (0..4) stretched to W x H by nearest neighbour (the mask
+  // pixel (x * maskW / W, y * maskH / H) of GetRegionMask's bitmap, as Bitmap32::StretchNearest
+  // picks it), one byte a pixel, without the mask at its own size. No mask: all zero.
+  void GetLayerCodes(std::vector<uint8_t>& codes, int W, int H) const;
   void GetWaves(std::array<WaveParams, 4>& waves) const;
   void GetWeather(WeatherParams& weather) const;
 
@@ -178,6 +182,9 @@ class PictureProject {
   void Load(const std::string& fileName);
   // Header-only load: Thumbnail, FileName, Title, Text. SoundFile keeps its value.
   void LoadHeader(const std::string& fileName);
+  // A full load that leaves Picture and RegionMask empty: the file stays read in reader, for
+  // a caller that decodes the picture and the mask its own way (at the size shown).
+  void LoadWithoutPictures(const std::string& fileName, ProjectFileReader& reader);
 
   // The record of wave layer i + 1 (0 <= i <= 3).
   WaveParams& GetWave(int i) {
@@ -197,6 +204,13 @@ class PictureProject {
   Bitmap32 Picture;
   Bitmap32 Thumbnail;
   Bitmap32 RegionMask;
+  // The region mask as layer codes (0 for none, 1..4), one byte a pixel, row by row, for a
+  // project that is only shown: the renderer reads it in place of RegionMask (and as it would
+  // read RegionMask) when it is not empty. No load fills it; LayerCodesWidth x
+  // LayerCodesHeight is its size.
+  std::vector<uint8_t> LayerCodes;
+  int LayerCodesWidth = 0;
+  int LayerCodesHeight = 0;
   std::array<WaveParams, 4> Waves{};
   WeatherParams Weather{};
   std::string Title;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "image/ExifOrientation.h"
+#include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
 #include "image/Resample.h"
 #include "picture/PictureProject.h"
@@ -35,8 +37,39 @@ std::unique_ptr<WorkerPool> ResizePool(const LoadRequest& r) {
   return threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr;
 }
 
+// A JPEG decoded for a display size: when the picture is more than twice that size on an
+// axis, the DCT decodes it at the smallest of its scales (1/2, 1/4, 1/8) that still covers the
+// size, so an 8K photo for a 1080p screen is never held at full size; otherwise (and for every
+// other format) the picture is decoded at full size, as it always was. upright: the picture's
+// full size once upright, from its header.
+Bitmap32 DecodeForDisplay(const LoadRequest& r, int& uprightW, int& uprightH, DisplaySize& size) {
+  const PictureFormat* format = PictureFormatForPath(r.File);
+  if (!format || format->name != "JPEG" || !r.Stretch) {
+    Bitmap32 picture = DecodePicture(r.File);
+    uprightW = picture.Width();
+    uprightH = picture.Height();
+    size = PlainDisplaySize(r.Stretch, r.Proportional, r.ScreenWidth, r.ScreenHeight, uprightW, uprightH);
+    return picture;
+  }
+  const std::vector<uint8_t> bytes = ReadFileBytes(r.File);
+  const JpegInfo info = ReadJpegInfo(bytes);
+  const int orientation = ReadJpegOrientation(bytes);
+  const bool swaps = OrientationSwapsAxes(orientation);
+  uprightW = swaps ? info.height : info.width;
+  uprightH = swaps ? info.width : info.height;
+  size = PlainDisplaySize(true, r.Proportional, r.ScreenWidth, r.ScreenHeight, uprightW, uprightH);
+  int denom = 1;
+  if (int64_t{uprightW} > int64_t{size.Width} * 2 || int64_t{uprightH} > int64_t{size.Height} * 2)
+    denom = JpegScaleFor(info, swaps ? size.Height : size.Width, swaps ? size.Width : size.Height);
+  Bitmap32 picture = DecodeJpeg(bytes, denom);
+  ApplyOrientation(picture, orientation);
+  return picture;
+}
+
 void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
-  Bitmap32 picture = DecodePicture(r.File);
+  int uprightW = 0, uprightH = 0;
+  DisplaySize size{};
+  Bitmap32 picture = DecodeForDisplay(r, uprightW, uprightH, size);
   out.DisplayWidth = picture.Width();
   out.DisplayHeight = picture.Height();
   if (!r.Stretch) {
@@ -44,12 +77,16 @@ void PreparePlain(const LoadRequest& r, PreparedPicture& out, const std::atomic<
     return;
   }
   if (Cancelled(cancel)) return;
-  const DisplaySize size =
-      PlainDisplaySize(true, r.Proportional, r.ScreenWidth, r.ScreenHeight, picture.Width(), picture.Height());
   out.DisplayWidth = size.Width;
   out.DisplayHeight = size.Height;
   out.Fitted.SetSize(size.Width, size.Height);
-  SmoothResizeOn(ResizePool(r).get(), picture, out.Fitted);
+  // Beyond 2:1 the bilinear resize skips source pixels, and fine detail turns to moiré: such
+  // reductions average the areas (from the DCT-scaled picture when the DCT scaled it).
+  const bool reduces = picture.Width() >= size.Width && picture.Height() >= size.Height;
+  const bool beyondHalf =
+      int64_t{uprightW} > int64_t{size.Width} * 2 || int64_t{uprightH} > int64_t{size.Height} * 2;
+  if (reduces && beyondHalf) AreaResizeOn(ResizePool(r).get(), picture, out.Fitted);
+  else SmoothResizeOn(ResizePool(r).get(), picture, out.Fitted);
 }
 
 void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomic<bool>* cancel) {
@@ -59,11 +96,11 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
     return;
   }
   auto project = std::make_unique<PictureProject>();
-  project->Load(r.File);
+  // Decoded straight into the size shown, the mask as layer codes of that size: an 8K project
+  // is never held at its own size.
   project->SetSpeed(r.Speed);
-  if (Cancelled(cancel)) return;
-  // The mask keeps its size: the renderer stretches it row by row into its layer map.
-  if (r.Stretch) FitProject(r.Proportional, *project, r.ScreenWidth, r.ScreenHeight, false, ResizePool(r).get());
+  LoadProjectFitted(*project, r.File, r.Proportional, r.Stretch ? r.ScreenWidth : 0, r.Stretch ? r.ScreenHeight : 0,
+                    ResizePool(r).get());
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;

@@ -61,7 +61,8 @@ struct PreparedPicture {
   // A plain picture: its pixels at the display size.
   Bitmap32 Fitted;
   // A picture project: the project fitted to the screen (its region mask released) and a
-  // renderer started on it; for the First picture, no renderer, and the mask kept at its own size.
+  // renderer started on it; for the First picture, no renderer, and the mask kept as layer
+  // codes of the picture's size.
   std::unique_ptr<PictureProject> Project;
   std::unique_ptr<WaterRenderer> Renderer;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "image/Bitmap32.h"
+#include "image/JpegCodec.h"
+#include "image/JpegRows.h"
 #include "image/Resample.h"
 #include "water/WaterMath.h"
 #include "water/WorkerPool.h"
@@ -16,9 +20,10 @@ int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
-  const int w = project.Picture.Width(), h = project.Picture.Height();
-  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+namespace {
+
+// The fitted size and the wave layers scaled to it, for a picture of w x h.
+void FitSizeAndWaves(bool proportional, PictureProject& project, int w, int h, int& W, int& H) {
   if (proportional) {
     const double r = static_cast<double>(w) / h;
     if (w > int64_t{h} * W / H) H = static_cast<int>(std::max<int64_t>(1, RoundHalfEven(W / r)));
@@ -27,8 +32,18 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   for (int i = 0; i < 4; ++i) {
     WaveParams& wave = project.GetWave(i);
     wave.Amplitude = ToInt32(RoundHalfEven(static_cast<double>(wave.Amplitude) * W / w));
-    wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter) * H / h));
+    // Jitter is an exclusive bound (shifts 0 .. Jitter - 1): the largest shift is the length
+    // that scales, so a layer without shifts (Jitter 0 or 1) stays without them.
+    if (wave.Jitter > 1) wave.Jitter = ToInt32(RoundHalfEven(static_cast<double>(wave.Jitter - 1) * H / h) + 1);
   }
+}
+
+}  // namespace
+
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
+  const int w = project.Picture.Width(), h = project.Picture.Height();
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+  FitSizeAndWaves(proportional, project, w, h, W, H);
   // The fitted pixels replace the picture's, so the old and new sizes are never held twice
   // over (peak memory of a load at 4K).
   Bitmap32 sized(W, H);
@@ -37,30 +52,78 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
+                       WorkerPool* pool) {
+  ProjectFileReader reader;
+  project.LoadWithoutPictures(fileName, reader);
+  try {
+    const JpegInfo info = ReadJpegInfo(reader.PictureData());
+    const bool fit = W > 0 && H > 0 && info.width > 0 && info.height > 0;
+    if (fit) FitSizeAndWaves(proportional, project, info.width, info.height, W, H);
+    else W = info.width, H = info.height;
+    if (int64_t{info.width} * info.height <= int64_t{W} * H) {
+      // A picture no larger than the screen: decoded whole, as small as the fitted one, and
+      // resized in bands on the pool.
+      Bitmap32 whole = DecodeJpeg(reader.PictureData());
+      project.Picture.SetSize(W, H);
+      SmoothResizeOn(pool, whole, project.Picture);
+    } else {
+      // Larger: the picture comes row by row into the fitted size; its full size is never held.
+      std::unique_ptr<SmoothRowResizer> resizer;
+      DecodeJpegRows(
+          reader.PictureData(),
+          [&](int width, int height) {
+            project.Picture.SetSize(W, H);
+            resizer = std::make_unique<SmoothRowResizer>(width, height, project.Picture);
+          },
+          [&](const uint32_t* row) { resizer->Add(row); });
+    }
+    // The codes at the smaller of the mask's own size and the picture's: a renderer stretches
+    // them to the picture as it reads them (SetStretchMask), picking the same mask pixels.
+    const std::vector<int32_t>& runs = reader.RegionRuns();
+    int codesW = W, codesH = H;
+    if (runs.size() >= 2 && runs[0] > 0 && runs[1] > 0 && int64_t{runs[0]} * runs[1] <= int64_t{W} * H)
+      codesW = runs[0], codesH = runs[1];
+    reader.GetLayerCodes(project.LayerCodes, codesW, codesH);
+    project.LayerCodesWidth = codesW;
+    project.LayerCodesHeight = codesH;
+  } catch (...) {
+    const int32_t speed = project.Speed;
+    project = PictureProject();
+    project.Speed = speed;
+    throw;
+  }
+}
+
 namespace {
 
 struct ResizeJob {
   const Bitmap32* src;
   Bitmap32* dst;
+  void (*rows)(const Bitmap32&, Bitmap32&, int, int);
 };
 
 void ResizeBand(void* context, int part, int parts) {
   auto* job = static_cast<ResizeJob*>(context);
   const int64_t h = job->dst->Height();
-  SmoothResizeRows(*job->src, *job->dst, static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
+  job->rows(*job->src, *job->dst, static_cast<int>(h * part / parts), static_cast<int>(h * (part + 1) / parts));
 }
 
-}  // namespace
-
-void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) {
+void ResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst, void (*rows)(const Bitmap32&, Bitmap32&, int, int)) {
   if (!pool || pool->Threads() < 2 || dst.Height() < 64) {
-    SmoothResize(src, dst);
+    rows(src, dst, 0, dst.Height());
     return;
   }
-  ResizeJob job{&src, &dst};
+  ResizeJob job{&src, &dst, rows};
   // Several bands per thread, claimed as threads come free, so a thread the system runs late
   // does not hold the rest up.
   pool->Run(&ResizeBand, &job, pool->Threads() * 4);
 }
+
+}  // namespace
+
+void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) { ResizeOn(pool, src, dst, &SmoothResizeRows); }
+
+void AreaResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst) { ResizeOn(pool, src, dst, &AreaResizeRows); }
 
 }  // namespace cv

@@ -1,6 +1,8 @@
 // Fitting a whole picture project to the screen.
 #pragma once
 
+#include <string>
+
 #include "image/Bitmap32.h"
 #include "picture/PictureProject.h"
 
@@ -10,16 +12,29 @@ class WorkerPool;
 
 // Scales the project's Picture (smoothly) and RegionMask (nearest neighbour, so layer values
 // stay exact) to W x H, or, when proportional, to the largest size of the picture's aspect
-// ratio that W x H holds on one side; Amplitude and Jitter of the wave layers scale with the
-// width and height. A project with an empty picture, or a target below 1 x 1, is left alone.
+// ratio that W x H holds on one side; Amplitude scales with the width, and the largest row
+// shift of a jittered layer (Jitter - 1, for Jitter above 1) with the height. A project with an empty picture, or a target below 1 x 1, is left alone.
 // With stretchMask false the mask keeps its size, for a renderer that stretches it as it reads
 // it (WaterRenderer::SetStretchMask).
 // pool, when given, shares the resampling among its threads.
 void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask = true,
                 WorkerPool* pool = nullptr);
 
+// Loads a picture project as Load then FitProject (proportional, W, H) would leave it, the
+// frames of a renderer started on it the same, without ever holding the picture or the mask
+// at the file's size: the picture is decoded row by row into the fitted size, and the mask
+// comes as layer codes (LayerCodes; RegionMask stays empty) of its own size or, when that is
+// larger, stretched to the fitted size; a renderer reads them stretched (SetStretchMask). W or H
+// below 1: the picture keeps its size, the waves their values. pool, when given, shares the
+// resampling of a picture no larger than the fitted one among its threads. Throws Load's
+// errors, leaving the project empty.
+void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
+                       WorkerPool* pool = nullptr);
+
 // SmoothResize with bands of rows made on the pool's threads (each row as SmoothResize makes it,
 // so the pixels are the same); without a pool on the calling thread alone.
 void SmoothResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst);
+// AreaResize the same way.
+void AreaResizeOn(WorkerPool* pool, const Bitmap32& src, Bitmap32& dst);
 
 }  // namespace cv

@@ -1,10 +1,13 @@
 #include "water/WaterRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <numeric>
 #include <thread>
+
+#include <immintrin.h>
 
 #include "water/WorkerPool.h"
 #include "water/Weather.h"
@@ -22,6 +25,88 @@ constexpr int32_t kNoRow = 50000;
 constexpr int32_t kNarrowJitter = 16;
 
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The unclamped middle of a jitter run, where every pixel passes the layer tests: pixel i goes
+// to out[shift[i]][i] from src[shift[i]][i], the rows of each shift given from the run's first
+// column on. Each pixel is written once, so the shifts' rows are filled with whole-vector
+// selects, all shifts at each step (the rows stay in the cache), in place of picking a row
+// for every pixel.
+template <int J>
+void SelectShiftsPlain(uint32_t* const* outRows, const uint32_t* const* srcRows, const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i));
+    for (int j = 0; j < J; ++j) {
+      const __m128i m = _mm_cmpeq_epi32(sh, _mm_set1_epi32(j));
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[j] + i));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[j] + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + i), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, o)));
+    }
+  }
+  for (; i < n; ++i) out[shift[i]][i] = src[shift[i]][i];
+}
+
+template <int J>
+__attribute__((target("avx2"))) void SelectShiftsAvx2(uint32_t* const* outRows, const uint32_t* const* srcRows,
+                                                      const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shift + i));
+    for (int j = 0; j < J; ++j) {
+      const __m256i m = _mm256_cmpeq_epi32(sh, _mm256_set1_epi32(j));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[j] + i));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out[j] + i), m, v);
+    }
+  }
+  for (; i < n; ++i) out[shift[i]][i] = src[shift[i]][i];
+}
+
+template <int J>
+__attribute__((target("avx512f"))) void SelectShiftsAvx512(uint32_t* const* outRows, const uint32_t* const* srcRows,
+                                                           const int32_t* shift, int64_t n) {
+  uint32_t* out[J];
+  const uint32_t* src[J];
+  for (int j = 0; j < J; ++j) out[j] = outRows[j], src[j] = srcRows[j];
+  for (int64_t i = 0; i < n; i += 16) {
+    const __mmask16 live = n - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i sh = _mm512_maskz_loadu_epi32(live, shift + i);
+    for (int j = 0; j < J; ++j) {
+      const __mmask16 m = _mm512_mask_cmpeq_epi32_mask(live, sh, _mm512_set1_epi32(j));
+      _mm512_mask_storeu_epi32(out[j] + i, m, _mm512_maskz_loadu_epi32(m, src[j] + i));
+    }
+  }
+}
+
+using SelectShiftsFn = void (*)(uint32_t* const*, const uint32_t* const*, const int32_t*, int64_t);
+
+template <size_t... J>
+constexpr std::array<SelectShiftsFn, sizeof...(J)> SelectTable(int level, std::index_sequence<J...>) {
+  return {(level == 2   ? &SelectShiftsAvx512<static_cast<int>(J) + 1>
+           : level == 1 ? &SelectShiftsAvx2<static_cast<int>(J) + 1>
+                        : &SelectShiftsPlain<static_cast<int>(J) + 1>)...};
+}
+
+int CpuVectorBits() {
+  static const int bits = __builtin_cpu_supports("avx512f") ? 512 : __builtin_cpu_supports("avx2") ? 256 : 128;
+  return bits;
+}
+
+std::atomic<int> vectorBitsLimit{512};
+
+// The kernel for 1 .. kNarrowJitter shifts, for this processor (and the limit).
+SelectShiftsFn SelectShifts(int shifts) {
+  static const std::array<std::array<SelectShiftsFn, kNarrowJitter>, 3> tables = {
+      SelectTable(0, std::make_index_sequence<kNarrowJitter>{}), SelectTable(1, std::make_index_sequence<kNarrowJitter>{}),
+      SelectTable(2, std::make_index_sequence<kNarrowJitter>{})};
+  const int bits = std::min(CpuVectorBits(), vectorBitsLimit.load(std::memory_order_relaxed));
+  return tables[bits >= 512 ? 2 : bits >= 256 ? 1 : 0][static_cast<size_t>(shifts - 1)];
+}
 
 // The phase moved back towards zero by a multiple of the least common multiple of 360 and
 // cycle, without ever changing its sign or coming within reach of the angles the rows add
@@ -45,6 +130,8 @@ WaterRenderer::WaterRenderer() {
 }
 
 WaterRenderer::~WaterRenderer() = default;
+
+void WaterRenderer::LimitVectorBits(int bits) { vectorBitsLimit.store(bits, std::memory_order_relaxed); }
 
 void WaterRenderer::Start(PictureProject& project) {
   project_ = &project;
@@ -81,20 +168,49 @@ void WaterRenderer::Reset() {
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
+  // Layer codes, when the project has them, stand for the mask, and are read the same way.
+  const bool codes = !project_->LayerCodes.empty();
+  const int maskW = codes ? project_->LayerCodesWidth : mask.Width();
+  const int maskH = codes ? project_->LayerCodesHeight : mask.Height();
   // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
   // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
-  const bool stretch = stretchMask_ && !mask.Empty() && (mask.Width() != width_ || mask.Height() != height_);
+  const bool stretch = stretchMask_ && maskW > 0 && maskH > 0 && (maskW != width_ || maskH != height_);
   std::vector<uint32_t> stretched;
+  std::vector<uint8_t> stretchedCodes;
   std::vector<int> columns;
   if (stretch) {
-    stretched.resize(w);
+    (codes ? stretchedCodes.resize(w) : stretched.resize(w));
     columns.resize(w);
     for (int x = 0; x < width_; ++x)
-      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * mask.Width() / width_);
+      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * maskW / width_);
   }
   int stretchedFrom = -1;
   for (int r = 0; r < height_; ++r) {
     int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    if (codes) {
+      const uint8_t* m = nullptr;
+      int cols = 0;
+      if (stretch) {
+        const int from = static_cast<int>(static_cast<int64_t>(r) * maskH / height_);
+        const uint8_t* src = project_->LayerCodes.data() + static_cast<size_t>(from) * static_cast<size_t>(maskW);
+        for (size_t x = 0; x < w; ++x) stretchedCodes[x] = src[columns[x]];
+        m = stretchedCodes.data();
+        cols = width_;
+      } else {
+        if (r >= maskH) continue;
+        m = project_->LayerCodes.data() + static_cast<size_t>(r) * static_cast<size_t>(maskW);
+        cols = std::min(width_, maskW);
+      }
+      for (int c = 0; c < cols; ++c) {
+        const int code = m[c] <= 4 ? m[c] : 0;
+        if (code == 0) continue;
+        const size_t L = static_cast<size_t>(code - 1);
+        if (r <= topRow_[L]) topRow_[L] = r;
+        if (r >= bottomRow_[L]) bottomRow_[L] = r;
+        lm[c] = static_cast<int8_t>(code - 1);
+      }
+      continue;
+    }
     const uint32_t* m = nullptr;
     int cols = 0;
     if (stretch) {
@@ -129,7 +245,11 @@ void WaterRenderer::Reset() {
   }
   // The frame is made after the mask has gone, when the caller lets it go: the two are the
   // largest buffers of a load and need not be held together.
-  if (releaseMask_) project_->RegionMask = Bitmap32();
+  if (releaseMask_) {
+    project_->RegionMask = Bitmap32();
+    project_->LayerCodes = std::vector<uint8_t>();
+    project_->LayerCodesWidth = project_->LayerCodesHeight = 0;
+  }
   // Output is the still picture until a frame is drawn into it: no buffer of its own yet.
   output_ = Bitmap32();
 
@@ -515,8 +635,11 @@ void WaterRenderer::CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1
 // A layer with jitter: pixel i of row s goes to row c = s - j (j the column's shift), taking
 // picture (a, d) with a = s - j + dy (or c without vertical motion) and d = i + dx (or i),
 // all clamped, when d is in the layer on rows c and a. With few distinct shifts the rows c
-// and a of every shift are looked up once per row and layer; each pixel then only picks its
-// shift's rows. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
+// and a of every shift are looked up once per row and layer. Where every pixel passes the
+// tests (most of a run) the run is copied with one vector select per shift (SelectShifts);
+// the rest of the run, near its ends and the clamped columns, is tested pixel by pixel.
+// Every pixel of row s lands on its own place, so the order of the writes within the row does
+// not matter. Without horizontal motion dx is 0 and without vertical motion dy is 0 here,
 // which gives exactly d = i and a = c.
 void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1) {
   const int64_t w = width_, lastRow = height_ - 1;
@@ -537,6 +660,7 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     mapA[j] = layerMap_.data() + a * w;
   }
   const uint8_t* jt = jitter8_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
+  const SelectShiftsFn select = SelectShifts(shifts);
   auto pixel = [&](int64_t i, int64_t d) {
     const int j = jt[i];
     if (mapC[j][d] == L && mapA[j][d] == L) outRow[j][i] = srcRow[j][d];
@@ -560,7 +684,8 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     const int64_t mid0 = Clamp64(-dx, lo, hi), mid1 = Clamp64(w - dx, mid0, hi);
     for (int64_t i = lo; i < mid0; ++i) pixel(i, 0);
     // Around the middle of the unclamped columns, the source columns that lie in the layer on
-    // every row any shift reads: there both tests pass for every pixel and are skipped.
+    // every row any shift reads: there both tests pass for every pixel, and the run is copied
+    // shift by shift.
     int64_t from = mid0 + dx, to = mid1 + dx;
     if (from < to) {
       const int64_t d = from + (to - from) / 2;
@@ -571,9 +696,14 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     }
     const int64_t fast0 = from < to ? from - dx : mid1, fast1 = from < to ? to - dx : mid1;
     for (int64_t i = mid0; i < fast0; ++i) pixel(i, i + dx);
-    for (int64_t i = fast0; i < fast1; ++i) {
-      const int j = jt[i];
-      outRow[j][i] = srcRow[j][i + dx];
+    if (fast0 < fast1) {
+      uint32_t* outAt[kNarrowJitter];
+      const uint32_t* srcAt[kNarrowJitter];
+      for (int j = 0; j < shifts; ++j) {
+        outAt[j] = outRow[j] + fast0;
+        srcAt[j] = srcRow[j] + fast0 + dx;
+      }
+      select(outAt, srcAt, jitter_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w) + fast0, fast1 - fast0);
     }
     for (int64_t i = fast1; i < mid1; ++i) pixel(i, i + dx);
     for (int64_t i = mid1; i < hi; ++i) pixel(i, w - 1);

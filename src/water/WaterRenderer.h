@@ -109,7 +109,7 @@ class WaterRenderer {
 
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
-  // Start frees the project's region mask once it has read it (the renderer keeps its own
+  // Start frees the project's region mask (or its layer codes) once it has read it (the renderer keeps its own
   // layer map), so a caller that does not need the mask again never holds it beside the frame.
   void SetReleaseMask(bool release) { releaseMask_ = release; }
   // Start reads a region mask whose size differs from the picture's as stretched to the
@@ -123,6 +123,10 @@ class WaterRenderer {
   // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
   // thread. Takes effect at Start.
   void SetThreads(int threads) { threadsWanted_ = threads; }
+  // The widest vectors (128, 256 or 512 bits) the jitter kernel may use on this processor,
+  // for every renderer from the next frame on: each width has a kernel of its own, and a test
+  // or a benchmark can run the narrower ones on a machine that has the wider.
+  static void LimitVectorBits(int bits);
   RandomGenerator& Random() { return random_; }
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
   // the first Start.

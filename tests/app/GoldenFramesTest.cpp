@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoldenCase{"lake", {}, 0xa01b462b96bde858ull},
                       GoldenCase{"harbour", {}, 0xf39cafc8346cb8c2ull},
                       GoldenCase{"waterfall", {}, 0xc57c1d8fb049036dull},
-                      GoldenCase{"harbour", {"--size", "640x400", "--proportional", "--speed", "70"}, 0x72362b339e3b8641ull}),
+                      GoldenCase{"harbour", {"--size", "640x400", "--proportional", "--speed", "70"}, 0x72362b339e3b8641ull},
+                      // Fitted larger: the lake's Jitter 1 layer stays without row shifts.
+                      GoldenCase{"lake", {"--size", "1920x1080", "--proportional"}, 0x91292f383c5bd8bcull}),
     [](const auto& info) { return std::string(info.param.scene) + std::to_string(info.index); });
 
 }  // namespace

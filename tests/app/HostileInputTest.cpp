@@ -18,6 +18,7 @@
 #include "forms/FormDefinitionFile.h"
 #include "image/Bitmap32.h"
 #include "image/JpegCodec.h"
+#include "image/JpegRows.h"
 #include "image/PngCodec.h"
 #include "picture/PictureProjectWriter.h"
 #include "platform/Error.h"
@@ -354,6 +355,13 @@ TEST(HostileInput, JpegScanLimitBoundary) {
     try {
       cv::DecodeJpeg(ScanBombJpeg(64, 48, 99, strayBytes));
       ADD_FAILURE() << "101 scans decoded, stray bytes " << strayBytes;
+    } catch (const cv::Error& e) {
+      EXPECT_STREQ(e.what(), "JPEG error: more than 100 scans");
+    }
+    // The row decoder of a picture project's picture (the show's fitted load) refuses it too.
+    try {
+      cv::DecodeJpegRows(ScanBombJpeg(64, 48, 99, strayBytes), [](int, int) {}, [](const uint32_t*) {});
+      ADD_FAILURE() << "101 scans decoded by rows, stray bytes " << strayBytes;
     } catch (const cv::Error& e) {
       EXPECT_STREQ(e.what(), "JPEG error: more than 100 scans");
     }

@@ -15,11 +15,14 @@
 #include "image/PngCodec.h"
 #include "platform/Error.h"
 #include "image/Colors.h"
+#include "image/JpegCodec.h"
 #include "image/Resample.h"
+#include "picture/PictureProjectWriter.h"
 #include "image/Wallpaper.h"
 #include "platform/Wallpaper.h"
 #include "water/FadeBlend.h"
 #include "water/PictureFitting.h"
+#include "water/WaterRenderer.h"
 #include "water/WorkerPool.h"
 
 namespace cv {
@@ -30,7 +33,7 @@ TEST(FitProject, SizesAndWaveParameters) {
   const Case cases[] = {
       {true, 800, 600, 1280, 1024, 1280, 960, 6, 10, 0, 0},
       {false, 800, 600, 1024, 768, 1024, 768, 17, 22, 3, 4},
-      {true, 800, 600, 1024, 768, 1024, 768, 5, 6, 2, 3},  // same aspect: unchanged target
+      {true, 800, 600, 1024, 768, 1024, 768, 5, 6, 2, 2},  // same aspect: unchanged target
       {true, 600, 800, 1280, 1024, 768, 1024, 10, 13, 1, 1},
       {false, 40, 30, 20, 15, 20, 15, 5, 2, 3, 2},          // 2.5 and 1.5 round to even
   };
@@ -52,6 +55,97 @@ TEST(FitProject, SizesAndWaveParameters) {
       EXPECT_EQ(wave.Amplitude, c.wantAmp) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
       EXPECT_EQ(wave.Jitter, c.wantJitter);
       EXPECT_EQ(wave.Cycles, 17);
+    }
+  }
+}
+
+// Jitter bounds the shifts 0 .. Jitter - 1: the largest shift scales with the height, so
+// Jitter 0 and 1 (no shift) stay unshifted at any size.
+TEST(FitProject, JitterScalesItsLargestShift) {
+  const int jitters[] = {0, 1, 2, 5, 10};
+  struct Scale { int H; int want[5]; };
+  const Scale scales[] = {{100, {0, 1, 2, 5, 10}},
+                          {150, {0, 1, 3, 7, 15}},  // 1.5 and 13.5 round to even
+                          {200, {0, 1, 3, 9, 19}},
+                          {300, {0, 1, 4, 13, 28}},
+                          {50, {0, 1, 1, 3, 5}}};   // 0.5 and 4.5 round to even
+  for (const Scale& sc : scales) {
+    for (size_t k = 0; k < std::size(jitters); ++k) {
+      PictureProject p;
+      p.Picture.SetSize(100, 100, 0x808080);
+      p.RegionMask.SetSize(100, 100, RegionPixelOf(1));
+      p.GetWave(static_cast<int>(k % 4)).Jitter = jitters[k];
+      FitProject(false, p, 100, sc.H);
+      EXPECT_EQ(p.GetWave(static_cast<int>(k % 4)).Jitter, sc.want[k]) << "Jitter " << jitters[k] << " to height " << sc.H;
+    }
+  }
+}
+
+// The saver's load straight into the size shown against a full load fitted after: the same
+// picture, the same waves, and a renderer started on each draws the same frames. Masks of
+// other sizes than the picture's and runs that stop short of the mask are included.
+TEST(LoadProjectFitted, MatchesLoadThenFit) {
+  struct Case { int w, h, maskW, maskH, W, H; bool proportional; bool shortRuns; };
+  const Case cases[] = {
+      {320, 200, 320, 200, 160, 100, false, false}, {320, 200, 320, 200, 1000, 700, true, false},
+      {301, 187, 150, 90, 640, 480, true, false},   {200, 300, 260, 310, 97, 61, false, true},
+      {123, 77, 123, 77, 0, 0, false, false},        // not fitted: its own size
+      {640, 360, 640, 360, 640, 360, true, true},
+  };
+  std::mt19937 rng(99);
+  cvtest::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.W) + "x" +
+                              std::to_string(c.H);
+    Bitmap32 picture(c.w, c.h);
+    for (size_t i = 0; i < picture.PixelCount(); ++i) picture.Data()[i] = rng() & 0xFFFFFF;
+    Bitmap32 mask(c.maskW, c.maskH, 0);
+    for (int k = 0; k < 6; ++k) {
+      const int x0 = static_cast<int>(rng() % c.maskW), y0 = static_cast<int>(rng() % c.maskH);
+      const uint32_t v = RegionPixelOf(static_cast<int>(rng() % 5));
+      for (int y = y0; y < std::min(c.maskH, y0 + c.maskH / 2); ++y)
+        for (int x = x0; x < std::min(c.maskW, x0 + c.maskW / 3); ++x) mask.SetPixel(x, y, v);
+    }
+    std::array<WaveParams, 4> waves{};
+    for (int L = 0; L < 4; ++L) {
+      waves[static_cast<size_t>(L)] = {4 + L, 13, 11, L % 2, 1, 1, static_cast<uint8_t>(L == 2), 0, 360, L, 0};
+    }
+    CvpContent content = MakeCvpContent(Bitmap32(c.maskW, c.maskH, 0), mask, waves, WeatherParams{}, 90);
+    content.Picture = EncodeJpeg(picture, 90);
+    if (c.shortRuns) content.RegionRuns.resize(content.RegionRuns.size() / 2 + 2);
+    const std::string file = dir.file("p.cvp");
+    WriteCvpFile(file, content);
+
+    PictureProject want;
+    want.Load(file);
+    if (c.W > 0) FitProject(c.proportional, want, c.W, c.H, false);
+    PictureProject got;
+    LoadProjectFitted(got, file, c.proportional, c.W, c.H);
+    ASSERT_EQ(got.Picture.Width(), want.Picture.Width()) << where;
+    ASSERT_EQ(got.Picture.Height(), want.Picture.Height()) << where;
+    EXPECT_TRUE(std::equal(got.Picture.Data(), got.Picture.Data() + got.Picture.PixelCount(), want.Picture.Data()))
+        << where;
+    EXPECT_TRUE(got.RegionMask.Empty()) << where;
+    for (size_t L = 0; L < 4; ++L) EXPECT_EQ(got.Waves[L], want.Waves[L]) << where;
+
+    WaterRenderer a, b;
+    for (WaterRenderer* r : {&a, &b}) {
+      r->SetSeed(5);
+      r->SetStretchMask(true);
+      r->SetReleaseMask(true);
+    }
+    a.Start(want);
+    b.Start(got);
+    EXPECT_TRUE(got.LayerCodes.empty()) << "released with the mask";
+    for (int frame = 0; frame < 5; ++frame) {
+      a.NextFrame();
+      b.NextFrame();
+      const Bitmap32 &fa = a.DisplayFrame(), &fb = b.DisplayFrame();
+      ASSERT_TRUE(std::equal(fa.Data(), fa.Data() + fa.PixelCount(), fb.Data())) << where << " frame " << frame;
+    }
+    for (int L = 0; L < 4; ++L) {
+      EXPECT_EQ(a.TopRow(L), b.TopRow(L)) << where;
+      EXPECT_EQ(a.BottomRow(L), b.BottomRow(L)) << where;
     }
   }
 }

@@ -152,6 +152,51 @@ TEST(WaveGenerator, MaskChangedWhileRunningMatchesReference) {
   }
 }
 
+// Jitter on wide layers, where most of each run is copied by the vector kernel: every vector
+// width this processor has, shift counts from one to the widest narrow kernel and beyond, with
+// and without motion, on bands whose widths leave odd tails; the frames match the reference.
+TEST(WaveGenerator, JitterKernelsMatchReference) {
+  struct Case { int jitter; bool h, v; int amp; };
+  const Case cases[] = {{2, true, true, 6},  {3, true, true, 9},  {3, false, false, 0}, {5, true, false, 4},
+                        {5, false, true, 7}, {16, true, true, 3}, {17, true, true, 5},  {40, false, true, 2}};
+  std::mt19937 rng(515);
+  for (int bits : {128, 256, 512}) {
+    WaterRenderer::LimitVectorBits(bits);
+    for (const Case& c : cases) {
+      PictureProject project;
+      const int w = 203, h = 97;
+      project.Picture.SetSize(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) project.Picture.SetPixel(x, y, rng() & 0xFFFFFF);
+      // Two bands of layers 1 and 2 over the lower two thirds, a hole of layer 3 in one, and a
+      // ragged top edge so some runs start below rows that hold no layer.
+      project.RegionMask.SetSize(w, h, 0);
+      for (int y = h / 3; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (y > h / 3 + (x * 7) % 5)
+            project.RegionMask.SetPixel(x, y, RegionPixelOf(x < 117 ? 1 : (x > 150 && x < 160 && y > 60) ? 3 : 2));
+      for (int L = 0; L < 3; ++L) {
+        project.Waves[static_cast<size_t>(L)] = Wave(c.amp + L, 13, 17, c.h, c.v);
+        project.Waves[static_cast<size_t>(L)].Jitter = c.jitter + L;
+        project.Waves[static_cast<size_t>(L)].Perspective = L == 1;
+      }
+      const uint64_t seed = rng();
+      WaterRenderer gen;
+      gen.SetSeed(seed);
+      gen.Start(project);
+      cvtest::ReferenceRenderer ref;
+      ref.Reset(project, seed);
+      for (int frame = 1; frame <= 12; ++frame) {
+        gen.NextFrame();
+        ref.NextFrame();
+        ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output))
+            << bits << "-bit vectors, jitter " << c.jitter << " frame " << frame;
+      }
+    }
+  }
+  WaterRenderer::LimitVectorBits(512);
+}
+
 TEST(WaveGenerator, PhaseStaysBoundedOverLongRuns) {
   PictureProject project;
   project.Picture.SetSize(8, 8);
