@@ -159,13 +159,74 @@ void InvertSelection(Selection& selection) {
   }
 }
 
-void GrowSelection(Selection& selection, int radius) {
+namespace {
+
+// The half width of the disc of radius r on each row dy = 0..r away from its centre: the
+// brush's disc, (dx^2 + dy^2 <= r^2).
+std::vector<int> DiscHalfWidths(int r) {
+  std::vector<int> halfWidth(static_cast<size_t>(r) + 1);
+  for (int dy = 0; dy <= r; ++dy) {
+    const int64_t v = int64_t{r} * r - int64_t{dy} * dy;
+    int64_t hw = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    while (hw * hw > v) --hw;
+    while ((hw + 1) * (hw + 1) <= v) ++hw;
+    halfWidth[static_cast<size_t>(dy)] = static_cast<int>(hw);
+  }
+  return halfWidth;
+}
+
+// Radii up to this grow through rows widened by shifting (fast, memory for 2r + 1 rows of
+// r + 1 widths each); larger ones through per-row distances.
+constexpr int kShiftGrowLimit = 48;
+
+// The union of discs, row by row: output row y is the OR over dy of input row y + dy widened
+// by the disc's half width on that row. Widened rows are kept for a window of 2r + 1 rows.
+void GrowByShifts(Selection& selection, int r, const std::vector<int>& halfWidth,
+                  const std::vector<uint8_t>& rowHasAny) {
   const int w = selection.Width(), h = selection.Height();
-  if (radius <= 0 || w == 0 || h == 0) return;
-  const int r = std::min(radius, kMaxBrushRadius);
-  // Per row, each pixel's distance to the nearest selected pixel of that row, capped at
-  // r + 1 (farther is as good as none). A pixel joins when some row dy away has a selected
-  // pixel within the disc's half width on that row: the union of discs, row by row.
+  const size_t W = static_cast<size_t>(w);
+  const int window = 2 * r + 1;
+  std::vector<uint8_t> levels(static_cast<size_t>(window) * static_cast<size_t>(r + 1) * W);
+  auto level = [&](int y, int k) {
+    return levels.data() + (static_cast<size_t>(y % window) * static_cast<size_t>(r + 1) + static_cast<size_t>(k)) * W;
+  };
+  // Row y widened by every k = 0..r. Rows are widened before they are overwritten below:
+  // row y is written once rows up to y + r are widened, and later ones are below it.
+  auto widen = [&](int y) {
+    if (!rowHasAny[static_cast<size_t>(y)]) return;
+    const uint8_t* __restrict src = selection.Row(y);
+    std::copy(src, src + w, level(y, 0));
+    for (int k = 1; k <= r && k < w; ++k) {
+      const uint8_t* __restrict prev = level(y, k - 1);
+      uint8_t* __restrict cur = level(y, k);
+      std::copy(prev, prev + w, cur);
+      for (int x = k; x < w; ++x) cur[x] |= src[x - k];
+      for (int x = 0; x + k < w; ++x) cur[x] |= src[x + k];
+    }
+    for (int k = std::max(1, w); k <= r; ++k) std::copy(level(y, k - 1), level(y, k - 1) + w, level(y, k));
+  };
+  for (int y = 0; y < std::min(r, h); ++y) widen(y);
+  std::vector<uint8_t> out(W);
+  for (int y = 0; y < h; ++y) {
+    if (y + r < h) widen(y + r);
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    uint8_t* __restrict o = out.data();
+    for (int dy = -r; dy <= r; ++dy) {
+      const int yy = y + dy;
+      if (yy < 0 || yy >= h || !rowHasAny[static_cast<size_t>(yy)]) continue;
+      const uint8_t* __restrict l = level(yy, halfWidth[static_cast<size_t>(std::abs(dy))]);
+      for (int x = 0; x < w; ++x) o[x] |= l[x];
+    }
+    std::copy(out.begin(), out.end(), selection.Row(y));
+  }
+}
+
+// Per row, each pixel's distance to the nearest selected pixel of that row, capped at r + 1
+// (farther is as good as none); a pixel joins when some row dy away has a selected pixel
+// within the disc's half width on that row.
+void GrowByDistances(Selection& selection, int r, const std::vector<int>& halfWidth,
+                     const std::vector<uint8_t>& rowHasAny) {
+  const int w = selection.Width(), h = selection.Height();
   const uint16_t far = static_cast<uint16_t>(std::min(r + 1, 65535));
   std::vector<uint16_t> dist(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
@@ -182,23 +243,35 @@ void GrowSelection(Selection& selection, int radius) {
       d[x] = std::min(d[x], run);
     }
   }
-  std::vector<uint16_t> halfWidth(static_cast<size_t>(r) + 1);
-  for (int dy = 0; dy <= r; ++dy) {
-    const int64_t v = int64_t{r} * r - int64_t{dy} * dy;
-    int64_t hw = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
-    while (hw * hw > v) --hw;
-    while ((hw + 1) * (hw + 1) <= v) ++hw;
-    halfWidth[static_cast<size_t>(dy)] = static_cast<uint16_t>(hw);
-  }
   for (int y = 0; y < h; ++y) {
-    uint8_t* s = selection.Row(y);
+    uint8_t* __restrict s = selection.Row(y);
     for (int dy = -r; dy <= r; ++dy) {
       const int yy = y + dy;
-      if (yy < 0 || yy >= h) continue;
-      const uint16_t hw = halfWidth[static_cast<size_t>(std::abs(dy))];
-      const uint16_t* d = dist.data() + static_cast<size_t>(yy) * static_cast<size_t>(w);
+      if (yy < 0 || yy >= h || !rowHasAny[static_cast<size_t>(yy)]) continue;
+      const uint16_t hw = static_cast<uint16_t>(std::min(halfWidth[static_cast<size_t>(std::abs(dy))], 65535));
+      const uint16_t* __restrict d = dist.data() + static_cast<size_t>(yy) * static_cast<size_t>(w);
       for (int x = 0; x < w; ++x) s[x] |= static_cast<uint8_t>(d[x] <= hw);
     }
+  }
+}
+
+}  // namespace
+
+void GrowSelection(Selection& selection, int radius) {
+  const int w = selection.Width(), h = selection.Height();
+  if (radius <= 0 || w == 0 || h == 0) return;
+  const int r = std::min(radius, kMaxBrushRadius);
+  const std::vector<int> halfWidth = DiscHalfWidths(r);
+  // Rows with no selected pixel add nothing to their neighbours.
+  std::vector<uint8_t> rowHasAny(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = selection.Row(y);
+    rowHasAny[static_cast<size_t>(y)] = std::find(s, s + w, uint8_t{1}) != s + w;
+  }
+  if (r <= kShiftGrowLimit) {
+    GrowByShifts(selection, r, halfWidth, rowHasAny);
+  } else {
+    GrowByDistances(selection, r, halfWidth, rowHasAny);
   }
 }
 

@@ -200,7 +200,8 @@ TEST(Selection, GrowAndShrinkByARadius) {
 
 TEST(Selection, GrowMatchesTheBrushDiscAtEveryRadius) {
   // Growing one pixel by r paints exactly the pixels a brush dab of radius r paints.
-  for (int r : {3, 7, 12}) {
+  // Both ways of growing: small radii by shifting rows, large ones by distances.
+  for (int r : {1, 3, 7, 12, 48, 49, 70}) {
     const int n = 2 * r + 5;
     Selection sel(n, n);
     sel.Set(n / 2, n / 2, true);
