@@ -132,6 +132,8 @@ void MaskCanvas::OnProjectReplaced() {
   gesture_ = Gesture::None;
   polygon_.clear();
   pictureImage_ = controls::WrapBitmap(doc_.Picture());
+  // The shrunk copy is of the old picture, even when the new one has the same size.
+  scaledPicture_ = QImage();
   RebuildOverlay();
   fit_ = true;
   ZoomToFit();

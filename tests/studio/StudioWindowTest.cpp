@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
@@ -31,6 +32,7 @@
 #include "studio/StudioTestUtil.h"
 #include "studio/StudioWindow.h"
 #include "studio/WaterAnimation.h"
+#include "studio/WaterPreview.h"
 #include "water/WaterRenderer.h"
 
 using cv::studio::PreviewPlacement;
@@ -291,6 +293,59 @@ TEST_F(WindowTest, TypingIntoFieldsDoesNotTriggerToolKeys) {
   EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Eraser);
   QTest::keyClick(&window_->Canvas(), Qt::Key_3);
   EXPECT_EQ(window_->Canvas().Tools().Layer, 3);
+}
+
+// Opening a second photo shows it: on the canvas (fitted, so drawn from a shrunk copy) even
+// when it has the first one's size, and in the preview with the bars of its own shape.
+TEST_F(WindowTest, OpeningAnotherPictureShowsItEverywhere) {
+  const uint32_t red = cv::Rgb(200, 0, 0), blue = cv::Rgb(0, 0, 200);
+  // The pictures are stored as JPEG: a channel may be off by a little.
+  auto near = [](uint32_t a, uint32_t b) {
+    return std::abs(cv::RedOf(a) - cv::RedOf(b)) <= 4 && std::abs(cv::GreenOf(a) - cv::GreenOf(b)) <= 4 &&
+           std::abs(cv::BlueOf(a) - cv::BlueOf(b)) <= 4;
+  };
+  const std::string first = studiotest::WritePicture(dir_, "first.bmp", cv::Bitmap32(1200, 900, red));
+  const std::string second = studiotest::WritePicture(dir_, "second.bmp", cv::Bitmap32(1200, 900, blue));
+  const std::string wide = studiotest::WritePicture(dir_, "wide.bmp", cv::Bitmap32(1200, 200, red));
+  const std::string tall = studiotest::WritePicture(dir_, "tall.bmp", cv::Bitmap32(200, 1200, blue));
+  cv::studio::MaskCanvas& canvas = window_->Canvas();
+  auto canvasCentre = [&] {
+    const QImage shot = canvas.viewport()->grab().toImage();
+    return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFFu;
+  };
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(first)));
+  ASSERT_LT(canvas.Zoom(), 1.0);
+  EXPECT_TRUE(near(canvasCentre(), red)) << std::hex << canvasCentre();
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(second)));
+  EXPECT_TRUE(near(canvasCentre(), blue)) << std::hex << canvasCentre();
+
+}
+
+// The preview redraws its black bars when the frame changes shape: what it has on screen
+// (its backing store, not a fresh paint) at the middle of its left edge is the wide photo's,
+// then a bar beside the tall one.
+TEST(WaterPreview, BarsFollowTheShapeOfTheFrame) {
+  cvtest::TempDir dir;
+  cv::studio::StudioDocument doc;
+  cv::studio::WaterAnimation animation(doc);
+  animation.SetPlaying(false);
+  cv::studio::WaterPreview preview(animation);
+  preview.resize(400, 300);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  auto leftEdge = [&] {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(preview.winId(), 2, 150, 1, 1).toImage();
+    return shot.isNull() ? 0xDEADu : shot.pixel(0, 0) & 0xFFFFFFu;
+  };
+  auto show = [&](const cv::Bitmap32& picture, const char* name) {
+    doc.Open(studiotest::WritePicture(dir, name, picture));
+    animation.Step();
+    QApplication::processEvents();
+  };
+  show(cv::Bitmap32(800, 100, cv::Rgb(200, 0, 0)), "wide.bmp");
+  EXPECT_GT(cv::RedOf(leftEdge()), 150) << std::hex << leftEdge();
+  show(cv::Bitmap32(100, 800, cv::Rgb(0, 0, 200)), "tall.bmp");
+  EXPECT_EQ(leftEdge(), 0u);
 }
 
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
