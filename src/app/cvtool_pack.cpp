@@ -101,33 +101,6 @@ std::string SettingsFor(const Options& o, const cv::FolderContents* folder) {
   return cv::SettingsText(s);
 }
 
-// The sanitizer runtimes export these names (statically linked by clang, imported from
-// libasan and friends with gcc), and coverage instrumentation for fuzzing calls the last;
-// a release engine holds none of them. Read from the file, so it works on stripped engines.
-constexpr std::string_view kInstrumentationNames[] = {
-    "__asan_init", "__ubsan_handle_", "__tsan_init", "__msan_init", "__hwasan_init",
-    "__sanitizer_cov_"};
-
-// The first instrumentation name found in the file, or "".
-std::string InstrumentationIn(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  size_t longest = 0;
-  for (std::string_view name : kInstrumentationNames) longest = std::max(longest, name.size());
-  std::string window;
-  std::vector<char> chunk(1 << 20);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    // The tail of the previous chunk stays in front, so a name across the seam is found.
-    window.append(chunk.data(), got);
-    for (std::string_view name : kInstrumentationNames)
-      if (window.find(name) != std::string::npos) return std::string(name);
-    window.erase(0, window.size() > longest ? window.size() - longest : 0);
-  }
-  return {};
-}
-
 // The engine to copy when --engine is not given: the cvsaver beside cvtool (a build tree, or
 // an installed bin/), else the installed one in ../bin. A sanitizer build is refused: it is
 // many times larger and slower than a release engine and would end up in every screensaver.
@@ -146,12 +119,7 @@ std::string DefaultEngine() {
     throw cv::Error("no engine found (looked for " + candidates[0].lexically_normal().string() +
                     " and " + candidates[1].lexically_normal().string() +
                     "); name one with --engine ENGINE");
-  const std::string found = InstrumentationIn(engine);
-  if (!found.empty())
-    throw cv::Error("the default engine " + engine +
-                    " is a sanitizer or fuzzing build (it holds " + found +
-                    "); screensavers are made from a release build's cvsaver. Name this one "
-                    "with --engine ENGINE to use it all the same");
+  cv::RefuseInstrumentedEngine(engine, "Name this one with --engine ENGINE to use it all the same");
   return engine;
 }
 

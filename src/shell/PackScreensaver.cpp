@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "image/PictureFormats.h"
 #include "platform/Error.h"
@@ -217,6 +218,39 @@ ProductSettings SlideshowSettings(const FolderContents& contents) {
     }
   }
   return s;
+}
+
+// The sanitizer runtimes export these names (statically linked by clang, imported from
+// libasan and friends with gcc), and coverage instrumentation for fuzzing calls the last;
+// a release engine holds none of them.
+constexpr std::string_view kInstrumentationNames[] = {
+    "__asan_init", "__ubsan_handle_", "__tsan_init", "__msan_init", "__hwasan_init",
+    "__sanitizer_cov_"};
+
+std::string EngineInstrumentation(const std::string& engine) {
+  std::ifstream in(engine, std::ios::binary);
+  size_t longest = 0;
+  for (std::string_view name : kInstrumentationNames) longest = std::max(longest, name.size());
+  std::string window;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    // The tail of the previous chunk stays in front, so a name across the seam is found.
+    window.append(chunk.data(), got);
+    for (std::string_view name : kInstrumentationNames)
+      if (window.find(name) != std::string::npos) return std::string(name);
+    window.erase(0, window.size() > longest ? window.size() - longest : 0);
+  }
+  return {};
+}
+
+void RefuseInstrumentedEngine(const std::string& engine, const std::string& howToUseIt) {
+  const std::string found = EngineInstrumentation(engine);
+  if (found.empty()) return;
+  throw Error("the default engine " + engine + " is a sanitizer or fuzzing build (it holds " + found +
+              "); screensavers are made from a release build's cvsaver. " + howToUseIt);
 }
 
 }  // namespace cv

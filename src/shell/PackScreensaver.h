@@ -34,6 +34,15 @@ struct PackRequest {
 // setting at fault; nothing is left at the output path then.
 void PackScreensaver(const PackRequest& request);
 
+// The first name of a sanitizer or fuzzing runtime found in the engine file ("__asan_init",
+// ...), or "" for a release build. Read from the bytes, so it works on stripped engines.
+std::string EngineInstrumentation(const std::string& engine);
+// Throws cv::Error "the default engine ENGINE is a sanitizer or fuzzing build (it holds NAME);
+// screensavers are made from a release build's cvsaver. " + howToUseIt when the engine found
+// by default is one: it is many times larger and slower than a release engine and would end
+// up in every screensaver. An engine the author names explicitly is not checked.
+void RefuseInstrumentedEngine(const std::string& engine, const std::string& howToUseIt);
+
 // The settings INI of `settings`: every key in its section, flags as 1 or 0, CR LF lines.
 std::string SettingsText(const ProductSettings& settings);
 

@@ -389,7 +389,7 @@ PackRequest MakeScreensaverDialog::Request() const {
   request.settingsText = SettingsText(s);
   if (ownForms_->isChecked()) request.formFile = formFile_->text().trimmed().toStdString();
   request.output = output_->text().trimmed().toStdString();
-  request.engine = engine_.empty() ? FindEngine() : engine_;
+  request.engine = !engine_.empty() ? engine_ : !defaultEngine_.empty() ? defaultEngine_ : FindEngine();
   return request;
 }
 
@@ -405,6 +405,7 @@ bool MakeScreensaverDialog::Make() {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    if (engine_.empty()) RefuseInstrumentedEngine(request.engine, "Start cvstudio with --engine ENGINE to use it all the same.");
     PackScreensaver(request);
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();

@@ -44,7 +44,11 @@ class MakeScreensaverDialog : public QDialog {
   void SetOutput(const QString& path);
   // The author's form definition file; empty: the standard windows.
   void SetFormFile(const QString& path);
+  // The engine Make copies, named by the author (used as it is, a sanitizer build too).
   void SetEngine(const std::string& engine) { engine_ = engine; }
+  // The engine Make copies when none is named (FindEngine() otherwise); a sanitizer build
+  // is refused.
+  void SetDefaultEngine(const std::string& engine) { defaultEngine_ = engine; }
 
   // What Make would build, from the fields as they are. The settings start from those of a
   // slideshow of the pictures; the water sounds the projects name travel along when they
@@ -62,6 +66,7 @@ class MakeScreensaverDialog : public QDialog {
   void ChooseForm();
 
   std::string engine_;
+  std::string defaultEngine_;
   QListWidget* pictures_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;

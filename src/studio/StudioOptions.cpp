@@ -17,6 +17,12 @@ StudioOptions ParseStudioArguments(const QStringList& args) {
       o.Output = args[++i].toStdString();
     } else if (!onlyFiles && a.startsWith("--output=")) {
       o.Output = a.mid(9).toStdString();
+    } else if (!onlyFiles && a == "--engine") {
+      if (i + 1 >= args.size()) {
+        o.Error = "--engine needs a file name";
+        return o;
+      }
+      o.Engine = args[++i].toStdString();
     } else if (!onlyFiles && a == "--fps") {
       o.Fps = true;
     } else if (!onlyFiles && (a == "-h" || a == "--help")) {

@@ -162,7 +162,12 @@ void StudioWindow::CreateActions() {
   QAction* save = make("save", tr("&Save"), QKeySequence::Save);
   save->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton, this));
   connect(save, &QAction::triggered, this, &StudioWindow::Save);
-  QAction* saveAs = make("saveAs", tr("Save &As…"), QKeySequence::SaveAs);
+  QAction* saveAs = make("saveAs", tr("Save &As…"));
+  // Not every platform theme has a Save As key; Ctrl+Shift+S is the one authors expect.
+  QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+  if (!saveAsKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)))
+    saveAsKeys.prepend(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  saveAs->setShortcuts(saveAsKeys);
   saveAs->setIcon(ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton, this));
   connect(saveAs, &QAction::triggered, this, &StudioWindow::SaveAs);
   QAction* makeSaver = make("makeScreensaver", tr("&Make Screensaver…"), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -666,6 +671,7 @@ void StudioWindow::MakeScreensaver() {
     if (!doc_->FilePath().empty()) pictures << QString::fromStdString(doc_->FilePath());
   }
   MakeScreensaverDialog dialog(this);
+  if (!engine_.empty()) dialog.SetEngine(engine_);
   dialog.SetPictures(pictures);
   dialog.SetSpeed(animation_->Speed());
   QString name = QString::fromStdString(doc_->Fields().Title).trimmed();

@@ -54,6 +54,8 @@ class StudioWindow : public QMainWindow {
   bool MaybeSave();
   // The file Save writes when the project has none yet (the -o of the command line).
   void SetOutputPath(const QString& path);
+  // The engine Make Screensaver copies, as --engine names it.
+  void SetEngine(const std::string& engine) { engine_ = engine; }
 
   PreviewPlacement Placement() const { return placement_; }
   void SetPlacement(PreviewPlacement placement);
@@ -113,6 +115,7 @@ class StudioWindow : public QMainWindow {
   QAction* contiguousAction_ = nullptr;
   PreviewPlacement placement_ = PreviewPlacement::Beside;
   QString outputPath_;
+  std::string engine_;
   bool countsPending_ = false;
   bool resumeAfterFullScreen_ = false;
 };

@@ -213,7 +213,9 @@ TEST_F(StudioE2E, DemoSceneLivePreviewScreensaverAndFullScreen) {
   fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   for (const char* name : {"lake.cvp", "water.wav"}) fs::copy_file(content / name, dir_.path() / name);
   const std::string lake = dir_.file("lake.cvp");
-  Process studio({studio_, lake}, Env(), dir_.file("studio.log"));
+  // The sanitizer build beside this cvstudio is refused unless named.
+  Process studio({studio_, "--engine", (cvtest::BinaryDir() / "src" / "app" / "cvsaver").string(), lake}, Env(),
+                 dir_.file("studio.log"));
   const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
   ASSERT_TRUE(window) << "no studio window: " << studio.Log();
   const Rect w = window->area;

@@ -219,6 +219,25 @@ TEST_F(MakeScreensaverTest, AFailureIsShownAndLeavesNoFile) {
     EXPECT_EQ(entry.path().filename().string().find("broken.scr"), std::string::npos) << entry.path();
 }
 
+// The engine found by default is refused when it is a sanitizer build (the one of this test
+// tree is), as cvtool pack refuses it; the same engine named explicitly is used.
+TEST_F(MakeScreensaverTest, ASanitizerEngineIsRefusedUnlessNamed) {
+  MakeScreensaverDialog dialog;
+  dialog.SetDefaultEngine(Engine());
+  dialog.SetPictures({QString::fromStdString(meadow_)});
+  const std::string out = dir_.file("fat.scr");
+  dialog.SetOutput(QString::fromStdString(out));
+  QString message;
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog.Make());
+  EXPECT_TRUE(message.contains("is a sanitizer or fuzzing build")) << message.toStdString();
+  EXPECT_TRUE(message.contains("--engine")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+  dialog.SetEngine(Engine());
+  EXPECT_TRUE(dialog.Make());
+  EXPECT_TRUE(fs::exists(out));
+}
+
 // The full-screen preview runs the engine on a package of the project as it is in the
 // editor, unsaved edits included, with its water sound and the chosen speed.
 TEST_F(MakeScreensaverTest, PreviewPackageHoldsTheEditedProject) {

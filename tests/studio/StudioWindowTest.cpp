@@ -57,6 +57,8 @@ TEST(StudioOptions, ParsesTheCommandLine) {
       {{"--output=out.cvp", "--fps", "x.cvp"}, "x.cvp", "out.cvp", true, false},
       {{"--", "-odd.jpg"}, "-odd.jpg", "", false, false},
       {{"-o"}, "", "", false, true},
+      {{"--engine"}, "", "", false, true},
+      {{"--engine", "/opt/cvsaver", "x.cvp"}, "x.cvp", "", false, false},
       {{"--frobnicate", "a.jpg"}, "", "", false, true},
       {{"a.jpg", "b.jpg"}, "a.jpg", "", false, true},
   };
@@ -71,6 +73,7 @@ TEST(StudioOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.Output, c.output) << shown;
     EXPECT_EQ(o.Fps, c.fps) << shown;
   }
+  EXPECT_EQ(cv::studio::ParseStudioArguments({"--engine", "/opt/cvsaver"}).Engine, "/opt/cvsaver");
   EXPECT_TRUE(cv::studio::ParseStudioArguments({"--help"}).Help);
 }
 
@@ -346,6 +349,17 @@ TEST(WaterPreview, BarsFollowTheShapeOfTheFrame) {
   EXPECT_GT(cv::RedOf(leftEdge()), 150) << std::hex << leftEdge();
   show(cv::Bitmap32(100, 800, cv::Rgb(0, 0, 200)), "tall.bmp");
   EXPECT_EQ(leftEdge(), 0u);
+}
+
+// The keys the README promises are the actions' keys on every platform theme.
+TEST_F(WindowTest, FileKeysAreThoseTheGuideNames) {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"saveAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {"makeScreensaver", QKeySequence(Qt::CTRL | Qt::Key_M)},
+  };
+  for (const auto& [name, key] : keys)
+    EXPECT_TRUE(window_->Action(name)->shortcuts().contains(key)) << name;
 }
 
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
