@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 #include "shell/IniFile.h"
 #include "shell/PackScreensaver.h"
+#include "shell/ProjectSounds.h"
 
 namespace cvtool {
 namespace {
@@ -48,9 +49,10 @@ std::string Usage() {
     "  --form FILE       the form definition file of the configuration windows (default: the\n"
     "                    standard windows: pictures with ticks, preview, buttons, About)\n"
     "  --from-folder DIR show every picture and project of DIR in name order (\"2\" before\n"
-    "                    \"10\"), play its music files (.wav .ogg .mp3 .mid .midi .flac), name\n"
-    "                    the screensaver after DIR; slideshow settings unless --settings or\n"
-    "                    the options below say otherwise; PICTUREs given too come after\n"
+    "                    \"10\"), play the music files (.wav .ogg .mp3 .mid .midi .flac) of\n"
+    "                    DIR/music, name the screensaver after DIR; slideshow settings unless\n"
+    "                    --settings or the options below say otherwise; PICTUREs given too\n"
+    "                    come after\n"
     "  --name TEXT       the product name        --publisher TEXT  the publisher\n"
     "  --website URL     the publisher's web site\n"
     "  --duration SECONDS  how long each picture stays\n"
@@ -62,6 +64,8 @@ std::string Usage() {
     "                    ../bin/cvsaver from cvtool's folder; a sanitizer build is used\n"
     "                    only when --engine names it\n"
     "  --package-only    write the bare content package (run it with cvsaver --package OUT)\n"
+    "The water sound a picture project names travels with it, from where the project\n"
+    "stores it or from beside the project. One line for each sound says where it came from.\n"
     "Files are stored under their bare names, which must be distinct.\n";
 }
 
@@ -188,7 +192,11 @@ int Pack(const std::vector<std::string>& args) {
   o.request.extras.insert(o.request.extras.end(), o.music.begin(), o.music.end());
   o.request.extras.insert(o.request.extras.end(), extras.begin(), extras.end());
   o.request.settingsText = SettingsFor(o, folder ? &*folder : nullptr);
+  std::vector<std::string> music = folder ? folder->music : std::vector<std::string>{};
+  music.insert(music.end(), o.music.begin(), o.music.end());
+  const std::vector<std::string> sounds = cv::CarrySounds(o.request, music);
   cv::PackScreensaver(o.request);
+  for (const std::string& line : sounds) std::printf("%s\n", line.c_str());
   return 0;
 }
 

@@ -183,7 +183,16 @@ FolderContents ScanFolder(const std::string& folder) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;
     if (IsShowable(name)) contents.pictures.push_back(entry.path().string());
-    else if (IsMusicFile(name)) contents.music.push_back(entry.path().string());
+  }
+  // Music lies in a folder of its own: a sound beside the pictures is a project's water
+  // sound, which travels with its project, not a track.
+  const fs::path musicFolder = fs::path(folder) / "music";
+  if (fs::is_directory(musicFolder, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(musicFolder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;
+      if (IsMusicFile(name)) contents.music.push_back(entry.path().string());
+    }
   }
   auto byName = [](const std::string& x, const std::string& y) {
     return NaturalLess(FileNamePart(x), FileNamePart(y));

@@ -62,9 +62,10 @@ bool IsShowable(const std::string& path);
 // order, so the order is total and the same on every machine.
 bool NaturalLess(const std::string& a, const std::string& b);
 
-// What a folder offers a screensaver: its pictures and projects and its music files (full
-// paths, each in natural order of their names) and a product name, the folder's own name.
-// Subfolders, hidden files and files of other kinds are left out.
+// What a folder offers a screensaver: its pictures and projects, the music files of its
+// subfolder "music" (full paths, each in natural order of their names) and a product name,
+// the folder's own name. Other subfolders, hidden files and files of other kinds, sounds
+// beside the pictures included, are left out (a project's water sound travels with it).
 struct FolderContents {
   std::string name;
   std::vector<std::string> pictures;

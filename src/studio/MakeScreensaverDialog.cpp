@@ -30,6 +30,7 @@
 #include "picture/SpeedTable.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "shell/ProjectSounds.h"
 #include "studio/FullScreenPreview.h"
 #include "studio/StudioDocument.h"
 
@@ -54,22 +55,6 @@ QIcon PictureIcon(const QString& path) {
   if (thumb.Empty()) return {};
   return QIcon(QPixmap::fromImage(controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio,
                                                                       Qt::SmoothTransformation)));
-}
-
-// The water sound a project names, when the sound file lies beside it.
-std::string SoundBeside(const std::string& project) {
-  try {
-    ProjectFileReader reader;
-    reader.LoadAll(project);
-    // Looked up as the runtime does: by the file name part of the stored name.
-    const std::string name = FileNamePart(reader.SoundFile);
-    if (name.empty()) return {};
-    const QFileInfo info(QString::fromStdString(project));
-    const QString sound = info.absoluteDir().filePath(QString::fromStdString(name));
-    return QFileInfo(sound).isFile() ? sound.toStdString() : std::string();
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
@@ -378,14 +363,7 @@ PackRequest MakeScreensaverDialog::Request() const {
   PackRequest request;
   request.pictures = contents.pictures;
   request.extras = contents.music;
-  std::set<std::string> sounds;
-  for (const std::string& p : contents.pictures) {
-    if (!IsProjectFile(p)) continue;
-    const std::string sound = SoundBeside(p);
-    // Several projects may share one sound; it travels once.
-    if (!sound.empty() && sounds.insert(Lower(QFileInfo(QString::fromStdString(sound)).fileName().toStdString())).second)
-      request.extras.push_back(sound);
-  }
+  soundLines_ = CarrySounds(request, contents.music);
   request.settingsText = SettingsText(s);
   if (ownForms_->isChecked()) request.formFile = formFile_->text().trimmed().toStdString();
   request.output = output_->text().trimmed().toStdString();
@@ -419,11 +397,14 @@ bool MakeScreensaverDialog::Make() {
 void MakeScreensaverDialog::accept() {
   if (!Make()) return;
   const QString out = QString::fromStdString(Request().output);
+  QString sounds;
+  for (const std::string& line : soundLines_) sounds += QString::fromStdString(line).toHtmlEscaped() + "<br>";
   QMessageBox::information(
       this, tr("Screensaver Ready"),
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
-          .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()));
+              .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()) +
+          (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)));
   QDialog::accept();
 }
 

@@ -54,6 +54,8 @@ class MakeScreensaverDialog : public QDialog {
   // slideshow of the pictures; the water sounds the projects name travel along when they
   // lie beside the project.
   PackRequest Request() const;
+  // One line for each sound the last Request carries or misses, saying where it came from.
+  const std::vector<std::string>& SoundLines() const { return soundLines_; }
   // Builds the screensaver; shows the error and returns false when it cannot.
   bool Make();
 
@@ -67,6 +69,8 @@ class MakeScreensaverDialog : public QDialog {
 
   std::string engine_;
   std::string defaultEngine_;
+  // Where each sound of the last request came from, one line each.
+  mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;

@@ -286,7 +286,13 @@ void ParameterPanel::ChooseSound() {
   const QString file = QFileDialog::getOpenFileName(this, tr("Water Sound"), start,
                                                     tr("Sounds (*.wav *.ogg *.mp3 *.flac);;All files (*)"));
   if (file.isEmpty()) return;
-  const std::string name = QFileInfo(file).fileName().toStdString();
+  // The path is kept: Make Screensaver carries the sound from wherever it was picked (under
+  // its bare name, where the show looks it up); a sound beside the project needs no path.
+  const QFileInfo picked(file);
+  const QFileInfo source(QString::fromStdString(doc_.SourcePath()));
+  const std::string name = (picked.absolutePath() == source.absolutePath() ? picked.fileName()
+                                                                          : picked.absoluteFilePath())
+                               .toStdString();
   Edit(tr("Water sound"), -1, [&](ProjectFields& f) { f.SoundFile = name; });
 }
 

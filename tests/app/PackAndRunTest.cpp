@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "common/TestUtil.h"
+#include "image/BmpCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -237,8 +238,9 @@ TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
 TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
   const fs::path photos = dir.path() / "Lake Days";
   fs::create_directories(photos / "originals");
-  for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_1.bmp", "boat.gif", "lake.cvp", "waves.mp3",
-                           "Birds.ogg", "readme.txt", ".hidden.jpg", "originals/IMG_99.jpg"})
+  fs::create_directories(photos / "music");
+  for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_1.bmp", "boat.gif", "lake.cvp", "music/waves.mp3",
+                           "music/Birds.ogg", "readme.txt", ".hidden.jpg", "originals/IMG_99.jpg", "loose.wav"})
     cvtest::WriteFile(photos / name, std::string("x"));
   const std::string saver = dir.file("lake.scr");
   auto settingsOf = [&](std::vector<std::string> options) {
@@ -247,7 +249,8 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     argv.insert(argv.end(), options.begin(), options.end());
     cvtest::RunResult packed = cvtest::Run(argv);
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
-    EXPECT_EQ(packed.out, "");
+    EXPECT_EQ(packed.out.rfind("music \"Birds.ogg\" from " + (photos / "music" / "Birds.ogg").string() +
+                               "\nmusic \"waves.mp3\" from ", 0), 0u) << packed.out;
     cvtest::RunResult shown = Run({Tool(), "settings", saver});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The tool's own process extracts: its pid is in the folder's name.
@@ -289,6 +292,33 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
             (std::vector<std::string>{"Birds.ogg", "CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
                                       "IMG_10.jpg", "IMG_2.jpg", "boat.gif", "img_1.bmp", "lake.cvp",
                                       "waves.mp3"}));
+}
+
+// The water sound a project names beside it travels as a water sound, not as a music track;
+// the music is that of the music subfolder; the tool says which sound went where.
+TEST_F(PackAndRunTest, FromFolderCarriesWaterSoundsApartFromMusic) {
+  const fs::path lake = dir.path() / "Dusk";
+  fs::create_directories(lake / "music");
+  cvtest::WriteFile(lake / "water.wav", std::string("RIFF water"));
+  cvtest::WriteFile(lake / "music" / "tune.ogg", std::string("OggS"));
+  // A real project that names water.wav.
+  cvtest::WriteFile(dir.file("dusk.bmp"), cv::EncodeBmp(cv::Bitmap32(16, 8, 0x203040)));
+  cvtest::WriteFile(dir.file("v.ini"), std::string("[Project]\nSoundFile=water.wav\n"));
+  const cvtest::RunResult made =
+      cvtest::Run({Tool(), "cvp", "make", "--picture", dir.file("dusk.bmp"), "--ini", dir.file("v.ini"), "-o",
+                   (lake / "dusk.cvp").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string package = dir.file("dusk.scr");
+  const cvtest::RunResult packed =
+      cvtest::Run({Tool(), "pack", "--from-folder", lake.string(), "-o", package, "--engine", Engine()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_EQ(packed.out, "music \"tune.ogg\" from " + (lake / "music" / "tune.ogg").string() +
+                            "\nwater sound \"water.wav\" of dusk.cvp from " + (lake / "water.wav").string() + "\n");
+  ASSERT_EQ(cvtest::Run({Tool(), "unpack", package, dir.file("unpacked")}).exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/water.wav")), "RIFF water");
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/tune.ogg")), "OggS");
+  const std::string settings = Run({Tool(), "settings", package}).out;
+  EXPECT_NE(settings.find("\nMusicFile=tune.ogg;\n"), std::string::npos) << settings;
 }
 
 TEST_F(PackAndRunTest, FromFolderRefusals) {

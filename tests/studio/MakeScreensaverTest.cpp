@@ -195,14 +195,16 @@ TEST_F(MakeScreensaverTest, AFolderAddsItsPicturesAndMusicInNameOrder) {
   fs::create_directory(folder);
   const std::string sample = studiotest::WritePicture(dir_, "sample.jpg", studiotest::PatternPicture(8, 8));
   for (const char* name : {"img10.jpg", "img2.jpg", "img1.jpg"}) fs::copy_file(sample, folder / name);
-  cvtest::WriteFile(folder / "song.ogg", std::string("OggS"));
+  fs::create_directory(folder / "music");
+  cvtest::WriteFile(folder / "music" / "song.ogg", std::string("OggS"));
+  cvtest::WriteFile(folder / "pond.wav", std::string("RIFF"));  // a water sound, not music
   cvtest::WriteFile(folder / "notes.txt", std::string("not shown"));
   dialog_.AddFolder(QString::fromStdString(folder.string()));
   QStringList names;
   for (const QString& p : dialog_.Pictures()) names << QFileInfo(p).fileName();
   EXPECT_EQ(names, QStringList({"img1.jpg", "img2.jpg", "img10.jpg"}));
   ASSERT_EQ(dialog_.MusicFiles().size(), 1);
-  EXPECT_TRUE(dialog_.MusicFiles().front().endsWith("song.ogg"));
+  EXPECT_TRUE(dialog_.MusicFiles().front().endsWith("music/song.ogg"));
   EXPECT_EQ(Find<QLineEdit>("productName")->text(), "Summer 2024");
 }
 
@@ -217,6 +219,29 @@ TEST_F(MakeScreensaverTest, AFailureIsShownAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(out));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find("broken.scr"), std::string::npos) << entry.path();
+}
+
+// A water sound picked anywhere (the editor keeps its path) travels with the project under
+// its bare name, where the show looks it up; the dialog says where each sound came from.
+TEST_F(MakeScreensaverTest, AWaterSoundPickedAnywhereTravels) {
+  fs::create_directories(dir_.path() / "sounds");
+  const std::string surf = dir_.file("sounds/surf.wav");
+  cvtest::WriteFile(surf, std::string("RIFF surf"));
+  cv::studio::StudioDocument doc;
+  doc.Open(pond_);
+  cv::studio::ProjectFields f = doc.Fields();
+  f.SoundFile = surf;
+  doc.EditFields(f, "sound");
+  doc.Save(pond_);
+  dialog_.SetPictures({QString::fromStdString(pond_)});
+  const std::string out = dir_.file("surf.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  ASSERT_TRUE(dialog_.Make());
+  const auto files = Unpack(out, dir_);
+  ASSERT_EQ(files.count("surf.wav"), 1u);
+  EXPECT_EQ(files.at("surf.wav"), "RIFF surf");
+  EXPECT_EQ(files.count("pond.wav"), 0u);
+  EXPECT_EQ(dialog_.SoundLines(), std::vector<std::string>{"water sound \"surf.wav\" of pond.cvp from " + surf});
 }
 
 // The engine found by default is refused when it is a sanitizer build (the one of this test
