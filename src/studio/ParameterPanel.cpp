@@ -226,7 +226,10 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   waveCheck(horizontal_, kHorizontal, tr("Sideways motion"), &WaveParams::Horizontal);
   waveCheck(vertical_, kVertical, tr("Up and down motion"), &WaveParams::Vertical);
   waveCheck(perspective_, kPerspective, tr("Perspective"), &WaveParams::Perspective);
-  connect(layerTabs_, &QTabBar::currentChanged, this, [this] { RefreshLayer(); });
+  connect(layerTabs_, &QTabBar::currentChanged, this, [this](int index) {
+    RefreshLayer();
+    if (index >= 0) emit currentLayerChanged(index);
+  });
 
   connect(weatherKind_, &QComboBox::currentIndexChanged, this, [this] {
     const int kind = weatherKind_->currentData().toInt();

@@ -52,6 +52,8 @@ class ParameterPanel : public QWidget {
 
  signals:
   void speedChanged(int percent);
+  // The layer tab the author chose (0..3).
+  void currentLayerChanged(int layer);
 
  private:
   void Refresh();

@@ -22,6 +22,7 @@ class QToolBar;
 namespace cv::studio {
 
 class FullScreenPreview;
+class LayerPanel;
 class MaskCanvas;
 class ParameterPanel;
 class StudioDocument;
@@ -90,11 +91,22 @@ class StudioWindow : public QMainWindow {
   void MakeScreensaver();
   void RunFullScreen();
   void ShowAbout();
+  void ExportMask();
+  void ImportMask();
+
+ public:
+  // Mask export and import without the file dialogs (false after showing the error).
+  bool ExportMaskTo(const QString& path);
+  bool ImportMaskFrom(const QString& path);
+
+ private:
 
   StudioDocument* doc_ = nullptr;
   WaterAnimation* animation_ = nullptr;
   MaskCanvas* canvas_ = nullptr;
   ParameterPanel* panel_ = nullptr;
+  LayerPanel* layers_ = nullptr;
+  QDockWidget* layerDock_ = nullptr;
   WaterPreview* preview_ = nullptr;
   FullScreenPreview* fullScreen_ = nullptr;
   QDockWidget* panelDock_ = nullptr;

@@ -24,14 +24,15 @@ using cv::studio::StudioDocument;
 
 namespace {
 
-// A 200 x 100 picture on a 400 x 300 canvas: fitted at zoom 2, with 50 empty rows above.
+// A 200 x 100 picture on a 432 x 332 canvas: fitted at zoom 2 within the 16 pixel margin,
+// so 16 empty columns left of it and 66 empty rows above.
 class CanvasTest : public testing::Test {
  public:
   void SetUp() override {
     picture_ = studiotest::PatternPicture(200, 100);
     doc_.Open(studiotest::WritePicture(dir_, "p.bmp", picture_));
     canvas_ = std::make_unique<MaskCanvas>(doc_);
-    canvas_->resize(400, 300);
+    canvas_->resize(400 + 2 * cv::studio::kFitMargin, 300 + 2 * cv::studio::kFitMargin);
     canvas_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
     canvas_->ZoomToFit();
@@ -59,11 +60,13 @@ class CanvasTest : public testing::Test {
 };
 
 TEST_F(CanvasTest, MapsViewAndPicturePixels) {
-  EXPECT_EQ(canvas_->PixelAt(QPointF(0, 50)), QPoint(0, 0));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(1.9, 51.9)), QPoint(0, 0));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(2, 52)), QPoint(1, 1));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(399, 249)), QPoint(199, 99));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(10, 20)).y(), -15);
+  EXPECT_EQ(canvas_->PixelAt(QPointF(16, 66)), QPoint(0, 0));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(17.9, 67.9)), QPoint(0, 0));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(18, 68)), QPoint(1, 1));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(415, 265)), QPoint(199, 99));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(26, 36)).y(), -15);
+  // The margin: a point left of the picture is a pixel outside it.
+  EXPECT_EQ(canvas_->PixelAt(QPointF(4, 100)).x(), -6);
 }
 
 // Each gesture as the user makes it, and the same edit made directly on a reference mask.
@@ -197,7 +200,7 @@ TEST_F(CanvasTest, WheelZoomKeepsThePointUnderThePointer) {
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 1.0);
   canvas_->ZoomToFit();
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 2.0);
-  canvas_->resize(200, 200);
+  canvas_->resize(200 + 2 * cv::studio::kFitMargin, 200 + 2 * cv::studio::kFitMargin);
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 1.0);  // fit follows the window
 }
 
