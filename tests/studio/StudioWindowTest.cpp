@@ -21,10 +21,12 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
+#include "picture/MaskSelection.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
 #include "studio/StudioDocument.h"
@@ -360,6 +362,72 @@ TEST_F(WindowTest, FileKeysAreThoseTheGuideNames) {
   };
   for (const auto& [name, key] : keys)
     EXPECT_TRUE(window_->Action(name)->shortcuts().contains(key)) << name;
+}
+
+// Single keys act on the canvas only: with the focus on any other control (a check box
+// takes no text, so a window-wide key would fire there) they do nothing.
+TEST_F(WindowTest, SingleKeysBelongToTheCanvas) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  auto* perspective = Find<QCheckBox>("perspective");
+  perspective->setFocus();
+  const bool checked = perspective->isChecked();
+  for (Qt::Key key : {Qt::Key_E, Qt::Key_W, Qt::Key_3, Qt::Key_Delete}) QTest::keyClick(perspective, key);
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Brush);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 1);
+  EXPECT_EQ(perspective->isChecked(), checked);
+  window_->Canvas().setFocus();
+  QTest::keyClick(&window_->Canvas(), Qt::Key_W);
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Wand);
+}
+
+// The water panel's layer tab and the Layer box follow each other.
+TEST_F(WindowTest, LayerTabAndLayerBoxFollowEachOther) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  auto* tabs = Find<QTabBar>("layerTabs");
+  tabs->setCurrentIndex(2);
+  EXPECT_EQ(Find<QComboBox>("layerBox")->currentIndex(), 3);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 3);
+  Find<QComboBox>("layerBox")->setCurrentIndex(2);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+// The mask goes out as a PNG of layer codes and comes back as one undo step; the Layers
+// panel clears a layer as one step, and not while it is locked.
+TEST_F(WindowTest, MaskExportImportAndLayerClearing) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp", 60, 40))));
+  cv::studio::StudioDocument& doc = window_->Document();
+  doc.BeginMaskEdit();
+  doc.TouchMask(cv::FillMaskRect(doc.EditableMask(), {0, 20, 60, 20}, 2));
+  doc.EndMaskEdit("lake");
+  const cv::Bitmap32 painted = doc.Mask();
+  const QString png = QString::fromStdString(dir_.file("mask.png"));
+  ASSERT_TRUE(window_->ExportMaskTo(png));
+
+  auto* clear = Find<QToolButton>("layerClear2");
+  Find<QCheckBox>("layerLocked2")->setChecked(true);
+  EXPECT_FALSE(clear->isEnabled());
+  Find<QCheckBox>("layerLocked2")->setChecked(false);
+  clear->click();
+  EXPECT_EQ(cv::CountLayerPixels(doc.Mask())[2], 0);
+  EXPECT_EQ(doc.UndoStack().undoText(), "Clear layer 2");
+
+  ASSERT_TRUE(window_->ImportMaskFrom(png));
+  EXPECT_TRUE(doc.Mask() == painted);
+  EXPECT_EQ(doc.UndoStack().undoText(), "Import mask");
+  doc.UndoStack().undo();
+  EXPECT_EQ(cv::CountLayerPixels(doc.Mask())[2], 0);
+
+  // A PNG of another size is refused with a message; the mask stays.
+  cvtest::WriteFile(dir_.file("small.png"), cv::EncodeMaskPng(cv::Bitmap32(10, 10, 0)));
+  QString message;
+  QTimer::singleShot(0, [&message] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      message = box->text();
+      box->accept();
+    }
+  });
+  EXPECT_FALSE(window_->ImportMaskFrom(QString::fromStdString(dir_.file("small.png"))));
+  EXPECT_TRUE(message.contains("10 x 10")) << message.toStdString();
 }
 
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
