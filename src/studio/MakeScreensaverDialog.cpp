@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <set>
 
 #include <QApplication>
@@ -55,6 +56,32 @@ QIcon PictureIcon(const QString& path) {
   if (thumb.Empty()) return {};
   return QIcon(QPixmap::fromImage(controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio,
                                                                       Qt::SmoothTransformation)));
+}
+
+// What is wrong with a file of the show, or "" when nothing is: a project the reader refuses,
+// or a file whose bytes are not the picture format its name says (a text file named .jpg).
+// Signatures only: decoding every photo of a big show would hold Make up for long.
+std::string ProblemWithPicture(const std::string& path) {
+  const std::string name = FileNamePart(path);
+  try {
+    if (IsProjectFile(path)) {
+      ProjectFileReader reader;
+      reader.LoadAll(path);
+      if (!PictureFormatForBytes(reader.PictureData())) return name + " holds no picture the show can decode";
+      return {};
+    }
+    const PictureFormat* format = PictureFormatForPath(path);
+    if (!format) return name + " is not a picture the show can display";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return name + ": cannot be read";
+    std::vector<uint8_t> head(64);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (!format->sniff(head)) return name + " is not a " + std::string(format->name) + " picture, whatever its name says";
+  } catch (const std::exception& e) {
+    return name + ": " + e.what();
+  }
+  return {};
 }
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
@@ -377,6 +404,18 @@ bool MakeScreensaverDialog::Make() {
     return false;
   }
   const PackRequest request = Request();
+  // Every file is checked before anything is written, and the bad ones are named.
+  QStringList problems;
+  for (const std::string& p : request.pictures) {
+    const std::string problem = ProblemWithPicture(p);
+    if (!problem.empty()) problems << QString::fromStdString(problem);
+  }
+  if (!problems.isEmpty()) {
+    QMessageBox::warning(this, windowTitle(),
+                         tr("The screensaver was not made:\n%1\n\nRemove these from the list or replace them.")
+                             .arg(problems.join('\n')));
+    return false;
+  }
   if (request.engine.empty()) {
     QMessageBox::warning(this, windowTitle(), tr("The screensaver engine cvsaver was not found beside cvstudio."));
     return false;

@@ -244,6 +244,24 @@ TEST_F(MakeScreensaverTest, AWaterSoundPickedAnywhereTravels) {
   EXPECT_EQ(dialog_.SoundLines(), std::vector<std::string>{"water sound \"surf.wav\" of pond.cvp from " + surf});
 }
 
+// Make checks the files before it writes anything and names each bad one: a text file
+// named .jpg, a damaged project.
+TEST_F(MakeScreensaverTest, BadFilesAreNamedBeforeAnythingIsWritten) {
+  cvtest::WriteFile(dir_.file("notes.jpg"), std::string("shopping list: bread, milk"));
+  cvtest::WriteFile(dir_.file("broken.cvp"), std::string("CV060697 and then nothing"));
+  dialog_.SetPictures({QString::fromStdString(meadow_), QString::fromStdString(dir_.file("notes.jpg")),
+                       QString::fromStdString(dir_.file("broken.cvp"))});
+  const std::string out = dir_.file("checked.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  QString message;
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog_.Make());
+  EXPECT_TRUE(message.contains("notes.jpg is not a JPEG picture")) << message.toStdString();
+  EXPECT_TRUE(message.contains("broken.cvp")) << message.toStdString();
+  EXPECT_FALSE(message.contains("meadow.jpg")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // The engine found by default is refused when it is a sanitizer build (the one of this test
 // tree is), as cvtool pack refuses it; the same engine named explicitly is used.
 TEST_F(MakeScreensaverTest, ASanitizerEngineIsRefusedUnlessNamed) {
