@@ -138,6 +138,8 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   connect(canvas_, &MaskCanvas::liveFramePainted, animation_, &WaterAnimation::FrameShown);
 
   resize(1280, 800);
+  // The keys of the tools work at once.
+  canvas_->setFocus();
   UpdateTitle();
   UpdateToolOptions();
   RebuildRecentMenu();

@@ -202,6 +202,57 @@ TEST_F(StudioE2E, BrushDragSaveAndUndo) {
   EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
 }
 
+// The selection tools with real input: W chooses the magic wand (the canvas has the keys),
+// a click on the water of a photo selects it, Ctrl+F fills it with layer 1, Ctrl+S saves.
+// The saved mask holds the water rows and nothing of the sky above them.
+TEST_F(StudioE2E, MagicWandSelectsTheWaterAndCtrlFFillsIt) {
+  const Xvfb& x = *x_;
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  // Sky in the colour FindPicture looks for above a band of water with a ripple of +-3.
+  constexpr int kWaterTop = 240;
+  cv::Bitmap32 photo(kPictureWidth, kPictureHeight, kPictureColour);
+  for (int y = kWaterTop; y < kPictureHeight; ++y)
+    for (int px = 0; px < kPictureWidth; ++px) {
+      const int ripple = ((px / 7 + y / 3) % 7) - 3;
+      photo.SetPixel(px, y, cv::Rgb(30, static_cast<uint8_t>(70 + ripple), static_cast<uint8_t>(150 + ripple)));
+    }
+  const std::string picture = dir_.file("lake.jpg");
+  cvtest::WriteFile(picture, cv::EncodeJpeg(photo, 95));
+  const std::string out = dir_.file("lake.cvp");
+  Process studio({studio_, "-o", out, picture}, Env(), dir_.file("studio.log"));
+  const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
+  ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  std::optional<Rect> shown, previous;
+  ASSERT_TRUE(Eventually([&] {
+    previous = shown;
+    shown = FindPicture(x.Screenshot(), kPictureColour);
+    return shown && previous && shown->x == previous->x && shown->y == previous->y && shown->width == previous->width;
+  })) << "the picture is not on the screen: " << studio.Log();
+  const double zoom = static_cast<double>(shown->width) / kPictureWidth;
+  ASSERT_TRUE(Key(x, "w"));
+  const int waterX = shown->x + shown->width / 2;
+  const int waterY = shown->y + static_cast<int>((kWaterTop + 80) * zoom);
+  ASSERT_TRUE(Click(x, waterX, waterY));
+  ASSERT_TRUE(Key(x, "ctrl+f"));
+  std::this_thread::sleep_for(500ms);
+  KeepScreenshot(x, window->area, "studio-magic-wand.png");
+  ASSERT_TRUE(Key(x, "ctrl+s"));
+  ASSERT_TRUE(WaitForWrite(out, "")) << studio.Log();
+
+  cv::PictureProject saved;
+  saved.Load(out);
+  const Rect box = LayerBox(saved.RegionMask, 1);
+  EXPECT_EQ(box.x, 0);
+  EXPECT_EQ(box.width, kPictureWidth);
+  EXPECT_NEAR(box.y, kWaterTop, 2);
+  EXPECT_EQ(box.y + box.height, kPictureHeight);
+  std::map<std::string, std::string> info = CvpInfo(out);
+  EXPECT_NEAR(std::stol(info["Layer1"]), int64_t{kPictureWidth} * (kPictureHeight - kWaterTop), 2 * kPictureWidth);
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
 // A demo scene in the editor: its layers over the picture, the live water on the canvas, the
 // Make Screensaver dialog building a screensaver of it, and the full-screen preview run by
 // the engine until the pointer moves. Each view is kept as a screenshot for the README.
