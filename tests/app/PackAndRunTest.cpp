@@ -176,7 +176,6 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   const std::string saver = dir.file("harbour.scr");
   ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
   // The tool's own process extracts: its pid is in the folder's name.
-  const std::string work = (Temp() / "harbour-PID").string() + "/";
   auto withoutPid = [](const std::string& text) {
     return std::regex_replace(text, std::regex("/harbour-[0-9]+/"), "/harbour-PID/");
   };
@@ -189,8 +188,7 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
                     "LivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" + speed +
                     "\nPreviewFile=\nShowImageMode=" + mode +
                     "\nMusicFile=\nMusicMode=0\nBuildMethod=1\nBuildSmallThumbs=1\n"
-                    "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=" + work +
-                    "CVGUI.cvu\n[FileList]\n";
+                    "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\n";
     const char* names[] = {"first.cvp", "second.jpg", "third.gif"};
     for (int i = 0; i < 3; ++i) t += std::string(names[i]) + (flags[i] == 'T' ? "=TRUE\n" : "=FALSE\n");
     return t;
@@ -256,15 +254,14 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     // The tool's own process extracts: its pid is in the folder's name.
     return std::regex_replace(shown.out, std::regex("/lake-[0-9]+/"), "/lake-PID/");
   };
-  const std::string work = (Temp() / "lake-PID").string() + "/";
   auto expected = [&](const std::string& name, const std::string& publisher, const std::string& duration,
                       const std::string& speed, const std::string& music, const std::string& extraFiles) {
     return "ProductName=" + name + "\nPublisher=" + publisher +
            "\nWebsite=\nStretch=1\nProportional=1\nSound=1\nMusic=1\nAnimation=1\nRandom=1\nDuration=" +
            duration + "\nTransition=1\nZoom=0\nLivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" +
-           speed + "\nPreviewFile=" + work + "boat.gif\nShowImageMode=1\nMusicFile=" + music +
+           speed + "\nPreviewFile=boat.gif\nShowImageMode=1\nMusicFile=" + music +
            "\nMusicMode=1\nBuildMethod=1\nBuildSmallThumbs=1\nBuildFileName=\nBuildInstall=\n"
-           "BuildIcon=\nUIFile=" + work + "CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
+           "BuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
            "IMG_2.jpg=TRUE\nIMG_10.jpg=TRUE\nlake.cvp=TRUE\n" + extraFiles;
   };
   EXPECT_EQ(settingsOf({}), expected("Lake Days", "", "10", "100", "Birds.ogg;waves.mp3;", ""));
