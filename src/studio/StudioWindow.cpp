@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QUndoView>
 #include <QVBoxLayout>
 
 #include "picture/MaskEditing.h"
@@ -205,6 +206,14 @@ void StudioWindow::CreateActions() {
     doc_->UndoStack().redo();
   });
 
+  QAction* copyLayer = make("copyLayer", tr("&Copy Layer Waves"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  copyLayer->setToolTip(tr("Copy the current layer's wave settings, to paste into another layer or project"));
+  connect(copyLayer, &QAction::triggered, this, [this] { panel_->CopyLayer(); });
+  QAction* pasteLayer = make("pasteLayer", tr("&Paste Layer Waves"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  connect(pasteLayer, &QAction::triggered, this, [this] {
+    if (!panel_->PasteLayer()) statusBar()->showMessage(tr("The clipboard holds no layer's wave settings"), 3000);
+  });
+
   QAction* zoomIn = make("zoomIn", tr("Zoom &In"), QKeySequence::ZoomIn);
   zoomIn->setIcon(ThemeIcon("zoom-in", QStyle::SP_ArrowUp, this));
   connect(zoomIn, &QAction::triggered, canvas_, &MaskCanvas::ZoomIn);
@@ -340,6 +349,9 @@ void StudioWindow::CreateMenus() {
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   edit->addAction(Action("undo"));
   edit->addAction(Action("redo"));
+  edit->addSeparator();
+  edit->addAction(Action("copyLayer"));
+  edit->addAction(Action("pasteLayer"));
 
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
   for (QAction* a : toolGroup_->actions()) tools->addAction(a);
@@ -361,6 +373,7 @@ void StudioWindow::CreateMenus() {
   view->addSeparator();
   view->addAction(panelDock_->toggleViewAction());
   view->addAction(layerDock_->toggleViewAction());
+  view->addAction(historyDock_->toggleViewAction());
 
   QMenu* water = menuBar()->addMenu(tr("&Water"));
   water->addAction(Action("play"));
@@ -490,6 +503,13 @@ void StudioWindow::CreateDocks() {
   layerDock_->setObjectName("layerDock");
   layerDock_->setWidget(layers_);
   addDockWidget(Qt::LeftDockWidgetArea, layerDock_);
+  auto* history = new QUndoView(&doc_->UndoStack());
+  history->setObjectName("historyView");
+  history->setEmptyLabel(tr("Opened"));
+  historyDock_ = new QDockWidget(tr("History"), this);
+  historyDock_->setObjectName("historyDock");
+  historyDock_->setWidget(history);
+  addDockWidget(Qt::LeftDockWidgetArea, historyDock_);
   connect(layers_, &LayerPanel::colourChanged, this, [this](int code, uint32_t rgb) {
     if (layerBox_) layerBox_->setItemIcon(code, LayerSwatch(code, rgb));
   });

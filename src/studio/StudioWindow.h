@@ -107,6 +107,7 @@ class StudioWindow : public QMainWindow {
   ParameterPanel* panel_ = nullptr;
   LayerPanel* layers_ = nullptr;
   QDockWidget* layerDock_ = nullptr;
+  QDockWidget* historyDock_ = nullptr;
   WaterPreview* preview_ = nullptr;
   FullScreenPreview* fullScreen_ = nullptr;
   QDockWidget* panelDock_ = nullptr;

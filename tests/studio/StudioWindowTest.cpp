@@ -22,11 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoView>
 #include <QUrl>
 
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
 #include "picture/MaskSelection.h"
+#include "picture/WavePresets.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
 #include "studio/StudioDocument.h"
@@ -428,6 +430,43 @@ TEST_F(WindowTest, MaskExportImportAndLayerClearing) {
   });
   EXPECT_FALSE(window_->ImportMaskFrom(QString::fromStdString(dir_.file("small.png"))));
   EXPECT_TRUE(message.contains("10 x 10")) << message.toStdString();
+}
+
+// A preset sets the current layer's waves as one step; the author's own preset is kept by
+// name; a layer's waves go through the clipboard into a layer of another project; the
+// History panel lists the steps.
+TEST_F(WindowTest, PresetsAndCopiedWavesSetALayer) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  cv::studio::ParameterPanel& panel = window_->Parameters();
+  cv::studio::StudioDocument& doc = window_->Document();
+  const cv::WavePreset& river = cv::BuiltInWavePresets()[1];
+  panel.SetCurrentLayer(1);
+  ASSERT_TRUE(panel.ApplyPreset(river.name));
+  EXPECT_EQ(doc.Fields().Waves[1], river.wave);
+  EXPECT_EQ(doc.UndoStack().undoText(), QString("Preset River on layer 2"));
+  EXPECT_FALSE(panel.ApplyPreset("No such preset"));
+
+  cv::studio::ProjectFields f = doc.Fields();
+  f.Waves[1].Amplitude = 17;
+  doc.EditFields(f, "amplitude");
+  panel.SavePreset("My pond");
+  EXPECT_TRUE(panel.PresetNames().contains("My pond"));
+  panel.SetCurrentLayer(3);
+  ASSERT_TRUE(panel.ApplyPreset("My pond"));
+  EXPECT_EQ(doc.Fields().Waves[3], f.Waves[1]);
+
+  panel.SetCurrentLayer(1);
+  window_->Action("copyLayer")->trigger();
+  StudioWindow other;
+  ASSERT_TRUE(other.OpenFile(QString::fromStdString(Picture("other.bmp"))));
+  other.Parameters().SetCurrentLayer(2);
+  other.Action("pasteLayer")->trigger();
+  EXPECT_EQ(other.Document().Fields().Waves[2], f.Waves[1]);
+  other.Document().UndoStack().setClean();
+
+  auto* history = Find<QUndoView>("historyView");
+  EXPECT_EQ(history->stack(), &doc.UndoStack());
+  EXPECT_EQ(history->model()->rowCount(), doc.UndoStack().count() + 1);  // with the "Opened" row
 }
 
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
