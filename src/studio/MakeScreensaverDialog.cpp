@@ -40,7 +40,9 @@ namespace {
 
 constexpr int kIconWidth = 64, kIconHeight = 48;
 
-QIcon PictureIcon(const QString& path) {
+// The picture of a list entry, made on a worker thread (QImage, not QPixmap, is safe there):
+// decoding hundreds of photos on the window's thread would freeze it for seconds.
+QImage PictureIconImage(const QString& path) {
   Bitmap32 thumb;
   try {
     if (IsProjectFile(path.toStdString())) {
@@ -51,11 +53,20 @@ QIcon PictureIcon(const QString& path) {
       thumb = DecodePictureAtLeast(path.toStdString(), kIconWidth, kIconHeight);
     }
   } catch (const std::exception&) {
-    return {};  // the pack reports a file it cannot read; the list only lacks its picture
+    return {};  // Make names a file it cannot read; the list only lacks its picture
   }
   if (thumb.Empty()) return {};
-  return QIcon(QPixmap::fromImage(controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio,
-                                                                      Qt::SmoothTransformation)));
+  return controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// What an entry shows until its picture is made.
+QIcon PlaceholderIcon() {
+  static const QIcon icon = [] {
+    QPixmap pm(kIconWidth, kIconHeight);
+    pm.fill(QColor(200, 200, 200));
+    return QIcon(pm);
+  }();
+  return icon;
 }
 
 // What is wrong with a file of the show, or "" when nothing is: a project the reader refuses,
@@ -294,12 +305,34 @@ void MakeScreensaverDialog::SetPictures(const QStringList& paths) {
 
 void MakeScreensaverDialog::AddPictures(const QStringList& paths) {
   for (const QString& path : paths) {
-    auto* item = new QListWidgetItem(PictureIcon(path), QFileInfo(path).fileName());
-    item->setData(Qt::UserRole, QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto* item = new QListWidgetItem(PlaceholderIcon(), QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, absolute);
     item->setToolTip(QDir::toNativeSeparators(path));
     pictures_->addItem(item);
+    ++iconsPending_;
+    iconPool_.start([this, absolute] {
+      const QImage image = PictureIconImage(absolute);
+      // The pool is waited for before the dialog goes, so this is still here.
+      QMetaObject::invokeMethod(this, [this, absolute, image] { SetIcon(absolute, image); }, Qt::QueuedConnection);
+    });
   }
   UpdateButtons();
+}
+
+void MakeScreensaverDialog::SetIcon(const QString& path, const QImage& image) {
+  --iconsPending_;
+  if (image.isNull()) return;
+  const QIcon icon(QPixmap::fromImage(image));
+  for (int i = 0; i < pictures_->count(); ++i) {
+    QListWidgetItem* item = pictures_->item(i);
+    if (item->data(Qt::UserRole).toString() == path) item->setIcon(icon);
+  }
+}
+
+MakeScreensaverDialog::~MakeScreensaverDialog() {
+  iconPool_.clear();
+  iconPool_.waitForDone();
 }
 
 void MakeScreensaverDialog::AddFolder(const QString& folder) {
@@ -409,6 +442,11 @@ bool MakeScreensaverDialog::Make() {
   for (const std::string& p : request.pictures) {
     const std::string problem = ProblemWithPicture(p);
     if (!problem.empty()) problems << QString::fromStdString(problem);
+  }
+  // A project whose water sound is missing would be silent where the author expects water.
+  for (const std::string& line : soundLines_) {
+    if (line.find(" not found ") != std::string::npos)
+      problems << QString::fromStdString(line) + tr(" (put the sound beside the project, or clear its Water sound)");
   }
   if (!problems.isEmpty()) {
     QMessageBox::warning(this, windowTitle(),

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QDialog>
+#include <QImage>
+#include <QThreadPool>
 #include <QStringList>
 
 #include "shell/PackScreensaver.h"
@@ -28,6 +30,10 @@ class MakeScreensaverDialog : public QDialog {
 
  public:
   explicit MakeScreensaverDialog(QWidget* parent = nullptr);
+  ~MakeScreensaverDialog() override;
+  // Pictures of the list still being made on the worker threads (each entry shows a
+  // placeholder until then).
+  int IconsPending() const { return iconsPending_; }
 
   // The show's pictures in order (paths).
   QStringList Pictures() const;
@@ -64,11 +70,14 @@ class MakeScreensaverDialog : public QDialog {
 
  private:
   void UpdateButtons();
+  void SetIcon(const QString& path, const QImage& image);
   void ChooseOutput();
   void ChooseForm();
 
   std::string engine_;
   std::string defaultEngine_;
+  QThreadPool iconPool_;
+  int iconsPending_ = 0;
   // Where each sound of the last request came from, one line each.
   mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;

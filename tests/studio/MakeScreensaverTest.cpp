@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 
 #include "common/TestUtil.h"
@@ -260,6 +261,32 @@ TEST_F(MakeScreensaverTest, BadFilesAreNamedBeforeAnythingIsWritten) {
   EXPECT_TRUE(message.contains("broken.cvp")) << message.toStdString();
   EXPECT_FALSE(message.contains("meadow.jpg")) << message.toStdString();
   EXPECT_FALSE(fs::exists(out));
+
+  // A project whose water sound is nowhere is named too.
+  fs::remove(dir_.file("pond.wav"));
+  dialog_.SetPictures({QString::fromStdString(pond_)});
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog_.Make());
+  EXPECT_TRUE(message.contains("water sound \"pond.wav\" of pond.cvp not found")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Add Folder lists the pictures at once with placeholders; their pictures are made on worker
+// threads and arrive through the event loop, so the window never waits for the decoder.
+TEST_F(MakeScreensaverTest, AddFolderMakesItsPicturesOffTheWindowsThread) {
+  const fs::path folder = dir_.path() / "many";
+  fs::create_directory(folder);
+  const std::string sample = studiotest::WritePicture(dir_, "big.jpg", studiotest::PatternPicture(800, 600));
+  for (int i = 0; i < 24; ++i) fs::copy_file(sample, folder / ("photo" + std::to_string(i) + ".jpg"));
+  dialog_.AddFolder(QString::fromStdString(folder.string()));
+  auto* list = Find<QListWidget>("pictureList");
+  ASSERT_EQ(list->count(), 24);
+  const qint64 placeholder = list->item(0)->icon().cacheKey();
+  for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->item(i)->icon().cacheKey(), placeholder) << i;
+  EXPECT_EQ(dialog_.IconsPending(), 24);
+  for (int waited = 0; dialog_.IconsPending() > 0 && waited < 20000; waited += 10) QTest::qWait(10);
+  ASSERT_EQ(dialog_.IconsPending(), 0);
+  for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->icon().cacheKey(), placeholder) << i;
 }
 
 // The engine found by default is refused when it is a sanitizer build (the one of this test
