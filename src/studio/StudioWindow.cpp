@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +32,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -137,6 +139,15 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     if (placement_ == PreviewPlacement::Over) canvas_->SetLiveFrame(&animation_->Frame());
   });
   connect(canvas_, &MaskCanvas::liveFramePainted, animation_, &WaterAnimation::FrameShown);
+
+  // Every tooltip of an action with a key names the key.
+  for (QAction* a : findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->actionGroup() == toolGroup_) continue;
+    const QString key = a->shortcut().toString(QKeySequence::NativeText);
+    QString tip = a->toolTip();
+    if (tip.isEmpty() || tip == QString(a->text()).remove('&')) tip = QString(a->text()).remove('&');
+    if (!tip.contains(key)) a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key));
+  }
 
   resize(1280, 800);
   // The keys of the tools work at once.
@@ -284,6 +295,7 @@ void StudioWindow::CreateActions() {
     a->setIcon(ToolIcon(tool, ink));
     a->setToolTip(QStringLiteral("%1 (%2)<br>%3").arg(QString(text).remove('&'),
                                                         QKeySequence(key).toString(QKeySequence::NativeText), tip));
+    a->setStatusTip(tip);
     a->setActionGroup(toolGroup_);
     connect(a, &QAction::triggered, canvas_, [this, tool = tool] { canvas_->SetTool(tool); });
     // A single key belongs to the canvas: typed into a field it is text.
@@ -380,6 +392,11 @@ void StudioWindow::CreateMenus() {
   water->addAction(Action("fullScreen"));
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
+  QAction* manual = help->addAction(tr("&Manual"));
+  manual->setObjectName("manual");
+  manual->setShortcut(QKeySequence::HelpContents);
+  if (!manual->shortcuts().contains(QKeySequence(Qt::Key_F1))) manual->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(manual, &QAction::triggered, this, &StudioWindow::ShowManual);
   QAction* about = help->addAction(tr("&About cvstudio"));
   connect(about, &QAction::triggered, this, &StudioWindow::ShowAbout);
 }
@@ -829,6 +846,42 @@ void StudioWindow::MakeScreensaver() {
   dialog.SetProductName(name);
   if (!pictures.isEmpty())
     dialog.SetOutput(QFileInfo(pictures.front()).absolutePath() + "/" + (name.isEmpty() ? tr("Screensaver") : name) + ".scr");
+  dialog.exec();
+}
+
+QString StudioWindow::ManualHtml() const {
+  auto keyOf = [](const QAction* a) { return a->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(); };
+  auto plain = [](const QAction* a) { return QString(a->text()).remove('&').remove(QChar(0x2026)).toHtmlEscaped(); };
+  QString html = tr("<h2>Making a screensaver</h2>"
+                    "<ol><li>Open a photo (File ▸ Open, or drop it on the window).</li>"
+                    "<li>Choose a layer (keys 1 to 4, the Layer box or the Water panel's tabs) and mark where "
+                    "the water moves: paint it, or select it and fill the selection.</li>"
+                    "<li>Set the waves in the Water panel, or pick a preset; watch the preview.</li>"
+                    "<li>Save the project (Ctrl+S), then File ▸ Make Screensaver (Ctrl+M).</li></ol>"
+                    "<p>Single keys act while the canvas has the keyboard (click it).</p>");
+  html += tr("<h3>Tools</h3><table cellpadding=3>");
+  for (const QAction* a : toolGroup_->actions())
+    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
+                .arg(plain(a), keyOf(a), a->statusTip().toHtmlEscaped());
+  html += tr("</table><p>With the selection tools Shift adds to the selection, Ctrl subtracts, "
+             "Shift+Ctrl intersects.</p><h3>Keys</h3><table cellpadding=3>");
+  for (const QAction* a : findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->text().isEmpty() || toolGroup_->actions().contains(const_cast<QAction*>(a))) continue;
+    html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(plain(a), keyOf(a));
+  }
+  html += QStringLiteral("</table>");
+  return html;
+}
+
+void StudioWindow::ShowManual() {
+  QDialog dialog(this);
+  dialog.setObjectName("manualDialog");
+  dialog.setWindowTitle(tr("cvstudio Manual"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QTextBrowser;
+  text->setHtml(ManualHtml());
+  layout->addWidget(text);
+  dialog.resize(640, 560);
   dialog.exec();
 }
 

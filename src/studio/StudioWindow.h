@@ -91,6 +91,7 @@ class StudioWindow : public QMainWindow {
   void MakeScreensaver();
   void RunFullScreen();
   void ShowAbout();
+  void ShowManual();
   void ExportMask();
   void ImportMask();
 
@@ -98,6 +99,9 @@ class StudioWindow : public QMainWindow {
   // Mask export and import without the file dialogs (false after showing the error).
   bool ExportMaskTo(const QString& path);
   bool ImportMaskFrom(const QString& path);
+  // The Help ▸ Manual page: the steps of a first project, every tool with its key and use,
+  // every other key.
+  QString ManualHtml() const;
 
  private:
 

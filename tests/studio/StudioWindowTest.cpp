@@ -469,6 +469,26 @@ TEST_F(WindowTest, PresetsAndCopiedWavesSetALayer) {
   EXPECT_EQ(history->model()->rowCount(), doc.UndoStack().count() + 1);  // with the "Opened" row
 }
 
+// Every action with a key names it in its tooltip, and the manual lists every tool with its
+// key and use.
+TEST_F(WindowTest, TooltipsAndTheManualNameTheKeys) {
+  int withKeys = 0;
+  for (const QAction* a : window_->findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->text().isEmpty()) continue;
+    ++withKeys;
+    EXPECT_TRUE(a->toolTip().contains(a->shortcut().toString(QKeySequence::NativeText)))
+        << a->objectName().toStdString() << ": " << a->toolTip().toStdString();
+  }
+  EXPECT_GT(withKeys, 20);
+  const QString manual = window_->ManualHtml();
+  for (const char* name : {"toolBrush", "toolWand", "toolLasso", "toolSelectRectangle", "selectAll", "fillSelection", "saveAs"}) {
+    const QAction* a = window_->Action(name);
+    EXPECT_TRUE(manual.contains(QString(a->text()).remove('&').remove(QChar(0x2026)).toHtmlEscaped())) << name;
+    EXPECT_TRUE(manual.contains(a->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped())) << name;
+  }
+  EXPECT_TRUE(window_->Action("manual")->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+}
+
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
 TEST_F(WindowTest, OutOfRangeValuesFromAFileAreKept) {
   const cv::Bitmap32 picture = studiotest::PatternPicture(60, 40);
