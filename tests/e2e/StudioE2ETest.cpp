@@ -253,6 +253,46 @@ TEST_F(StudioE2E, MagicWandSelectsTheWaterAndCtrlFFillsIt) {
   EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
 }
 
+// File > Open of a second photo of the same size shows the second photo on the canvas (the
+// canvas fits the picture, so it draws a shrunk copy that must be of the new photo).
+TEST_F(StudioE2E, OpeningASecondPhotoOfTheSameSizeShowsIt) {
+  const Xvfb& x = *x_;
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  constexpr uint32_t kSecondColour = 0x8C3C78;  // a purple no part of the window has
+  // Larger than the canvas, so it is shown shrunk.
+  const std::string first = dir_.file("first.jpg"), second = dir_.file("second.jpg");
+  cvtest::WriteFile(first, cv::EncodeJpeg(cv::Bitmap32(1600, 1000, kPictureColour), 95));
+  cvtest::WriteFile(second, cv::EncodeJpeg(cv::Bitmap32(1600, 1000, kSecondColour), 95));
+  Process studio({studio_, first}, Env(), dir_.file("studio.log"));
+  const std::optional<WindowInfo> window = WaitForWindow(x, "first.jpg.*cvstudio");
+  ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  ASSERT_TRUE(Eventually([&] { return FindPicture(x.Screenshot(), kPictureColour).has_value(); }))
+      << "the first photo is not on the screen: " << studio.Log();
+
+  ASSERT_TRUE(Key(x, "ctrl+o"));
+  const std::optional<WindowInfo> dialog = WaitForWindow(x, "^Open$");
+  ASSERT_TRUE(dialog) << studio.Log();
+  ASSERT_TRUE(Click(x, dialog->area.x + dialog->area.width / 2, dialog->area.y + 4));
+  std::this_thread::sleep_for(300ms);
+  // The file name field has the keys: the whole path, then Return.
+  ASSERT_EQ(XdoTool(x, {"type", "--delay", "5", second}).exitCode, 0);
+  ASSERT_TRUE(Key(x, "Return"));
+  ASSERT_TRUE(WaitForWindow(x, "second.jpg.*cvstudio")) << studio.Log();
+  std::optional<Rect> shown;
+  EXPECT_TRUE(Eventually([&] {
+    const cv::Bitmap32 shot = x.Screenshot();
+    shown = FindPicture(shot, kSecondColour);
+    // The canvas shows the second photo as wide as it showed the first.
+    return shown && shown->width > 300 && !FindPicture(shot, kPictureColour);
+  }, 10s)) << "the canvas still shows the first photo";
+  KeepScreenshot(x, window->area, "studio-second-photo.png");
+  // Without a window manager the keys go back to the window once it is clicked.
+  ASSERT_TRUE(Click(x, window->area.x + 8, window->area.y + window->area.height - 8));
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
 // A demo scene in the editor: its layers over the picture, the live water on the canvas, the
 // Make Screensaver dialog building a screensaver of it, and the full-screen preview run by
 // the engine until the pointer moves. Each view is kept as a screenshot for the README.
