@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <QApplication>
@@ -93,6 +94,34 @@ std::string ProblemWithPicture(const std::string& path) {
     return name + ": " + e.what();
   }
   return {};
+}
+
+// Pictures wider or taller than this take long to decode and scale for each showing.
+constexpr int kSlowSide = 8000;
+
+// The size a JPEG or PNG file's header gives, read without decoding; nullopt for other files
+// or a header that cannot be read.
+std::optional<QSize> HeaderSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b(1 << 16);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  b.resize(static_cast<size_t>(in.gcount()));
+  auto be16 = [&](size_t i) { return (b[i] << 8) | b[i + 1]; };
+  auto be32 = [&](size_t i) { return static_cast<int>((uint32_t{b[i]} << 24) | (uint32_t{b[i + 1]} << 16) | (uint32_t{b[i + 2]} << 8) | b[i + 3]); };
+  if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return QSize(be32(16), be32(20));
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+  for (size_t i = 2; i + 9 < b.size();) {
+    if (b[i] != 0xFF) return std::nullopt;
+    const uint8_t marker = b[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (sof) return QSize(be16(i + 7), be16(i + 5));
+    i += 2 + static_cast<size_t>(be16(i + 2));
+  }
+  return std::nullopt;
 }
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
@@ -474,6 +503,12 @@ bool MakeScreensaverDialog::Make() {
 void MakeScreensaverDialog::accept() {
   if (!Make()) return;
   const QString out = QString::fromStdString(Request().output);
+  QStringList slow;
+  for (const QString& p : Pictures()) {
+    const std::optional<QSize> size = HeaderSize(p.toStdString());
+    if (size && std::max(size->width(), size->height()) > kSlowSide)
+      slow << tr("%1 (%2 x %3)").arg(QFileInfo(p).fileName()).arg(size->width()).arg(size->height());
+  }
   QString sounds;
   for (const std::string& line : soundLines_) sounds += QString::fromStdString(line).toHtmlEscaped() + "<br>";
   QMessageBox::information(
@@ -481,7 +516,11 @@ void MakeScreensaverDialog::accept() {
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
               .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()) +
-          (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)));
+          (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)) +
+          (slow.isEmpty() ? QString()
+                          : tr("<p>Slow to show, over %1 pixels on a side (shrink them for a smoother show):<br>%2</p>")
+                                .arg(kSlowSide)
+                                .arg(slow.join("<br>").toHtmlEscaped().replace("&lt;br&gt;", "<br>"))));
   QDialog::accept();
 }
 

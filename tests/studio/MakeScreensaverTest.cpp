@@ -289,6 +289,24 @@ TEST_F(MakeScreensaverTest, AddFolderMakesItsPicturesOffTheWindowsThread) {
   for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->icon().cacheKey(), placeholder) << i;
 }
 
+// The Ready message names the pictures over 8000 pixels on a side as slow to show (their
+// headers are read, the pictures not decoded), and says where each sound came from.
+TEST_F(MakeScreensaverTest, TheReadyMessageNamesSlowPicturesAndTheSounds) {
+  const std::string wide = studiotest::WritePicture(dir_, "wide.jpg", cv::Bitmap32(8100, 8, 0x336699));
+  const std::string tall = studiotest::WritePicture(dir_, "tall.png", cv::Bitmap32(8, 8001, 0x336699));
+  const std::string fine = studiotest::WritePicture(dir_, "fine.jpg", cv::Bitmap32(8000, 8, 0x336699));
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(wide), QString::fromStdString(tall),
+                       QString::fromStdString(fine)});
+  dialog_.SetOutput(QString::fromStdString(dir_.file("slow.scr")));
+  QString message;
+  AnswerNextMessage(&message);
+  static_cast<QDialog&>(dialog_).accept();  // the Make button
+  EXPECT_TRUE(message.contains("wide.jpg (8100 x 8)")) << message.toStdString();
+  EXPECT_TRUE(message.contains("tall.png (8 x 8001)")) << message.toStdString();
+  EXPECT_FALSE(message.contains("fine.jpg")) << message.toStdString();
+  EXPECT_TRUE(message.contains("water sound &quot;pond.wav&quot; of pond.cvp from ")) << message.toStdString();
+}
+
 // The engine found by default is refused when it is a sanitizer build (the one of this test
 // tree is), as cvtool pack refuses it; the same engine named explicitly is used.
 TEST_F(MakeScreensaverTest, ASanitizerEngineIsRefusedUnlessNamed) {
