@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "picture/MaskEditing.h"
+#include "picture/MaskSelection.h"
 
 namespace {
 
@@ -117,5 +118,42 @@ void BM_MaskBlendOverlay1080p(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MaskBlendOverlay1080p)->Unit(benchmark::kMillisecond);
+
+// The magic wand clicked on the water at 10 %: a contiguous selection from the ripples,
+// the reference colour sampled over 3 x 3.
+void BM_MagicWand1080p(benchmark::State& state) {
+  const cv::Bitmap32& pic = Scene();
+  int64_t selected = 0;
+  for (auto _ : state) {
+    cv::Selection sel = cv::SelectSimilarColour(pic, 960, 800, 10, cv::FillScope::Contiguous);
+    benchmark::DoNotOptimize(sel.Row(0));
+    selected = sel.Count();
+  }
+  state.counters["selected"] = static_cast<double>(selected);
+}
+BENCHMARK(BM_MagicWand1080p)->Unit(benchmark::kMillisecond);
+
+// Grow or shrink by 5 pixels the selection of the sky's ragged band (from the 10 % wand);
+// each iteration starts from a fresh copy of the band (a 2 MB copy, a small part of it).
+void GrowOrShrink(benchmark::State& state, bool grow) {
+  const cv::Selection band = cv::SelectSimilarColour(Scene(), 960, 200, 10, cv::FillScope::Contiguous);
+  int64_t selected = 0;
+  for (auto _ : state) {
+    cv::Selection sel = band;
+    if (grow) {
+      cv::GrowSelection(sel, 5);
+    } else {
+      cv::ShrinkSelection(sel, 5);
+    }
+    benchmark::DoNotOptimize(sel.Row(0));
+    selected = sel.Count();
+  }
+  state.counters["band"] = static_cast<double>(band.Count());
+  state.counters["selected"] = static_cast<double>(selected);
+}
+void BM_SelectionGrow5px1080p(benchmark::State& state) { GrowOrShrink(state, true); }
+void BM_SelectionShrink5px1080p(benchmark::State& state) { GrowOrShrink(state, false); }
+BENCHMARK(BM_SelectionGrow5px1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionShrink5px1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace

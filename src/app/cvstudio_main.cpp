@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   cv::studio::StudioWindow window;
   if (!options.Output.empty())
     window.SetOutputPath(QFileInfo(QString::fromStdString(options.Output)).absoluteFilePath());
+  if (!options.Engine.empty()) window.SetEngine(options.Engine);
   if (options.Fps) window.Animation().Meter().SetOutput(stderr);
   window.show();
   // Keys work at once, also without a window manager to give the new window the focus.

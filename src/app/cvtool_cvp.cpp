@@ -13,6 +13,7 @@
 #include "app/cvtool.h"
 #include "image/JpegCodec.h"
 #include "image/PictureFormats.h"
+#include "picture/MaskSelection.h"
 #include "picture/PictureProjectWriter.h"
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
@@ -48,6 +49,8 @@ constexpr cv::OptionRow kMakeRows[] = {
 const std::string kUsage =
     "usage: cvtool cvp info FILE [--header]\n"
     "       cvtool cvp make --picture FILE -o OUT.cvp [options]\n"
+    "       cvtool cvp mask export FILE.cvp OUT.png\n"
+    "       cvtool cvp mask import FILE.cvp IN.png -o OUT.cvp\n"
     "\n"
     "info   reads a picture project as the runtime does (in full, or its header only with\n"
     "       --header) and prints one Key=value a line: Title, Description, SoundFile,\n"
@@ -57,7 +60,12 @@ const std::string kUsage =
     "\n"
     "make   writes a picture project from a picture (.jpg .bmp .gif .png .webp), an optional\n"
     "       mask image of the same size and an optional INI of texts, wave and weather values.\n" +
-    cv::FormatOptionRows(kMakeRows, 22);
+    cv::FormatOptionRows(kMakeRows, 22) +
+    "\n"
+    "mask   export writes the project's region mask as an 8-bit grey PNG whose values are the\n"
+    "       layer codes (0 no layer, 1..4 the wave layers); import reads such a PNG (of the\n"
+    "       mask's size, values 0..4) and writes the project with it as its mask to -o,\n"
+    "       everything else kept as stored.\n";
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -301,6 +309,56 @@ int Make(const std::vector<std::string>& args) {
   return 0;
 }
 
+// ---- mask ---------------------------------------------------------------------------------
+
+int Mask(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  std::string out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--out") {
+      if (i + 1 >= args.size()) throw cv::Error(a + " needs a value\n" + kUsage);
+      out = args[++i];
+    } else if (a.empty() || a[0] != '-') {
+      files.push_back(a);
+    } else {
+      throw cv::Error("unexpected argument '" + a + "'\n" + kUsage);
+    }
+  }
+  const bool exporting = !files.empty() && files[0] == "export";
+  const bool importing = !files.empty() && files[0] == "import";
+  if ((!exporting && !importing) || files.size() != 3 || exporting == !out.empty()) {
+    throw cv::Error(std::string("usage: cvtool cvp mask export FILE.cvp OUT.png | "
+                                "import FILE.cvp IN.png -o OUT.cvp\n") + kUsage);
+  }
+  cv::ProjectFileReader reader;
+  reader.LoadAll(files[1]);
+  cv::Bitmap32 mask;
+  reader.GetRegionMask(mask);
+  if (exporting) {
+    const std::vector<uint8_t> png = cv::EncodeMaskPng(mask);
+    std::FILE* f = std::fopen(files[2].c_str(), "wb");
+    const bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (f && std::fclose(f) != 0) throw cv::UnableToWrite(files[2]);
+    if (!ok) throw cv::UnableToWrite(files[2]);
+    return 0;
+  }
+  const cv::Bitmap32 imported = cv::DecodeMaskPng(cv::ReadFileBytes(files[2]), mask.Width(), mask.Height());
+  cv::CvpContent c;
+  c.Title = reader.Title;
+  c.Description = reader.Description;
+  c.SoundFile = reader.SoundFile;
+  c.Thumbnail = reader.ThumbnailData();
+  c.Picture = reader.PictureData();
+  std::array<cv::WaveParams, 4> waves{};
+  reader.GetWaves(waves);
+  c.Waves.assign(waves.begin(), waves.end());
+  reader.GetWeather(c.Weather);
+  c.RegionRuns = cv::EncodeRegionRuns(imported);
+  cv::WriteCvpFile(out, c);
+  return 0;
+}
+
 int Cvp(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::fputs(kUsage.c_str(), args.empty() ? stderr : stdout);
@@ -313,9 +371,10 @@ int Cvp(const std::vector<std::string>& args) {
   }
   if (args[0] == "info") return Info(rest);
   if (args[0] == "make") return Make(rest);
+  if (args[0] == "mask") return Mask(rest);
   throw cv::Error("unknown cvp command '" + args[0] + "'\n" + kUsage);
 }
 
 }  // namespace
 
-CVTOOL_COMMAND("cvp", "inspect (info) or make (make) a picture project file", Cvp);
+CVTOOL_COMMAND("cvp", "inspect (info) or make (make) a picture project file, or export or import its mask (mask)", Cvp);

@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "shell/IniFile.h"
 #include "shell/PackScreensaver.h"
+#include "shell/ProjectSounds.h"
 
 namespace cvtool {
 namespace {
@@ -44,9 +45,10 @@ std::string Usage() {
       {"--form", "FILE", "the form definition file of the configuration windows (default: the\n"
                          "standard windows: pictures with ticks, preview, buttons, About)"},
       {"--from-folder", "DIR", "show every picture and project of DIR in name order (\"2\" before\n"
-                               "\"10\"), play its music files (.wav .ogg .mp3 .mid .midi .flac), name\n"
-                               "the screensaver after DIR; slideshow settings unless --settings or\n"
-                               "the options below say otherwise; PICTUREs given too come after"},
+                               "\"10\"), play the music files (.wav .ogg .mp3 .mid .midi .flac) of\n"
+                               "DIR/music, name the screensaver after DIR; slideshow settings unless\n"
+                               "--settings or the options below say otherwise; PICTUREs given too\n"
+                               "come after"},
       {"--name", "TEXT", "the product name"},
       {"--publisher", "TEXT", "the publisher"},
       {"--website", "URL", "the publisher's web site"},
@@ -68,7 +70,10 @@ std::string Usage() {
          "                   [--engine ENGINE | --package-only] [--allow-broken] PICTURE...\n"
          "\n"
          "Builds a screensaver from your pictures.\n" +
-         cv::FormatOptionRows(rows, 20) + "Files are stored under their bare names, which must be distinct.\n";
+         cv::FormatOptionRows(rows, 20) +
+         "The water sound a picture project names travels with it, from where the project\n"
+         "stores it or from beside the project. One line for each sound says where it came from.\n"
+         "Files are stored under their bare names, which must be distinct.\n";
 }
 
 struct Options {
@@ -108,33 +113,6 @@ std::string SettingsFor(const Options& o, const cv::FolderContents* folder) {
   return cv::SettingsText(s);
 }
 
-// The sanitizer runtimes export these names (statically linked by clang, imported from
-// libasan and friends with gcc), and coverage instrumentation for fuzzing calls the last;
-// a release engine holds none of them. Read from the file, so it works on stripped engines.
-constexpr std::string_view kInstrumentationNames[] = {
-    "__asan_init", "__ubsan_handle_", "__tsan_init", "__msan_init", "__hwasan_init",
-    "__sanitizer_cov_"};
-
-// The first instrumentation name found in the file, or "".
-std::string InstrumentationIn(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  size_t longest = 0;
-  for (std::string_view name : kInstrumentationNames) longest = std::max(longest, name.size());
-  std::string window;
-  std::vector<char> chunk(1 << 20);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    // The tail of the previous chunk stays in front, so a name across the seam is found.
-    window.append(chunk.data(), got);
-    for (std::string_view name : kInstrumentationNames)
-      if (window.find(name) != std::string::npos) return std::string(name);
-    window.erase(0, window.size() > longest ? window.size() - longest : 0);
-  }
-  return {};
-}
-
 // The engine to copy when --engine is not given: the cvsaver beside cvtool (a build tree, or
 // an installed bin/), else the installed one in ../bin. A sanitizer build is refused: it is
 // many times larger and slower than a release engine and would end up in every screensaver.
@@ -153,12 +131,7 @@ std::string DefaultEngine() {
     throw cv::Error("no engine found (looked for " + candidates[0].lexically_normal().string() +
                     " and " + candidates[1].lexically_normal().string() +
                     "); name one with --engine ENGINE");
-  const std::string found = InstrumentationIn(engine);
-  if (!found.empty())
-    throw cv::Error("the default engine " + engine +
-                    " is a sanitizer or fuzzing build (it holds " + found +
-                    "); screensavers are made from a release build's cvsaver. Name this one "
-                    "with --engine ENGINE to use it all the same");
+  cv::RefuseInstrumentedEngine(engine, "Name this one with --engine ENGINE to use it all the same");
   return engine;
 }
 
@@ -241,7 +214,11 @@ int Pack(const std::vector<std::string>& args) {
     if (broken) return 1;
   }
   o.request.settingsText = SettingsFor(o, folder ? &*folder : nullptr);
+  std::vector<std::string> music = folder ? folder->music : std::vector<std::string>{};
+  music.insert(music.end(), o.music.begin(), o.music.end());
+  const std::vector<std::string> sounds = cv::CarrySounds(o.request, music);
   cv::PackScreensaver(o.request);
+  for (const std::string& line : sounds) std::printf("%s\n", line.c_str());
   return 0;
 }
 

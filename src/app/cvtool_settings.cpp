@@ -29,7 +29,10 @@ const std::string kUsage =
     "\n"
     "Loads the project from the content package in FILE as the screensaver does and prints\n"
     "every setting as Key=value (flags as 1/0), then UIFile=..., then [FileList] with one\n"
-    "name=TRUE|FALSE line per file.\n" +
+    "name=TRUE|FALSE line per file. Files of the package (PreviewFile, UIFile) are named as\n"
+    "stored, without the temporary folder they are extracted to (it is gone once this ends).\n"
+    "Random=1 means the show goes on from picture to picture (the settings file's name for\n"
+    "it); the order is ShowImageMode: 0 random, 1 as listed.\n" +
     cv::FormatOptionRows(kRows, 20);
 
 int Settings(const std::vector<std::string>& args) {
@@ -59,6 +62,12 @@ int Settings(const std::vector<std::string>& args) {
   cv::ScreensaverProject project;
   cv::ExtractContentPackage(project, package.empty() ? file : package);
   std::string text;
+  // The package's files are extracted into the work folder, which is removed before this
+  // prints: name them as stored.
+  const std::string work = cv::GetWorkFolder(file);
+  auto stored = [&work](const std::string& value) {
+    return !work.empty() && value.rfind(work, 0) == 0 ? value.substr(work.size()) : value;
+  };
   try {
     if (!userIni.empty()) {
       cv::ApplyUserSettings(project, userIni);
@@ -66,8 +75,8 @@ int Settings(const std::vector<std::string>& args) {
       cv::ApplyUserSettings(project, cv::UserSettingsLocationOf(package.empty() ? file : package));
     }
     for (const cv::ProductSettings::Field& f : cv::ProductSettings::Fields())
-      text += std::string(f.key) + "=" + project.Setting.ValueText(f) + "\n";
-    text += "UIFile=" + project.UISetting.UIFile + "\n[FileList]\n";
+      text += std::string(f.key) + "=" + stored(project.Setting.ValueText(f)) + "\n";
+    text += "UIFile=" + stored(project.UISetting.UIFile) + "\n[FileList]\n";
     for (int i = 0; i < project.FileList.Count(); ++i)
       text += cv::FileNamePart(project.FileList.Names[static_cast<size_t>(i)]) + "=" +
               project.FileList.Flags[static_cast<size_t>(i)] + "\n";

@@ -47,7 +47,7 @@ const std::string kUsage =
     "keeping its proportions; a smaller picture keeps its own size. IN is\n"
     "  a picture project (.cvp)        its thumbnail when that is large enough, else its picture\n"
     "  a screensaver or bare package   its preview picture (PreviewFile), else its first picture\n"
-    "  a picture (.jpg .bmp .gif)      the picture\n" +
+    "  a picture (.jpg .bmp .gif .png .webp) the picture\n" +
     cv::FormatOptionRows(kRows, 20) +
     "File managers run it through the cvsaver thumbnailer.\n";
 

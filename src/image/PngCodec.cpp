@@ -103,6 +103,31 @@ Bitmap32 DecodePng(std::span<const uint8_t> data) {
   return DecodePngOver(data, 0, kMaxImagePixels);
 }
 
+namespace {
+
+// Encodes 8-bit samples of the given colour type, row after row without padding.
+std::vector<uint8_t> EncodeSamples(std::vector<uint8_t>& samples, int width, int height,
+                                   uint8_t colourType) {
+  Spng png(SPNG_CTX_ENCODER);
+  png.Check(spng_set_option(png.get(), SPNG_ENCODE_TO_BUFFER, 1));
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<uint32_t>(width);
+  ihdr.height = static_cast<uint32_t>(height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = colourType;
+  png.Check(spng_set_ihdr(png.get(), &ihdr));
+  png.Check(spng_encode_image(png.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
+                              SPNG_ENCODE_FINALIZE));
+  size_t len = 0;
+  int err = SPNG_OK;
+  std::unique_ptr<uint8_t, decltype(&std::free)> buf(
+      static_cast<uint8_t*>(spng_get_png_buffer(png.get(), &len, &err)), &std::free);
+  if (!buf) ThrowPng(err != SPNG_OK ? err : SPNG_EINTERNAL);
+  return std::vector<uint8_t>(buf.get(), buf.get() + len);
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodePng(const Bitmap32& bmp) {
   if (bmp.Empty()) throw Error("PNG error: cannot encode an empty bitmap");
   std::vector<uint8_t> rgb(bmp.PixelCount() * 3);
@@ -113,22 +138,16 @@ std::vector<uint8_t> EncodePng(const Bitmap32& bmp) {
     *d++ = GreenOf(p[i]);
     *d++ = BlueOf(p[i]);
   }
-  Spng png(SPNG_CTX_ENCODER);
-  png.Check(spng_set_option(png.get(), SPNG_ENCODE_TO_BUFFER, 1));
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<uint32_t>(bmp.Width());
-  ihdr.height = static_cast<uint32_t>(bmp.Height());
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  png.Check(spng_set_ihdr(png.get(), &ihdr));
-  png.Check(spng_encode_image(png.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE));
-  size_t len = 0;
-  int err = SPNG_OK;
-  std::unique_ptr<uint8_t, decltype(&std::free)> buf(
-      static_cast<uint8_t*>(spng_get_png_buffer(png.get(), &len, &err)), &std::free);
-  if (!buf) ThrowPng(err != SPNG_OK ? err : SPNG_EINTERNAL);
-  return std::vector<uint8_t>(buf.get(), buf.get() + len);
+  return EncodeSamples(rgb, bmp.Width(), bmp.Height(), SPNG_COLOR_TYPE_TRUECOLOR);
+}
+
+std::vector<uint8_t> EncodeGreyPng(std::span<const uint8_t> samples, int width, int height) {
+  if (width <= 0 || height <= 0 ||
+      samples.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    throw Error("PNG error: cannot encode an empty or mis-sized image");
+  }
+  std::vector<uint8_t> copy(samples.begin(), samples.end());
+  return EncodeSamples(copy, width, height, SPNG_COLOR_TYPE_GRAYSCALE);
 }
 
 void SavePngFile(const std::string& path, const Bitmap32& bmp) {

@@ -25,6 +25,10 @@ Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64
 // Encodes a bitmap as an 8-bit RGB PNG (no alpha). Throws cv::Error "PNG error: ..." for an
 // empty bitmap.
 std::vector<uint8_t> EncodePng(const Bitmap32& bmp);
+// Encodes width x height 8-bit samples (row by row) as a greyscale PNG; DecodePng reads each
+// sample back as the grey 0x00VVVVVV. Throws cv::Error "PNG error: ..." for an empty image or
+// a sample count that is not width * height.
+std::vector<uint8_t> EncodeGreyPng(std::span<const uint8_t> samples, int width, int height);
 // Writes EncodePng's bytes to path. Throws cv::Error "Unable to write to <path>".
 void SavePngFile(const std::string& path, const Bitmap32& bmp);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "picture/MaskSelection.h"
 #include "platform/Error.h"
 
 namespace cv {
@@ -341,7 +342,9 @@ void UpdateLayerOverlay(Bitmap32& overlay, const Bitmap32& mask, const LayerOver
   std::array<uint32_t, 5> argb{};
   for (int code = 1; code <= kMaskLayerCount; ++code) {
     argb[static_cast<size_t>(code)] =
-        alpha == 0 ? 0 : alpha | (style.colours[static_cast<size_t>(code)] & 0x00FFFFFFu);
+        alpha == 0 || !style.visible[static_cast<size_t>(code)]
+            ? 0
+            : alpha | (style.colours[static_cast<size_t>(code)] & 0x00FFFFFFu);
   }
   const MaskRect r = area.Intersected(BoundsOf(mask)).Intersected(BoundsOf(overlay));
   for (int y = r.y; y < r.y + r.height; ++y) {
@@ -377,7 +380,7 @@ void UpdateBlendedOverlay(Bitmap32& out, const Bitmap32& picture, const Bitmap32
     for (int x = r.x; x < r.x + r.width; ++x) {
       const int code = RegionCodeOf(m[x]);
       const uint32_t px = p[x] & 0x00FFFFFFu;
-      if (code == 0) {
+      if (code == 0 || !style.visible[static_cast<size_t>(code)]) {
         o[x] = px;
         continue;
       }
@@ -439,6 +442,12 @@ void MaskPatch::Revert(Bitmap32& mask) const { Write(mask, oldCodes_); }
 void MaskUndoRecorder::Reset(const Bitmap32& mask) {
   baseline_ = mask;
   pending_ = {};
+}
+
+MaskRect MaskUndoRecorder::RestoreLocked(Bitmap32& mask, const MaskRect& area,
+                                         const std::array<bool, 5>& locked) const {
+  if (baseline_.Width() != mask.Width() || baseline_.Height() != mask.Height()) return {};
+  return RestoreLockedLayers(mask, baseline_, area, locked);
 }
 
 MaskPatch MaskUndoRecorder::TakePatch(const Bitmap32& mask) {

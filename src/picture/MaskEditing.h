@@ -108,6 +108,8 @@ struct LayerOverlayStyle {
   std::array<uint32_t, 5> colours = {kRegionPixels[0], kRegionPixels[1], kRegionPixels[2],
                                      kRegionPixels[3], kRegionPixels[4]};
   int opacityPercent = 50;  // 0..100
+  // Layers shown (indexed by code); a hidden layer's pixels show the picture as "no layer".
+  std::array<bool, 5> visible = {true, true, true, true, true};
 };
 
 // The overlay as an image of 0xAARRGGBB pixels (QImage::Format_ARGB32, not premultiplied):
@@ -174,6 +176,10 @@ class MaskUndoRecorder {
   void Reset(const Bitmap32& mask);
   // Notes a rectangle an edit returned.
   void Touch(const MaskRect& changed) { pending_ = pending_.United(changed); }
+  // Writes back, in area, the pixels whose code as of the last patch or now is a locked one
+  // (indexed by code), so an edit never takes pixels from a locked layer nor adds any to it.
+  // Returns the rectangle of the pixels restored.
+  MaskRect RestoreLocked(Bitmap32& mask, const MaskRect& area, const std::array<bool, 5>& locked) const;
   // The patch of everything changed since the last patch, shrunk to the pixels that differ.
   MaskPatch TakePatch(const Bitmap32& mask);
   // Reverts / re-applies a patch on mask, keeping the recorder's copy in step. Take the

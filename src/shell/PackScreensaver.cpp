@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -184,7 +185,16 @@ FolderContents ScanFolder(const std::string& folder) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;
     if (IsShowable(name)) contents.pictures.push_back(entry.path().string());
-    else if (IsMusicFile(name)) contents.music.push_back(entry.path().string());
+  }
+  // Music lies in a folder of its own: a sound beside the pictures is a project's water
+  // sound, which travels with its project, not a track.
+  const fs::path musicFolder = fs::path(folder) / "music";
+  if (fs::is_directory(musicFolder, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(musicFolder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;
+      if (IsMusicFile(name)) contents.music.push_back(entry.path().string());
+    }
   }
   auto byName = [](const std::string& x, const std::string& y) {
     return NaturalLess(FileNamePart(x), FileNamePart(y));
@@ -219,6 +229,39 @@ ProductSettings SlideshowSettings(const FolderContents& contents) {
     }
   }
   return s;
+}
+
+// The sanitizer runtimes export these names (statically linked by clang, imported from
+// libasan and friends with gcc), and coverage instrumentation for fuzzing calls the last;
+// a release engine holds none of them.
+constexpr std::string_view kInstrumentationNames[] = {
+    "__asan_init", "__ubsan_handle_", "__tsan_init", "__msan_init", "__hwasan_init",
+    "__sanitizer_cov_"};
+
+std::string EngineInstrumentation(const std::string& engine) {
+  std::ifstream in(engine, std::ios::binary);
+  size_t longest = 0;
+  for (std::string_view name : kInstrumentationNames) longest = std::max(longest, name.size());
+  std::string window;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    // The tail of the previous chunk stays in front, so a name across the seam is found.
+    window.append(chunk.data(), got);
+    for (std::string_view name : kInstrumentationNames)
+      if (window.find(name) != std::string::npos) return std::string(name);
+    window.erase(0, window.size() > longest ? window.size() - longest : 0);
+  }
+  return {};
+}
+
+void RefuseInstrumentedEngine(const std::string& engine, const std::string& howToUseIt) {
+  const std::string found = EngineInstrumentation(engine);
+  if (found.empty()) return;
+  throw Error("the default engine " + engine + " is a sanitizer or fuzzing build (it holds " + found +
+              "); screensavers are made from a release build's cvsaver. " + howToUseIt);
 }
 
 }  // namespace cv

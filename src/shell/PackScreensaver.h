@@ -37,6 +37,14 @@ void PackScreensaver(const PackRequest& request);
 // Why the plain picture or picture project at path does not decode (the decoder's or the
 // project reader's message), or "" when it decodes. Files of other kinds are not checked.
 std::string WhyNotDecodable(const std::string& path);
+// The first name of a sanitizer or fuzzing runtime found in the engine file ("__asan_init",
+// ...), or "" for a release build. Read from the bytes, so it works on stripped engines.
+std::string EngineInstrumentation(const std::string& engine);
+// Throws cv::Error "the default engine ENGINE is a sanitizer or fuzzing build (it holds NAME);
+// screensavers are made from a release build's cvsaver. " + howToUseIt when the engine found
+// by default is one: it is many times larger and slower than a release engine and would end
+// up in every screensaver. An engine the author names explicitly is not checked.
+void RefuseInstrumentedEngine(const std::string& engine, const std::string& howToUseIt);
 
 // The settings INI of `settings`: every key in its section, flags as 1 or 0, CR LF lines.
 std::string SettingsText(const ProductSettings& settings);
@@ -57,9 +65,10 @@ bool IsShowable(const std::string& path);
 // order, so the order is total and the same on every machine.
 bool NaturalLess(const std::string& a, const std::string& b);
 
-// What a folder offers a screensaver: its pictures and projects and its music files (full
-// paths, each in natural order of their names) and a product name, the folder's own name.
-// Subfolders, hidden files and files of other kinds are left out.
+// What a folder offers a screensaver: its pictures and projects, the music files of its
+// subfolder "music" (full paths, each in natural order of their names) and a product name,
+// the folder's own name. Other subfolders, hidden files and files of other kinds, sounds
+// beside the pictures included, are left out (a project's water sound travels with it).
 struct FolderContents {
   std::string name;
   std::vector<std::string> pictures;

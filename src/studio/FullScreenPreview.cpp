@@ -9,6 +9,7 @@
 #include "picture/PictureProjectWriter.h"
 #include "platform/Error.h"
 #include "platform/Platform.h"
+#include "shell/ProjectSounds.h"
 #include "studio/StudioDocument.h"
 
 namespace cv::studio {
@@ -37,14 +38,10 @@ PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, cons
   WriteCvpFile(project, doc.Content());
   PackRequest request;
   request.pictures = {project};
-  // The runtime looks the sound up by the file name part of the stored name (older
-  // projects store a whole Windows path).
-  const std::string sound = FileNamePart(doc.Fields().SoundFile);
-  if (!sound.empty()) {
-    const QFileInfo source(QString::fromStdString(doc.SourcePath()));
-    const QString beside = source.absoluteDir().filePath(QString::fromStdString(sound));
-    if (QFileInfo(beside).isFile()) request.extras.push_back(beside.toStdString());
-  }
+  // Where the author picked it, else beside the file that was opened; the runtime looks it
+  // up by the file name part of the stored name.
+  const std::string sound = FindWaterSound(doc.SourcePath(), doc.Fields().SoundFile);
+  if (!sound.empty()) request.extras.push_back(sound);
   ProductSettings settings;
   settings.ProductName = "cvstudio preview";
   settings.Stretch = true;

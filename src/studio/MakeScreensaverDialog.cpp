@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
+#include <optional>
 #include <set>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "picture/SpeedTable.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "shell/ProjectSounds.h"
 #include "studio/FullScreenPreview.h"
 #include "studio/StudioDocument.h"
 
@@ -38,7 +41,9 @@ namespace {
 
 constexpr int kIconWidth = 64, kIconHeight = 48;
 
-QIcon PictureIcon(const QString& path) {
+// The picture of a list entry, made on a worker thread (QImage, not QPixmap, is safe there):
+// decoding hundreds of photos on the window's thread would freeze it for seconds.
+QImage PictureIconImage(const QString& path) {
   Bitmap32 thumb;
   try {
     if (IsProjectFile(path.toStdString())) {
@@ -49,27 +54,74 @@ QIcon PictureIcon(const QString& path) {
       thumb = DecodePictureAtLeast(path.toStdString(), kIconWidth, kIconHeight);
     }
   } catch (const std::exception&) {
-    return {};  // the pack reports a file it cannot read; the list only lacks its picture
+    return {};  // Make names a file it cannot read; the list only lacks its picture
   }
   if (thumb.Empty()) return {};
-  return QIcon(QPixmap::fromImage(controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio,
-                                                                      Qt::SmoothTransformation)));
+  return controls::WrapBitmap(thumb).scaled(kIconWidth, kIconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// The water sound a project names, when the sound file lies beside it.
-std::string SoundBeside(const std::string& project) {
+// What an entry shows until its picture is made.
+QIcon PlaceholderIcon() {
+  static const QIcon icon = [] {
+    QPixmap pm(kIconWidth, kIconHeight);
+    pm.fill(QColor(200, 200, 200));
+    return QIcon(pm);
+  }();
+  return icon;
+}
+
+// What is wrong with a file of the show, or "" when nothing is: a project the reader refuses,
+// or a file whose bytes are not the picture format its name says (a text file named .jpg).
+// Signatures only: decoding every photo of a big show would hold Make up for long.
+std::string ProblemWithPicture(const std::string& path) {
+  const std::string name = FileNamePart(path);
   try {
-    ProjectFileReader reader;
-    reader.LoadAll(project);
-    // Looked up as the runtime does: by the file name part of the stored name.
-    const std::string name = FileNamePart(reader.SoundFile);
-    if (name.empty()) return {};
-    const QFileInfo info(QString::fromStdString(project));
-    const QString sound = info.absoluteDir().filePath(QString::fromStdString(name));
-    return QFileInfo(sound).isFile() ? sound.toStdString() : std::string();
-  } catch (const std::exception&) {
-    return {};
+    if (IsProjectFile(path)) {
+      ProjectFileReader reader;
+      reader.LoadAll(path);
+      if (!PictureFormatForBytes(reader.PictureData())) return name + " holds no picture the show can decode";
+      return {};
+    }
+    const PictureFormat* format = PictureFormatForPath(path);
+    if (!format) return name + " is not a picture the show can display";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return name + ": cannot be read";
+    std::vector<uint8_t> head(64);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (!format->sniff(head)) return name + " is not a " + std::string(format->name) + " picture, whatever its name says";
+  } catch (const std::exception& e) {
+    return name + ": " + e.what();
   }
+  return {};
+}
+
+// Pictures wider or taller than this take long to decode and scale for each showing.
+constexpr int kSlowSide = 8000;
+
+// The size a JPEG or PNG file's header gives, read without decoding; nullopt for other files
+// or a header that cannot be read.
+std::optional<QSize> HeaderSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b(1 << 16);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  b.resize(static_cast<size_t>(in.gcount()));
+  auto be16 = [&](size_t i) { return (b[i] << 8) | b[i + 1]; };
+  auto be32 = [&](size_t i) { return static_cast<int>((uint32_t{b[i]} << 24) | (uint32_t{b[i + 1]} << 16) | (uint32_t{b[i + 2]} << 8) | b[i + 3]); };
+  if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return QSize(be32(16), be32(20));
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+  for (size_t i = 2; i + 9 < b.size();) {
+    if (b[i] != 0xFF) return std::nullopt;
+    const uint8_t marker = b[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (sof) return QSize(be16(i + 7), be16(i + 5));
+    i += 2 + static_cast<size_t>(be16(i + 2));
+  }
+  return std::nullopt;
 }
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
@@ -282,12 +334,34 @@ void MakeScreensaverDialog::SetPictures(const QStringList& paths) {
 
 void MakeScreensaverDialog::AddPictures(const QStringList& paths) {
   for (const QString& path : paths) {
-    auto* item = new QListWidgetItem(PictureIcon(path), QFileInfo(path).fileName());
-    item->setData(Qt::UserRole, QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto* item = new QListWidgetItem(PlaceholderIcon(), QFileInfo(path).fileName());
+    item->setData(Qt::UserRole, absolute);
     item->setToolTip(QDir::toNativeSeparators(path));
     pictures_->addItem(item);
+    ++iconsPending_;
+    iconPool_.start([this, absolute] {
+      const QImage image = PictureIconImage(absolute);
+      // The pool is waited for before the dialog goes, so this is still here.
+      QMetaObject::invokeMethod(this, [this, absolute, image] { SetIcon(absolute, image); }, Qt::QueuedConnection);
+    });
   }
   UpdateButtons();
+}
+
+void MakeScreensaverDialog::SetIcon(const QString& path, const QImage& image) {
+  --iconsPending_;
+  if (image.isNull()) return;
+  const QIcon icon(QPixmap::fromImage(image));
+  for (int i = 0; i < pictures_->count(); ++i) {
+    QListWidgetItem* item = pictures_->item(i);
+    if (item->data(Qt::UserRole).toString() == path) item->setIcon(icon);
+  }
+}
+
+MakeScreensaverDialog::~MakeScreensaverDialog() {
+  iconPool_.clear();
+  iconPool_.waitForDone();
 }
 
 void MakeScreensaverDialog::AddFolder(const QString& folder) {
@@ -378,18 +452,11 @@ PackRequest MakeScreensaverDialog::Request() const {
   PackRequest request;
   request.pictures = contents.pictures;
   request.extras = contents.music;
-  std::set<std::string> sounds;
-  for (const std::string& p : contents.pictures) {
-    if (!IsProjectFile(p)) continue;
-    const std::string sound = SoundBeside(p);
-    // Several projects may share one sound; it travels once.
-    if (!sound.empty() && sounds.insert(Lower(QFileInfo(QString::fromStdString(sound)).fileName().toStdString())).second)
-      request.extras.push_back(sound);
-  }
+  soundLines_ = CarrySounds(request, contents.music);
   request.settingsText = SettingsText(s);
   if (ownForms_->isChecked()) request.formFile = formFile_->text().trimmed().toStdString();
   request.output = output_->text().trimmed().toStdString();
-  request.engine = engine_.empty() ? FindEngine() : engine_;
+  request.engine = !engine_.empty() ? engine_ : !defaultEngine_.empty() ? defaultEngine_ : FindEngine();
   return request;
 }
 
@@ -399,12 +466,30 @@ bool MakeScreensaverDialog::Make() {
     return false;
   }
   const PackRequest request = Request();
+  // Every file is checked before anything is written, and the bad ones are named.
+  QStringList problems;
+  for (const std::string& p : request.pictures) {
+    const std::string problem = ProblemWithPicture(p);
+    if (!problem.empty()) problems << QString::fromStdString(problem);
+  }
+  // A project whose water sound is missing would be silent where the author expects water.
+  for (const std::string& line : soundLines_) {
+    if (line.find(" not found ") != std::string::npos)
+      problems << QString::fromStdString(line) + tr(" (put the sound beside the project, or clear its Water sound)");
+  }
+  if (!problems.isEmpty()) {
+    QMessageBox::warning(this, windowTitle(),
+                         tr("The screensaver was not made:\n%1\n\nRemove these from the list or replace them.")
+                             .arg(problems.join('\n')));
+    return false;
+  }
   if (request.engine.empty()) {
     QMessageBox::warning(this, windowTitle(), tr("The screensaver engine cvsaver was not found beside cvstudio."));
     return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    if (engine_.empty()) RefuseInstrumentedEngine(request.engine, "Start cvstudio with --engine ENGINE to use it all the same.");
     PackScreensaver(request);
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
@@ -418,11 +503,24 @@ bool MakeScreensaverDialog::Make() {
 void MakeScreensaverDialog::accept() {
   if (!Make()) return;
   const QString out = QString::fromStdString(Request().output);
+  QStringList slow;
+  for (const QString& p : Pictures()) {
+    const std::optional<QSize> size = HeaderSize(p.toStdString());
+    if (size && std::max(size->width(), size->height()) > kSlowSide)
+      slow << tr("%1 (%2 x %3)").arg(QFileInfo(p).fileName()).arg(size->width()).arg(size->height());
+  }
+  QString sounds;
+  for (const std::string& line : soundLines_) sounds += QString::fromStdString(line).toHtmlEscaped() + "<br>";
   QMessageBox::information(
       this, tr("Screensaver Ready"),
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
-          .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()));
+              .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()) +
+          (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)) +
+          (slow.isEmpty() ? QString()
+                          : tr("<p>Slow to show, over %1 pixels on a side (shrink them for a smoother show):<br>%2</p>")
+                                .arg(kSlowSide)
+                                .arg(slow.join("<br>").toHtmlEscaped().replace("&lt;br&gt;", "<br>"))));
   QDialog::accept();
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QDialog>
+#include <QImage>
+#include <QThreadPool>
 #include <QStringList>
 
 #include "shell/PackScreensaver.h"
@@ -28,6 +30,10 @@ class MakeScreensaverDialog : public QDialog {
 
  public:
   explicit MakeScreensaverDialog(QWidget* parent = nullptr);
+  ~MakeScreensaverDialog() override;
+  // Pictures of the list still being made on the worker threads (each entry shows a
+  // placeholder until then).
+  int IconsPending() const { return iconsPending_; }
 
   // The show's pictures in order (paths).
   QStringList Pictures() const;
@@ -44,12 +50,18 @@ class MakeScreensaverDialog : public QDialog {
   void SetOutput(const QString& path);
   // The author's form definition file; empty: the standard windows.
   void SetFormFile(const QString& path);
+  // The engine Make copies, named by the author (used as it is, a sanitizer build too).
   void SetEngine(const std::string& engine) { engine_ = engine; }
+  // The engine Make copies when none is named (FindEngine() otherwise); a sanitizer build
+  // is refused.
+  void SetDefaultEngine(const std::string& engine) { defaultEngine_ = engine; }
 
   // What Make would build, from the fields as they are. The settings start from those of a
   // slideshow of the pictures; the water sounds the projects name travel along when they
   // lie beside the project.
   PackRequest Request() const;
+  // One line for each sound the last Request carries or misses, saying where it came from.
+  const std::vector<std::string>& SoundLines() const { return soundLines_; }
   // Builds the screensaver; shows the error and returns false when it cannot.
   bool Make();
 
@@ -58,10 +70,16 @@ class MakeScreensaverDialog : public QDialog {
 
  private:
   void UpdateButtons();
+  void SetIcon(const QString& path, const QImage& image);
   void ChooseOutput();
   void ChooseForm();
 
   std::string engine_;
+  std::string defaultEngine_;
+  QThreadPool iconPool_;
+  int iconsPending_ = 0;
+  // Where each sound of the last request came from, one line each.
+  mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;

@@ -52,11 +52,22 @@ QString GestureName(MaskTool tool) {
     case MaskTool::Polygon: return QObject::tr("Polygon");
     case MaskTool::Rectangle: return QObject::tr("Rectangle");
     case MaskTool::Fill: return QObject::tr("Fill");
+    case MaskTool::SelectRectangle: return QObject::tr("Select rectangle");
+    case MaskTool::Lasso: return QObject::tr("Lasso");
+    case MaskTool::Wand: return QObject::tr("Magic wand");
   }
   return {};
 }
 
 }  // namespace
+
+SelectMode SelectModeFor(Qt::KeyboardModifiers modifiers) {
+  const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
+  if (shift && ctrl) return SelectMode::Intersect;
+  if (shift) return SelectMode::Add;
+  if (ctrl) return SelectMode::Subtract;
+  return SelectMode::Replace;
+}
 
 MaskCanvas::MaskCanvas(StudioDocument& doc, QWidget* parent) : QAbstractScrollArea(parent), doc_(doc) {
   setObjectName("maskCanvas");
@@ -121,6 +132,102 @@ void MaskCanvas::SetOverlayOpacity(int percent) {
   viewport()->update();
 }
 
+void MaskCanvas::SetLayerColour(int code, uint32_t rgb) {
+  if (code < 1 || code > kMaskLayerCount) return;
+  style_.colours[static_cast<size_t>(code)] = rgb & 0x00FFFFFFu;
+  RebuildOverlay();
+  viewport()->update();
+}
+
+void MaskCanvas::SetLayerVisible(int code, bool visible) {
+  if (code < 1 || code > kMaskLayerCount) return;
+  style_.visible[static_cast<size_t>(code)] = visible;
+  RebuildOverlay();
+  viewport()->update();
+}
+
+bool MaskCanvas::SelectionTool() const {
+  return tools_.Tool == MaskTool::SelectRectangle || tools_.Tool == MaskTool::Lasso || tools_.Tool == MaskTool::Wand;
+}
+
+// ---- Selection ----------------------------------------------------------------------------
+
+void MaskCanvas::SetSelection(Selection selection) {
+  if (selection.Width() != doc_.Picture().Width() || selection.Height() != doc_.Picture().Height()) return;
+  selection_ = std::move(selection);
+  RebuildSelectionImage();
+  viewport()->update();
+  emit selectionChanged();
+}
+
+void MaskCanvas::ApplySelection(Selection shape, SelectMode mode) {
+  Selection next = selection_;
+  CombineSelection(next, shape, mode);
+  SetSelection(std::move(next));
+}
+
+void MaskCanvas::SelectAll() {
+  SetSelection(SelectRect(doc_.Picture().Width(), doc_.Picture().Height(), BoundsOf(doc_.Picture())));
+}
+
+void MaskCanvas::SelectNone() { SetSelection(Selection(doc_.Picture().Width(), doc_.Picture().Height())); }
+
+void MaskCanvas::InvertSelection() {
+  Selection next = selection_;
+  cv::InvertSelection(next);
+  SetSelection(std::move(next));
+}
+
+void MaskCanvas::GrowSelection(int pixels) {
+  Selection next = selection_;
+  cv::GrowSelection(next, pixels);
+  SetSelection(std::move(next));
+}
+
+void MaskCanvas::ShrinkSelection(int pixels) {
+  Selection next = selection_;
+  cv::ShrinkSelection(next, pixels);
+  SetSelection(std::move(next));
+}
+
+void MaskCanvas::PaintSelectionToLayer(int layer, const QString& text) {
+  if (!doc_.HasProject() || selection_.None()) return;
+  FinishGesture();
+  doc_.BeginMaskEdit();
+  doc_.TouchMask(cv::FillSelection(doc_.EditableMask(), selection_, layer, doc_.LockedLayers()));
+  doc_.EndMaskEdit(text);
+}
+
+void MaskCanvas::FillSelection() { PaintSelectionToLayer(tools_.Layer, tr("Fill selection")); }
+
+void MaskCanvas::EraseSelection() { PaintSelectionToLayer(0, tr("Erase selection")); }
+
+// The selection as an image over the picture: its edge in short black and white dashes, its
+// inside lightly tinted, so it shows on dark and bright pictures alike.
+void MaskCanvas::RebuildSelectionImage() {
+  const int w = selection_.Width(), h = selection_.Height();
+  if (selection_.None()) {
+    selectionImage_ = QImage();
+    return;
+  }
+  selectionImage_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  constexpr uint32_t kTint = 0x30303030u, kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = selection_.Row(y);
+    const uint8_t* up = y > 0 ? selection_.Row(y - 1) : nullptr;
+    const uint8_t* down = y + 1 < h ? selection_.Row(y + 1) : nullptr;
+    auto* out = reinterpret_cast<uint32_t*>(selectionImage_.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (!s[x]) {
+        out[x] = 0;
+        continue;
+      }
+      const bool edge = (x == 0 || !s[x - 1]) || (x + 1 == w || !s[x + 1]) || !up || !up[x] || !down || !down[x];
+      out[x] = !edge ? kTint : ((x + y) / 4) % 2 ? kBlack : kWhite;
+    }
+  }
+}
+
 void MaskCanvas::SetLiveFrame(const Bitmap32* frame) {
   liveFrame_ = frame;
   viewport()->update();
@@ -131,7 +238,12 @@ void MaskCanvas::SetLiveFrame(const Bitmap32* frame) {
 void MaskCanvas::OnProjectReplaced() {
   gesture_ = Gesture::None;
   polygon_.clear();
+  selection_ = Selection(doc_.Picture().Width(), doc_.Picture().Height());
+  RebuildSelectionImage();
+  emit selectionChanged();
   pictureImage_ = controls::WrapBitmap(doc_.Picture());
+  // The shrunk copy is of the old picture, even when the new one has the same size.
+  scaledPicture_ = QImage();
   RebuildOverlay();
   fit_ = true;
   ZoomToFit();
@@ -222,9 +334,10 @@ void MaskCanvas::ZoomToFit() {
   const Bitmap32& pic = doc_.Picture();
   const QSize view = viewport()->size();
   double zoom = 1;
-  if (!pic.Empty() && view.width() > 0 && view.height() > 0)
-    zoom = std::min(static_cast<double>(view.width()) / pic.Width(),
-                    static_cast<double>(view.height()) / pic.Height());
+  // A margin all round, so the rectangle and the lasso can start outside the picture.
+  const int vw = view.width() - 2 * kFitMargin, vh = view.height() - 2 * kFitMargin;
+  if (!pic.Empty() && vw > 0 && vh > 0)
+    zoom = std::min(static_cast<double>(vw) / pic.Width(), static_cast<double>(vh) / pic.Height());
   zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
   UpdateScrollBars();
   RescaleCache();
@@ -311,6 +424,7 @@ void MaskCanvas::PaintPixels(QPainter& p, const QRect& exposed) {
     p.drawImage(target, pictureImage_, QRectF(source));
   }
   if (style_.opacityPercent > 0 && !overlayImage_.isNull()) p.drawImage(target, overlayImage_, QRectF(source));
+  if (!selectionImage_.isNull()) p.drawImage(target, selectionImage_, QRectF(source));
   p.restore();
 }
 
@@ -397,10 +511,34 @@ void MaskCanvas::mousePressEvent(QMouseEvent* event) {
       break;
     }
     case MaskTool::Rectangle:
+    case MaskTool::SelectRectangle:
       gesture_ = Gesture::Rectangle;
+      selectMode_ = SelectModeFor(event->modifiers());
       rectAnchor_ = rectEnd_ = pixel;
       viewport()->update();
       break;
+    case MaskTool::Wand:
+      ApplySelection(SelectSimilarColour(doc_.Picture(), pixel.x(), pixel.y(), tools_.Tolerance, tools_.Scope),
+                     SelectModeFor(event->modifiers()));
+      break;
+    case MaskTool::Lasso: {
+      // A drag draws a freehand outline; clicks set corners as the polygon tool does.
+      if (polygon_.size() >= 3) {
+        const QPointF first = ImageToView(QPointF(polygon_.front().x, polygon_.front().y));
+        if (QLineF(first, pos).length() <= kCloseDistance) {
+          ClosePolygon();
+          break;
+        }
+      }
+      if (polygon_.empty()) selectMode_ = SelectModeFor(event->modifiers());
+      gesture_ = Gesture::Lasso;
+      lassoPress_ = pos;
+      lassoDragged_ = false;
+      const QPointF at = ViewToImage(pos);
+      polygon_.push_back({at.x(), at.y()});
+      viewport()->update();
+      break;
+    }
     case MaskTool::Polygon: {
       const QPointF at = ViewToImage(pos);
       if (polygon_.size() >= 3) {
@@ -450,6 +588,16 @@ void MaskCanvas::mouseMoveEvent(QMouseEvent* event) {
     case Gesture::Stroke:
       StrokeTo(pixel);
       break;
+    case Gesture::Lasso: {
+      const QPointF last = ImageToView(QPointF(polygon_.back().x, polygon_.back().y));
+      if (QLineF(last, pos).length() >= 2) {
+        const QPointF at = ViewToImage(pos);
+        polygon_.push_back({at.x(), at.y()});
+        if (QLineF(lassoPress_, pos).length() > kCloseDistance) lassoDragged_ = true;
+        viewport()->update();
+      }
+      break;
+    }
     case Gesture::Rectangle: {
       const QRect before = PixelSpan(rectAnchor_, rectEnd_);
       rectEnd_ = pixel;
@@ -472,6 +620,12 @@ void MaskCanvas::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  if (gesture_ == Gesture::Lasso) {
+    gesture_ = Gesture::None;
+    // A freehand outline closes when the button is let go; a click leaves a corner.
+    if (lassoDragged_) ClosePolygon();
+    return;
+  }
   if (gesture_ == Gesture::Stroke) {
     StrokeTo(PixelAt(event->position()));
   } else if (gesture_ == Gesture::Rectangle) {
@@ -481,7 +635,7 @@ void MaskCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MaskCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (tools_.Tool == MaskTool::Polygon && event->button() == Qt::LeftButton) {
+  if ((tools_.Tool == MaskTool::Polygon || tools_.Tool == MaskTool::Lasso) && event->button() == Qt::LeftButton) {
     ClosePolygon();
     return;
   }
@@ -494,6 +648,10 @@ void MaskCanvas::FinishGesture() {
   gesture_ = Gesture::None;
   if (g == Gesture::Stroke) {
     doc_.EndMaskEdit(GestureName(tools_.Tool));
+  } else if (g == Gesture::Rectangle && tools_.Tool == MaskTool::SelectRectangle) {
+    const QRect r = PixelSpan(rectAnchor_, rectEnd_);
+    ApplySelection(SelectRect(doc_.Picture().Width(), doc_.Picture().Height(), {r.x(), r.y(), r.width(), r.height()}),
+                   selectMode_);
   } else if (g == Gesture::Rectangle) {
     const QRect r = PixelSpan(rectAnchor_, rectEnd_);
     doc_.BeginMaskEdit();
@@ -504,6 +662,14 @@ void MaskCanvas::FinishGesture() {
 }
 
 void MaskCanvas::ClosePolygon() {
+  if (tools_.Tool == MaskTool::Lasso) {
+    gesture_ = Gesture::None;
+    if (polygon_.size() >= 3)
+      ApplySelection(SelectPolygon(doc_.Picture().Width(), doc_.Picture().Height(), polygon_), selectMode_);
+    polygon_.clear();
+    viewport()->update();
+    return;
+  }
   if (polygon_.size() >= 3) {
     doc_.BeginMaskEdit();
     doc_.TouchMask(FillPolygon(doc_.EditableMask(), polygon_, tools_.Layer));

@@ -1,7 +1,9 @@
 // The editor's canvas: the picture with the region mask as a coloured overlay, zoom and pan,
-// and the mask tools (brush, eraser, polygon, rectangle, fill by colour similarity). The
-// tools work through the mask editing core on the document's mask; each gesture is one undo
-// step.
+// the mask tools (brush, eraser, polygon, rectangle, fill by colour similarity) and the
+// selection tools (rectangle, lasso, magic wand; Shift adds, Ctrl subtracts, both intersect)
+// whose selection is then filled with a layer or erased. The tools work through the mask
+// editing core on the document's mask; each gesture is one undo step. The selection is the
+// canvas's own state, not part of the project.
 #pragma once
 
 #include <optional>
@@ -14,18 +16,23 @@
 
 #include "image/Bitmap32.h"
 #include "picture/MaskEditing.h"
+#include "picture/MaskSelection.h"
 
 namespace cv::studio {
 
 class StudioDocument;
 
-enum class MaskTool { Brush, Eraser, Polygon, Rectangle, Fill };
+enum class MaskTool { Brush, Eraser, Polygon, Rectangle, Fill, SelectRectangle, Lasso, Wand };
+
+// The selection mode of a gesture from the keys held when it starts: Shift adds, Ctrl
+// subtracts, both intersect, none replaces.
+SelectMode SelectModeFor(Qt::KeyboardModifiers modifiers);
 
 struct ToolSettings {
   MaskTool Tool = MaskTool::Brush;
   int Layer = 1;             // 0 (no layer) .. 4
   int BrushRadius = 12;      // pixels of the picture
-  int Tolerance = 10;        // percent, for the fill
+  int Tolerance = 10;        // percent, for the fill and the magic wand
   FillScope Scope = FillScope::Contiguous;
 };
 
@@ -33,6 +40,8 @@ struct ToolSettings {
 inline constexpr int kMinBrushRadius = 0, kMaxBrushRadiusUi = 500;
 // Zoom limits (a factor of the picture's size).
 inline constexpr double kMinZoom = 1.0 / 32, kMaxZoom = 32;
+// Viewport pixels left around a fitted picture, so a shape can start outside it.
+inline constexpr int kFitMargin = 16;
 
 class MaskCanvas : public QAbstractScrollArea {
   Q_OBJECT
@@ -50,6 +59,21 @@ class MaskCanvas : public QAbstractScrollArea {
   int OverlayOpacity() const { return style_.opacityPercent; }
   void SetOverlayOpacity(int percent);
   const LayerOverlayStyle& OverlayStyle() const { return style_; }
+  // The colour (0x00RRGGBB) a layer code 1..4 is shown in, and whether it is shown.
+  void SetLayerColour(int code, uint32_t rgb);
+  void SetLayerVisible(int code, bool visible);
+
+  // The selection (the picture's size; nothing selected after opening a picture).
+  const Selection& CurrentSelection() const { return selection_; }
+  void SelectAll();
+  void SelectNone();
+  void InvertSelection();
+  void GrowSelection(int pixels);
+  void ShrinkSelection(int pixels);
+  void SetSelection(Selection selection);
+  // Paints the selected pixels with the current layer / erases them, as one undo step.
+  void FillSelection();
+  void EraseSelection();
 
   // Shows frame (the live water, owned by the caller and valid until the next call) under
   // the overlay instead of the still picture, and repaints; nullptr shows the picture again.
@@ -82,6 +106,7 @@ class MaskCanvas : public QAbstractScrollArea {
   // The pointer is over picture pixel (x, y); inside is false once it leaves the picture.
   void cursorMoved(int x, int y, bool inside);
   void toolSettingsChanged();
+  void selectionChanged();
   // A paint showed the live frame.
   void liveFramePainted();
 
@@ -113,6 +138,10 @@ class MaskCanvas : public QAbstractScrollArea {
   void PaintToolOverlay(QPainter& p);
   void StrokeTo(QPoint pixel);
   void ClosePolygon();
+  void ApplySelection(Selection shape, SelectMode mode);
+  void RebuildSelectionImage();
+  void PaintSelectionToLayer(int layer, const QString& text);
+  bool SelectionTool() const;
   void RescaleCache();
 
   StudioDocument& doc_;
@@ -127,14 +156,19 @@ class MaskCanvas : public QAbstractScrollArea {
   double zoom_ = 1;
   bool fit_ = true;
 
-  enum class Gesture { None, Stroke, Rectangle, Pan };
+  enum class Gesture { None, Stroke, Rectangle, Lasso, Pan };
   Gesture gesture_ = Gesture::None;
   QPoint lastPixel_;
   QPoint rectAnchor_, rectEnd_;
   QPoint panStart_;
   QPoint panScrollStart_;
   bool spaceHeld_ = false;
-  std::vector<MaskPoint> polygon_;
+  std::vector<MaskPoint> polygon_;   // the polygon's corners, or the lasso's points
+  bool lassoDragged_ = false;        // the lasso gesture under way is freehand
+  QPointF lassoPress_;
+  SelectMode selectMode_ = SelectMode::Replace;  // of the selection gesture under way
+  Selection selection_;
+  QImage selectionImage_;            // the selection's edge and tint, at picture size
   std::optional<QPointF> cursor_;  // last pointer position over the viewport
 };
 

@@ -1,17 +1,22 @@
 #include "studio/ParameterPanel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
@@ -21,6 +26,7 @@
 #include "controls/ControlSupport.h"
 #include "picture/MaskEditing.h"
 #include "picture/SpeedTable.h"
+#include "picture/WavePresets.h"
 #include "studio/StudioDocument.h"
 #include "studio/StudioIcons.h"
 #include "studio/WaterAnimation.h"
@@ -133,6 +139,28 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   motion->addWidget(horizontal_);
   motion->addWidget(vertical_);
   motion->addStretch();
+  preset_ = new QComboBox;
+  preset_->setObjectName("preset");
+  preset_->setToolTip(tr("Set the layer's waves to named values (one undo step)"));
+  savePreset_ = new QToolButton;
+  savePreset_->setObjectName("savePreset");
+  savePreset_->setText(tr("Save…"));
+  savePreset_->setToolTip(tr("Keep the layer's waves as a preset of your own"));
+  auto* presetRow = new QHBoxLayout;
+  presetRow->addWidget(preset_, 1);
+  presetRow->addWidget(savePreset_);
+  waveForm->addRow(tr("Preset:"), presetRow);
+  RebuildPresetList();
+  connect(preset_, &QComboBox::activated, this, [this](int index) {
+    if (index > 0) ApplyPreset(preset_->itemText(index));
+    preset_->setCurrentIndex(0);
+  });
+  connect(savePreset_, &QToolButton::clicked, this, [this] {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, tr("Save Preset"), tr("Name of the preset:"), QLineEdit::Normal,
+                                               QString(), &ok).trimmed();
+    if (ok && !name.isEmpty()) SavePreset(name);
+  });
   waveForm->addRow(tr("Amplitude:"), amplitude_);
   waveForm->addRow(tr("Cycles:"), cycles_);
   waveForm->addRow(tr("Phase step:"), phaseStep_);
@@ -226,7 +254,10 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   waveCheck(horizontal_, kHorizontal, tr("Sideways motion"), &WaveParams::Horizontal);
   waveCheck(vertical_, kVertical, tr("Up and down motion"), &WaveParams::Vertical);
   waveCheck(perspective_, kPerspective, tr("Perspective"), &WaveParams::Perspective);
-  connect(layerTabs_, &QTabBar::currentChanged, this, [this] { RefreshLayer(); });
+  connect(layerTabs_, &QTabBar::currentChanged, this, [this](int index) {
+    RefreshLayer();
+    if (index >= 0) emit currentLayerChanged(index);
+  });
 
   connect(weatherKind_, &QComboBox::currentIndexChanged, this, [this] {
     const int kind = weatherKind_->currentData().toInt();
@@ -268,6 +299,70 @@ ParameterPanel::ParameterPanel(StudioDocument& doc, WaterAnimation& animation, Q
   Refresh();
 }
 
+namespace {
+const char kPresetGroup[] = "wavePresets";
+}
+
+QStringList ParameterPanel::PresetNames() const {
+  QStringList names;
+  for (const WavePreset& p : BuiltInWavePresets()) names << tr(p.name);
+  QSettings settings;
+  settings.beginGroup(kPresetGroup);
+  for (const QString& key : settings.childKeys()) {
+    if (!names.contains(key)) names << key;
+  }
+  return names;
+}
+
+void ParameterPanel::RebuildPresetList() {
+  const QSignalBlocker block(preset_);
+  preset_->clear();
+  preset_->addItem(tr("Choose…"));
+  preset_->addItems(PresetNames());
+}
+
+void ParameterPanel::SetCurrentWave(const WaveParams& wave, const QString& text) {
+  const int layer = CurrentLayer();
+  Edit(text, -1, [&](ProjectFields& f) { f.Waves[static_cast<size_t>(layer)] = wave; });
+}
+
+bool ParameterPanel::ApplyPreset(const QString& name) {
+  for (const WavePreset& p : BuiltInWavePresets()) {
+    if (tr(p.name) == name) {
+      SetCurrentWave(p.wave, tr("Preset %1 on layer %2").arg(name).arg(CurrentLayer() + 1));
+      return true;
+    }
+  }
+  QSettings settings;
+  settings.beginGroup(kPresetGroup);
+  const std::optional<WaveParams> own = ParseWaveParamsText(settings.value(name).toString().toStdString());
+  if (!own) return false;
+  SetCurrentWave(*own, tr("Preset %1 on layer %2").arg(name).arg(CurrentLayer() + 1));
+  return true;
+}
+
+void ParameterPanel::SavePreset(const QString& name) {
+  if (!doc_.HasProject()) return;
+  QSettings settings;
+  settings.beginGroup(kPresetGroup);
+  settings.setValue(name, QString::fromStdString(WaveParamsText(doc_.Fields().Waves[static_cast<size_t>(CurrentLayer())])));
+  settings.endGroup();
+  RebuildPresetList();
+}
+
+void ParameterPanel::CopyLayer() {
+  if (!doc_.HasProject()) return;
+  QGuiApplication::clipboard()->setText(
+      QString::fromStdString(WaveParamsText(doc_.Fields().Waves[static_cast<size_t>(CurrentLayer())])));
+}
+
+bool ParameterPanel::PasteLayer() {
+  const std::optional<WaveParams> wave = ParseWaveParamsText(QGuiApplication::clipboard()->text().toStdString());
+  if (!wave || !doc_.HasProject()) return false;
+  SetCurrentWave(*wave, tr("Paste waves into layer %1").arg(CurrentLayer() + 1));
+  return true;
+}
+
 int ParameterPanel::CurrentLayer() const { return std::max(0, layerTabs_->currentIndex()); }
 
 void ParameterPanel::SetCurrentLayer(int layer) {
@@ -286,7 +381,13 @@ void ParameterPanel::ChooseSound() {
   const QString file = QFileDialog::getOpenFileName(this, tr("Water Sound"), start,
                                                     tr("Sounds (*.wav *.ogg *.mp3 *.flac);;All files (*)"));
   if (file.isEmpty()) return;
-  const std::string name = QFileInfo(file).fileName().toStdString();
+  // The path is kept: Make Screensaver carries the sound from wherever it was picked (under
+  // its bare name, where the show looks it up); a sound beside the project needs no path.
+  const QFileInfo picked(file);
+  const QFileInfo source(QString::fromStdString(doc_.SourcePath()));
+  const std::string name = (picked.absolutePath() == source.absolutePath() ? picked.fileName()
+                                                                          : picked.absoluteFilePath())
+                               .toStdString();
   Edit(tr("Water sound"), -1, [&](ProjectFields& f) { f.SoundFile = name; });
 }
 

@@ -19,6 +19,8 @@
 
 #include <QWidget>
 
+#include "picture/PictureProject.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -50,8 +52,20 @@ class ParameterPanel : public QWidget {
   int CurrentLayer() const;
   void SetCurrentLayer(int layer);
 
+  // Presets of the current layer's wave settings: the built-in ones, then the author's own
+  // (kept in the editor's settings). Applying one is one undo step; false for an unknown name.
+  QStringList PresetNames() const;
+  bool ApplyPreset(const QString& name);
+  void SavePreset(const QString& name);
+  // The current layer's wave settings to the clipboard as text, and back from it into the
+  // current layer (of this project or another); false when the clipboard holds none.
+  void CopyLayer();
+  bool PasteLayer();
+
  signals:
   void speedChanged(int percent);
+  // The layer tab the author chose (0..3).
+  void currentLayerChanged(int layer);
 
  private:
   void Refresh();
@@ -59,6 +73,8 @@ class ParameterPanel : public QWidget {
   // Applies change to a copy of the document's fields as one undoable edit.
   void Edit(const QString& text, int key, const std::function<void(ProjectFields&)>& change);
   void ChooseSound();
+  void RebuildPresetList();
+  void SetCurrentWave(const WaveParams& wave, const QString& text);
 
   StudioDocument& doc_;
   WaterAnimation& animation_;
@@ -74,6 +90,8 @@ class ParameterPanel : public QWidget {
   QCheckBox* perspective_ = nullptr;
   QSpinBox* cycleDegrees_ = nullptr;
   QSpinBox* jitter_ = nullptr;
+  QComboBox* preset_ = nullptr;
+  QToolButton* savePreset_ = nullptr;
 
   QComboBox* weatherKind_ = nullptr;
   QSpinBox* weatherCount_ = nullptr;

@@ -255,10 +255,16 @@ void StudioDocument::EditFields(const ProjectFields& fields, const QString& text
   undo_.push(new FieldsCommand(*this, std::move(before), fields, text, mergeKey));
 }
 
+void StudioDocument::SetLayerLocked(int code, bool locked) {
+  if (code >= 0 && code <= kMaskLayerCount) lockedLayers_[static_cast<size_t>(code)] = locked;
+}
+
 void StudioDocument::BeginMaskEdit() { inMaskEdit_ = HasProject(); }
 
 void StudioDocument::TouchMask(const MaskRect& changed) {
   if (changed.Empty()) return;
+  // A locked layer keeps its pixels whatever the tool did.
+  maskRecorder_.RestoreLocked(project_.RegionMask, changed, lockedLayers_);
   maskRecorder_.Touch(changed);
   emit maskChanged(changed);
 }

@@ -92,6 +92,10 @@ class StudioDocument : public QObject {
   void TouchMask(const MaskRect& changed);
   void EndMaskEdit(const QString& text);
   bool InMaskEdit() const { return inMaskEdit_; }
+  // Layers (indexed by code 0..4) that mask edits leave as they are: no pixel leaves a
+  // locked layer and none joins it.
+  const std::array<bool, 5>& LockedLayers() const { return lockedLayers_; }
+  void SetLayerLocked(int code, bool locked);
 
   QUndoStack& UndoStack() { return undo_; }
   bool IsModified() const { return !undo_.isClean(); }
@@ -126,6 +130,7 @@ class StudioDocument : public QObject {
   QUndoStack undo_;
   MaskUndoRecorder maskRecorder_;
   bool inMaskEdit_ = false;
+  std::array<bool, 5> lockedLayers_{};
 };
 
 }  // namespace cv::studio

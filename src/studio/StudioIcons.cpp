@@ -78,6 +78,28 @@ QIcon ToolIcon(MaskTool tool, const QColor& ink) {
         p.drawPath(drop);
         break;
       }
+      case MaskTool::SelectRectangle:
+        p.setPen(QPen(ink, 1.6, Qt::DashLine));
+        p.drawRect(QRectF(4, 6, 16, 12));
+        break;
+      case MaskTool::Lasso: {
+        p.setPen(QPen(ink, 1.6, Qt::DashLine));
+        QPainterPath loop;
+        loop.moveTo(6, 16);
+        loop.cubicTo(1, 8, 12, 2, 19, 6);
+        loop.cubicTo(23, 9, 18, 17, 10, 16);
+        p.drawPath(loop);
+        p.setPen(pen);
+        p.drawLine(QPointF(8, 16), QPointF(6, 21));
+        break;
+      }
+      case MaskTool::Wand: {
+        p.drawLine(QPointF(4, 20), QPointF(15, 9));
+        p.setBrush(ink);
+        const QPointF star[] = {{18, 3}, {19, 6}, {22, 7}, {19, 8}, {18, 11}, {17, 8}, {14, 7}, {17, 6}};
+        p.drawPolygon(star, 8);
+        break;
+      }
     }
   };
   QIcon icon;

@@ -10,6 +10,9 @@ constexpr OptionRow kRows[] = {
     {"-o", "OUT.cvp",
      "the project file that Save writes (without it, Save asks for a\n"
      "name when the project is new)"},
+    {"--engine", "ENGINE",
+     "the engine Make Screensaver copies (default: the cvsaver beside\n"
+     "cvstudio; a sanitizer build is used only when named here)"},
     {"--fps", "",
      "print fps=<frames> cpu=<percent of one core> once per second while\n"
      "the live preview runs"},
@@ -44,7 +47,7 @@ int ToolkitArguments(const QStringList& args, qsizetype i) {
 const std::span<const OptionRow> kStudioOptions = kRows;
 
 std::string StudioUsage() {
-  return "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]\n"
+  return "usage: cvstudio [-o OUT.cvp] [--engine ENGINE] [--fps] [FILE]\n"
          "       cvstudio --help | --version\n"
          "\n"
          "Edits a water picture project: paint where the water moves, set the waves and the\n"
@@ -69,6 +72,12 @@ StudioOptions ParseStudioArguments(const QStringList& args) {
       o.Output = args[++i].toStdString();
     } else if (!onlyFiles && a.startsWith("--output=")) {
       o.Output = a.mid(9).toStdString();
+    } else if (!onlyFiles && a == "--engine") {
+      if (i + 1 >= args.size()) {
+        o.Error = "--engine needs a file name";
+        return o;
+      }
+      o.Engine = args[++i].toStdString();
     } else if (!onlyFiles && a == "--fps") {
       o.Fps = true;
     } else if (!onlyFiles && (a == "-h" || a == "--help")) {

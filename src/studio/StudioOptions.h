@@ -1,4 +1,4 @@
-// The command line of cvstudio: `cvstudio [-o OUT.cvp] [FILE]`.
+// The command line of cvstudio: `cvstudio [-o OUT.cvp] [--engine ENGINE] [--fps] [FILE]`.
 #pragma once
 
 #include <span>
@@ -13,6 +13,7 @@ namespace cv::studio {
 struct StudioOptions {
   std::string File;    // a picture or a project to open
   std::string Output;  // -o: the .cvp that Save writes
+  std::string Engine;  // --engine: the engine Make Screensaver copies
   bool Fps = false;    // --fps: print the preview's frame rate once per second
   bool Help = false;
   bool Version = false;  // --version: print the name and version

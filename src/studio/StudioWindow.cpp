@@ -10,12 +10,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,14 +32,20 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QUndoView>
 #include <QVBoxLayout>
 
 #include "picture/MaskEditing.h"
+#include "image/PictureFormats.h"
+#include "picture/MaskSelection.h"
+#include "platform/Error.h"
 #include "studio/FullScreenPreview.h"
+#include "studio/LayerPanel.h"
 #include "studio/MakeScreensaverDialog.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
@@ -99,7 +108,8 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     UpdateStatusCounts();
     UpdateAnimationShown();
     const bool has = doc_->HasProject();
-    for (const char* name : {"save", "saveAs", "fullScreen", "zoomIn", "zoomOut", "zoomFit", "zoom100", "play"})
+    for (const char* name : {"save", "saveAs", "fullScreen", "zoomIn", "zoomOut", "zoomFit", "zoom100", "play",
+                             "importMask", "exportMask", "selectAll", "selectNone", "invertSelection"})
       Action(name)->setEnabled(has);
   });
   connect(doc_, &StudioDocument::maskChanged, this, [this] {
@@ -130,7 +140,18 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   });
   connect(canvas_, &MaskCanvas::liveFramePainted, animation_, &WaterAnimation::FrameShown);
 
+  // Every tooltip of an action with a key names the key.
+  for (QAction* a : findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->actionGroup() == toolGroup_) continue;
+    const QString key = a->shortcut().toString(QKeySequence::NativeText);
+    QString tip = a->toolTip();
+    if (tip.isEmpty() || tip == QString(a->text()).remove('&')) tip = QString(a->text()).remove('&');
+    if (!tip.contains(key)) a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key));
+  }
+
   resize(1280, 800);
+  // The keys of the tools work at once.
+  canvas_->setFocus();
   UpdateTitle();
   UpdateToolOptions();
   RebuildRecentMenu();
@@ -140,8 +161,8 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
 StudioWindow::~StudioWindow() {
   // The children outlive this part of the window; their signals must no longer reach it
   // (hiding the docks while they are destroyed would call back into a half-gone window).
-  for (QObject* child :
-       std::initializer_list<QObject*>{doc_, animation_, canvas_, preview_, previewDock_, panelDock_, fullScreen_})
+  for (QObject* child : std::initializer_list<QObject*>{doc_, animation_, canvas_, preview_, previewDock_, panelDock_,
+                                                        layers_, layerDock_, fullScreen_})
     disconnect(child, nullptr, this, nullptr);
 }
 
@@ -163,7 +184,12 @@ void StudioWindow::CreateActions() {
   QAction* save = make("save", tr("&Save"), QKeySequence::Save);
   save->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton, this));
   connect(save, &QAction::triggered, this, &StudioWindow::Save);
-  QAction* saveAs = make("saveAs", tr("Save &As…"), QKeySequence::SaveAs);
+  QAction* saveAs = make("saveAs", tr("Save &As…"));
+  // Not every platform theme has a Save As key; Ctrl+Shift+S is the one authors expect.
+  QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+  if (!saveAsKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)))
+    saveAsKeys.prepend(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  saveAs->setShortcuts(saveAsKeys);
   saveAs->setIcon(ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton, this));
   connect(saveAs, &QAction::triggered, this, &StudioWindow::SaveAs);
   QAction* makeSaver = make("makeScreensaver", tr("&Make Screensaver…"), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -189,6 +215,14 @@ void StudioWindow::CreateActions() {
   connect(redoAction, &QAction::triggered, this, [this] {
     canvas_->FinishGesture();
     doc_->UndoStack().redo();
+  });
+
+  QAction* copyLayer = make("copyLayer", tr("&Copy Layer Waves"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  copyLayer->setToolTip(tr("Copy the current layer's wave settings, to paste into another layer or project"));
+  connect(copyLayer, &QAction::triggered, this, [this] { panel_->CopyLayer(); });
+  QAction* pasteLayer = make("pasteLayer", tr("&Paste Layer Waves"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  connect(pasteLayer, &QAction::triggered, this, [this] {
+    if (!panel_->PasteLayer()) statusBar()->showMessage(tr("The clipboard holds no layer's wave settings"), 3000);
   });
 
   QAction* zoomIn = make("zoomIn", tr("Zoom &In"), QKeySequence::ZoomIn);
@@ -239,13 +273,19 @@ void StudioWindow::CreateActions() {
   Action("previewOver")->setShortcut(QKeySequence(Qt::Key_F6));
 
   toolGroup_ = new QActionGroup(this);
-  const std::array<std::tuple<const char*, QString, MaskTool, Qt::Key, QString>, 5> tools = {{
+  const std::array<std::tuple<const char*, QString, MaskTool, Qt::Key, QString>, 8> tools = {{
       {"toolBrush", tr("&Brush"), MaskTool::Brush, Qt::Key_B, tr("Paint the layer with a round brush")},
       {"toolEraser", tr("&Eraser"), MaskTool::Eraser, Qt::Key_E, tr("Take pixels out of every layer")},
       {"toolPolygon", tr("&Polygon"), MaskTool::Polygon, Qt::Key_P,
        tr("Click the corners; double-click, Enter or a click on the first corner fills the shape")},
       {"toolRectangle", tr("&Rectangle"), MaskTool::Rectangle, Qt::Key_R, tr("Drag to fill a rectangle")},
       {"toolFill", tr("&Fill"), MaskTool::Fill, Qt::Key_F, tr("Fill the pixels of a colour similar to the clicked one")},
+      {"toolSelectRectangle", tr("Rectangle &Select"), MaskTool::SelectRectangle, Qt::Key_M,
+       tr("Drag to select a rectangle, also from outside the picture; Shift adds, Ctrl subtracts, both intersect")},
+      {"toolLasso", tr("&Lasso"), MaskTool::Lasso, Qt::Key_L,
+       tr("Drag around an area, or click its corners; Shift adds, Ctrl subtracts, both intersect")},
+      {"toolWand", tr("Magic &Wand"), MaskTool::Wand, Qt::Key_W,
+       tr("Select the pixels of a colour near the clicked one (Tolerance, Contiguous); Shift adds, Ctrl subtracts, both intersect")},
   }};
   const QColor ink = palette().color(QPalette::WindowText);
   for (const auto& [name, text, tool, key, tip] : tools) {
@@ -255,9 +295,51 @@ void StudioWindow::CreateActions() {
     a->setIcon(ToolIcon(tool, ink));
     a->setToolTip(QStringLiteral("%1 (%2)<br>%3").arg(QString(text).remove('&'),
                                                         QKeySequence(key).toString(QKeySequence::NativeText), tip));
+    a->setStatusTip(tip);
     a->setActionGroup(toolGroup_);
     connect(a, &QAction::triggered, canvas_, [this, tool = tool] { canvas_->SetTool(tool); });
+    // A single key belongs to the canvas: typed into a field it is text.
+    a->setShortcutContext(Qt::WidgetShortcut);
+    canvas_->addAction(a);
   }
+
+  // The selection.
+  auto selection = [&](const char* name, const QString& text, const QKeySequence& key, auto slot) {
+    QAction* a = make(name, text, key);
+    connect(a, &QAction::triggered, canvas_, slot);
+    return a;
+  };
+  selection("selectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { canvas_->SelectAll(); });
+  selection("selectNone", tr("Select &None"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { canvas_->SelectNone(); });
+  selection("invertSelection", tr("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { canvas_->InvertSelection(); });
+  selection("growSelection", tr("&Grow Selection…"), {}, [this] {
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Grow Selection"), tr("Grow by (pixels):"), 5, 1, 500, 1, &ok);
+    if (ok) canvas_->GrowSelection(n);
+  });
+  selection("shrinkSelection", tr("S&hrink Selection…"), {}, [this] {
+    bool ok = false;
+    const int n = QInputDialog::getInt(this, tr("Shrink Selection"), tr("Shrink by (pixels):"), 5, 1, 500, 1, &ok);
+    if (ok) canvas_->ShrinkSelection(n);
+  });
+  selection("fillSelection", tr("&Fill Selection with Layer"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { canvas_->FillSelection(); });
+  QAction* erase = selection("eraseSelection", tr("&Erase Selection"), QKeySequence(Qt::Key_Delete), [this] { canvas_->EraseSelection(); });
+  erase->setShortcutContext(Qt::WidgetShortcut);
+  canvas_->addAction(erase);
+  for (const char* name : {"fillSelection", "eraseSelection", "growSelection", "shrinkSelection"})
+    Action(name)->setEnabled(false);
+  connect(canvas_, &MaskCanvas::selectionChanged, this, [this] {
+    const bool any = !canvas_->CurrentSelection().None();
+    for (const char* name : {"fillSelection", "eraseSelection", "growSelection", "shrinkSelection"})
+      Action(name)->setEnabled(any);
+  });
+
+  QAction* exportMask = make("exportMask", tr("E&xport Mask…"));
+  exportMask->setToolTip(tr("Write the mask as an 8-bit PNG of layer codes (0 no layer, 1 to 4)"));
+  connect(exportMask, &QAction::triggered, this, &StudioWindow::ExportMask);
+  QAction* importMask = make("importMask", tr("&Import Mask…"));
+  importMask->setToolTip(tr("Read the mask from an 8-bit PNG of layer codes of the picture's size"));
+  connect(importMask, &QAction::triggered, this, &StudioWindow::ImportMask);
 }
 
 void StudioWindow::CreateMenus() {
@@ -269,6 +351,9 @@ void StudioWindow::CreateMenus() {
   file->addAction(Action("save"));
   file->addAction(Action("saveAs"));
   file->addSeparator();
+  file->addAction(Action("importMask"));
+  file->addAction(Action("exportMask"));
+  file->addSeparator();
   file->addAction(Action("makeScreensaver"));
   file->addSeparator();
   file->addAction(Action("quit"));
@@ -276,9 +361,19 @@ void StudioWindow::CreateMenus() {
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   edit->addAction(Action("undo"));
   edit->addAction(Action("redo"));
+  edit->addSeparator();
+  edit->addAction(Action("copyLayer"));
+  edit->addAction(Action("pasteLayer"));
 
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
   for (QAction* a : toolGroup_->actions()) tools->addAction(a);
+
+  QMenu* select = menuBar()->addMenu(tr("&Select"));
+  for (const char* name : {"selectAll", "selectNone", "invertSelection"}) select->addAction(Action(name));
+  select->addSeparator();
+  for (const char* name : {"growSelection", "shrinkSelection"}) select->addAction(Action(name));
+  select->addSeparator();
+  for (const char* name : {"fillSelection", "eraseSelection"}) select->addAction(Action(name));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(Action("zoomIn"));
@@ -289,12 +384,19 @@ void StudioWindow::CreateMenus() {
   for (QAction* a : placementGroup_->actions()) view->addAction(a);
   view->addSeparator();
   view->addAction(panelDock_->toggleViewAction());
+  view->addAction(layerDock_->toggleViewAction());
+  view->addAction(historyDock_->toggleViewAction());
 
   QMenu* water = menuBar()->addMenu(tr("&Water"));
   water->addAction(Action("play"));
   water->addAction(Action("fullScreen"));
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
+  QAction* manual = help->addAction(tr("&Manual"));
+  manual->setObjectName("manual");
+  manual->setShortcut(QKeySequence::HelpContents);
+  if (!manual->shortcuts().contains(QKeySequence(Qt::Key_F1))) manual->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(manual, &QAction::triggered, this, &StudioWindow::ShowManual);
   QAction* about = help->addAction(tr("&About cvstudio"));
   connect(about, &QAction::triggered, this, &StudioWindow::ShowAbout);
 }
@@ -340,9 +442,14 @@ void StudioWindow::CreateToolBars() {
   for (int i = 0; i <= 4; ++i) {
     auto* a = new QAction(this);
     a->setShortcut(QKeySequence(Qt::Key_0 + i));
+    a->setShortcutContext(Qt::WidgetShortcut);
     connect(a, &QAction::triggered, layerBox_, [this, i] { layerBox_->setCurrentIndex(i); });
-    addAction(a);
+    canvas_->addAction(a);
   }
+  // The tab of the water panel is the layer the tools paint, and the other way round.
+  connect(panel_, &ParameterPanel::currentLayerChanged, layerBox_, [this](int layer) {
+    if (layerBox_->currentIndex() != layer + 1) layerBox_->setCurrentIndex(layer + 1);
+  });
   options->addSeparator();
 
   radiusBox_ = new QSpinBox;
@@ -408,6 +515,22 @@ void StudioWindow::CreateDocks() {
                           QDockWidget::DockWidgetFloatable);
   addDockWidget(Qt::RightDockWidgetArea, panelDock_);
 
+  layers_ = new LayerPanel(*doc_, *canvas_);
+  layerDock_ = new QDockWidget(tr("Layers"), this);
+  layerDock_->setObjectName("layerDock");
+  layerDock_->setWidget(layers_);
+  addDockWidget(Qt::LeftDockWidgetArea, layerDock_);
+  auto* history = new QUndoView(&doc_->UndoStack());
+  history->setObjectName("historyView");
+  history->setEmptyLabel(tr("Opened"));
+  historyDock_ = new QDockWidget(tr("History"), this);
+  historyDock_->setObjectName("historyDock");
+  historyDock_->setWidget(history);
+  addDockWidget(Qt::LeftDockWidgetArea, historyDock_);
+  connect(layers_, &LayerPanel::colourChanged, this, [this](int code, uint32_t rgb) {
+    if (layerBox_) layerBox_->setItemIcon(code, LayerSwatch(code, rgb));
+  });
+
   preview_ = new WaterPreview(*animation_);
   auto* previewBox = new QWidget;
   auto* layout = new QVBoxLayout(previewBox);
@@ -469,8 +592,8 @@ void StudioWindow::UpdateToolOptions() {
   const ToolSettings& t = canvas_->Tools();
   const bool brush = t.Tool == MaskTool::Brush || t.Tool == MaskTool::Eraser;
   radiusBox_->setEnabled(brush);
-  toleranceBox_->setEnabled(t.Tool == MaskTool::Fill);
-  contiguousBox_->setEnabled(t.Tool == MaskTool::Fill);
+  toleranceBox_->setEnabled(t.Tool == MaskTool::Fill || t.Tool == MaskTool::Wand);
+  contiguousBox_->setEnabled(t.Tool == MaskTool::Fill || t.Tool == MaskTool::Wand);
   layerBox_->setEnabled(t.Tool != MaskTool::Eraser);
   {
     const QSignalBlocker b1(radiusBox_), b2(toleranceBox_), b3(layerBox_), b4(contiguousBox_);
@@ -479,7 +602,8 @@ void StudioWindow::UpdateToolOptions() {
     layerBox_->setCurrentIndex(t.Layer);
     contiguousBox_->setChecked(t.Scope == FillScope::Contiguous);
   }
-  const char* names[] = {"toolBrush", "toolEraser", "toolPolygon", "toolRectangle", "toolFill"};
+  const char* names[] = {"toolBrush", "toolEraser", "toolPolygon", "toolRectangle", "toolFill",
+                         "toolSelectRectangle", "toolLasso", "toolWand"};
   Action(names[static_cast<int>(t.Tool)])->setChecked(true);
 }
 
@@ -518,6 +642,53 @@ bool StudioWindow::OpenFile(const QString& path) {
   }
   AddRecentFile(QFileInfo(path).absoluteFilePath());
   return true;
+}
+
+bool StudioWindow::ExportMaskTo(const QString& path) {
+  if (!doc_->HasProject()) return false;
+  try {
+    const std::vector<uint8_t> png = EncodeMaskPng(doc_->Mask());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) != static_cast<qint64>(png.size()))
+      throw Error("Unable to write to " + path.toStdString());
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Export Mask"), QString::fromStdString(e.what()));
+    return false;
+  }
+  statusBar()->showMessage(tr("Mask written to %1").arg(QFileInfo(path).fileName()), 3000);
+  return true;
+}
+
+bool StudioWindow::ImportMaskFrom(const QString& path) {
+  if (!doc_->HasProject()) return false;
+  canvas_->FinishGesture();
+  try {
+    const Bitmap32 mask = DecodeMaskPng(ReadFileBytes(path.toStdString()), doc_->Mask().Width(), doc_->Mask().Height());
+    doc_->BeginMaskEdit();
+    Bitmap32& target = doc_->EditableMask();
+    for (int y = 0; y < mask.Height(); ++y) std::copy(mask.Row(y), mask.Row(y) + mask.Width(), target.Row(y));
+    doc_->TouchMask(BoundsOf(target));
+    doc_->EndMaskEdit(tr("Import mask"));
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Import Mask"), tr("Cannot import %1:\n%2").arg(QFileInfo(path).fileName(), e.what()));
+    return false;
+  }
+  return true;
+}
+
+void StudioWindow::ExportMask() {
+  const QFileInfo source(QString::fromStdString(doc_->SourcePath()));
+  const QString file = QFileDialog::getSaveFileName(this, tr("Export Mask"),
+                                                    source.absolutePath() + "/" + source.completeBaseName() + "-mask.png",
+                                                    tr("PNG images (*.png)"));
+  if (!file.isEmpty()) ExportMaskTo(file);
+}
+
+void StudioWindow::ImportMask() {
+  const QString start = QFileInfo(QString::fromStdString(doc_->SourcePath())).absolutePath();
+  const QString file = QFileDialog::getOpenFileName(this, tr("Import Mask"), start, tr("PNG images (*.png)"));
+  if (!file.isEmpty()) ImportMaskFrom(file);
 }
 
 void StudioWindow::OpenDialog() {
@@ -667,6 +838,7 @@ void StudioWindow::MakeScreensaver() {
     if (!doc_->FilePath().empty()) pictures << QString::fromStdString(doc_->FilePath());
   }
   MakeScreensaverDialog dialog(this);
+  if (!engine_.empty()) dialog.SetEngine(engine_);
   dialog.SetPictures(pictures);
   dialog.SetSpeed(animation_->Speed());
   QString name = QString::fromStdString(doc_->Fields().Title).trimmed();
@@ -674,6 +846,42 @@ void StudioWindow::MakeScreensaver() {
   dialog.SetProductName(name);
   if (!pictures.isEmpty())
     dialog.SetOutput(QFileInfo(pictures.front()).absolutePath() + "/" + (name.isEmpty() ? tr("Screensaver") : name) + ".scr");
+  dialog.exec();
+}
+
+QString StudioWindow::ManualHtml() const {
+  auto keyOf = [](const QAction* a) { return a->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(); };
+  auto plain = [](const QAction* a) { return QString(a->text()).remove('&').remove(QChar(0x2026)).toHtmlEscaped(); };
+  QString html = tr("<h2>Making a screensaver</h2>"
+                    "<ol><li>Open a photo (File ▸ Open, or drop it on the window).</li>"
+                    "<li>Choose a layer (keys 1 to 4, the Layer box or the Water panel's tabs) and mark where "
+                    "the water moves: paint it, or select it and fill the selection.</li>"
+                    "<li>Set the waves in the Water panel, or pick a preset; watch the preview.</li>"
+                    "<li>Save the project (Ctrl+S), then File ▸ Make Screensaver (Ctrl+M).</li></ol>"
+                    "<p>Single keys act while the canvas has the keyboard (click it).</p>");
+  html += tr("<h3>Tools</h3><table cellpadding=3>");
+  for (const QAction* a : toolGroup_->actions())
+    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
+                .arg(plain(a), keyOf(a), a->statusTip().toHtmlEscaped());
+  html += tr("</table><p>With the selection tools Shift adds to the selection, Ctrl subtracts, "
+             "Shift+Ctrl intersects.</p><h3>Keys</h3><table cellpadding=3>");
+  for (const QAction* a : findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->text().isEmpty() || toolGroup_->actions().contains(const_cast<QAction*>(a))) continue;
+    html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(plain(a), keyOf(a));
+  }
+  html += QStringLiteral("</table>");
+  return html;
+}
+
+void StudioWindow::ShowManual() {
+  QDialog dialog(this);
+  dialog.setObjectName("manualDialog");
+  dialog.setWindowTitle(tr("cvstudio Manual"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QTextBrowser;
+  text->setHtml(ManualHtml());
+  layout->addWidget(text);
+  dialog.resize(640, 560);
   dialog.exec();
 }
 

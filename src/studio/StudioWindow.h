@@ -22,6 +22,7 @@ class QToolBar;
 namespace cv::studio {
 
 class FullScreenPreview;
+class LayerPanel;
 class MaskCanvas;
 class ParameterPanel;
 class StudioDocument;
@@ -54,6 +55,8 @@ class StudioWindow : public QMainWindow {
   bool MaybeSave();
   // The file Save writes when the project has none yet (the -o of the command line).
   void SetOutputPath(const QString& path);
+  // The engine Make Screensaver copies, as --engine names it.
+  void SetEngine(const std::string& engine) { engine_ = engine; }
 
   PreviewPlacement Placement() const { return placement_; }
   void SetPlacement(PreviewPlacement placement);
@@ -88,11 +91,27 @@ class StudioWindow : public QMainWindow {
   void MakeScreensaver();
   void RunFullScreen();
   void ShowAbout();
+  void ShowManual();
+  void ExportMask();
+  void ImportMask();
+
+ public:
+  // Mask export and import without the file dialogs (false after showing the error).
+  bool ExportMaskTo(const QString& path);
+  bool ImportMaskFrom(const QString& path);
+  // The Help ▸ Manual page: the steps of a first project, every tool with its key and use,
+  // every other key.
+  QString ManualHtml() const;
+
+ private:
 
   StudioDocument* doc_ = nullptr;
   WaterAnimation* animation_ = nullptr;
   MaskCanvas* canvas_ = nullptr;
   ParameterPanel* panel_ = nullptr;
+  LayerPanel* layers_ = nullptr;
+  QDockWidget* layerDock_ = nullptr;
+  QDockWidget* historyDock_ = nullptr;
   WaterPreview* preview_ = nullptr;
   FullScreenPreview* fullScreen_ = nullptr;
   QDockWidget* panelDock_ = nullptr;
@@ -113,6 +132,7 @@ class StudioWindow : public QMainWindow {
   QAction* contiguousAction_ = nullptr;
   PreviewPlacement placement_ = PreviewPlacement::Beside;
   QString outputPath_;
+  std::string engine_;
   bool countsPending_ = false;
   bool resumeAfterFullScreen_ = false;
 };

@@ -12,7 +12,13 @@ WaterPreview::WaterPreview(WaterAnimation& animation, QWidget* parent)
   setObjectName("waterPreview");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(160, 100);
-  connect(&animation_, &WaterAnimation::frameAdvanced, this, [this] { update(FrameRect()); });
+  connect(&animation_, &WaterAnimation::frameAdvanced, this, [this] {
+    // A frame of another shape moves the black bars: all of the view is drawn again, or
+    // strips of the old picture would stay beside the new one.
+    const QRect target = FrameRect();
+    update(target == lastFrameRect_ ? target : rect());
+    lastFrameRect_ = target;
+  });
 }
 
 QRect WaterPreview::FrameRect() const {

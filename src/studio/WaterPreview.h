@@ -28,6 +28,7 @@ class WaterPreview : public QWidget {
 
  private:
   WaterAnimation& animation_;
+  QRect lastFrameRect_;
 };
 
 }  // namespace cv::studio

@@ -35,8 +35,8 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
       {{"cvtool", "--help"}, "usage: cvtool <command> [options]   (cvtool <command> --help for details)"},
       {{"cvtool", "-h"}, "usage: cvtool <command> [options]   (cvtool <command> --help for details)"},
       {{"cvstudio", "--version"}, "cvstudio " + version},
-      {{"cvstudio", "--help"}, "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]"},
-      {{"cvstudio", "-h"}, "usage: cvstudio [-o OUT.cvp] [--fps] [FILE]"},
+      {{"cvstudio", "--help"}, "usage: cvstudio [-o OUT.cvp] [--engine ENGINE] [--fps] [FILE]"},
+      {{"cvstudio", "-h"}, "usage: cvstudio [-o OUT.cvp] [--engine ENGINE] [--fps] [FILE]"},
   };
   for (const auto& c : cases) {
     if (!fs::exists(Program(c.argv[0]))) continue;  // built without the toolkit

@@ -10,6 +10,8 @@
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
+#include "image/PictureFormats.h"
+#include "image/PngCodec.h"
 
 namespace {
 
@@ -138,6 +140,54 @@ TEST(CvtoolCvp, MakeRejectsBadInput) {
   cvtest::RunResult help = cvtest::Run({Cvtool(), "cvp", "make", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--layer N=RRGGBB"), std::string::npos);
+}
+
+// The mask goes out as a grey PNG of layer codes and comes back in, edited, with every
+// other value of the project kept.
+TEST(CvtoolCvp, MaskExportAndImportKeepTheRestOfTheProject) {
+  Fixture f;
+  ASSERT_EQ(f.Make().exitCode, 0);
+  const std::string png = f.dir.file("mask.png");
+  cvtest::RunResult out = cvtest::Run({Cvtool(), "cvp", "mask", "export", f.cvp, png});
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  cv::Bitmap32 codes = cv::DecodePng(cv::ReadFileBytes(png));
+  ASSERT_EQ(codes.Width(), 20);
+  EXPECT_EQ(codes.Pixel(0, 9), cv::Rgb(1, 1, 1));
+  EXPECT_EQ(codes.Pixel(19, 9), cv::Rgb(4, 4, 4));
+  EXPECT_EQ(codes.Pixel(0, 0), cv::Rgb(0, 0, 0));
+
+  // The top row into layer 2, the rest left as it is.
+  for (int x = 0; x < 20; ++x) codes.SetPixel(x, 0, cv::Rgb(2, 2, 2));
+  cvtest::WriteFile(png, cv::EncodePng(codes));
+  const std::string edited = f.dir.file("edited.cvp");
+  cvtest::RunResult in = cvtest::Run({Cvtool(), "cvp", "mask", "import", f.cvp, png, "-o", edited});
+  ASSERT_EQ(in.exitCode, 0) << in.err;
+  auto before = Keys(cvtest::Run({Cvtool(), "cvp", "info", f.cvp}).out);
+  auto after = Keys(cvtest::Run({Cvtool(), "cvp", "info", edited}).out);
+  EXPECT_EQ(after["Layer2"], "20");
+  EXPECT_EQ(after["Layer0"], "80");
+  for (const char* same : {"Title", "Description", "SoundFile", "Picture", "Layer1", "Layer4",
+                           "Wave1.Amplitude", "Wave4.Jitter", "Weather.Count"})
+    EXPECT_EQ(after[same], before[same]) << same;
+
+  struct Bad {
+    const char* name;
+    std::vector<std::string> argv;
+    const char* message;
+  } bad[] = {
+      {"wrong size", {"import", f.cvp, f.dir.file("small.png"), "-o", edited},
+       "The mask image is 4 x 4 pixels, the picture 20 x 10"},
+      {"import without -o", {"import", f.cvp, png}, "usage: cvtool cvp mask"},
+      {"unknown verb", {"swap", f.cvp, png}, "usage: cvtool cvp mask"},
+  };
+  cvtest::WriteFile(f.dir.file("small.png"), cv::EncodePng(cv::Bitmap32(4, 4, 0)));
+  for (const Bad& b : bad) {
+    std::vector<std::string> argv{Cvtool(), "cvp", "mask"};
+    argv.insert(argv.end(), b.argv.begin(), b.argv.end());
+    cvtest::RunResult r = cvtest::Run(argv);
+    EXPECT_EQ(r.exitCode, 1) << b.name;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << b.name << ": " << r.err;
+  }
 }
 
 }  // namespace

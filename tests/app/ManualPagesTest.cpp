@@ -75,6 +75,28 @@ std::vector<std::string> CvtoolCommands(const std::string& help) {
   return commands;
 }
 
+// Each page's EXAMPLES are fenced: scdoc joins indented lines into one paragraph, which would
+// print two commands on one line. Every page that lists the still picture formats lists
+// those of the picture table.
+TEST(ManualPages, ExamplesKeepTheirLinesAndFormatListsAgree) {
+  for (const char* name : {"cvsaver.1.scd", "cvtool.1.scd", "cvstudio.1.scd"}) {
+    SCOPED_TRACE(name);
+    const std::string page = Page(name);
+    const size_t examples = page.find("# EXAMPLES");
+    ASSERT_NE(examples, std::string::npos);
+    const std::string section = page.substr(examples, page.find("# SEE ALSO") - examples);
+    std::istringstream lines(section);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_NE(line.rfind('\t', 0), 0u) << "indented, not fenced: " << line;
+    EXPECT_NE(page.find("JPEG, BMP, GIF"), std::string::npos);
+    for (size_t at = page.find("JPEG, BMP"); at != std::string::npos; at = page.find("JPEG, BMP", at + 1)) {
+      const std::string list = page.substr(at, 40);
+      EXPECT_NE(list.find("PNG"), std::string::npos) << list;
+      EXPECT_NE(list.find("WebP"), std::string::npos) << list;
+    }
+  }
+}
+
 TEST(ManualPages, TheMatcherFindsWholeOptionsOnly) {
   EXPECT_EQ(OptionsIn("usage: x [-s SIZE] --out DIR, -o OUT (--a-b) well-known 0x-1 - -- '-'"),
             (std::set<std::string>{"-s", "--out", "-o", "--a-b"}));

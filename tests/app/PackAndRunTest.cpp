@@ -302,7 +302,6 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
   const std::string saver = dir.file("harbour.scr");
   ASSERT_EQ(Pack(saver, {"--engine", Engine()}).exitCode, 0);
   // The tool's own process extracts: its pid is in the folder's name.
-  const std::string work = (Temp() / "harbour-PID").string() + "/";
   auto withoutPid = [](const std::string& text) {
     return std::regex_replace(text, std::regex("/harbour-[0-9]+/"), "/harbour-PID/");
   };
@@ -315,8 +314,7 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
                     "LivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" + speed +
                     "\nPreviewFile=\nShowImageMode=" + mode +
                     "\nMusicFile=\nMusicMode=0\nBuildMethod=1\nBuildSmallThumbs=1\n"
-                    "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=" + work +
-                    "CVGUI.cvu\n[FileList]\n";
+                    "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\n";
     const char* names[] = {"first.cvp", "second.jpg", "third.gif"};
     for (int i = 0; i < 3; ++i) t += std::string(names[i]) + (flags[i] == 'T' ? "=TRUE\n" : "=FALSE\n");
     return t;
@@ -392,8 +390,9 @@ TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
 TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
   const fs::path photos = dir.path() / "Lake Days";
   fs::create_directories(photos / "originals");
-  for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_1.bmp", "boat.gif", "lake.cvp", "waves.mp3",
-                           "Birds.ogg", "readme.txt", ".hidden.jpg", "originals/IMG_99.jpg"})
+  fs::create_directories(photos / "music");
+  for (const char* name : {"IMG_10.jpg", "IMG_2.jpg", "img_1.bmp", "boat.gif", "lake.cvp", "music/waves.mp3",
+                           "music/Birds.ogg", "readme.txt", ".hidden.jpg", "originals/IMG_99.jpg", "loose.wav"})
     cvtest::WriteFile(photos / name, std::string("x"));
   const std::string saver = dir.file("lake.scr");
   auto settingsOf = [&](std::vector<std::string> options) {
@@ -402,21 +401,21 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     argv.insert(argv.end(), options.begin(), options.end());
     cvtest::RunResult packed = cvtest::Run(argv);
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
-    EXPECT_EQ(packed.out, "");
+    EXPECT_EQ(packed.out.rfind("music \"Birds.ogg\" from " + (photos / "music" / "Birds.ogg").string() +
+                               "\nmusic \"waves.mp3\" from ", 0), 0u) << packed.out;
     cvtest::RunResult shown = Run({Tool(), "settings", saver});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The tool's own process extracts: its pid is in the folder's name.
     return std::regex_replace(shown.out, std::regex("/lake-[0-9]+/"), "/lake-PID/");
   };
-  const std::string work = (Temp() / "lake-PID").string() + "/";
   auto expected = [&](const std::string& name, const std::string& publisher, const std::string& duration,
                       const std::string& speed, const std::string& music, const std::string& extraFiles) {
     return "ProductName=" + name + "\nPublisher=" + publisher +
            "\nWebsite=\nStretch=1\nProportional=1\nSound=1\nMusic=1\nAnimation=1\nRandom=1\nDuration=" +
            duration + "\nTransition=1\nZoom=0\nLivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" +
-           speed + "\nPreviewFile=" + work + "boat.gif\nShowImageMode=1\nMusicFile=" + music +
+           speed + "\nPreviewFile=boat.gif\nShowImageMode=1\nMusicFile=" + music +
            "\nMusicMode=1\nBuildMethod=1\nBuildSmallThumbs=1\nBuildFileName=\nBuildInstall=\n"
-           "BuildIcon=\nUIFile=" + work + "CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
+           "BuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
            "IMG_2.jpg=TRUE\nIMG_10.jpg=TRUE\nlake.cvp=TRUE\n" + extraFiles;
   };
   EXPECT_EQ(settingsOf({}), expected("Lake Days", "", "10", "100", "Birds.ogg;waves.mp3;", ""));
@@ -491,6 +490,33 @@ TEST_F(PackAndRunTest, PicturesThatDoNotDecodeAreRefused) {
     }
     EXPECT_EQ(named, c.refused);
   }
+}
+
+// The water sound a project names beside it travels as a water sound, not as a music track;
+// the music is that of the music subfolder; the tool says which sound went where.
+TEST_F(PackAndRunTest, FromFolderCarriesWaterSoundsApartFromMusic) {
+  const fs::path lake = dir.path() / "Dusk";
+  fs::create_directories(lake / "music");
+  cvtest::WriteFile(lake / "water.wav", std::string("RIFF water"));
+  cvtest::WriteFile(lake / "music" / "tune.ogg", std::string("OggS"));
+  // A real project that names water.wav.
+  cvtest::WriteFile(dir.file("dusk.bmp"), cv::EncodeBmp(cv::Bitmap32(16, 8, 0x203040)));
+  cvtest::WriteFile(dir.file("v.ini"), std::string("[Project]\nSoundFile=water.wav\n"));
+  const cvtest::RunResult made =
+      cvtest::Run({Tool(), "cvp", "make", "--picture", dir.file("dusk.bmp"), "--ini", dir.file("v.ini"), "-o",
+                   (lake / "dusk.cvp").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string package = dir.file("dusk.scr");
+  const cvtest::RunResult packed =
+      cvtest::Run({Tool(), "pack", "--from-folder", lake.string(), "-o", package, "--engine", Engine()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_EQ(packed.out, "music \"tune.ogg\" from " + (lake / "music" / "tune.ogg").string() +
+                            "\nwater sound \"water.wav\" of dusk.cvp from " + (lake / "water.wav").string() + "\n");
+  ASSERT_EQ(cvtest::Run({Tool(), "unpack", package, dir.file("unpacked")}).exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/water.wav")), "RIFF water");
+  EXPECT_EQ(cvtest::ReadFile(dir.file("unpacked/tune.ogg")), "OggS");
+  const std::string settings = Run({Tool(), "settings", package}).out;
+  EXPECT_NE(settings.find("\nMusicFile=tune.ogg;\n"), std::string::npos) << settings;
 }
 
 TEST_F(PackAndRunTest, FromFolderRefusals) {

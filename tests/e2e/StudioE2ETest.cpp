@@ -1,9 +1,10 @@
 // cvstudio end to end on a real X server (Xvfb) with real input: `cvstudio -o OUT.cvp
 // picture.jpg` opens the picture, a brush drag across its middle paints layer 1 and Ctrl+S
 // writes OUT.cvp, which `cvtool cvp info` and the runtime's reader show with layer-1 pixels
-// along the drag and none elsewhere; Ctrl+Z and Ctrl+S again write an empty mask. A second
-// test shows a demo scene with its layers, the live water over the editor and the full-screen
-// preview for the screenshots of the README.
+// along the drag and none elsewhere; Ctrl+Z and Ctrl+S again write an empty mask. The magic
+// wand selects the water of a photo and Ctrl+F fills it; File > Open of a second photo of the
+// same size shows it. A last test shows a demo scene with its layers, the live water over the
+// editor and the full-screen preview for the screenshots of the README.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,97 @@ TEST_F(StudioE2E, BrushDragSaveAndUndo) {
   EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
 }
 
+// The selection tools with real input: W chooses the magic wand (the canvas has the keys),
+// a click on the water of a photo selects it, Ctrl+F fills it with layer 1, Ctrl+S saves.
+// The saved mask holds the water rows and nothing of the sky above them.
+TEST_F(StudioE2E, MagicWandSelectsTheWaterAndCtrlFFillsIt) {
+  const Xvfb& x = *x_;
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  // Sky in the colour FindPicture looks for above a band of water with a ripple of +-3.
+  constexpr int kWaterTop = 240;
+  cv::Bitmap32 photo(kPictureWidth, kPictureHeight, kPictureColour);
+  for (int y = kWaterTop; y < kPictureHeight; ++y)
+    for (int px = 0; px < kPictureWidth; ++px) {
+      const int ripple = ((px / 7 + y / 3) % 7) - 3;
+      photo.SetPixel(px, y, cv::Rgb(30, static_cast<uint8_t>(70 + ripple), static_cast<uint8_t>(150 + ripple)));
+    }
+  const std::string picture = dir_.file("lake.jpg");
+  cvtest::WriteFile(picture, cv::EncodeJpeg(photo, 95));
+  const std::string out = dir_.file("lake.cvp");
+  Process studio({studio_, "-o", out, picture}, Env(), dir_.file("studio.log"));
+  const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
+  ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  std::optional<Rect> shown, previous;
+  ASSERT_TRUE(Eventually([&] {
+    previous = shown;
+    shown = FindPicture(x.Screenshot(), kPictureColour);
+    return shown && previous && shown->x == previous->x && shown->y == previous->y && shown->width == previous->width;
+  })) << "the picture is not on the screen: " << studio.Log();
+  const double zoom = static_cast<double>(shown->width) / kPictureWidth;
+  ASSERT_TRUE(Key(x, "w"));
+  const int waterX = shown->x + shown->width / 2;
+  const int waterY = shown->y + static_cast<int>((kWaterTop + 80) * zoom);
+  ASSERT_TRUE(Click(x, waterX, waterY));
+  ASSERT_TRUE(Key(x, "ctrl+f"));
+  std::this_thread::sleep_for(500ms);
+  KeepScreenshot(x, window->area, "studio-magic-wand.png");
+  ASSERT_TRUE(Key(x, "ctrl+s"));
+  ASSERT_TRUE(WaitForWrite(out, "")) << studio.Log();
+
+  cv::PictureProject saved;
+  saved.Load(out);
+  const Rect box = LayerBox(saved.RegionMask, 1);
+  EXPECT_EQ(box.x, 0);
+  EXPECT_EQ(box.width, kPictureWidth);
+  EXPECT_NEAR(box.y, kWaterTop, 2);
+  EXPECT_EQ(box.y + box.height, kPictureHeight);
+  std::map<std::string, std::string> info = CvpInfo(out);
+  EXPECT_NEAR(std::stol(info["Layer1"]), int64_t{kPictureWidth} * (kPictureHeight - kWaterTop), 2 * kPictureWidth);
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
+// File > Open of a second photo of the same size shows the second photo on the canvas (the
+// canvas fits the picture, so it draws a shrunk copy that must be of the new photo).
+TEST_F(StudioE2E, OpeningASecondPhotoOfTheSameSizeShowsIt) {
+  const Xvfb& x = *x_;
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  constexpr uint32_t kSecondColour = 0x8C3C78;  // a purple no part of the window has
+  // Larger than the canvas, so it is shown shrunk.
+  const std::string first = dir_.file("first.jpg"), second = dir_.file("second.jpg");
+  cvtest::WriteFile(first, cv::EncodeJpeg(cv::Bitmap32(1600, 1000, kPictureColour), 95));
+  cvtest::WriteFile(second, cv::EncodeJpeg(cv::Bitmap32(1600, 1000, kSecondColour), 95));
+  Process studio({studio_, first}, Env(), dir_.file("studio.log"));
+  const std::optional<WindowInfo> window = WaitForWindow(x, "first.jpg.*cvstudio");
+  ASSERT_TRUE(window) << "no studio window: " << studio.Log();
+  ASSERT_TRUE(Eventually([&] { return FindPicture(x.Screenshot(), kPictureColour).has_value(); }))
+      << "the first photo is not on the screen: " << studio.Log();
+
+  ASSERT_TRUE(Key(x, "ctrl+o"));
+  const std::optional<WindowInfo> dialog = WaitForWindow(x, "^Open$");
+  ASSERT_TRUE(dialog) << studio.Log();
+  ASSERT_TRUE(Click(x, dialog->area.x + dialog->area.width / 2, dialog->area.y + 4));
+  std::this_thread::sleep_for(300ms);
+  // The file name field has the keys: the whole path, then Return.
+  ASSERT_EQ(XdoTool(x, {"type", "--delay", "5", second}).exitCode, 0);
+  ASSERT_TRUE(Key(x, "Return"));
+  ASSERT_TRUE(WaitForWindow(x, "second.jpg.*cvstudio")) << studio.Log();
+  std::optional<Rect> shown;
+  EXPECT_TRUE(Eventually([&] {
+    const cv::Bitmap32 shot = x.Screenshot();
+    shown = FindPicture(shot, kSecondColour);
+    // The canvas shows the second photo as wide as it showed the first.
+    return shown && shown->width > 300 && !FindPicture(shot, kPictureColour);
+  }, 10s)) << "the canvas still shows the first photo";
+  KeepScreenshot(x, window->area, "studio-second-photo.png");
+  // Without a window manager the keys go back to the window once it is clicked.
+  ASSERT_TRUE(Click(x, window->area.x + 8, window->area.y + window->area.height - 8));
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
 // A demo scene in the editor: its layers over the picture, the live water on the canvas, the
 // Make Screensaver dialog building a screensaver of it, and the full-screen preview run by
 // the engine until the pointer moves. Each view is kept as a screenshot for the README.
@@ -213,7 +305,9 @@ TEST_F(StudioE2E, DemoSceneLivePreviewScreensaverAndFullScreen) {
   fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   for (const char* name : {"lake.cvp", "water.wav"}) fs::copy_file(content / name, dir_.path() / name);
   const std::string lake = dir_.file("lake.cvp");
-  Process studio({studio_, lake}, Env(), dir_.file("studio.log"));
+  // The sanitizer build beside this cvstudio is refused unless named.
+  Process studio({studio_, "--engine", (cvtest::BinaryDir() / "src" / "app" / "cvsaver").string(), lake}, Env(),
+                 dir_.file("studio.log"));
   const std::optional<WindowInfo> window = WaitForWindow(x, "lake.cvp.*cvstudio");
   ASSERT_TRUE(window) << "no studio window: " << studio.Log();
   // The window system gets each window's own title, nothing appended.

@@ -67,17 +67,19 @@ class Folder : public testing::Test {
   void SetUp() override {
     folder = dir.path() / "Summer 2024";
     fs::create_directories(folder / "sub");
+    fs::create_directories(folder / "music");
     fs::create_directories(folder / "album.jpg");  // a folder, whatever its name says
     for (const char* name : {"IMG_10.jpg", "IMG_2.JPG", "img_1.jpeg", "b.bmp", "c.gif", "lake.cvp",
-                             "song.mp3", "Intro.ogg", "rain.WAV", "theme.mid", "live.flac",
+                             "music/song.mp3", "music/Intro.ogg", "music/rain.WAV", "music/theme.mid",
+                             "music/live.flac", "music/cover.jpg", "music/.hidden.ogg", "water.wav",
                              "notes.txt", "Thumbs.db", "IMG_3.jpg~", ".hidden.jpg", "sub/inner.jpg",
                              "sub/more.mp3"})
       cvtest::WriteFile(folder / name, std::string("x"));
   }
-  std::vector<std::string> Names(const std::vector<std::string>& paths) {
+  std::vector<std::string> Names(const std::vector<std::string>& paths, const fs::path& in) {
     std::vector<std::string> names;
     for (const auto& p : paths) {
-      EXPECT_EQ(fs::path(p).parent_path(), folder) << p;
+      EXPECT_EQ(fs::path(p).parent_path(), in) << p;
       names.push_back(cv::FileNamePart(p));
     }
     return names;
@@ -86,14 +88,16 @@ class Folder : public testing::Test {
   fs::path folder;
 };
 
+// Music comes from the folder's "music" subfolder; a sound beside the pictures (a project's
+// water sound) is no track.
 TEST_F(Folder, PicturesAndMusicInNameOrderOthersLeftOut) {
   for (const std::string& given : {folder.string(), folder.string() + "/"}) {
     SCOPED_TRACE(given);
     const cv::FolderContents c = cv::ScanFolder(given);
     EXPECT_EQ(c.name, "Summer 2024");
-    EXPECT_EQ(Names(c.pictures), (std::vector<std::string>{"b.bmp", "c.gif", "img_1.jpeg", "IMG_2.JPG",
+    EXPECT_EQ(Names(c.pictures, folder), (std::vector<std::string>{"b.bmp", "c.gif", "img_1.jpeg", "IMG_2.JPG",
                                                            "IMG_10.jpg", "lake.cvp"}));
-    EXPECT_EQ(Names(c.music), (std::vector<std::string>{"Intro.ogg", "live.flac", "rain.WAV",
+    EXPECT_EQ(Names(c.music, folder / "music"), (std::vector<std::string>{"Intro.ogg", "live.flac", "rain.WAV",
                                                         "song.mp3", "theme.mid"}));
   }
 }

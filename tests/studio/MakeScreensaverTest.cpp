@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 
 #include "common/TestUtil.h"
@@ -195,14 +196,16 @@ TEST_F(MakeScreensaverTest, AFolderAddsItsPicturesAndMusicInNameOrder) {
   fs::create_directory(folder);
   const std::string sample = studiotest::WritePicture(dir_, "sample.jpg", studiotest::PatternPicture(8, 8));
   for (const char* name : {"img10.jpg", "img2.jpg", "img1.jpg"}) fs::copy_file(sample, folder / name);
-  cvtest::WriteFile(folder / "song.ogg", std::string("OggS"));
+  fs::create_directory(folder / "music");
+  cvtest::WriteFile(folder / "music" / "song.ogg", std::string("OggS"));
+  cvtest::WriteFile(folder / "pond.wav", std::string("RIFF"));  // a water sound, not music
   cvtest::WriteFile(folder / "notes.txt", std::string("not shown"));
   dialog_.AddFolder(QString::fromStdString(folder.string()));
   QStringList names;
   for (const QString& p : dialog_.Pictures()) names << QFileInfo(p).fileName();
   EXPECT_EQ(names, QStringList({"img1.jpg", "img2.jpg", "img10.jpg"}));
   ASSERT_EQ(dialog_.MusicFiles().size(), 1);
-  EXPECT_TRUE(dialog_.MusicFiles().front().endsWith("song.ogg"));
+  EXPECT_TRUE(dialog_.MusicFiles().front().endsWith("music/song.ogg"));
   EXPECT_EQ(Find<QLineEdit>("productName")->text(), "Summer 2024");
 }
 
@@ -217,6 +220,110 @@ TEST_F(MakeScreensaverTest, AFailureIsShownAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(out));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find("broken.scr"), std::string::npos) << entry.path();
+}
+
+// A water sound picked anywhere (the editor keeps its path) travels with the project under
+// its bare name, where the show looks it up; the dialog says where each sound came from.
+TEST_F(MakeScreensaverTest, AWaterSoundPickedAnywhereTravels) {
+  fs::create_directories(dir_.path() / "sounds");
+  const std::string surf = dir_.file("sounds/surf.wav");
+  cvtest::WriteFile(surf, std::string("RIFF surf"));
+  cv::studio::StudioDocument doc;
+  doc.Open(pond_);
+  cv::studio::ProjectFields f = doc.Fields();
+  f.SoundFile = surf;
+  doc.EditFields(f, "sound");
+  doc.Save(pond_);
+  dialog_.SetPictures({QString::fromStdString(pond_)});
+  const std::string out = dir_.file("surf.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  ASSERT_TRUE(dialog_.Make());
+  const auto files = Unpack(out, dir_);
+  ASSERT_EQ(files.count("surf.wav"), 1u);
+  EXPECT_EQ(files.at("surf.wav"), "RIFF surf");
+  EXPECT_EQ(files.count("pond.wav"), 0u);
+  EXPECT_EQ(dialog_.SoundLines(), std::vector<std::string>{"water sound \"surf.wav\" of pond.cvp from " + surf});
+}
+
+// Make checks the files before it writes anything and names each bad one: a text file
+// named .jpg, a damaged project.
+TEST_F(MakeScreensaverTest, BadFilesAreNamedBeforeAnythingIsWritten) {
+  cvtest::WriteFile(dir_.file("notes.jpg"), std::string("shopping list: bread, milk"));
+  cvtest::WriteFile(dir_.file("broken.cvp"), std::string("CV060697 and then nothing"));
+  dialog_.SetPictures({QString::fromStdString(meadow_), QString::fromStdString(dir_.file("notes.jpg")),
+                       QString::fromStdString(dir_.file("broken.cvp"))});
+  const std::string out = dir_.file("checked.scr");
+  dialog_.SetOutput(QString::fromStdString(out));
+  QString message;
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog_.Make());
+  EXPECT_TRUE(message.contains("notes.jpg is not a JPEG picture")) << message.toStdString();
+  EXPECT_TRUE(message.contains("broken.cvp")) << message.toStdString();
+  EXPECT_FALSE(message.contains("meadow.jpg")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+
+  // A project whose water sound is nowhere is named too.
+  fs::remove(dir_.file("pond.wav"));
+  dialog_.SetPictures({QString::fromStdString(pond_)});
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog_.Make());
+  EXPECT_TRUE(message.contains("water sound \"pond.wav\" of pond.cvp not found")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Add Folder lists the pictures at once with placeholders; their pictures are made on worker
+// threads and arrive through the event loop, so the window never waits for the decoder.
+TEST_F(MakeScreensaverTest, AddFolderMakesItsPicturesOffTheWindowsThread) {
+  const fs::path folder = dir_.path() / "many";
+  fs::create_directory(folder);
+  const std::string sample = studiotest::WritePicture(dir_, "big.jpg", studiotest::PatternPicture(800, 600));
+  for (int i = 0; i < 24; ++i) fs::copy_file(sample, folder / ("photo" + std::to_string(i) + ".jpg"));
+  dialog_.AddFolder(QString::fromStdString(folder.string()));
+  auto* list = Find<QListWidget>("pictureList");
+  ASSERT_EQ(list->count(), 24);
+  const qint64 placeholder = list->item(0)->icon().cacheKey();
+  for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->item(i)->icon().cacheKey(), placeholder) << i;
+  EXPECT_EQ(dialog_.IconsPending(), 24);
+  for (int waited = 0; dialog_.IconsPending() > 0 && waited < 20000; waited += 10) QTest::qWait(10);
+  ASSERT_EQ(dialog_.IconsPending(), 0);
+  for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->icon().cacheKey(), placeholder) << i;
+}
+
+// The Ready message names the pictures over 8000 pixels on a side as slow to show (their
+// headers are read, the pictures not decoded), and says where each sound came from.
+TEST_F(MakeScreensaverTest, TheReadyMessageNamesSlowPicturesAndTheSounds) {
+  const std::string wide = studiotest::WritePicture(dir_, "wide.jpg", cv::Bitmap32(8100, 8, 0x336699));
+  const std::string tall = studiotest::WritePicture(dir_, "tall.png", cv::Bitmap32(8, 8001, 0x336699));
+  const std::string fine = studiotest::WritePicture(dir_, "fine.jpg", cv::Bitmap32(8000, 8, 0x336699));
+  dialog_.SetPictures({QString::fromStdString(pond_), QString::fromStdString(wide), QString::fromStdString(tall),
+                       QString::fromStdString(fine)});
+  dialog_.SetOutput(QString::fromStdString(dir_.file("slow.scr")));
+  QString message;
+  AnswerNextMessage(&message);
+  static_cast<QDialog&>(dialog_).accept();  // the Make button
+  EXPECT_TRUE(message.contains("wide.jpg (8100 x 8)")) << message.toStdString();
+  EXPECT_TRUE(message.contains("tall.png (8 x 8001)")) << message.toStdString();
+  EXPECT_FALSE(message.contains("fine.jpg")) << message.toStdString();
+  EXPECT_TRUE(message.contains("water sound &quot;pond.wav&quot; of pond.cvp from ")) << message.toStdString();
+}
+
+// The engine found by default is refused when it is a sanitizer build (the one of this test
+// tree is), as cvtool pack refuses it; the same engine named explicitly is used.
+TEST_F(MakeScreensaverTest, ASanitizerEngineIsRefusedUnlessNamed) {
+  MakeScreensaverDialog dialog;
+  dialog.SetDefaultEngine(Engine());
+  dialog.SetPictures({QString::fromStdString(meadow_)});
+  const std::string out = dir_.file("fat.scr");
+  dialog.SetOutput(QString::fromStdString(out));
+  QString message;
+  AnswerNextMessage(&message);
+  EXPECT_FALSE(dialog.Make());
+  EXPECT_TRUE(message.contains("is a sanitizer or fuzzing build")) << message.toStdString();
+  EXPECT_TRUE(message.contains("--engine")) << message.toStdString();
+  EXPECT_FALSE(fs::exists(out));
+  dialog.SetEngine(Engine());
+  EXPECT_TRUE(dialog.Make());
+  EXPECT_TRUE(fs::exists(out));
 }
 
 // The full-screen preview runs the engine on a package of the project as it is in the

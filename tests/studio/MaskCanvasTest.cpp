@@ -14,6 +14,7 @@
 
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
+#include "picture/MaskSelection.h"
 #include "studio/MaskCanvas.h"
 #include "studio/StudioDocument.h"
 #include "studio/StudioTestUtil.h"
@@ -24,14 +25,15 @@ using cv::studio::StudioDocument;
 
 namespace {
 
-// A 200 x 100 picture on a 400 x 300 canvas: fitted at zoom 2, with 50 empty rows above.
+// A 200 x 100 picture on a 432 x 332 canvas: fitted at zoom 2 within the 16 pixel margin,
+// so 16 empty columns left of it and 66 empty rows above.
 class CanvasTest : public testing::Test {
  public:
   void SetUp() override {
     picture_ = studiotest::PatternPicture(200, 100);
     doc_.Open(studiotest::WritePicture(dir_, "p.bmp", picture_));
     canvas_ = std::make_unique<MaskCanvas>(doc_);
-    canvas_->resize(400, 300);
+    canvas_->resize(400 + 2 * cv::studio::kFitMargin, 300 + 2 * cv::studio::kFitMargin);
     canvas_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas_.get()));
     canvas_->ZoomToFit();
@@ -59,11 +61,13 @@ class CanvasTest : public testing::Test {
 };
 
 TEST_F(CanvasTest, MapsViewAndPicturePixels) {
-  EXPECT_EQ(canvas_->PixelAt(QPointF(0, 50)), QPoint(0, 0));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(1.9, 51.9)), QPoint(0, 0));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(2, 52)), QPoint(1, 1));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(399, 249)), QPoint(199, 99));
-  EXPECT_EQ(canvas_->PixelAt(QPointF(10, 20)).y(), -15);
+  EXPECT_EQ(canvas_->PixelAt(QPointF(16, 66)), QPoint(0, 0));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(17.9, 67.9)), QPoint(0, 0));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(18, 68)), QPoint(1, 1));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(415, 265)), QPoint(199, 99));
+  EXPECT_EQ(canvas_->PixelAt(QPointF(26, 36)).y(), -15);
+  // The margin: a point left of the picture is a pixel outside it.
+  EXPECT_EQ(canvas_->PixelAt(QPointF(4, 100)).x(), -6);
 }
 
 // Each gesture as the user makes it, and the same edit made directly on a reference mask.
@@ -154,6 +158,154 @@ INSTANTIATE_TEST_SUITE_P(
                     "Fill"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The selection tools as the author uses them, each against the selection the core
+// functions give for the same pixels and modes.
+TEST_F(CanvasTest, SelectionToolsSelectWhatTheCoreSelects) {
+  const int w = 200, h = 100;
+  auto press = [&](QPoint view, Qt::KeyboardModifiers mods) { QTest::mousePress(View(), Qt::LeftButton, mods, view); };
+  auto move = [&](QPoint view, Qt::KeyboardModifiers mods) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(view), View()->mapToGlobal(QPointF(view)), Qt::NoButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(View(), &e);
+  };
+  auto release = [&](QPoint view, Qt::KeyboardModifiers mods) { QTest::mouseRelease(View(), Qt::LeftButton, mods, view); };
+  auto drag = [&](std::vector<QPoint> views, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    press(views[0], mods);
+    for (size_t i = 1; i < views.size(); ++i) move(views[i], mods);
+    release(views.back(), mods);
+  };
+  auto image = [&](QPoint view) {
+    const QPointF p = canvas_->ViewToImage(QPointF(view));
+    return cv::MaskPoint{p.x(), p.y()};
+  };
+  const QPoint outside(2, 40);  // in the margin, left of and above the picture
+  const QPoint o = canvas_->PixelAt(QPointF(outside));
+  ASSERT_LT(o.x(), 0);
+  ASSERT_LT(o.y(), 0);
+  const cv::Selection wandA = cv::SelectSimilarColour(doc_.Picture(), 150, 80, 10, cv::FillScope::Contiguous);
+  const cv::Selection wandB = cv::SelectSimilarColour(doc_.Picture(), 5, 90, 10, cv::FillScope::Contiguous);
+  auto combined = [](cv::Selection a, const cv::Selection& b, cv::SelectMode m) {
+    cv::CombineSelection(a, b, m);
+    return a;
+  };
+  const cv::Selection band = cv::SelectRect(w, h, {40, 20, 81, 41});
+  struct Case {
+    const char* name;
+    MaskTool tool;
+    std::function<void()> gesture;
+    cv::Selection want;
+  } cases[] = {
+      {"rectangle from outside the picture", MaskTool::SelectRectangle, [&] { drag({outside, At(50, 30)}); },
+       cv::SelectRect(w, h, {o.x(), o.y(), 50 - o.x() + 1, 30 - o.y() + 1})},
+      {"wand, then Shift adds", MaskTool::Wand,
+       [&] {
+         Click(150, 80);
+         QTest::mouseClick(View(), Qt::LeftButton, Qt::ShiftModifier, At(5, 90));
+       },
+       combined(wandA, wandB, cv::SelectMode::Add)},
+      {"all, then Ctrl subtracts a rectangle", MaskTool::SelectRectangle,
+       [&] {
+         canvas_->SelectAll();
+         drag({At(40, 20), At(120, 60)}, Qt::ControlModifier);
+       },
+       combined(cv::SelectRect(w, h, {0, 0, w, h}), band, cv::SelectMode::Subtract)},
+      {"wand, then Shift+Ctrl intersects a rectangle", MaskTool::SelectRectangle,
+       [&] {
+         canvas_->SetTool(MaskTool::Wand);
+         Click(150, 80);
+         canvas_->SetTool(MaskTool::SelectRectangle);
+         drag({At(40, 20), At(120, 60)}, Qt::ShiftModifier | Qt::ControlModifier);
+       },
+       combined(wandA, band, cv::SelectMode::Intersect)},
+      {"freehand lasso", MaskTool::Lasso, [&] { drag({At(20, 10), At(90, 15), At(80, 80), At(30, 70)}); },
+       [&] {
+         const cv::MaskPoint pts[] = {image(At(20, 10)), image(At(90, 15)), image(At(80, 80)), image(At(30, 70))};
+         return cv::SelectPolygon(w, h, pts);
+       }()},
+      {"lasso by corners, begun outside", MaskTool::Lasso,
+       [&] {
+         QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, outside);
+         Click(150, 20);
+         Click(100, 90);
+         QTest::mouseDClick(View(), Qt::LeftButton, Qt::NoModifier, At(100, 90));
+       },
+       [&] {
+         const cv::MaskPoint pts[] = {image(outside), image(At(150, 20)), image(At(100, 90))};
+         return cv::SelectPolygon(w, h, pts);
+       }()},
+  };
+  for (const Case& c : cases) {
+    canvas_->SelectNone();
+    canvas_->SetTool(c.tool);
+    c.gesture();
+    EXPECT_FALSE(c.want.None()) << c.name;
+    EXPECT_TRUE(canvas_->CurrentSelection() == c.want) << c.name << ": " << canvas_->CurrentSelection().Count()
+                                                       << " pixels, want " << c.want.Count();
+  }
+  EXPECT_EQ(doc_.UndoStack().count(), 0) << "selecting changes no pixel of the mask";
+}
+
+// Fill and erase of the selection are one undo step each and paint what the core paints;
+// grow, shrink and invert change the selection as the core does.
+TEST_F(CanvasTest, SelectionFillsAndErasesAsOneStep) {
+  canvas_->SetTool(MaskTool::Wand);
+  Click(150, 80);
+  cv::Selection want = cv::SelectSimilarColour(doc_.Picture(), 150, 80, 10, cv::FillScope::Contiguous);
+  canvas_->GrowSelection(3);
+  cv::GrowSelection(want, 3);
+  canvas_->ShrinkSelection(1);
+  cv::ShrinkSelection(want, 1);
+  ASSERT_TRUE(canvas_->CurrentSelection() == want);
+  canvas_->SetLayer(2);
+  canvas_->FillSelection();
+  cv::Bitmap32 expected(200, 100, cv::RegionPixelOf(0));
+  cv::FillSelection(expected, want, 2);
+  EXPECT_TRUE(doc_.Mask() == expected);
+  EXPECT_EQ(doc_.UndoStack().undoText(), "Fill selection");
+  canvas_->InvertSelection();
+  cv::InvertSelection(want);
+  canvas_->SetLayer(4);
+  canvas_->FillSelection();
+  canvas_->InvertSelection();
+  canvas_->EraseSelection();
+  cv::Bitmap32 erased(200, 100, cv::RegionPixelOf(4));
+  cv::InvertSelection(want);
+  cv::FillSelection(erased, want, 0);
+  EXPECT_TRUE(doc_.Mask() == erased);
+  ASSERT_EQ(doc_.UndoStack().count(), 3);
+  doc_.UndoStack().undo();
+  doc_.UndoStack().undo();
+  EXPECT_TRUE(doc_.Mask() == expected);
+}
+
+// A locked layer keeps its pixels under every tool; a hidden one shows the picture; a layer's
+// colour is the author's.
+TEST_F(CanvasTest, LockedHiddenAndColouredLayers) {
+  doc_.BeginMaskEdit();
+  doc_.TouchMask(cv::FillMaskRect(doc_.EditableMask(), {0, 0, 100, 100}, 1));
+  doc_.EndMaskEdit("left half");
+  const cv::Bitmap32 before = doc_.Mask();
+  doc_.SetLayerLocked(1, true);
+  canvas_->SetTool(MaskTool::Brush);
+  canvas_->SetLayer(3);
+  canvas_->SetBrushRadius(6);
+  Drag({{20, 50}, {180, 50}});
+  for (int x = 0; x < 200; ++x) {
+    const int code = cv::RegionCodeOf(doc_.Mask().Pixel(x, 50));
+    ASSERT_EQ(code, x < 100 ? 1 : x <= 180 + 6 ? 3 : 0) << x;
+  }
+  canvas_->SelectAll();
+  canvas_->EraseSelection();
+  EXPECT_EQ(cv::CountLayerPixels(doc_.Mask())[1], cv::CountLayerPixels(before)[1]);
+  EXPECT_EQ(cv::CountLayerPixels(doc_.Mask())[3], 0);
+  canvas_->SelectNone();
+
+  canvas_->SetOverlayOpacity(100);
+  canvas_->SetLayerColour(1, 0x00FF80);
+  EXPECT_EQ(canvas_->viewport()->grab().toImage().pixel(At(10, 10)) & 0xFFFFFFu, 0x00FF80u);
+  canvas_->SetLayerVisible(1, false);
+  EXPECT_EQ(canvas_->viewport()->grab().toImage().pixel(At(10, 10)) & 0xFFFFFFu, doc_.Picture().Pixel(10, 10));
+}
+
 TEST_F(CanvasTest, PolygonClosesOnItsFirstCornerAndEscapeDropsIt) {
   canvas_->SetTool(MaskTool::Polygon);
   canvas_->SetLayer(3);
@@ -197,7 +349,7 @@ TEST_F(CanvasTest, WheelZoomKeepsThePointUnderThePointer) {
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 1.0);
   canvas_->ZoomToFit();
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 2.0);
-  canvas_->resize(200, 200);
+  canvas_->resize(200 + 2 * cv::studio::kFitMargin, 200 + 2 * cv::studio::kFitMargin);
   EXPECT_DOUBLE_EQ(canvas_->Zoom(), 1.0);  // fit follows the window
 }
 

@@ -16,17 +16,22 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QUndoView>
 #include <QUrl>
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
 #include "studio/FullScreenPreview.h"
+#include "picture/MaskSelection.h"
+#include "picture/WavePresets.h"
 #include "studio/MaskCanvas.h"
 #include "studio/ParameterPanel.h"
 #include "studio/StudioDocument.h"
@@ -34,6 +39,7 @@
 #include "studio/StudioTestUtil.h"
 #include "studio/StudioWindow.h"
 #include "studio/WaterAnimation.h"
+#include "studio/WaterPreview.h"
 #include "water/WaterRenderer.h"
 
 using cv::studio::PreviewPlacement;
@@ -62,6 +68,8 @@ TEST(StudioOptions, ParsesTheCommandLine) {
       {{"--style=Fusion", "-reverse", "-o", "o.cvp"}, "", "o.cvp", false, false},
       {{"--", "-style", "lake.jpg"}, "", "", false, true},
       {{"-o"}, "", "", false, true},
+      {{"--engine"}, "", "", false, true},
+      {{"--engine", "/opt/cvsaver", "x.cvp"}, "x.cvp", "", false, false},
       {{"--frobnicate", "a.jpg"}, "", "", false, true},
       {{"a.jpg", "b.jpg"}, "a.jpg", "", false, true},
   };
@@ -76,6 +84,7 @@ TEST(StudioOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.Output, c.output) << shown;
     EXPECT_EQ(o.Fps, c.fps) << shown;
   }
+  EXPECT_EQ(cv::studio::ParseStudioArguments({"--engine", "/opt/cvsaver"}).Engine, "/opt/cvsaver");
   EXPECT_TRUE(cv::studio::ParseStudioArguments({"--help"}).Help);
 }
 
@@ -313,6 +322,193 @@ TEST_F(WindowTest, TypingIntoFieldsDoesNotTriggerToolKeys) {
   EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Eraser);
   QTest::keyClick(&window_->Canvas(), Qt::Key_3);
   EXPECT_EQ(window_->Canvas().Tools().Layer, 3);
+}
+
+// Opening a second photo shows it: on the canvas (fitted, so drawn from a shrunk copy) even
+// when it has the first one's size, and in the preview with the bars of its own shape.
+TEST_F(WindowTest, OpeningAnotherPictureShowsItEverywhere) {
+  const uint32_t red = cv::Rgb(200, 0, 0), blue = cv::Rgb(0, 0, 200);
+  // The pictures are stored as JPEG: a channel may be off by a little.
+  auto near = [](uint32_t a, uint32_t b) {
+    return std::abs(cv::RedOf(a) - cv::RedOf(b)) <= 4 && std::abs(cv::GreenOf(a) - cv::GreenOf(b)) <= 4 &&
+           std::abs(cv::BlueOf(a) - cv::BlueOf(b)) <= 4;
+  };
+  const std::string first = studiotest::WritePicture(dir_, "first.bmp", cv::Bitmap32(1200, 900, red));
+  const std::string second = studiotest::WritePicture(dir_, "second.bmp", cv::Bitmap32(1200, 900, blue));
+  const std::string wide = studiotest::WritePicture(dir_, "wide.bmp", cv::Bitmap32(1200, 200, red));
+  const std::string tall = studiotest::WritePicture(dir_, "tall.bmp", cv::Bitmap32(200, 1200, blue));
+  cv::studio::MaskCanvas& canvas = window_->Canvas();
+  auto canvasCentre = [&] {
+    const QImage shot = canvas.viewport()->grab().toImage();
+    return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFFu;
+  };
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(first)));
+  ASSERT_LT(canvas.Zoom(), 1.0);
+  EXPECT_TRUE(near(canvasCentre(), red)) << std::hex << canvasCentre();
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(second)));
+  EXPECT_TRUE(near(canvasCentre(), blue)) << std::hex << canvasCentre();
+
+}
+
+// The preview redraws its black bars when the frame changes shape: what it has on screen
+// (its backing store, not a fresh paint) at the middle of its left edge is the wide photo's,
+// then a bar beside the tall one.
+TEST(WaterPreview, BarsFollowTheShapeOfTheFrame) {
+  cvtest::TempDir dir;
+  cv::studio::StudioDocument doc;
+  cv::studio::WaterAnimation animation(doc);
+  animation.SetPlaying(false);
+  cv::studio::WaterPreview preview(animation);
+  preview.resize(400, 300);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  auto leftEdge = [&] {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(preview.winId(), 2, 150, 1, 1).toImage();
+    return shot.isNull() ? 0xDEADu : shot.pixel(0, 0) & 0xFFFFFFu;
+  };
+  auto show = [&](const cv::Bitmap32& picture, const char* name) {
+    doc.Open(studiotest::WritePicture(dir, name, picture));
+    animation.Step();
+    QApplication::processEvents();
+  };
+  show(cv::Bitmap32(800, 100, cv::Rgb(200, 0, 0)), "wide.bmp");
+  EXPECT_GT(cv::RedOf(leftEdge()), 150) << std::hex << leftEdge();
+  show(cv::Bitmap32(100, 800, cv::Rgb(0, 0, 200)), "tall.bmp");
+  EXPECT_EQ(leftEdge(), 0u);
+}
+
+// The keys the README promises are the actions' keys on every platform theme.
+TEST_F(WindowTest, FileKeysAreThoseTheGuideNames) {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"saveAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {"makeScreensaver", QKeySequence(Qt::CTRL | Qt::Key_M)},
+  };
+  for (const auto& [name, key] : keys)
+    EXPECT_TRUE(window_->Action(name)->shortcuts().contains(key)) << name;
+}
+
+// Single keys act on the canvas only: with the focus on any other control (a check box
+// takes no text, so a window-wide key would fire there) they do nothing.
+TEST_F(WindowTest, SingleKeysBelongToTheCanvas) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  auto* perspective = Find<QCheckBox>("perspective");
+  perspective->setFocus();
+  const bool checked = perspective->isChecked();
+  for (Qt::Key key : {Qt::Key_E, Qt::Key_W, Qt::Key_3, Qt::Key_Delete}) QTest::keyClick(perspective, key);
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Brush);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 1);
+  EXPECT_EQ(perspective->isChecked(), checked);
+  window_->Canvas().setFocus();
+  QTest::keyClick(&window_->Canvas(), Qt::Key_W);
+  EXPECT_EQ(window_->Canvas().Tools().Tool, cv::studio::MaskTool::Wand);
+}
+
+// The water panel's layer tab and the Layer box follow each other.
+TEST_F(WindowTest, LayerTabAndLayerBoxFollowEachOther) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  auto* tabs = Find<QTabBar>("layerTabs");
+  tabs->setCurrentIndex(2);
+  EXPECT_EQ(Find<QComboBox>("layerBox")->currentIndex(), 3);
+  EXPECT_EQ(window_->Canvas().Tools().Layer, 3);
+  Find<QComboBox>("layerBox")->setCurrentIndex(2);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+// The mask goes out as a PNG of layer codes and comes back as one undo step; the Layers
+// panel clears a layer as one step, and not while it is locked.
+TEST_F(WindowTest, MaskExportImportAndLayerClearing) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp", 60, 40))));
+  cv::studio::StudioDocument& doc = window_->Document();
+  doc.BeginMaskEdit();
+  doc.TouchMask(cv::FillMaskRect(doc.EditableMask(), {0, 20, 60, 20}, 2));
+  doc.EndMaskEdit("lake");
+  const cv::Bitmap32 painted = doc.Mask();
+  const QString png = QString::fromStdString(dir_.file("mask.png"));
+  ASSERT_TRUE(window_->ExportMaskTo(png));
+
+  auto* clear = Find<QToolButton>("layerClear2");
+  Find<QCheckBox>("layerLocked2")->setChecked(true);
+  EXPECT_FALSE(clear->isEnabled());
+  Find<QCheckBox>("layerLocked2")->setChecked(false);
+  clear->click();
+  EXPECT_EQ(cv::CountLayerPixels(doc.Mask())[2], 0);
+  EXPECT_EQ(doc.UndoStack().undoText(), "Clear layer 2");
+
+  ASSERT_TRUE(window_->ImportMaskFrom(png));
+  EXPECT_TRUE(doc.Mask() == painted);
+  EXPECT_EQ(doc.UndoStack().undoText(), "Import mask");
+  doc.UndoStack().undo();
+  EXPECT_EQ(cv::CountLayerPixels(doc.Mask())[2], 0);
+
+  // A PNG of another size is refused with a message; the mask stays.
+  cvtest::WriteFile(dir_.file("small.png"), cv::EncodeMaskPng(cv::Bitmap32(10, 10, 0)));
+  QString message;
+  QTimer::singleShot(0, [&message] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      message = box->text();
+      box->accept();
+    }
+  });
+  EXPECT_FALSE(window_->ImportMaskFrom(QString::fromStdString(dir_.file("small.png"))));
+  EXPECT_TRUE(message.contains("10 x 10")) << message.toStdString();
+}
+
+// A preset sets the current layer's waves as one step; the author's own preset is kept by
+// name; a layer's waves go through the clipboard into a layer of another project; the
+// History panel lists the steps.
+TEST_F(WindowTest, PresetsAndCopiedWavesSetALayer) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  cv::studio::ParameterPanel& panel = window_->Parameters();
+  cv::studio::StudioDocument& doc = window_->Document();
+  const cv::WavePreset& river = cv::BuiltInWavePresets()[1];
+  panel.SetCurrentLayer(1);
+  ASSERT_TRUE(panel.ApplyPreset(river.name));
+  EXPECT_EQ(doc.Fields().Waves[1], river.wave);
+  EXPECT_EQ(doc.UndoStack().undoText(), QString("Preset River on layer 2"));
+  EXPECT_FALSE(panel.ApplyPreset("No such preset"));
+
+  cv::studio::ProjectFields f = doc.Fields();
+  f.Waves[1].Amplitude = 17;
+  doc.EditFields(f, "amplitude");
+  panel.SavePreset("My pond");
+  EXPECT_TRUE(panel.PresetNames().contains("My pond"));
+  panel.SetCurrentLayer(3);
+  ASSERT_TRUE(panel.ApplyPreset("My pond"));
+  EXPECT_EQ(doc.Fields().Waves[3], f.Waves[1]);
+
+  panel.SetCurrentLayer(1);
+  window_->Action("copyLayer")->trigger();
+  StudioWindow other;
+  ASSERT_TRUE(other.OpenFile(QString::fromStdString(Picture("other.bmp"))));
+  other.Parameters().SetCurrentLayer(2);
+  other.Action("pasteLayer")->trigger();
+  EXPECT_EQ(other.Document().Fields().Waves[2], f.Waves[1]);
+  other.Document().UndoStack().setClean();
+
+  auto* history = Find<QUndoView>("historyView");
+  EXPECT_EQ(history->stack(), &doc.UndoStack());
+  EXPECT_EQ(history->model()->rowCount(), doc.UndoStack().count() + 1);  // with the "Opened" row
+}
+
+// Every action with a key names it in its tooltip, and the manual lists every tool with its
+// key and use.
+TEST_F(WindowTest, TooltipsAndTheManualNameTheKeys) {
+  int withKeys = 0;
+  for (const QAction* a : window_->findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->text().isEmpty()) continue;
+    ++withKeys;
+    EXPECT_TRUE(a->toolTip().contains(a->shortcut().toString(QKeySequence::NativeText)))
+        << a->objectName().toStdString() << ": " << a->toolTip().toStdString();
+  }
+  EXPECT_GT(withKeys, 20);
+  const QString manual = window_->ManualHtml();
+  for (const char* name : {"toolBrush", "toolWand", "toolLasso", "toolSelectRectangle", "selectAll", "fillSelection", "saveAs"}) {
+    const QAction* a = window_->Action(name);
+    EXPECT_TRUE(manual.contains(QString(a->text()).remove('&').remove(QChar(0x2026)).toHtmlEscaped())) << name;
+    EXPECT_TRUE(manual.contains(a->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped())) << name;
+  }
+  EXPECT_TRUE(window_->Action("manual")->shortcuts().contains(QKeySequence(Qt::Key_F1)));
 }
 
 // Values a file holds beyond what the panel offers are shown and kept, not clamped.
