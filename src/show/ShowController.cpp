@@ -201,9 +201,10 @@ LoadRequest ShowController::RequestFor(const std::string& file) const {
 }
 
 bool ShowController::PictureReady(const std::string& file) {
-  if (!setup_.BackgroundLoads) return true;
+  const auto together = [this](bool ready) { return ready && (!setup_.ChangeTogether || setup_.ChangeTogether()); };
+  if (!setup_.BackgroundLoads) return together(true);
   if (StartingWater()) return false;  // the picture on screen gets its renderer first
-  if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
+  if (loader_.Busy() && loader_.Request() == RequestFor(file)) return together(loader_.Ready());
   // Nothing under way for this file and screen (a load for another screen size, or a refit, is
   // dropped).
   loader_.Start(RequestFor(file));
