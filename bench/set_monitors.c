@@ -20,8 +20,6 @@ int main(int argc, char** argv) {
       fprintf(stderr, "set_monitors: not WxH+X+Y: %s\n", argv[i]);
       return 2;
     }
-    /* The first monitor takes the screen's one output, so the automatic monitor of the whole
-     * screen goes. */
     XRRMonitorInfo* m = XRRAllocateMonitor(d, i == 1 && res && res->noutput > 0 ? 1 : 0);
     char name[32];
     snprintf(name, sizeof name, "BENCH%d", i);
@@ -33,6 +31,8 @@ int main(int argc, char** argv) {
     m->height = h;
     m->mwidth = w / 4;
     m->mheight = h / 4;
+    /* The first monitor takes the screen's one output, so the automatic monitor of the whole
+     * screen goes. */
     if (m->noutput > 0) m->outputs[0] = res->outputs[0];
     XRRSetMonitor(d, root, m);
     XRRFreeMonitors(m);

@@ -109,7 +109,9 @@ void SaverWindow::StartShow() {
   setup.Seed = rng_();
   setup.ScreenWidth = width();
   setup.ScreenHeight = height();
-  setup.BackgroundLoads = backgroundLoads_;
+  // With several screens, whose changes wait for each other's next pictures, those are made
+  // on the loading thread everywhere.
+  setup.BackgroundLoads = backgroundLoads_ || (!hosted_ && QGuiApplication::screens().size() > 1);
   double screenHz = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) screenHz = screen->refreshRate();
   setup.FrameRate = ChooseFrameRate(options_.MaxFps, screenHz);

@@ -201,10 +201,10 @@ LoadRequest ShowController::RequestFor(const std::string& file) const {
 }
 
 bool ShowController::PictureReady(const std::string& file) {
-  const auto together = [this](bool ready) { return ready && (!setup_.ChangeTogether || setup_.ChangeTogether()); };
-  if (!setup_.BackgroundLoads) return together(true);
+  if (!setup_.BackgroundLoads) return true;
   if (StartingWater()) return false;  // the picture on screen gets its renderer first
-  if (loader_.Busy() && loader_.Request() == RequestFor(file)) return together(loader_.Ready());
+  if (loader_.Busy() && loader_.Request() == RequestFor(file))
+    return loader_.Ready() && (!setup_.ChangeTogether || setup_.ChangeTogether());
   // Nothing under way for this file and screen (a load for another screen size, or a refit, is
   // dropped).
   loader_.Start(RequestFor(file));
