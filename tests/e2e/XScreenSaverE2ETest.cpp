@@ -10,7 +10,9 @@
 #endif
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -388,15 +390,14 @@ TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnBothAndEndsOnInputOnTheOther) {
 }
 
 // Monitors of different sizes: each shows the picture fitted to itself, nothing outside them;
-// a key ends the show on both.
+// the next picture comes on both; a key ends the show on both.
 TEST(XScreenSaverE2E, SwitchOnMonitorsOfDifferentSizesFitsThePictureToEachAndEndsOnAKey) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x(1040, 480);
   ASSERT_TRUE(x.Ok()) << x.Error();
   SetMonitors(x, {{640, 480}, {400, 300}});
   Saver s;
-  std::vector<std::string> argv = {s.scr, "/S"};
-  argv.insert(argv.end(), kShow.begin(), kShow.end());
+  const std::vector<std::string> argv = {s.scr, "/S", "--size", "stretch", "--no-transition", "--duration", "3"};
   Process p(argv, s.Env(x), s.dir.file("log"));
   // Stretched, each picture covers its whole monitor.
   ASSERT_TRUE(Eventually([&] {
@@ -410,6 +411,21 @@ TEST(XScreenSaverE2E, SwitchOnMonitorsOfDifferentSizesFitsThePictureToEachAndEnd
   // The same picture on both: the same colours on the whole, as a scaled copy has them.
   const std::array<double, 3> big = MeanColour(shot, 0, 0, 640, 480), small = MeanColour(shot, 640, 0, 1040, 300);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(big[c], small[c], 10.0) << "channel " << c;
+  // The change: both monitors leave the first picture for the same next one.
+  const auto apart = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    double most = 0;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[c] - b[c]));
+    return most;
+  };
+  std::array<double, 3> nextBig{}, nextSmall{};
+  EXPECT_TRUE(Eventually([&] {
+    const cv::Bitmap32 now = x.Screenshot();
+    nextBig = MeanColour(now, 0, 0, 640, 480);
+    nextSmall = MeanColour(now, 640, 0, 1040, 300);
+    return apart(nextBig, big) > 20 && apart(nextSmall, small) > 20 && apart(nextBig, nextSmall) < 10;
+  }, 15s)) << "first " << big[0] << "," << big[1] << "," << big[2] << "; now " << nextBig[0] << "," << nextBig[1] << ","
+           << nextBig[2] << " and " << nextSmall[0] << "," << nextSmall[1] << "," << nextSmall[2] << "\n" << s.Log();
+  x.SaveScreenshot(cvtest::BinaryDir() / "saver-two-monitors-next.xwd");
   EXPECT_TRUE(Key(x, "a"));
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
   EXPECT_TRUE(s.WorkFolders().empty());
