@@ -158,7 +158,7 @@ class ScreenShow : public QWidget, public ShowListener {
     else presenter_ = std::make_unique<ImagePresenter>(*this);
     controller_ = std::make_unique<ShowController>(std::move(*setup), saver_.Tick(), *presenter_, *this);
     controller_->Start();
-    if (!controller_->Ended()) timer_->start(0);
+    timer_->start(0);
   }
 
  protected:
@@ -192,8 +192,9 @@ class ScreenShow : public QWidget, public ShowListener {
   }
 
  private:
-  // ShowListener: the first picture's error is the saver window's to show.
-  void FirstPictureFailed(const std::string&) override { EndShow(); }
+  // ShowListener: the first picture's error is the saver window's to show; this screen stays
+  // black (the controller, which is calling, has ended and is not stepped again).
+  void FirstPictureFailed(const std::string&) override { LeaveBarrier(); }
 
   void StepNow() {
     if (!controller_) return;
@@ -207,10 +208,13 @@ class ScreenShow : public QWidget, public ShowListener {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
   }
-  void EndShow() {
-    timer_->stop();
+  void LeaveBarrier() {
     if (screen_ >= 0) saver_.Barrier().Leave(screen_);
     screen_ = -1;
+  }
+  void EndShow() {
+    timer_->stop();
+    LeaveBarrier();
     if (!controller_) return;
     controller_->Close();
     controller_.reset();
