@@ -141,6 +141,7 @@ class ScreenShow : public QWidget, public ShowListener {
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
     setWindowTitle(saver.windowTitle());
+    setScreen(screen);
     setGeometry(screen->geometry());
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
@@ -235,8 +236,10 @@ OtherScreens::OtherScreens(SaverWindow& saver) {
   QScreen* primary = QGuiApplication::primaryScreen();
   for (QScreen* screen : QGuiApplication::screens()) {
     // A screen that overlaps the primary one (a mirror, or a monitor spanning both) shows
-    // the show already; a black window there would cover it.
-    if (screen == primary || (primary && screen->geometry().intersects(primary->geometry()))) continue;
+    // the show already; a window there would cover it. A screen of another X screen is a
+    // desktop of its own, whose place says nothing of that.
+    const bool sameDesktop = primary && primary->virtualSiblings().contains(screen);
+    if (screen == primary || (sameDesktop && screen->geometry().intersects(primary->geometry()))) continue;
     auto w = std::make_unique<ScreenShow>(saver, screen);
     w->show();
     w->Start();

@@ -33,8 +33,14 @@ namespace {
 
 // Xvfb with a black root window, so that whatever the show draws outside its window shows.
 class Server : public Xvfb {
+  static std::vector<std::string> WithBlackRoot(std::vector<std::string> args) {
+    args.insert(args.begin(), "-br");
+    return args;
+  }
+
  public:
-  explicit Server(int width = 800, int height = 600) : Xvfb(width, height, {"-br"}) {}
+  explicit Server(int width = 800, int height = 600, std::vector<std::string> more = {})
+      : Xvfb(width, height, WithBlackRoot(std::move(more))) {}
 
   // A mapped black window on the root.
   Window MakeWindow(int x, int y, int w, int h) {
@@ -433,5 +439,25 @@ TEST(XScreenSaverE2E, SwitchOnMonitorsOfDifferentSizesFitsThePictureToEachAndEnd
   EXPECT_LT(CountNonBlack(x.Screenshot(), Rect{0, 0, 1040, 480}, 4), 40) << "both monitors are left";
 }
 #endif
+
+// Two X screens of one server (each a desktop of its own, at 0,0 both): the show on each, a key
+// ends both.
+TEST(XScreenSaverE2E, SwitchOnTwoXScreensShowsOnBoth) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x(640, 480, {"-screen", "1", "400x300x24"});
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  const fs::path second = x.FramebufferFile().parent_path() / "Xvfb_screen1";
+  Saver s;
+  std::vector<std::string> argv = {s.scr, "/S"};
+  argv.insert(argv.end(), kShow.begin(), kShow.end());
+  Process p(argv, s.Env(x), s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] {
+    const cv::Bitmap32 one = x.Screenshot(), two = DecodeXwd(cvtest::ReadFile(second));
+    return !two.Empty() && CountNonBlack(one, Whole(one), 4) > 640 * 480 / 16 * 9 / 10 &&
+           CountNonBlack(two, Whole(two), 4) > 400 * 300 / 16 * 9 / 10;
+  })) << s.Log();
+  EXPECT_TRUE(Key(x, "a"));
+  EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
+}
 
 }  // namespace
