@@ -8,16 +8,23 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Error.h"
 #include "saver/SaverWindow.h"
+#include "saver/WindowPresenters.h"
 #include "saver/X11HostWindow.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
@@ -115,24 +122,64 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
 
 namespace {
 
-// A black window over one screen that passes its input to the show's exit rules.
-class BlackScreen : public QWidget {
+// The show on one more screen: a controller of its own, fitted to the screen, made from the
+// saver window's setup (so the pictures, their order and the moments of change are the same)
+// and stepped by a frame clock of its own. Its input goes to the saver window's exit rules;
+// the help key pressed there and the end of the show reach it through an event filter. Sound
+// and music stay with the saver window. Black when the saver window shows nothing.
+class ScreenShow : public QWidget, public ShowListener {
  public:
-  BlackScreen(SaverWindow& saver, QScreen* screen)
+  ScreenShow(SaverWindow& saver, QScreen* screen)
       // A window of its own, but the show's child: while the show is modal over a
       // configuration window, input here still reaches it.
       : QWidget(&saver, Qt::Window | Qt::FramelessWindowHint), saver_(saver) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    setAutoFillBackground(true);
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
+    setWindowTitle(saver.windowTitle());
+    setScreen(screen);
     setGeometry(screen->geometry());
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] { StepNow(); });
+    saver_.installEventFilter(this);
+  }
+  ~ScreenShow() override { EndShow(); }
+
+  // Starts the show here, once the window is up.
+  void Start() {
+    std::optional<ShowSetup> setup = saver_.SetupFor(width(), height(), screen_);
+    if (!setup) return;
+    if (saver_.DirectFrames()) presenter_ = std::make_unique<StorePresenter>(*this);
+    else presenter_ = std::make_unique<ImagePresenter>(*this);
+    controller_ = std::make_unique<ShowController>(std::move(*setup), saver_.Tick(), *presenter_, *this);
+    controller_->Start();
+    timer_->start(0);
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == &saver_) {
+      if (e->type() == QEvent::Hide || e->type() == QEvent::Close) EndShow();
+      else if (e->type() == QEvent::KeyPress && controller_ && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1)
+        controller_->KeyPressed(true, false);
+    }
+    return false;
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    if (!presenter_ || !controller_) {
+      p.fillRect(e->rect(), Qt::black);
+      return;
+    }
+    const ShowFrame* presenting = presenter_->Presenting();
+    presenter_->Paint(p, e->region(), presenting ? *presenting : controller_->Screen());
+  }
   // Positions in the show window's own coordinates, so a pointer crossing from one screen to
   // the other is one continuous movement.
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -141,11 +188,46 @@ class BlackScreen : public QWidget {
   }
   void mousePressEvent(QMouseEvent*) override { saver_.ButtonPressed(); }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!e->text().isEmpty()) saver_.CharacterTyped();
+    // The saver window's rules (the help key reaches this screen back through the filter).
+    QCoreApplication::sendEvent(&saver_, e);
   }
 
  private:
+  // ShowListener: the first picture's error is the saver window's to show; this screen stays
+  // black (the controller, which is calling, has ended and is not stepped again).
+  void FirstPictureFailed(const std::string&) override { LeaveBarrier(); }
+
+  void StepNow() {
+    if (!controller_) return;
+    const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
+    if (result.Frame) {
+      presenter_->Present(*result.Frame);
+      controller_->Presented();
+    }
+    if (!controller_ || controller_->Ended() || !result.Next) return;
+    const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+    timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+  }
+  void LeaveBarrier() {
+    if (screen_ >= 0) saver_.Barrier().Leave(screen_);
+    screen_ = -1;
+  }
+  void EndShow() {
+    timer_->stop();
+    LeaveBarrier();
+    if (!controller_) return;
+    controller_->Close();
+    controller_.reset();
+    presenter_.reset();
+    update();
+  }
+
   SaverWindow& saver_;
+  QTimer* timer_ = nullptr;
+  int screen_ = -1;  // in the saver window's barrier
+  std::unique_ptr<ImagePresenter> presenter_;
+  std::unique_ptr<ShowController> controller_;
 };
 
 }  // namespace
@@ -154,10 +236,13 @@ OtherScreens::OtherScreens(SaverWindow& saver) {
   QScreen* primary = QGuiApplication::primaryScreen();
   for (QScreen* screen : QGuiApplication::screens()) {
     // A screen that overlaps the primary one (a mirror, or a monitor spanning both) shows
-    // the show already; a black window there would cover it.
-    if (screen == primary || (primary && screen->geometry().intersects(primary->geometry()))) continue;
-    auto w = std::make_unique<BlackScreen>(saver, screen);
+    // the show already; a window there would cover it. A screen of another X screen is a
+    // desktop of its own, whose place says nothing of that.
+    const bool sameDesktop = primary && primary->virtualSiblings().contains(screen);
+    if (screen == primary || (sameDesktop && screen->geometry().intersects(primary->geometry()))) continue;
+    auto w = std::make_unique<ScreenShow>(saver, screen);
     w->show();
+    w->Start();
     windows_.push_back(std::move(w));
   }
 }

@@ -1,6 +1,6 @@
 // The show under XScreenSaver's conventions: inside a window the framework made (or a window
 // of its own), ended by the framework rather than by mouse and keys; and, for the screensaver
-// switch, black windows over every screen but the primary one.
+// switch, the show on every screen but the primary one.
 #pragma once
 
 #include <memory>
@@ -24,8 +24,10 @@ struct SaverOptions;
 // message is printed on stderr) or the project has no pictures.
 int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions);
 
-// Black windows over every screen but the primary one while the full-screen show runs; mouse
-// and keys on them are handed to the show's own exit rules, so input on any screen ends it.
+// The show on every screen but the primary one while the full-screen show runs (each screen its
+// own fitted picture, the same pictures changing at the same moments; black when the primary
+// screen shows nothing); mouse and keys on them are handed to the show's own exit rules, so
+// input on any screen ends it.
 class OtherScreens {
  public:
   explicit OtherScreens(SaverWindow& saver);

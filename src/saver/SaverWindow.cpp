@@ -110,10 +110,14 @@ void SaverWindow::StartShow() {
   setup.Seed = rng_();
   setup.ScreenWidth = width();
   setup.ScreenHeight = height();
-  setup.BackgroundLoads = backgroundLoads_;
+  // With several screens, whose changes wait for each other's next pictures, those are made
+  // on the loading thread everywhere.
+  setup.BackgroundLoads = backgroundLoads_ || (!hosted_ && QGuiApplication::screens().size() > 1);
   double screenHz = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) screenHz = screen->refreshRate();
   setup.FrameRate = ChooseFrameRate(options_.MaxFps, screenHz);
+  setup_ = setup;
+  setup.ChangeTogether = barrier_.Join();
 
   // Not under the frame-rate overlay, which would stay in the window's image where the water
   // does not move.
@@ -137,6 +141,16 @@ void SaverWindow::StartShow() {
   if (!stepping_) return;  // the first picture failed
   setCursor(Qt::BlankCursor);
   stepTimer_->start(0);
+}
+
+std::optional<ShowSetup> SaverWindow::SetupFor(int width, int height, int& screen) {
+  if (!setup_ || !controller_ || !stepping_) return std::nullopt;
+  ShowSetup setup = *setup_;
+  setup.ScreenWidth = width;
+  setup.ScreenHeight = height;
+  screen = barrier_.Screens();
+  setup.ChangeTogether = barrier_.Join();
+  return setup;
 }
 
 void SaverWindow::FirstPictureShown() {
@@ -374,7 +388,7 @@ void ShowModally(ScreensaverProject& project, const SaverOptions& options) {
   window.showFullScreen();
   window.raise();
   window.activateWindow();
-  // The other monitors go black; input there ends the show as on the primary screen.
+  // The show on each other monitor too; input there ends it as on the primary screen.
   OtherScreens others(window);
   window.raise();
   window.activateWindow();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/FpsMeter.h"
 #include "saver/SaverAudio.h"
 #include "shell/CommandLineSettings.h"
+#include "show/ScreenBarrier.h"
 #include "show/ShowController.h"
 
 class QPainter;
@@ -75,7 +77,16 @@ class SaverWindow : public QWidget, public ShowListener {
   // Called on the thread that starts a picture project's renderer, before the start.
   void SetRendererGate(RendererStarter::Gate gate) { rendererGate_ = std::move(gate); }
 
-  // Input, also from the black windows over the other screens.
+  // The show for another screen of width x height: this one's setup (the same pictures in the
+  // same order from the same tick counter, the changes held together by the barrier, whose
+  // screen number is put in screen); none when nothing is shown here.
+  std::optional<ShowSetup> SetupFor(int width, int height, int& screen);
+  ScreenBarrier& Barrier() { return barrier_; }
+  TickSource Tick() const { return tick_; }
+  // Frames written into the window's own image (StorePresenter) on every screen.
+  bool DirectFrames() const { return directFrames_ && !options_.FpsOverlay; }
+
+  // Input, also from the windows over the other screens.
   void PointerMoved(int x, int y);
   void ButtonPressed();
   void CharacterTyped();
@@ -137,6 +148,8 @@ class SaverWindow : public QWidget, public ShowListener {
   std::unique_ptr<ImagePresenter> presenter_;
   StorePresenter* store_ = nullptr;  // presenter_, when it writes into the window's image
   std::unique_ptr<ShowController> controller_;
+  std::optional<ShowSetup> setup_;  // what the other screens' shows are made from
+  ScreenBarrier barrier_;
   bool refitPosted_ = false;
   int framesBeforeClose_ = 0;
 

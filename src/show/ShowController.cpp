@@ -241,7 +241,8 @@ bool ShowController::PictureReady(const std::string& file) {
   ThrowIfBroken(file);
   if (!setup_.BackgroundLoads) return true;
   if (StartingWater()) return false;  // the picture on screen gets its renderer first
-  if (loader_.Busy() && loader_.Request() == RequestFor(file)) return loader_.Ready();
+  if (loader_.Busy() && loader_.Request() == RequestFor(file))
+    return loader_.Ready() && (!setup_.ChangeTogether || setup_.ChangeTogether());
   // Nothing under way for this file and screen (a load for another screen size, or a refit, is
   // dropped).
   loader_.Start(RequestFor(file));

@@ -60,6 +60,10 @@ struct ShowSetup {
   // Pictures made on a thread of their own while the current one goes on being shown.
   bool BackgroundLoads = false;
   double FrameRate = kDefaultRefreshHz;  // steps per second while something moves; 0: unpaced
+  // Screens that change together (ScreenBarrier): asked, with BackgroundLoads, when this
+  // screen's next picture is ready; the change waits while it answers false. None: the change
+  // is taken at once.
+  std::function<bool()> ChangeTogether;
 };
 
 class ShowController : private SlideshowHost {

@@ -10,11 +10,15 @@
 #endif
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/ScopedEnv.h"
@@ -29,8 +33,14 @@ namespace {
 
 // Xvfb with a black root window, so that whatever the show draws outside its window shows.
 class Server : public Xvfb {
+  static std::vector<std::string> WithBlackRoot(std::vector<std::string> args) {
+    args.insert(args.begin(), "-br");
+    return args;
+  }
+
  public:
-  explicit Server(int width = 800, int height = 600) : Xvfb(width, height, {"-br"}) {}
+  explicit Server(int width = 800, int height = 600, std::vector<std::string> more = {})
+      : Xvfb(width, height, WithBlackRoot(std::move(more))) {}
 
   // A mapped black window on the root.
   Window MakeWindow(int x, int y, int w, int h) {
@@ -337,36 +347,117 @@ TEST(XScreenSaverE2E, CommandLineOfTheFramework) {
 }
 
 #ifdef CV_HAVE_XRANDR
-TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnThePrimaryAndEndsOnInputOnTheOther) {
+// RandR monitors on the one screen, left to right, the first one primary; each {width, height}.
+void SetMonitors(Server& x, const std::vector<std::pair<int, int>>& sizes) {
+  const Window root = DefaultRootWindow(x.XDisplay());
+  int left = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(x.XDisplay(), 0);
+    m->name = XInternAtom(x.XDisplay(), ("MONITOR" + std::to_string(i)).c_str(), False);
+    m->primary = i == 0;
+    m->x = left;
+    m->width = sizes[i].first;
+    m->height = sizes[i].second;
+    m->mwidth = sizes[i].first / 4;
+    m->mheight = sizes[i].second / 4;
+    XRRSetMonitor(x.XDisplay(), root, m);
+    XRRFreeMonitors(m);
+    left += sizes[i].first;
+  }
+  XSync(x.XDisplay(), False);
+}
+
+// The mean colour of a rectangle of a screenshot, per channel.
+std::array<double, 3> MeanColour(const cv::Bitmap32& shot, int x0, int y0, int x1, int y1) {
+  std::array<double, 3> sum{};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += (shot.Pixel(x, y) >> (8 * c)) & 0xFF;
+  for (double& v : sum) v /= static_cast<double>(x1 - x0) * (y1 - y0);
+  return sum;
+}
+
+TEST(XScreenSaverE2E, SwitchOnTwoMonitorsShowsOnBothAndEndsOnInputOnTheOther) {
   ASSERT_TRUE(fs::exists(DemoScr()));
   Server x(1280, 480);
   ASSERT_TRUE(x.Ok()) << x.Error();
-  // Two RandR monitors side by side on the one screen, the left one primary.
-  const Window root = DefaultRootWindow(x.XDisplay());
-  for (int i = 0; i < 2; ++i) {
-    XRRMonitorInfo* m = XRRAllocateMonitor(x.XDisplay(), 0);
-    m->name = XInternAtom(x.XDisplay(), i == 0 ? "LEFT" : "RIGHT", False);
-    m->primary = i == 0;
-    m->x = i * 640;
-    m->width = 640;
-    m->height = 480;
-    m->mwidth = 170;
-    m->mheight = 127;
-    XRRSetMonitor(x.XDisplay(), root, m);
-    XRRFreeMonitors(m);
-  }
-  XSync(x.XDisplay(), False);
+  SetMonitors(x, {{640, 480}, {640, 480}});
   Saver s;
   std::vector<std::string> argv = {s.scr, "/S"};
   argv.insert(argv.end(), kShow.begin(), kShow.end());
   Process p(argv, s.Env(x), s.dir.file("log"));
-  ASSERT_TRUE(Eventually([&] { return x.NonBlack(0, 0, 640, 480).inside > 640 * 480 / 16 / 2; })) << s.Log();
-  EXPECT_EQ(x.NonBlack(0, 0, 640, 480).outside, 0) << "the other monitor is black";
+  ASSERT_TRUE(Eventually([&] {
+    return x.NonBlack(0, 0, 640, 480).inside > 640 * 480 / 16 / 2 && x.NonBlack(640, 0, 1280, 480).inside > 640 * 480 / 16 / 2;
+  })) << s.Log();
   // A click on the other monitor ends the show as one on the primary would.
   EXPECT_TRUE(Click(x, 900, 200));
   EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
   EXPECT_TRUE(s.WorkFolders().empty());
 }
+
+// Monitors of different sizes: each shows the picture fitted to itself, nothing outside them;
+// the next picture comes on both; a key ends the show on both.
+TEST(XScreenSaverE2E, SwitchOnMonitorsOfDifferentSizesFitsThePictureToEachAndEndsOnAKey) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x(1040, 480);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  SetMonitors(x, {{640, 480}, {400, 300}});
+  Saver s;
+  const std::vector<std::string> argv = {s.scr, "/S", "--size", "stretch", "--no-transition", "--duration", "3"};
+  Process p(argv, s.Env(x), s.dir.file("log"));
+  // Stretched, each picture covers its whole monitor.
+  ASSERT_TRUE(Eventually([&] {
+    const cv::Bitmap32 shot = x.Screenshot();
+    return CountNonBlack(shot, Rect{0, 0, 640, 480}, 4) > 640 * 480 / 16 * 9 / 10 &&
+           CountNonBlack(shot, Rect{640, 0, 400, 300}, 4) > 400 * 300 / 16 * 9 / 10;
+  })) << s.Log();
+  x.SaveScreenshot(cvtest::BinaryDir() / "saver-two-monitors.xwd");
+  const cv::Bitmap32 shot = x.Screenshot();
+  EXPECT_EQ(CountNonBlack(shot, Rect{640, 300, 400, 180}, 1), 0) << "below the small monitor, off every monitor";
+  // The same picture on both: the same colours on the whole, as a scaled copy has them.
+  const std::array<double, 3> big = MeanColour(shot, 0, 0, 640, 480), small = MeanColour(shot, 640, 0, 1040, 300);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(big[c], small[c], 10.0) << "channel " << c;
+  // The change: both monitors leave the first picture for the same next one.
+  const auto apart = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    double most = 0;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[c] - b[c]));
+    return most;
+  };
+  std::array<double, 3> nextBig{}, nextSmall{};
+  EXPECT_TRUE(Eventually([&] {
+    const cv::Bitmap32 now = x.Screenshot();
+    nextBig = MeanColour(now, 0, 0, 640, 480);
+    nextSmall = MeanColour(now, 640, 0, 1040, 300);
+    return apart(nextBig, big) > 20 && apart(nextSmall, small) > 20 && apart(nextBig, nextSmall) < 10;
+  }, 15s)) << "first " << big[0] << "," << big[1] << "," << big[2] << "; now " << nextBig[0] << "," << nextBig[1] << ","
+           << nextBig[2] << " and " << nextSmall[0] << "," << nextSmall[1] << "," << nextSmall[2] << "\n" << s.Log();
+  x.SaveScreenshot(cvtest::BinaryDir() / "saver-two-monitors-next.xwd");
+  EXPECT_TRUE(Key(x, "a"));
+  EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
+  EXPECT_TRUE(s.WorkFolders().empty());
+  // Black again on both, but for the pointer.
+  EXPECT_LT(CountNonBlack(x.Screenshot(), Rect{0, 0, 1040, 480}, 4), 40) << "both monitors are left";
+}
 #endif
+
+// Two X screens of one server (each a desktop of its own, at 0,0 both): the show on each, a key
+// ends both.
+TEST(XScreenSaverE2E, SwitchOnTwoXScreensShowsOnBoth) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Server x(640, 480, {"-screen", "1", "400x300x24"});
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  const fs::path second = x.FramebufferFile().parent_path() / "Xvfb_screen1";
+  Saver s;
+  std::vector<std::string> argv = {s.scr, "/S"};
+  argv.insert(argv.end(), kShow.begin(), kShow.end());
+  Process p(argv, s.Env(x), s.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] {
+    const cv::Bitmap32 one = x.Screenshot(), two = DecodeXwd(cvtest::ReadFile(second));
+    return !two.Empty() && CountNonBlack(one, Whole(one), 4) > 640 * 480 / 16 * 9 / 10 &&
+           CountNonBlack(two, Whole(two), 4) > 400 * 300 / 16 * 9 / 10;
+  })) << s.Log();
+  EXPECT_TRUE(Key(x, "a"));
+  EXPECT_EQ(p.WaitExit(20s), 0) << s.Log();
+}
 
 }  // namespace
