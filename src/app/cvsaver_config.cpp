@@ -16,6 +16,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "config/ConfigWindow.h"
+#include "i18n/Translations.h"
 #include "forms/FormDefinitionFile.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
@@ -70,8 +71,11 @@ void ShowStartupError(const std::string& message) {
   static int argc = 1;
   static char name[] = "cvsaver";
   static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
-  QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  if (QApplication::instance() == nullptr) {
+    app = std::make_unique<QApplication>(argc, argv);
+    cv::InstallTranslators(*app);
+  }
+  QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), cv::TranslatedMessage(message));
 }
 
 }  // namespace cvapp

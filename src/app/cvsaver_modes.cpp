@@ -22,6 +22,7 @@
 #include "saver/SaverAudio.h"
 #include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
+#include "i18n/Translations.h"
 #include "saver/PreviewWindow.h"
 #include "saver/TerminationWatcher.h"
 #include "shell/ContentPackage.h"
@@ -38,7 +39,10 @@ class UiApplication {
   // titled false: the title is left to SetTitle, so that an error box shown before it has
   // the toolkit's own title, as the box of an error before the toolkit started has.
   explicit UiApplication(bool titled = true) {
-    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QApplication::instance() == nullptr) {
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+      cv::InstallTranslators(*app_);
+    }
     if (titled) SetTitle();
   }
   static void SetTitle() { QApplication::setApplicationDisplayName(QStringLiteral(" ")); }

@@ -33,7 +33,7 @@ namespace {
 
 uint32_t LayerPixel(int layer) {
   if (layer < 0 || layer > kMaskLayerCount) {
-    throw Error("Mask layer code " + std::to_string(layer) + " is not 0..4");
+    throw Error::Format(CV_TR_NOOP("Error", "Mask layer code %1 is not 0..4"), {std::to_string(layer)});
   }
   return RegionPixelOf(layer);
 }
@@ -443,7 +443,7 @@ void MaskUndoRecorder::Reset(const Bitmap32& mask) {
 
 MaskPatch MaskUndoRecorder::TakePatch(const Bitmap32& mask) {
   if (baseline_.Width() != mask.Width() || baseline_.Height() != mask.Height()) {
-    throw Error("The mask changed size since the undo recorder last saw it");
+    throw Error(CV_TR_NOOP("Error", "The mask changed size since the undo recorder last saw it"));
   }
   const MaskRect r = pending_.Intersected(BoundsOf(mask));
   pending_ = {};
