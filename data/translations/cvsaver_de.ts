@@ -188,15 +188,15 @@ Bitte konfigurieren Sie ihn!</translation>
     </message>
     <message>
         <source>All images - Sequential</source>
-        <translation>Alle Bilder - Der Reihe nach</translation>
+        <translation>Alle Bilder - In Folge</translation>
     </message>
     <message>
         <source>User&apos;s favorite (checked images) - Random</source>
-        <translation>Favoriten (markierte Bilder) - Zufällig</translation>
+        <translation>Markierte Bilder - Zufällig</translation>
     </message>
     <message>
         <source>Single - Selected Image</source>
-        <translation>Einzeln - Ausgewähltes Bild</translation>
+        <translation>Einzeln - Gewähltes Bild</translation>
     </message>
     <message>
         <source>Image Interval (sec)</source>

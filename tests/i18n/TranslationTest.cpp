@@ -66,8 +66,8 @@ const ComboItems kCombos[] = {
     {"cbShowImageMode",
      {"All images - Random", "All images - Sequential", "User's favorite (checked images) - Random",
       "Single - Selected Image"},
-     {"Alle Bilder - Zufällig", "Alle Bilder - Der Reihe nach", "Favoriten (markierte Bilder) - Zufällig",
-      "Einzeln - Ausgewähltes Bild"}},
+     {"Alle Bilder - Zufällig", "Alle Bilder - In Folge", "Markierte Bilder - Zufällig",
+      "Einzeln - Gewähltes Bild"}},
 };
 
 QString CaptionOf(const QWidget& dialog, const char* object) {
