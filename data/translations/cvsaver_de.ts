@@ -107,6 +107,42 @@
         <source>the standard forms&apos; %1 does not start with its Tag</source>
         <translation>%1 der Standardfenster beginnt nicht mit seinem Tag</translation>
     </message>
+    <message>
+        <source>Picture data truncated</source>
+        <translation>Bilddaten abgeschnitten</translation>
+    </message>
+    <message>
+        <source>Invalid PNG image</source>
+        <translation>Ungültiges PNG-Bild</translation>
+    </message>
+    <message>
+        <source>Bitmap data too short</source>
+        <translation>Bitmap-Daten zu kurz</translation>
+    </message>
+    <message>
+        <source>Bitmap data truncated</source>
+        <translation>Bitmap-Daten abgeschnitten</translation>
+    </message>
+    <message>
+        <source>Invalid icon</source>
+        <translation>Ungültiges Symbol</translation>
+    </message>
+    <message>
+        <source>Unknown picture format %1</source>
+        <translation>Unbekanntes Bildformat %1</translation>
+    </message>
+    <message>
+        <source>Cannot play %1: %2</source>
+        <translation>%1 kann nicht abgespielt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>No music track</source>
+        <translation>Kein Musiktitel</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
