@@ -143,6 +143,30 @@
         <source>No music track</source>
         <translation>Kein Musiktitel</translation>
     </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>es ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Unable to set the wallpaper: %1 could not be run</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: %1 konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>Unable to set the wallpaper: %1 failed (exit status %2)</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: %1 ist fehlgeschlagen (Exit-Status %2)</translation>
+    </message>
+    <message>
+        <source>Unable to set the wallpaper: no supported desktop was found (GNOME, Cinnamon, MATE, KDE Plasma or XFCE, or feh or xwallpaper)</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: Es wurde keine unterstützte Arbeitsumgebung gefunden (GNOME, Cinnamon, MATE, KDE Plasma oder XFCE, oder feh oder xwallpaper)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -55,20 +55,32 @@ bool InstallTranslators(QCoreApplication& app) {
   return found;
 }
 
+namespace {
+
+// A pattern's texts that are marked messages themselves ("it is a folder") are translated too;
+// a file name is not a marked message and stays as it is.
+std::string Filled(const char* pattern, const std::vector<std::string>& args) {
+  std::vector<std::string> shown;
+  shown.reserve(args.size());
+  for (const std::string& arg : args)
+    shown.push_back(QCoreApplication::translate(kErrorContext, arg.c_str()).toStdString());
+  return FillPattern(QCoreApplication::translate(kErrorContext, pattern).toStdString(), shown);
+}
+
+}  // namespace
+
 QString TranslatedMessage(const std::string& message) {
   const char* pattern = nullptr;
   std::vector<std::string> args;
   if (FindFormattedMessage(message, pattern, args)) {
-    const QString translated = QCoreApplication::translate(kErrorContext, pattern);
-    return QString::fromStdString(FillPattern(translated.toStdString(), args));
+    return QString::fromStdString(Filled(pattern, args));
   }
   return QCoreApplication::translate(kErrorContext, message.c_str());
 }
 
 QString TranslatedMessage(const std::exception& e) {
   if (const auto* error = dynamic_cast<const Error*>(&e); error && error->Pattern()) {
-    const QString translated = QCoreApplication::translate(kErrorContext, error->Pattern());
-    return QString::fromStdString(FillPattern(translated.toStdString(), error->Arguments()));
+    return QString::fromStdString(Filled(error->Pattern(), error->Arguments()));
   }
   return TranslatedMessage(std::string(e.what()));
 }

@@ -21,11 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "config/SettingsDialog.h"
 #include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Wallpaper.h"
 #include "saver/SaverWindow.h"
 #include "shell/HackOptions.h"
 
@@ -115,6 +118,20 @@ std::vector<MessageCase> MessageCases(const std::string& folder) {
        "Cannot open file \"" + folder + "\". " + isDir, "Die Datei „" + folder + "“ kann nicht geöffnet werden. " + isDir},
       {"option", [] { cv::ParseHackOptions({"-window-id"}); }, "Missing value for -window-id",
        "Fehlender Wert für -window-id"},
+      // A reason that is a marked message itself is translated inside the pattern.
+      {"read folder", [folder] { cv::ReadFile(folder); }, "Cannot read " + folder + ": it is a folder",
+       folder + " kann nicht gelesen werden: es ist ein Ordner"},
+      {"wallpaper",
+       [folder] {
+         cvtest::ScopedEnv env("PATH", folder);  // no desktop tool, no feh, no xwallpaper
+         env.Set("XDG_CURRENT_DESKTOP", "");
+         env.Set("DESKTOP_SESSION", "");
+         cv::ApplyWallpaper(folder + "/bad.cvp");
+       },
+       "Unable to set the wallpaper: no supported desktop was found (GNOME, Cinnamon, MATE, KDE Plasma or XFCE, or "
+       "feh or xwallpaper)",
+       "Das Hintergrundbild kann nicht gesetzt werden: Es wurde keine unterstützte Arbeitsumgebung gefunden (GNOME, "
+       "Cinnamon, MATE, KDE Plasma oder XFCE, oder feh oder xwallpaper)"},
   };
 }
 
