@@ -167,6 +167,10 @@
         <source>Unable to set the wallpaper: no supported desktop was found (GNOME, Cinnamon, MATE, KDE Plasma or XFCE, or feh or xwallpaper)</source>
         <translation>Das Hintergrundbild kann nicht gesetzt werden: Es wurde keine unterstützte Arbeitsumgebung gefunden (GNOME, Cinnamon, MATE, KDE Plasma oder XFCE, oder feh oder xwallpaper)</translation>
     </message>
+    <message>
+        <source>the SDL_mixer library cannot be loaded</source>
+        <translation>die Bibliothek SDL_mixer kann nicht geladen werden</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

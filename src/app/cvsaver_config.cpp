@@ -16,8 +16,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include "config/ConfigWindow.h"
-#include "i18n/Translations.h"
 #include "forms/FormDefinitionFile.h"
+#include "i18n/Translations.h"
 #include "saver/SaverWindow.h"
 #include "shell/ScreensaverProject.h"
 

@@ -103,7 +103,8 @@ const MixerLibrary& Mix() { return *Mixer(); }
 
 // "<what>: <the library's reason>", what made from a marked pattern and a file name.
 Error MixerError(const char* pattern, const std::string& file) {
-  return Error::Format(pattern, {file, Mixer() ? Mix().GetError() : "the SDL_mixer library cannot be loaded"});
+  return Error::Format(pattern, {file, Mixer() ? Mix().GetError()
+                                                : CV_TR_NOOP("Error", "the SDL_mixer library cannot be loaded")});
 }
 
 bool IsRegularFile(const std::string& path) {
