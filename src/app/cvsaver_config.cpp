@@ -17,6 +17,7 @@
 
 #include "config/ConfigWindow.h"
 #include "forms/FormDefinitionFile.h"
+#include "i18n/Translations.h"
 #include "saver/SaverWindow.h"
 #include "saver/TerminationWatcher.h"
 #include "shell/ScreensaverProject.h"
@@ -77,12 +78,15 @@ void ShowStartupError(const std::string& message, bool withBox) {
   static int argc = 1;
   static char name[] = "cvsaver";
   static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
+  if (QApplication::instance() == nullptr) {
+    app = std::make_unique<QApplication>(argc, argv);
+    cv::InstallTranslators(*app);
+  }
   const QString title = gBoxesTitled ? QStringLiteral(" ") : QGuiApplication::applicationDisplayName();
   // The box ends on the first termination signal too (the handlers are installed before the
   // package is read, and would otherwise only note the signal).
   cv::TerminationWatcher terminate;
-  QMessageBox::critical(nullptr, title, QString::fromStdString(message));
+  QMessageBox::critical(nullptr, title, cv::TranslatedMessage(message));
 }
 
 }  // namespace cvapp

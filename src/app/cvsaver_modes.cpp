@@ -17,6 +17,7 @@
 #include "app/Messages.h"
 #include "app/Modes.h"
 #include "app/RunContext.h"
+#include "i18n/Translations.h"
 #include "platform/Platform.h"
 #include "platform/SoundLock.h"
 #include "saver/SaverAudio.h"
@@ -39,7 +40,10 @@ class UiApplication {
   // titled false: the title is left to SetTitle, so that an error box shown before it has
   // the toolkit's own title, as the box of an error before the toolkit started has.
   explicit UiApplication(bool titled = true) {
-    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QApplication::instance() == nullptr) {
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+      cv::InstallTranslators(*app_);
+    }
     if (titled) SetTitle();
   }
   static void SetTitle() { TitleMessageBoxes(); }

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "i18n/Translations.h"
 #include "platform/SessionBus.h"
 #include "studio/StudioOptions.h"
 #include "studio/StudioWindow.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(&StartMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
+  cv::InstallTranslators(app);
   for (const QString& line : startLines) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
   startLines.clear();
   QApplication::setOrganizationName("cvsaver");

@@ -17,6 +17,7 @@
 #include "controls/FormWidgets.h"
 #include "controls/PictureControls.h"
 #include "forms/FormDefinitionFile.h"
+#include "i18n/Translations.h"
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
@@ -42,7 +43,7 @@ bool IsClickable(const std::string& cls) {
 ConfigServices StandardConfigServices() {
   ConfigServices s;
   s.ShowError = [](QWidget* parent, const std::string& message) {
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), QString::fromStdString(message));
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), TranslatedMessage(message));
   };
   s.SetWallpaper = [](const Bitmap32& bitmap, const std::string& fileName) {
     cv::SetWallpaper(bitmap, fileName, SetWallpaperThroughSessionPortal);

@@ -47,15 +47,17 @@ void DurationEdit::fixup(QString& text) const { text = QString::number(Clamp(tex
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
   l->move(x, y);
   l->adjustSize();
   return l;
 }
 
-QCheckBox* MakeCheck(QWidget* parent, const char* text, int x, int y) {
-  auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* c = new QCheckBox(text, parent);
+  c->setObjectName(QString::fromLatin1(name));
   c->move(x, y);
   c->adjustSize();
   return c;
@@ -66,7 +68,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* text, int x, int y) {
 SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   InstallFormFontSubstitutes();  // the Linux faces for "MS Sans Serif"
   setObjectName("fmSettingWindow");
-  setWindowTitle("Settings");
+  setWindowTitle(tr("Settings"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   QFont f("MS Sans Serif");
@@ -76,28 +78,33 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   setFixedSize(375, 188);
 
   bvSettings = new FormBevel(this);
+  bvSettings->setObjectName("Bevel1");
   bvSettings->setGeometry(8, 8, 361, 144);
-  lblImageSize = MakeLabel(this, "Image Size", 32, 23);
+  lblImageSize = MakeLabel(this, "Label5", tr("Image Size"), 32, 23);
   cbImageSize = new QComboBox(this);
+  cbImageSize->setObjectName("cbImageSize");
   cbImageSize->setGeometry(144, 20, 153, 21);
-  cbImageSize->addItems({"Original Size", "Stretch-Full", "Stretch-Proportional"});
-  lblShowImage = MakeLabel(this, "Show Image", 32, 49);
+  cbImageSize->addItems({tr("Original Size"), tr("Stretch-Full"), tr("Stretch-Proportional")});
+  lblShowImage = MakeLabel(this, "Label6", tr("Show Image"), 32, 49);
   cbShowImageMode = new QComboBox(this);
+  cbShowImageMode->setObjectName("cbShowImageMode");
   cbShowImageMode->setGeometry(144, 45, 153, 21);
-  cbShowImageMode->addItems({"All images - Random", "All images - Sequential",
-                             "User's favorite (checked images) - Random", "Single - Selected Image"});
-  lblDuration = MakeLabel(this, "Image Interval (sec)", 32, 73);
+  cbShowImageMode->addItems({tr("All images - Random"), tr("All images - Sequential"),
+                             tr("User's favorite (checked images) - Random"), tr("Single - Selected Image")});
+  lblDuration = MakeLabel(this, "Label2", tr("Image Interval (sec)"), 32, 73);
   txtDuration = new DurationEdit(this);
+  txtDuration->setObjectName("txtDuration");
   txtDuration->setGeometry(144, 70, 49, 22);
-  lblSpeed = MakeLabel(this, "Animation Speed", 32, 98);
+  lblSpeed = MakeLabel(this, "Label1", tr("Animation Speed"), 32, 98);
   tbSpeed = new QSlider(Qt::Horizontal, this);
+  tbSpeed->setObjectName("tbSpeed");
   tbSpeed->setGeometry(138, 96, 161, 20);
   tbSpeed->setRange(0, 20);
   tbSpeed->setSingleStep(1);
   tbSpeed->setPageStep(1);
   tbSpeed->setValue(kDefaultSpeedIndex);
   tbSpeed->setTickPosition(QSlider::NoTicks);
-  lblResetSpeed = MakeLabel(this, "Reset", 301, 97);
+  lblResetSpeed = MakeLabel(this, "Label3", tr("Reset"), 301, 97);
   QFont link = lblResetSpeed->font();
   link.setUnderline(true);
   lblResetSpeed->setFont(link);
@@ -105,14 +112,16 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   lblResetSpeed->setCursor(Qt::PointingHandCursor);
   lblResetSpeed->adjustSize();
   lblResetSpeed->installEventFilter(this);
-  cbMusic = MakeCheck(this, "Enable Music", 32, 124);
-  cbSound = MakeCheck(this, "Enable Sound", 144, 124);
-  cbTransition = MakeCheck(this, "Transition Effect", 251, 124);
+  cbMusic = MakeCheck(this, "cbMusic", tr("Enable Music"), 32, 124);
+  cbSound = MakeCheck(this, "cbSound", tr("Enable Sound"), 144, 124);
+  cbTransition = MakeCheck(this, "cbTransition", tr("Transition Effect"), 251, 124);
   cbTransition->setChecked(true);
-  btnOK = new QPushButton("OK", this);
+  btnOK = new QPushButton(tr("OK"), this);
+  btnOK->setObjectName("Button1");
   btnOK->setGeometry(216, 156, 75, 25);
   btnOK->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
+  btnCancel = new QPushButton(tr("Cancel"), this);
+  btnCancel->setObjectName("Button2");
   btnCancel->setGeometry(293, 156, 75, 25);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

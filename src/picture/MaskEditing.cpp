@@ -34,7 +34,7 @@ namespace {
 
 uint32_t LayerPixel(int layer) {
   if (layer < 0 || layer > kMaskLayerCount) {
-    throw Error("Mask layer code " + std::to_string(layer) + " is not 0..4");
+    throw Error::Format(CV_TR_NOOP("Error", "Mask layer code %1 is not 0..4"), {std::to_string(layer)});
   }
   return RegionPixelOf(layer);
 }
@@ -452,7 +452,7 @@ MaskRect MaskUndoRecorder::RestoreLocked(Bitmap32& mask, const MaskRect& area,
 
 MaskPatch MaskUndoRecorder::TakePatch(const Bitmap32& mask) {
   if (baseline_.Width() != mask.Width() || baseline_.Height() != mask.Height()) {
-    throw Error("The mask changed size since the undo recorder last saw it");
+    throw Error(CV_TR_NOOP("Error", "The mask changed size since the undo recorder last saw it"));
   }
   const MaskRect r = pending_.Intersected(BoundsOf(mask));
   pending_ = {};

@@ -15,8 +15,8 @@
 namespace cv {
 namespace {
 
-constexpr const char* kIncorrectFile = "Incorrect Project File!";
-constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+constexpr const char* kIncorrectFile = CV_TR_NOOP("Error", "Incorrect Project File!");
+constexpr const char* kReadBeyondEnd = CV_TR_NOOP("Error", "Read beyond end of file");
 
 }  // namespace
 
@@ -27,8 +27,8 @@ bool IsPictureProjectPath(const std::string& path) { return UpperExtension(path)
 ProjectStream::ProjectStream(const std::string& fileName, int mode) {
   file_ = std::fopen(fileName.c_str(), mode == 1 ? "rb" : "wb");
   if (!file_) {
-    if (errno == ENOENT && mode == 1) throw Error("File not found");
-    throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    if (errno == ENOENT && mode == 1) throw Error(CV_TR_NOOP("Error", "File not found"));
+    throw Error::Format(CV_TR_NOOP("Error", "Cannot open file \"%1\". %2"), {fileName, std::strerror(errno)});
   }
   if (mode == 1) {
     struct stat st {};
@@ -36,7 +36,7 @@ ProjectStream::ProjectStream(const std::string& fileName, int mode) {
       int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
       std::fclose(file_);
       file_ = nullptr;
-      throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
+      throw Error::Format(CV_TR_NOOP("Error", "Cannot open file \"%1\". %2"), {fileName, std::strerror(err)});
     }
     size_ = st.st_size;
   }
@@ -86,7 +86,7 @@ void ProjectStream::ReadToStream(std::vector<uint8_t>& stream, int64_t n) {
 
 void ProjectStream::WriteBlock(const void* src, size_t n) {
   if (n && std::fwrite(src, 1, n, file_) != n) {
-    throw Error(std::string("Stream write error: ") + std::strerror(errno));
+    throw Error::Format(CV_TR_NOOP("Error", "Stream write error: %1"), {std::strerror(errno)});
   }
   pos_ += static_cast<int64_t>(n);
   size_ = std::max(size_, pos_);

@@ -17,7 +17,7 @@ namespace cv {
 namespace {
 
 Error CannotRead(const std::string& path, const char* reason) {
-  return Error("Cannot read " + path + ": " + reason);
+  return Error::Format(CV_TR_NOOP("Error", "Cannot read %1: %2"), {path, reason});
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -43,7 +43,7 @@ std::string ReadFile(const std::string& path) {
   if (file.fd < 0) throw CannotRead(path, std::strerror(errno));
   struct stat st {};
   if (fstat(file.fd, &st) != 0) throw CannotRead(path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw CannotRead(path, S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+  if (!S_ISREG(st.st_mode)) throw CannotRead(path, S_ISDIR(st.st_mode) ? CV_TR_NOOP("Error", "it is a folder") : CV_TR_NOOP("Error", "not a regular file"));
   const int flags = fcntl(file.fd, F_GETFL);
   if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw CannotRead(path, std::strerror(errno));
 

@@ -80,14 +80,17 @@ std::string RunForOutput(const std::vector<std::string>& argv) {
   return out;
 }
 
-[[noreturn]] void Fail(const std::string& reason) { throw Error("Unable to set the wallpaper: " + reason); }
+// Each reason is one whole marked message, so that it is translated with its beginning.
+[[noreturn]] void Fail(const char* pattern, std::initializer_list<std::string> args) {
+  throw Error::Format(pattern, args);
+}
 
 // Runs one call of a desktop tool; its failure is the wallpaper's.
 void Run(const std::vector<std::string>& argv) {
   const int status = RunProgram(argv);
   if (status == 0) return;
-  if (status < 0) Fail(argv[0] + " could not be run");
-  Fail(argv[0] + " failed (exit status " + std::to_string(status) + ")");
+  if (status < 0) Fail(CV_TR_NOOP("Error", "Unable to set the wallpaper: %1 could not be run"), {argv[0]});
+  Fail(CV_TR_NOOP("Error", "Unable to set the wallpaper: %1 failed (exit status %2)"), {argv[0], std::to_string(status)});
 }
 
 void SetXfceWallpaper(const std::string& path) {
@@ -190,7 +193,9 @@ void ApplyWallpaper(const std::string& fileName, const WallpaperPortal& portal) 
       Run({"xwallpaper", "--center", path});
       break;
     case WallpaperService::None:
-      Fail("no supported desktop was found (GNOME, Cinnamon, MATE, KDE Plasma or XFCE, or feh or xwallpaper)");
+      Fail(CV_TR_NOOP("Error", "Unable to set the wallpaper: no supported desktop was found (GNOME, Cinnamon, MATE, KDE "
+                      "Plasma or XFCE, or feh or xwallpaper)"),
+           {});
   }
 }
 

@@ -101,8 +101,10 @@ const MixerLibrary* Mixer() {
 // track).
 const MixerLibrary& Mix() { return *Mixer(); }
 
-std::string MixerError(const std::string& what) {
-  return what + ": " + (Mixer() ? Mix().GetError() : "the SDL_mixer library cannot be loaded");
+// "<what>: <the library's reason>", what made from a marked pattern and a file name.
+Error MixerError(const char* pattern, const std::string& file) {
+  return Error::Format(pattern, {file, Mixer() ? Mix().GetError()
+                                                : CV_TR_NOOP("Error", "the SDL_mixer library cannot be loaded")});
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -188,7 +190,7 @@ void AudioOutput::Open() {
 
 MixChunk::MixChunk(const std::string& path) {
   if (const MixerLibrary* m = Mixer()) chunk_ = m->LoadWAV_RW(m->RWFromFile(path.c_str(), "rb"), 1);
-  if (!chunk_) throw Error(MixerError("Cannot play " + path));
+  if (!chunk_) throw MixerError(CV_TR_NOOP("Error", "Cannot play %1: %2"), path);
 }
 
 MixChunk::~MixChunk() {
@@ -205,7 +207,7 @@ MixChunk& MixChunk::operator=(MixChunk&& o) noexcept {
 
 MixMusic::MixMusic(const std::string& path) {
   if (const MixerLibrary* m = Mixer()) music_ = m->LoadMUS(path.c_str());
-  if (!music_) throw Error(MixerError("Cannot open " + path));
+  if (!music_) throw MixerError(CV_TR_NOOP("Error", "Cannot open %1: %2"), path);
 }
 
 MixMusic::~MixMusic() {
@@ -303,7 +305,7 @@ void MusicPlayer::FinishedHook() {
 
 void MusicPlayer::OpenAndPlay() {
   if (index_ < 0 || index_ >= static_cast<int>(tracks_.size())) {
-    throw Error("No music track");
+    throw Error(CV_TR_NOOP("Error", "No music track"));
   }
   if (!audio_.Ensure()) return;  // no device: silence
   music_ = MixMusic();
@@ -314,7 +316,7 @@ void MusicPlayer::OpenAndPlay() {
   }
   Mix().HookMusicFinished(&MusicPlayer::FinishedHook);
   if (Mix().PlayMusic(music_.get(), 1) != 0) {
-    throw Error(MixerError("Cannot play " + tracks_[static_cast<size_t>(index_)]));
+    throw MixerError(CV_TR_NOOP("Error", "Cannot play %1: %2"), tracks_[static_cast<size_t>(index_)]);
   }
 }
 

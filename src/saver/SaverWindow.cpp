@@ -22,6 +22,7 @@
 #include <exception>
 #include <utility>
 
+#include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
 #include "saver/WindowPresenters.h"
@@ -40,7 +41,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void ShowError(QWidget* parent, const std::string& text) {
-  QMessageBox::critical(parent, QString::fromUtf8(" "), QString::fromUtf8(text.c_str()));
+  QMessageBox::critical(parent, QString::fromUtf8(" "), TranslatedMessage(text));
 }
 
 std::string WorkFolderOf(const std::string& programPath) {
@@ -95,7 +96,7 @@ void SaverWindow::StartShow() {
   for (int i = 0; i < project_.FileList.Count(); ++i)
     if (project_.FileList.IsEnabled(i)) setup.ShowList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
   if (setup.ShowList.empty()) {
-    QMessageBox::critical(this, QString::fromUtf8(" "), QString::fromUtf8(kUnableToRunMessage));
+    QMessageBox::critical(this, QString::fromUtf8(" "), QCoreApplication::translate("SaverWindow", kUnableToRunMessage));
     StartMusic();
     return;
   }
@@ -399,7 +400,7 @@ void ShowModally(ScreensaverProject& project, const SaverOptions& options) {
 
 void RunScreenSaver(ScreensaverProject& project, const SaverOptions& options) {
   if (project.FileList.Count() == 0) {
-    QMessageBox::information(nullptr, QString::fromUtf8(" "), QString::fromUtf8(kNoImageMessage));
+    QMessageBox::information(nullptr, QString::fromUtf8(" "), QCoreApplication::translate("SaverWindow", kNoImageMessage));
     return;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);

@@ -46,8 +46,9 @@ struct SaverOptions {
 };
 
 // The message texts of the saver.
-inline constexpr const char* kNoImageMessage = "No image found in Images List.";
-inline constexpr const char* kUnableToRunMessage = "Unable to run screensaver.\r\nPlease configure!";
+inline constexpr const char* kNoImageMessage = QT_TRANSLATE_NOOP("SaverWindow", "No image found in Images List.");
+inline constexpr const char* kUnableToRunMessage =
+    QT_TRANSLATE_NOOP("SaverWindow", "Unable to run screensaver.\r\nPlease configure!");
 
 class SaverWindow : public QWidget, public ShowListener {
  public:

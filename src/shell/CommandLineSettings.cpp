@@ -38,7 +38,7 @@ constexpr Keyword kOrders[] = {{"random", 0}, {"sequential", 1}, {"favorites", 2
 constexpr Keyword kSizes[] = {{"original", 0}, {"stretch", 1}, {"proportional", 2}};
 
 [[noreturn]] void Invalid(const std::string& option, const std::string& value) {
-  throw Error("Invalid value \"" + value + "\" for " + option);
+  throw Error::Format(CV_TR_NOOP("Error", "Invalid value \"%1\" for %2"), {value, option});
 }
 
 int32_t ParseNumber(const std::string& option, const std::string& value, int32_t lo, int32_t hi) {
@@ -86,7 +86,7 @@ CommandLineSettings TakeCommandLineSettings(std::vector<std::string>& args) {
     for (const char* name : kValued) {
       const std::string n = name;
       if (arg == n) {
-        if (i + 1 >= args.size()) throw Error("Missing value for " + n);
+        if (i + 1 >= args.size()) throw Error::Format(CV_TR_NOOP("Error", "Missing value for %1"), {n});
         option = n;
         value = args[++i];
       } else if (arg.rfind(n + "=", 0) == 0) {

@@ -81,9 +81,9 @@ HackOptions ParseHackOptions(const std::vector<std::string>& args) {
     if (name == "root") {
       if (!haveId) o.target = HackOptions::Target::Root;
     } else if (name == "window-id") {
-      if (i + 1 >= args.size()) throw Error("Missing value for " + a);
+      if (i + 1 >= args.size()) throw Error::Format(CV_TR_NOOP("Error", "Missing value for %1"), {a});
       if (!ParseWindowIdText(args[++i], false, o.windowId))
-        throw Error("Invalid window id \"" + args[i] + "\"");
+        throw Error::Format(CV_TR_NOOP("Error", "Invalid window id \"%1\""), {args[i]});
       o.target = HackOptions::Target::WindowId;
       haveId = true;
     } else if (name == "window") {
@@ -97,12 +97,12 @@ HackOptions ParseHackOptions(const std::vector<std::string>& args) {
     } else if (name == "help") {
       o.help = true;
     } else if (name == "visual") {
-      if (i + 1 >= args.size()) throw Error("Missing value for " + a);
+      if (i + 1 >= args.size()) throw Error::Format(CV_TR_NOOP("Error", "Missing value for %1"), {a});
       ++i;
     } else if (name == "install" || name == "noinstall" || name == "mono") {
       // The framework passes these to every program; nothing here depends on them.
     } else {
-      throw Error("Unknown option " + a);
+      throw Error::Format(CV_TR_NOOP("Error", "Unknown option %1"), {a});
     }
   }
   return o;

@@ -28,7 +28,7 @@ namespace {
 
 void CheckReadable(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path)) throw Error("cannot read " + path);
+  if (!in || std::filesystem::is_directory(path)) throw Error::Format(CV_TR_NOOP("Error", "cannot read %1"), {path});
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -44,7 +44,7 @@ std::string StoredName(const std::string& path) {
   if (FileNamePart(name) != name || name.empty() || fixed ||
       name.find_first_of("=\r\n") != std::string::npos || name.front() == '[' ||
       name.front() == ';' || name.front() == ' ' || name.back() == ' ')
-    throw Error("cannot store a file named '" + name + "' (" + path + ")");
+    throw Error::Format(CV_TR_NOOP("Error", "cannot store a file named '%1' (%2)"), {name, path});
   return name;
 }
 
@@ -74,9 +74,9 @@ std::string WhyNotDecodable(const std::string& path) {
 }
 
 void PackScreensaver(const PackRequest& request) {
-  if (request.pictures.empty()) throw Error("a screensaver needs at least one picture");
-  if (request.output.empty()) throw Error("no output file given");
-  if (!request.packageOnly && request.engine.empty()) throw Error("no engine given");
+  if (request.pictures.empty()) throw Error(CV_TR_NOOP("Error", "a screensaver needs at least one picture"));
+  if (request.output.empty()) throw Error(CV_TR_NOOP("Error", "no output file given"));
+  if (!request.packageOnly && request.engine.empty()) throw Error(CV_TR_NOOP("Error", "no engine given"));
 
   // The file list INI names the pictures; the name list and the files pack hold every file.
   std::string fileListIni = "[FileListHeader]\r\nHeader=1\r\n[FileList]\r\n";
@@ -86,7 +86,7 @@ void PackScreensaver(const PackRequest& request) {
   auto add = [&](const std::string& path, bool picture) {
     CheckReadable(path);
     std::string name = StoredName(path);
-    if (!seen.insert(Lower(name)).second) throw Error("two files are named '" + name + "'");
+    if (!seen.insert(Lower(name)).second) throw Error::Format(CV_TR_NOOP("Error", "two files are named '%1'"), {name});
     if (picture) fileListIni += name + "=1\r\n";
     nameList += name + "\r\n";
     files->AddFile(path);
@@ -118,7 +118,7 @@ void PackScreensaver(const PackRequest& request) {
     int64_t position = 0;
     int32_t count = 0;
     if (ResourcePack::LocateMarker(request.engine, position, count))
-      throw Error("the engine " + request.engine + " already carries a content package");
+      throw Error::Format(CV_TR_NOOP("Error", "the engine %1 already carries a content package"), {request.engine});
   }
   // Written beside OUT and renamed, so OUT is never half written (and may be the engine). A
   // program is executable; a bare package is a document. Both take the umask as new files do.
@@ -173,14 +173,14 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 FolderContents ScanFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw Error("not a folder: " + folder);
+  if (!fs::is_directory(folder, ec)) throw Error::Format(CV_TR_NOOP("Error", "not a folder: %1"), {folder});
   FolderContents contents;
   fs::path path = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   if (ec) path = fs::path(folder);
   if (!path.has_filename()) path = path.parent_path();  // "photos/" names "photos"
   contents.name = path.filename().string();
   fs::directory_iterator it(folder, ec);
-  if (ec) throw Error("cannot read the folder " + folder + ": " + ec.message());
+  if (ec) throw Error::Format(CV_TR_NOOP("Error", "cannot read the folder %1: %2"), {folder, ec.message()});
   for (const fs::directory_entry& entry : it) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.front() == '.' || !entry.is_regular_file(ec)) continue;

@@ -340,7 +340,7 @@ uint64_t ResourcePackWriter::EntrySize(const Entry& entry) const {
     case Entry::Kind::File: {
       struct stat st {};
       if (stat(entry.data.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error("Cannot read " + entry.data);
+        throw Error::Format(CV_TR_NOOP("Error", "Cannot read %1"), {entry.data});
       return static_cast<uint64_t>(st.st_size);
     }
     case Entry::Kind::Pack:
@@ -361,7 +361,7 @@ void ResourcePackWriter::WriteTo(std::ostream& out) const {
   PutLittleEndian32(out, static_cast<uint32_t>(entries_.size()));
   for (const Entry& e : entries_) {
     const uint64_t size = EntrySize(e);
-    if (size > UINT32_MAX) throw Error("Entry too large for a pack (over 4 GB): " + e.data);
+    if (size > UINT32_MAX) throw Error::Format(CV_TR_NOOP("Error", "Entry too large for a pack (over 4 GB): %1"), {e.data});
     PutLittleEndian32(out, static_cast<uint32_t>(size));
     switch (e.kind) {
       case Entry::Kind::Bytes:
@@ -369,13 +369,13 @@ void ResourcePackWriter::WriteTo(std::ostream& out) const {
         break;
       case Entry::Kind::File: {
         std::ifstream in(e.data, std::ios::binary);
-        if (!in) throw Error("Cannot read " + e.data);
+        if (!in) throw Error::Format(CV_TR_NOOP("Error", "Cannot read %1"), {e.data});
         std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
         uint64_t copied = 0;
         while (copied < size) {
           in.read(buffer.get(), static_cast<std::streamsize>(std::min<uint64_t>(kCopyBuffer, size - copied)));
           std::streamsize got = in.gcount();
-          if (got <= 0) throw Error("Cannot read " + e.data);
+          if (got <= 0) throw Error::Format(CV_TR_NOOP("Error", "Cannot read %1"), {e.data});
           out.write(buffer.get(), got);
           copied += static_cast<uint64_t>(got);
         }
@@ -386,7 +386,7 @@ void ResourcePackWriter::WriteTo(std::ostream& out) const {
         break;
     }
   }
-  if (!out) throw Error("Cannot write the pack");
+  if (!out) throw Error(CV_TR_NOOP("Error", "Cannot write the pack"));
 }
 
 void ResourcePackWriter::WriteToFile(const std::string& path) const {

@@ -20,14 +20,14 @@ namespace {
 // block, which the template writes as "Tag = 3" for exactly these optional controls.
 void Hide(std::string& text, const std::string& form, const std::string& name) {
   const size_t formAt = text.find("object " + form + ": ");
-  if (formAt == std::string::npos) throw Error("the standard forms have no " + form);
+  if (formAt == std::string::npos) throw Error::Format(CV_TR_NOOP("Error", "the standard forms have no %1"), {form});
   const size_t objectAt = text.find("object " + name + ": ", formAt);
   const size_t lineEnd = objectAt == std::string::npos ? objectAt : text.find('\n', objectAt);
-  if (lineEnd == std::string::npos) throw Error("the standard forms have no " + name);
+  if (lineEnd == std::string::npos) throw Error::Format(CV_TR_NOOP("Error", "the standard forms have no %1"), {name});
   const size_t tagAt = lineEnd + 1;
   const size_t tagEnd = text.find('\n', tagAt);
   if (tagEnd == std::string::npos || Trim(std::string_view(text).substr(tagAt, tagEnd - tagAt)) != "Tag = 3")
-    throw Error("the standard forms' " + name + " does not start with its Tag");
+    throw Error::Format(CV_TR_NOOP("Error", "the standard forms' %1 does not start with its Tag"), {name});
   text[text.find('3', tagAt)] = '2';  // bit 0 clear: hidden when the window is shown
 }
 

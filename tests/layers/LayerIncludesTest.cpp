@@ -32,8 +32,10 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     t["picture"] = kBelowPicture;
     t["shell"] = t["water"] = t["forms"] = kBelowMiddle;
     t["show"] = t["controls"] = kBelowShow;
+    // The translations of the fixed windows: Qt, and only the platform's message patterns below.
+    t["i18n"] = kBase;
     t["config"] = kBelowShow;
-    t["config"].insert("controls");
+    t["config"].insert({"controls", "i18n"});
     t["saver"] = t["config"];
     t["saver"].insert("show");
     t["studio"] = t["saver"];

@@ -56,6 +56,7 @@ for lib in libqt6widgets6 libsdl2-mixer libturbojpeg0 libgif7 libspng0 libc6; do
 done
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
 [[ $(field Recommends) == *xdg-utils* ]] || fail "Recommends lacks xdg-utils: $(field Recommends)"
+[[ $(field Recommends) == *qt6-translations-l10n* ]] || fail "Recommends lacks the toolkit's translations: $(field Recommends)"
 
 # ---- Contents -------------------------------------------------------------------------------
 dpkg-deb -c "$DEB" >"$WORK/contents.txt"
@@ -67,7 +68,7 @@ for path in \
     ./usr/share/applications/cvsaver.desktop ./usr/share/applications/cvstudio.desktop \
     ./usr/libexec/xscreensaver/cvsaver-demo \
     ./usr/share/xscreensaver/config/cvsaver-demo.xml \
-    ./usr/share/cvsaver/Demo.scr \
+    ./usr/share/cvsaver/Demo.scr ./usr/share/cvsaver/translations/cvsaver_de.qm \
     ./usr/share/bash-completion/completions/cvtool ./usr/share/bash-completion/completions/cvsaver \
     ./usr/share/zsh/vendor-completions/_cvtool ./usr/share/zsh/vendor-completions/_cvsaver \
     ./usr/share/fish/vendor_completions.d/cvtool.fish ./usr/share/fish/vendor_completions.d/cvsaver.fish \
