@@ -36,7 +36,7 @@ set_source_files_properties(${CV_QM_FILES} PROPERTIES GENERATED TRUE)
 qt_add_resources(cv_i18n cv_translations PREFIX /cvsaver/translations BASE ${CV_QM_DIR} FILES ${CV_QM_FILES})
 
 # The windows that show fixed texts translate them through cv_i18n.
-foreach(target cv_config cv_saver cvsaver cvstudio)
+foreach(target cv_config cv_saver cv_studio cvsaver cvstudio)
   if(TARGET ${target})
     target_link_libraries(${target} PUBLIC cv_i18n)
   endif()

@@ -171,6 +171,426 @@
         <source>the SDL_mixer library cannot be loaded</source>
         <translation>die Bibliothek SDL_mixer kann nicht geladen werden</translation>
     </message>
+    <message>
+        <source>Class %1 not found</source>
+        <translation>Klasse %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Class %1 cannot be placed on a form</source>
+        <translation>Klasse %1 kann nicht auf ein Formular gesetzt werden</translation>
+    </message>
+    <message>
+        <source>Class %1 cannot be placed here</source>
+        <translation>Klasse %1 kann hier nicht platziert werden</translation>
+    </message>
+    <message>
+        <source>Class %1 is not a window class</source>
+        <translation>Klasse %1 ist keine Fensterklasse</translation>
+    </message>
+    <message>
+        <source>Invalid property value for %1</source>
+        <translation>Ungültiger Eigenschaftswert für %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>binary data without closing &apos;}&apos;</source>
+        <translation>Binärdaten ohne schließende &apos;}&apos;</translation>
+    </message>
+    <message>
+        <source>invalid character &apos;%1&apos; in binary data</source>
+        <translation>ungültiges Zeichen &apos;%1&apos; in Binärdaten</translation>
+    </message>
+    <message>
+        <source>odd number of hexadecimal digits in binary data</source>
+        <translation>ungerade Anzahl Hexadezimalziffern in Binärdaten</translation>
+    </message>
+    <message>
+        <source>unterminated string</source>
+        <translation>nicht abgeschlossene Zeichenkette</translation>
+    </message>
+    <message>
+        <source>character code out of range</source>
+        <translation>Zeichencode außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>&apos;#&apos; without a character code</source>
+        <translation>&apos;#&apos; ohne Zeichencode</translation>
+    </message>
+    <message>
+        <source>number out of range</source>
+        <translation>Zahl außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>&apos;$&apos; without hexadecimal digits</source>
+        <translation>&apos;$&apos; ohne Hexadezimalziffern</translation>
+    </message>
+    <message>
+        <source>invalid number</source>
+        <translation>ungültige Zahl</translation>
+    </message>
+    <message>
+        <source>expected &quot;object&quot;</source>
+        <translation>„object“ erwartet</translation>
+    </message>
+    <message>
+        <source>text after the final &quot;end&quot;</source>
+        <translation>Text nach dem letzten „end“</translation>
+    </message>
+    <message>
+        <source>end of text</source>
+        <translation>Textende</translation>
+    </message>
+    <message>
+        <source>a string</source>
+        <translation>eine Zeichenkette</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>eine Zahl</translation>
+    </message>
+    <message>
+        <source>expected &apos;%1&apos; but found %2</source>
+        <translation>&apos;%1&apos; erwartet, aber %2 gefunden</translation>
+    </message>
+    <message>
+        <source>expected %1 but found %2</source>
+        <translation>%1 erwartet, aber %2 gefunden</translation>
+    </message>
+    <message>
+        <source>objects nested too deeply</source>
+        <translation>Objekte zu tief verschachtelt</translation>
+    </message>
+    <message>
+        <source>an object name</source>
+        <translation>ein Objektname</translation>
+    </message>
+    <message>
+        <source>a class name</source>
+        <translation>ein Klassenname</translation>
+    </message>
+    <message>
+        <source>expected an index</source>
+        <translation>Index erwartet</translation>
+    </message>
+    <message>
+        <source>object %1 has no &quot;end&quot;</source>
+        <translation>Objekt %1 hat kein „end“</translation>
+    </message>
+    <message>
+        <source>a property name</source>
+        <translation>ein Eigenschaftsname</translation>
+    </message>
+    <message>
+        <source>invalid property name %1</source>
+        <translation>ungültiger Eigenschaftsname %1</translation>
+    </message>
+    <message>
+        <source>values nested too deeply</source>
+        <translation>Werte zu tief verschachtelt</translation>
+    </message>
+    <message>
+        <source>missing value before %1</source>
+        <translation>fehlender Wert vor %1</translation>
+    </message>
+    <message>
+        <source>expected a string after &apos;+&apos;</source>
+        <translation>Zeichenkette nach &apos;+&apos; erwartet</translation>
+    </message>
+    <message>
+        <source>missing value</source>
+        <translation>fehlender Wert</translation>
+    </message>
+    <message>
+        <source>expected a set element but found %1</source>
+        <translation>Mengenelement erwartet, aber %1 gefunden</translation>
+    </message>
+    <message>
+        <source>list without closing &apos;)&apos;</source>
+        <translation>Liste ohne schließende &apos;)&apos;</translation>
+    </message>
+    <message>
+        <source>expected &quot;item&quot; but found %1</source>
+        <translation>„item“ erwartet, aber %1 gefunden</translation>
+    </message>
+    <message>
+        <source>collection item without &quot;end&quot;</source>
+        <translation>Sammlungselement ohne „end“</translation>
+    </message>
+    <message>
+        <source>invalid value %1</source>
+        <translation>ungültiger Wert %1</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>BMP error: truncated file</source>
+        <translation>BMP-Fehler: Datei abgeschnitten</translation>
+    </message>
+    <message>
+        <source>BMP error: not a BMP file</source>
+        <translation>BMP-Fehler: keine BMP-Datei</translation>
+    </message>
+    <message>
+        <source>BMP error: unsupported header size %1</source>
+        <translation>BMP-Fehler: nicht unterstützte Kopfgröße %1</translation>
+    </message>
+    <message>
+        <source>BMP error: bad height</source>
+        <translation>BMP-Fehler: ungültige Höhe</translation>
+    </message>
+    <message>
+        <source>BMP error: empty picture</source>
+        <translation>BMP-Fehler: leeres Bild</translation>
+    </message>
+    <message>
+        <source>BMP error: picture size %1x%2 is too large</source>
+        <translation>BMP-Fehler: Bildgröße %1x%2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>BMP error: bad RLE bit depth</source>
+        <translation>BMP-Fehler: ungültige RLE-Farbtiefe</translation>
+    </message>
+    <message>
+        <source>BMP error: bad bit-field depth</source>
+        <translation>BMP-Fehler: ungültige Bitfeld-Farbtiefe</translation>
+    </message>
+    <message>
+        <source>BMP error: unsupported compression %1</source>
+        <translation>BMP-Fehler: nicht unterstützte Kompression %1</translation>
+    </message>
+    <message>
+        <source>BMP error: unsupported bit depth %1</source>
+        <translation>BMP-Fehler: nicht unterstützte Farbtiefe %1</translation>
+    </message>
+    <message>
+        <source>BMP error: top-down RLE picture</source>
+        <translation>BMP-Fehler: RLE-Bild von oben nach unten</translation>
+    </message>
+    <message>
+        <source>BMP error: bad pixel data offset</source>
+        <translation>BMP-Fehler: ungültiger Versatz der Pixeldaten</translation>
+    </message>
+    <message>
+        <source>BMP error: truncated pixel data</source>
+        <translation>BMP-Fehler: Pixeldaten abgeschnitten</translation>
+    </message>
+    <message>
+        <source>Damaged Exif block</source>
+        <translation>Beschädigter Exif-Block</translation>
+    </message>
+    <message>
+        <source>Damaged JPEG header</source>
+        <translation>Beschädigter JPEG-Kopf</translation>
+    </message>
+    <message>
+        <source>GIF error: %1</source>
+        <translation>GIF-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>GIF error: truncated file</source>
+        <translation>GIF-Fehler: Datei abgeschnitten</translation>
+    </message>
+    <message>
+        <source>GIF error: no image in file</source>
+        <translation>GIF-Fehler: kein Bild in der Datei</translation>
+    </message>
+    <message>
+        <source>GIF error: no colour table</source>
+        <translation>GIF-Fehler: keine Farbtabelle</translation>
+    </message>
+    <message>
+        <source>GIF error: empty frame</source>
+        <translation>GIF-Fehler: leeres Einzelbild</translation>
+    </message>
+    <message>
+        <source>GIF error: picture size %1x%2 is too large</source>
+        <translation>GIF-Fehler: Bildgröße %1x%2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>GIF error: cannot encode an empty bitmap</source>
+        <translation>GIF-Fehler: eine leere Bitmap kann nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>GIF error: more than 256 colours</source>
+        <translation>GIF-Fehler: mehr als 256 Farben</translation>
+    </message>
+    <message>
+        <source>GIF error: out of memory</source>
+        <translation>GIF-Fehler: kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>JPEG error: %1</source>
+        <translation>JPEG-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>JPEG error #%1: %2</source>
+        <translation>JPEG-Fehler Nr. %1: %2</translation>
+    </message>
+    <message>
+        <source>JPEG error: empty stream</source>
+        <translation>JPEG-Fehler: leerer Datenstrom</translation>
+    </message>
+    <message>
+        <source>JPEG error: cut short</source>
+        <translation>JPEG-Fehler: vorzeitig abgebrochen</translation>
+    </message>
+    <message>
+        <source>JPEG error: more than %1 scans</source>
+        <translation>JPEG-Fehler: mehr als %1 Scans</translation>
+    </message>
+    <message>
+        <source>JPEG error: the data ends before the picture (%1x%2 in %3 bytes)</source>
+        <translation>JPEG-Fehler: Die Daten enden vor dem Bild (%1x%2 in %3 Bytes)</translation>
+    </message>
+    <message>
+        <source>JPEG error: no picture header in %1 bytes</source>
+        <translation>JPEG-Fehler: kein Bildkopf in %1 Bytes</translation>
+    </message>
+    <message>
+        <source>JPEG error: picture size %1x%2 is too large</source>
+        <translation>JPEG-Fehler: Bildgröße %1x%2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>JPEG error: cannot encode an empty bitmap</source>
+        <translation>JPEG-Fehler: eine leere Bitmap kann nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Unsupported picture format %1</source>
+        <translation>Nicht unterstütztes Bildformat %1</translation>
+    </message>
+    <message>
+        <source>Unknown picture format</source>
+        <translation>Unbekanntes Bildformat</translation>
+    </message>
+    <message>
+        <source>PNG error: %1</source>
+        <translation>PNG-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>PNG error: picture size %1x%2 is too large</source>
+        <translation>PNG-Fehler: Bildgröße %1x%2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>PNG error: cannot encode an empty bitmap</source>
+        <translation>PNG-Fehler: eine leere Bitmap kann nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>PNG error: cannot encode an empty or mis-sized image</source>
+        <translation>PNG-Fehler: ein leeres Bild oder eines mit falscher Größe kann nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Damaged thumbnail cache entry</source>
+        <translation>Beschädigter Eintrag im Vorschaubild-Zwischenspeicher</translation>
+    </message>
+    <message>
+        <source>Cannot cache a thumbnail of this size</source>
+        <translation>Ein Vorschaubild dieser Größe kann nicht zwischengespeichert werden</translation>
+    </message>
+    <message>
+        <source>no error</source>
+        <translation>kein Fehler</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>invalid parameter</source>
+        <translation>ungültiger Parameter</translation>
+    </message>
+    <message>
+        <source>bitstream error</source>
+        <translation>Fehler im Bitstrom</translation>
+    </message>
+    <message>
+        <source>unsupported feature</source>
+        <translation>nicht unterstützte Funktion</translation>
+    </message>
+    <message>
+        <source>decoding suspended</source>
+        <translation>Dekodierung unterbrochen</translation>
+    </message>
+    <message>
+        <source>decoding aborted</source>
+        <translation>Dekodierung abgebrochen</translation>
+    </message>
+    <message>
+        <source>not enough data</source>
+        <translation>nicht genug Daten</translation>
+    </message>
+    <message>
+        <source>WebP error: %1</source>
+        <translation>WebP-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>WebP error: no RIFF WEBP header</source>
+        <translation>WebP-Fehler: kein RIFF-WEBP-Kopf</translation>
+    </message>
+    <message>
+        <source>WebP error: picture size %1x%2 is too large</source>
+        <translation>WebP-Fehler: Bildgröße %1x%2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1: %2</source>
+        <translation>Schreiben nach %1 nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the temporary folder %1: %2</source>
+        <translation>Der temporäre Ordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot inspect the temporary folder %1: %2</source>
+        <translation>Der temporäre Ordner %1 kann nicht geprüft werden: %2</translation>
+    </message>
+    <message>
+        <source>Unsupported code page %1</source>
+        <translation>Nicht unterstützte Codepage %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1</source>
+        <translation>%1 kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>No content package found in %1.</source>
+        <translation>In %1 wurde kein Inhaltspaket gefunden.</translation>
+    </message>
+    <message>
+        <source>its settings</source>
+        <translation>seinen Einstellungen</translation>
+    </message>
+    <message>
+        <source>its list of files</source>
+        <translation>seiner Dateiliste</translation>
+    </message>
+    <message>
+        <source>its files</source>
+        <translation>seinen Dateien</translation>
+    </message>
+    <message>
+        <source>its form definition</source>
+        <translation>seiner Formulardefinition</translation>
+    </message>
+    <message>
+        <source>The content package of %1 is damaged: it ends inside %2</source>
+        <translation>Das Inhaltspaket von %1 ist beschädigt: Es endet inmitten von %2</translation>
+    </message>
+    <message>
+        <source>The content package of %1 is damaged: it ends inside the file %2</source>
+        <translation>Das Inhaltspaket von %1 ist beschädigt: Es endet inmitten der Datei %2</translation>
+    </message>
+    <message>
+        <source>Not enough space in %1 to unpack the screensaver (%2 MB needed)</source>
+        <translation>Nicht genug Platz in %1, um den Bildschirmschoner zu entpacken (%2 MB nötig)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -205,6 +625,18 @@
     <message>
         <source>%1 %</source>
         <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Select rectangle</source>
+        <translation>Rechteck auswählen</translation>
+    </message>
+    <message>
+        <source>Lasso</source>
+        <translation>Lasso</translation>
+    </message>
+    <message>
+        <source>Magic wand</source>
+        <translation>Zauberstab</translation>
     </message>
 </context>
 <context>
@@ -293,6 +725,49 @@ Bitte konfigurieren Sie ihn!</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>cv::studio::LayerPanel</name>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Sperren</translation>
+    </message>
+    <message>
+        <source>Show layer %1 on the canvas</source>
+        <translation>Ebene %1 auf der Zeichenfläche anzeigen</translation>
+    </message>
+    <message>
+        <source>Lock layer %1: no tool takes its pixels or adds any</source>
+        <translation>Ebene %1 sperren: Kein Werkzeug nimmt ihr Pixel weg oder fügt welche hinzu</translation>
+    </message>
+    <message>
+        <source>The colour layer %1 is shown in</source>
+        <translation>Die Farbe, in der Ebene %1 angezeigt wird</translation>
+    </message>
+    <message>
+        <source>Colour of Layer %1</source>
+        <translation>Farbe der Ebene %1</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>Take every pixel out of layer %1</source>
+        <translation>Jedes Pixel aus Ebene %1 entfernen</translation>
+    </message>
+    <message>
+        <source>Layer %1</source>
+        <translation>Ebene %1</translation>
+    </message>
+    <message>
+        <source>Clear layer %1</source>
+        <translation>Ebene %1 leeren</translation>
     </message>
 </context>
 <context>
@@ -494,6 +969,59 @@ Bitte konfigurieren Sie ihn!</translation>
     <message>
         <source>&lt;p&gt;%1 is ready.&lt;/p&gt;&lt;p&gt;Run it with &lt;tt&gt;%2 /s&lt;/tt&gt;, show its configuration windows with &lt;tt&gt;%2 /c&lt;/tt&gt;, or set it up for XScreenSaver with &lt;tt&gt;cvtool xscreensaver %2&lt;/tt&gt;.&lt;/p&gt;</source>
         <translation>&lt;p&gt;%1 ist fertig.&lt;/p&gt;&lt;p&gt;Starten Sie ihn mit &lt;tt&gt;%2 /s&lt;/tt&gt;, zeigen Sie seine Konfigurationsfenster mit &lt;tt&gt;%2 /c&lt;/tt&gt; oder richten Sie ihn mit &lt;tt&gt;cvtool xscreensaver %2&lt;/tt&gt; für XScreenSaver ein.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>%1 holds no picture the show can decode</source>
+        <translation>%1 enthält kein Bild, das die Vorführung dekodieren kann</translation>
+    </message>
+    <message>
+        <source>%1 is not a picture the show can display</source>
+        <translation>%1 ist kein Bild, das die Vorführung anzeigen kann</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read</source>
+        <translation>%1: kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 is not a %2 picture, whatever its name says</source>
+        <translation>%1 ist kein %2-Bild, was auch immer sein Name sagt</translation>
+    </message>
+    <message>
+        <source> (put the sound beside the project, or clear its Water sound)</source>
+        <translation> (legen Sie den Ton neben das Projekt oder leeren Sie sein Wassergeräusch)</translation>
+    </message>
+    <message>
+        <source>The screensaver was not made:
+%1
+
+Remove these from the list or replace them.</source>
+        <translation>Der Bildschirmschoner wurde nicht erstellt:
+%1
+
+Entfernen Sie diese aus der Liste oder ersetzen Sie sie.</translation>
+    </message>
+    <message>
+        <source>%1 (%2 x %3)</source>
+        <translation>%1 (%2 x %3)</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Sounds:&lt;br&gt;%1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Töne:&lt;br&gt;%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Slow to show, over %1 pixels on a side (shrink them for a smoother show):&lt;br&gt;%2&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Langsam in der Anzeige, über %1 Pixel an einer Seite (verkleinern Sie sie für eine flüssigere Vorführung):&lt;br&gt;%2&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>cv::studio::MaskCanvas</name>
+    <message>
+        <source>Fill selection</source>
+        <translation>Auswahl füllen</translation>
+    </message>
+    <message>
+        <source>Erase selection</source>
+        <translation>Auswahl radieren</translation>
     </message>
 </context>
 <context>
@@ -753,6 +1281,42 @@ Bitte konfigurieren Sie ihn!</translation>
     <message>
         <source>Sounds (*.wav *.ogg *.mp3 *.flac);;All files (*)</source>
         <translation>Töne (*.wav *.ogg *.mp3 *.flac);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Set the layer&apos;s waves to named values (one undo step)</source>
+        <translation>Die Wellen der Ebene auf benannte Werte setzen (ein Schritt zum Rückgängigmachen)</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Speichern…</translation>
+    </message>
+    <message>
+        <source>Keep the layer&apos;s waves as a preset of your own</source>
+        <translation>Die Wellen der Ebene als eigene Vorlage behalten</translation>
+    </message>
+    <message>
+        <source>Preset:</source>
+        <translation>Vorlage:</translation>
+    </message>
+    <message>
+        <source>Save Preset</source>
+        <translation>Vorlage speichern</translation>
+    </message>
+    <message>
+        <source>Name of the preset:</source>
+        <translation>Name der Vorlage:</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>Preset %1 on layer %2</source>
+        <translation>Vorlage %1 auf Ebene %2</translation>
+    </message>
+    <message>
+        <source>Paste waves into layer %1</source>
+        <translation>Wellen in Ebene %1 einfügen</translation>
     </message>
 </context>
 <context>
@@ -1090,6 +1654,168 @@ Bitte konfigurieren Sie ihn!</translation>
     <message>
         <source>&lt;h3&gt;cvstudio&lt;/h3&gt;&lt;p&gt;The picture project editor of cvsaver: paint where the water moves, set its waves and the weather, and watch it live with the screensaver&apos;s own renderer.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;cvstudio&lt;/h3&gt;&lt;p&gt;Der Bildprojekt-Editor von cvsaver: Malen Sie, wo sich das Wasser bewegt, stellen Sie seine Wellen und das Wetter ein und sehen Sie es live mit dem eigenen Renderer des Bildschirmschoners.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Layer Waves</source>
+        <translation>Wellen der Ebene &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the current layer&apos;s wave settings, to paste into another layer or project</source>
+        <translation>Die Welleneinstellungen der aktuellen Ebene kopieren, um sie in eine andere Ebene oder ein anderes Projekt einzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Paste Layer Waves</source>
+        <translation>Wellen in Ebene &amp;einfügen</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no layer&apos;s wave settings</source>
+        <translation>Die Zwischenablage enthält keine Welleneinstellungen einer Ebene</translation>
+    </message>
+    <message>
+        <source>Rectangle &amp;Select</source>
+        <translation>Rechteck&amp;auswahl</translation>
+    </message>
+    <message>
+        <source>Drag to select a rectangle, also from outside the picture; Shift adds, Ctrl subtracts, both intersect</source>
+        <translation>Ziehen, um ein Rechteck auszuwählen, auch von außerhalb des Bildes; Umschalt fügt hinzu, Strg zieht ab, beide bilden die Schnittmenge</translation>
+    </message>
+    <message>
+        <source>&amp;Lasso</source>
+        <translation>&amp;Lasso</translation>
+    </message>
+    <message>
+        <source>Drag around an area, or click its corners; Shift adds, Ctrl subtracts, both intersect</source>
+        <translation>Um eine Fläche herum ziehen oder ihre Ecken anklicken; Umschalt fügt hinzu, Strg zieht ab, beide bilden die Schnittmenge</translation>
+    </message>
+    <message>
+        <source>Magic &amp;Wand</source>
+        <translation>&amp;Zauberstab</translation>
+    </message>
+    <message>
+        <source>Select the pixels of a colour near the clicked one (Tolerance, Contiguous); Shift adds, Ctrl subtracts, both intersect</source>
+        <translation>Die Pixel einer Farbe nahe der angeklickten auswählen (Toleranz, Zusammenhängend); Umschalt fügt hinzu, Strg zieht ab, beide bilden die Schnittmenge</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Select &amp;None</source>
+        <translation>Auswahl auf&amp;heben</translation>
+    </message>
+    <message>
+        <source>&amp;Invert Selection</source>
+        <translation>Auswahl &amp;umkehren</translation>
+    </message>
+    <message>
+        <source>&amp;Grow Selection…</source>
+        <translation>Auswahl &amp;vergrößern…</translation>
+    </message>
+    <message>
+        <source>Grow Selection</source>
+        <translation>Auswahl vergrößern</translation>
+    </message>
+    <message>
+        <source>Grow by (pixels):</source>
+        <translation>Vergrößern um (Pixel):</translation>
+    </message>
+    <message>
+        <source>S&amp;hrink Selection…</source>
+        <translation>Auswahl verk&amp;leinern…</translation>
+    </message>
+    <message>
+        <source>Shrink Selection</source>
+        <translation>Auswahl verkleinern</translation>
+    </message>
+    <message>
+        <source>Shrink by (pixels):</source>
+        <translation>Verkleinern um (Pixel):</translation>
+    </message>
+    <message>
+        <source>&amp;Fill Selection with Layer</source>
+        <translation>Auswahl mit Ebene &amp;füllen</translation>
+    </message>
+    <message>
+        <source>&amp;Erase Selection</source>
+        <translation>Auswahl &amp;radieren</translation>
+    </message>
+    <message>
+        <source>E&amp;xport Mask…</source>
+        <translation>Maske e&amp;xportieren…</translation>
+    </message>
+    <message>
+        <source>Write the mask as an 8-bit PNG of layer codes (0 no layer, 1 to 4)</source>
+        <translation>Die Maske als 8-Bit-PNG aus Ebenen-Codes schreiben (0 keine Ebene, 1 bis 4)</translation>
+    </message>
+    <message>
+        <source>&amp;Import Mask…</source>
+        <translation>Maske &amp;importieren…</translation>
+    </message>
+    <message>
+        <source>Read the mask from an 8-bit PNG of layer codes of the picture&apos;s size</source>
+        <translation>Die Maske aus einem 8-Bit-PNG aus Ebenen-Codes in der Größe des Bildes lesen</translation>
+    </message>
+    <message>
+        <source>&amp;Select</source>
+        <translation>&amp;Auswahl</translation>
+    </message>
+    <message>
+        <source>&amp;Manual</source>
+        <translation>&amp;Handbuch</translation>
+    </message>
+    <message>
+        <source>Layers</source>
+        <translation>Ebenen</translation>
+    </message>
+    <message>
+        <source>Opened</source>
+        <translation>Geöffnet</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Export Mask</source>
+        <translation>Maske exportieren</translation>
+    </message>
+    <message>
+        <source>Mask written to %1</source>
+        <translation>Maske nach %1 geschrieben</translation>
+    </message>
+    <message>
+        <source>Import mask</source>
+        <translation>Maske importieren</translation>
+    </message>
+    <message>
+        <source>Import Mask</source>
+        <translation>Maske importieren</translation>
+    </message>
+    <message>
+        <source>Cannot import %1:
+%2</source>
+        <translation>%1 kann nicht importiert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG-Bilder (*.png)</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Making a screensaver&lt;/h2&gt;&lt;ol&gt;&lt;li&gt;Open a photo (File ▸ Open, or drop it on the window).&lt;/li&gt;&lt;li&gt;Choose a layer (keys 1 to 4, the Layer box or the Water panel&apos;s tabs) and mark where the water moves: paint it, or select it and fill the selection.&lt;/li&gt;&lt;li&gt;Set the waves in the Water panel, or pick a preset; watch the preview.&lt;/li&gt;&lt;li&gt;Save the project (Ctrl+S), then File ▸ Make Screensaver (Ctrl+M).&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;Single keys act while the canvas has the keyboard (click it).&lt;/p&gt;</source>
+        <translation>&lt;h2&gt;Einen Bildschirmschoner erstellen&lt;/h2&gt;&lt;ol&gt;&lt;li&gt;Ein Foto öffnen (Datei ▸ Öffnen, oder es auf das Fenster ziehen).&lt;/li&gt;&lt;li&gt;Eine Ebene wählen (Tasten 1 bis 4, das Feld „Ebene“ oder die Reiter der Wasser-Leiste) und markieren, wo sich das Wasser bewegt: malen, oder auswählen und die Auswahl füllen.&lt;/li&gt;&lt;li&gt;Die Wellen in der Wasser-Leiste einstellen oder eine Vorlage wählen; die Vorschau beobachten.&lt;/li&gt;&lt;li&gt;Das Projekt speichern (Strg+S), dann Datei ▸ Bildschirmschoner erstellen (Strg+M).&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;Einzelne Tasten wirken, solange die Zeichenfläche die Tastatur hat (klicken Sie sie an).&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Tools&lt;/h3&gt;&lt;table cellpadding=3&gt;</source>
+        <translation>&lt;h3&gt;Werkzeuge&lt;/h3&gt;&lt;table cellpadding=3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/table&gt;&lt;p&gt;With the selection tools Shift adds to the selection, Ctrl subtracts, Shift+Ctrl intersects.&lt;/p&gt;&lt;h3&gt;Keys&lt;/h3&gt;&lt;table cellpadding=3&gt;</source>
+        <translation>&lt;/table&gt;&lt;p&gt;Bei den Auswahlwerkzeugen fügt Umschalt zur Auswahl hinzu, Strg zieht ab, Umschalt+Strg bildet die Schnittmenge.&lt;/p&gt;&lt;h3&gt;Tasten&lt;/h3&gt;&lt;table cellpadding=3&gt;</translation>
+    </message>
+    <message>
+        <source>cvstudio Manual</source>
+        <translation>cvstudio-Handbuch</translation>
     </message>
 </context>
 </TS>

@@ -112,7 +112,7 @@ void ApplyProperties(QWidget* w, const FormObject& obj, const FormClassInfo& inf
 
 const FormClassInfo& ClassOf(const FormObject& obj) {
   const FormClassInfo* info = FindFormClass(obj.className);
-  if (!info) throw FormTextError(obj.line, "Class " + obj.className + " not found");
+  if (!info) throw FormTextError(obj.line, CV_TR_NOOP("Error", "Class %1 not found"), {obj.className});
   return *info;
 }
 
@@ -125,10 +125,10 @@ void BuildChildren(const FormObject& obj, QWidget* parent, FormBuildContext& ctx
     if (!Guarded(ctx, [&] {
           info = &ClassOf(*child);
           if (FormClassInheritsFrom(info->name, "TfmCVConfigWindow")) {
-            throw FormTextError(child->line, "Class " + child->className + " cannot be placed on a form");
+            throw FormTextError(child->line, CV_TR_NOOP("Error", "Class %1 cannot be placed on a form"), {child->className});
           }
           w = info->create(parent);
-          if (!w) throw FormTextError(child->line, "Class " + child->className + " cannot be placed here");
+          if (!w) throw FormTextError(child->line, CV_TR_NOOP("Error", "Class %1 cannot be placed here"), {child->className});
         })) {
       continue;
     }
@@ -185,7 +185,7 @@ std::unique_ptr<FormWindow> BuildFormFromTree(const FormObject& tree,
   InstallFormFontSubstitutes();
   const FormClassInfo& info = ClassOf(tree);
   if (!FormClassInheritsFrom(info.name, "TfmCVConfigWindow")) {
-    throw FormTextError(tree.line, "Class " + tree.className + " is not a window class");
+    throw FormTextError(tree.line, CV_TR_NOOP("Error", "Class %1 is not a window class"), {tree.className});
   }
   FormBuildContext ctx;
   ctx.diagnostics = diagnostics;

@@ -27,7 +27,7 @@ namespace cv {
 namespace {
 
 [[noreturn]] void BadValue(const FormProperty& p) {
-  throw FormTextError(p.line, "Invalid property value for " + p.name);
+  throw FormTextError(p.line, CV_TR_NOOP("Error", "Invalid property value for %1"), {p.name});
 }
 
 int64_t Int(const FormProperty& p) {
@@ -258,7 +258,8 @@ QImage Decoded(const FormProperty& p, QImage (*decode)(const std::vector<uint8_t
   try {
     return decode(p.value.bytes);
   } catch (const std::exception& e) {
-    throw FormTextError(p.line, what + ": " + e.what());
+    // The property's name, then the decoder's reason.
+    throw FormTextError(p.line, CV_TR_NOOP("Error", "%1: %2"), {what, e.what()});
   }
 }
 

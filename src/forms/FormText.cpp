@@ -43,7 +43,9 @@ class Lexer {
  public:
   explicit Lexer(std::string_view s) : s_(s) {}
 
-  [[noreturn]] void Fail(int line, const std::string& what) const { throw FormTextError(line, what); }
+  [[noreturn]] void Fail(int line, const char* pattern, std::initializer_list<std::string> args = {}) const {
+    throw FormTextError(line, pattern, args);
+  }
 
   int Line() const { return line_; }
 
@@ -88,7 +90,7 @@ class Lexer {
   // Pictures make up most of a form text, so this loop is kept tight.
   std::vector<uint8_t> ReadBinary(int openLine) {
     size_t close = s_.find('}', pos_);
-    if (close == std::string_view::npos) Fail(openLine, "binary data without closing '}'");
+    if (close == std::string_view::npos) Fail(openLine, CV_TR_NOOP("Error", "binary data without closing '}'"));
     // Room for the most bytes there can be, written through a pointer; two digits in a row
     // (nearly all of them) take the fast path.
     std::vector<uint8_t> out((close - pos_) / 2);
@@ -119,7 +121,7 @@ class Lexer {
           continue;
         }
         pos_ = size_t(p - s_.data());
-        Fail(line_, std::string("invalid character '") + c + "' in binary data");
+        Fail(line_, CV_TR_NOOP("Error", "invalid character '%1' in binary data"), {std::string(1, c)});
       }
       if (pending < 0) {
         pending = v;
@@ -131,7 +133,7 @@ class Lexer {
     }
     out.resize(static_cast<size_t>(o - out.data()));
     pos_ = close + 1;
-    if (pending >= 0) Fail(line_, "odd number of hexadecimal digits in binary data");
+    if (pending >= 0) Fail(line_, CV_TR_NOOP("Error", "odd number of hexadecimal digits in binary data"));
     return out;
   }
 
@@ -145,7 +147,7 @@ class Lexer {
         FormStringPart part;
         while (true) {
           if (pos_ >= s_.size() || s_[pos_] == '\n' || s_[pos_] == '\r') {
-            Fail(t.line, "unterminated string");
+            Fail(t.line, CV_TR_NOOP("Error", "unterminated string"));
           }
           char d = s_[pos_++];
           if (d == '\'') {
@@ -169,11 +171,11 @@ class Lexer {
           int v = hex ? HexValue(s_[pos_]) : (IsDigit(s_[pos_]) ? s_[pos_] - '0' : -1);
           if (v < 0) break;
           code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-          if (code > 0x10FFFF) Fail(line_, "character code out of range");
+          if (code > 0x10FFFF) Fail(line_, CV_TR_NOOP("Error", "character code out of range"));
           ++pos_;
           ++digits;
         }
-        if (digits == 0) Fail(line_, "'#' without a character code");
+        if (digits == 0) Fail(line_, CV_TR_NOOP("Error", "'#' without a character code"));
         FormStringPart part;
         if (code < 256) {
           part.kind = FormStringPart::Kind::Byte;
@@ -199,11 +201,11 @@ class Lexer {
       uint64_t v = 0;
       size_t digits = 0;
       while (pos_ < s_.size() && HexValue(s_[pos_]) >= 0) {
-        if (v >> 60) Fail(line_, "number out of range");
+        if (v >> 60) Fail(line_, CV_TR_NOOP("Error", "number out of range"));
         v = v * 16 + static_cast<uint64_t>(HexValue(s_[pos_++]));
         ++digits;
       }
-      if (digits == 0) Fail(line_, "'$' without hexadecimal digits");
+      if (digits == 0) Fail(line_, CV_TR_NOOP("Error", "'$' without hexadecimal digits"));
       t.type = Tok::Integer;
       t.integer = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
       return t;
@@ -231,7 +233,7 @@ class Lexer {
          s_[pos_] == 'C' || s_[pos_] == 'D')) {
       ++pos_;
     }
-    if (pos_ < s_.size() && IsIdentChar(s_[pos_])) Fail(line_, "invalid number");
+    if (pos_ < s_.size() && IsIdentChar(s_[pos_])) Fail(line_, CV_TR_NOOP("Error", "invalid number"));
     if (isDouble) {
       t.type = Tok::Double;
       // Not strtod: the toolkit sets the user's locale at start, and in a locale whose
@@ -239,13 +241,13 @@ class Lexer {
       const char* first = digits.data() + (digits[0] == '+' ? 1 : 0);
       const auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), t.number);
       if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(t.number))
-        Fail(line_, "number out of range");
+        Fail(line_, CV_TR_NOOP("Error", "number out of range"));
       return t;
     }
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(digits.c_str(), &end, 10);
-    if (errno == ERANGE) Fail(line_, "number out of range");
+    if (errno == ERANGE) Fail(line_, CV_TR_NOOP("Error", "number out of range"));
     t.type = Tok::Integer;
     t.integer = v;
     return t;
@@ -261,14 +263,16 @@ class Parser {
   explicit Parser(std::string_view text) : lex_(text), utf8Text_(IsUtf8Text(text)) { Advance(); }
 
   std::unique_ptr<FormObject> ParseRoot() {
-    if (!IsObjectKeyword()) Fail(tok_.line, "expected \"object\"");
+    if (!IsObjectKeyword()) Fail(tok_.line, CV_TR_NOOP("Error", "expected \"object\""));
     auto root = ParseObject(0);
-    if (tok_.type != Tok::End) Fail(tok_.line, "text after the final \"end\"");
+    if (tok_.type != Tok::End) Fail(tok_.line, CV_TR_NOOP("Error", "text after the final \"end\""));
     return root;
   }
 
  private:
-  [[noreturn]] void Fail(int line, const std::string& what) { throw FormTextError(line, what); }
+  [[noreturn]] void Fail(int line, const char* pattern, std::initializer_list<std::string> args = {}) {
+    throw FormTextError(line, pattern, args);
+  }
 
   void Advance() { tok_ = lex_.Next(); }
 
@@ -280,48 +284,48 @@ class Parser {
 
   std::string Describe() const {
     switch (tok_.type) {
-      case Tok::End: return "end of text";
+      case Tok::End: return CV_TR_NOOP("Error", "end of text");
       case Tok::Ident: return "'" + tok_.text + "'";
       case Tok::Symbol: return "'" + tok_.text + "'";
-      case Tok::String: return "a string";
-      default: return "a number";
+      case Tok::String: return CV_TR_NOOP("Error", "a string");
+      default: return CV_TR_NOOP("Error", "a number");
     }
   }
 
   void Expect(char c) {
-    if (!IsSymbol(c)) Fail(tok_.line, std::string("expected '") + c + "' but found " + Describe());
+    if (!IsSymbol(c)) Fail(tok_.line, CV_TR_NOOP("Error", "expected '%1' but found %2"), {std::string(1, c), Describe()});
     Advance();
   }
 
   std::string ExpectIdent(const char* what) {
-    if (tok_.type != Tok::Ident) Fail(tok_.line, std::string("expected ") + what + " but found " + Describe());
+    if (tok_.type != Tok::Ident) Fail(tok_.line, CV_TR_NOOP("Error", "expected %1 but found %2"), {what, Describe()});
     std::string s = tok_.text;
     Advance();
     return s;
   }
 
   std::unique_ptr<FormObject> ParseObject(int depth) {
-    if (depth > kMaxDepth) Fail(tok_.line, "objects nested too deeply");
+    if (depth > kMaxDepth) Fail(tok_.line, CV_TR_NOOP("Error", "objects nested too deeply"));
     auto obj = std::make_unique<FormObject>();
     obj->line = tok_.line;
     obj->keyword = tok_.text;
     Advance();
-    std::string first = ExpectIdent("an object name");
+    std::string first = ExpectIdent(CV_TR_NOOP("Error", "an object name"));
     if (IsSymbol(':')) {
       Advance();
       obj->name = first;
-      obj->className = ExpectIdent("a class name");
+      obj->className = ExpectIdent(CV_TR_NOOP("Error", "a class name"));
     } else {
       obj->className = first;
     }
     if (IsSymbol('[')) {  // position index of an inherited child
       Advance();
-      if (tok_.type != Tok::Integer) Fail(tok_.line, "expected an index");
+      if (tok_.type != Tok::Integer) Fail(tok_.line, CV_TR_NOOP("Error", "expected an index"));
       Advance();
       Expect(']');
     }
     while (true) {
-      if (tok_.type == Tok::End) Fail(obj->line, "object " + obj->name + " has no \"end\"");
+      if (tok_.type == Tok::End) Fail(obj->line, CV_TR_NOOP("Error", "object %1 has no \"end\""), {obj->name});
       if (IsKeyword("end")) {
         Advance();
         break;
@@ -338,15 +342,15 @@ class Parser {
   FormProperty ParseProperty(int depth) {
     FormProperty p;
     p.line = tok_.line;
-    p.name = ExpectIdent("a property name");
-    if (p.name.front() == '.' || p.name.back() == '.') Fail(p.line, "invalid property name " + p.name);
+    p.name = ExpectIdent(CV_TR_NOOP("Error", "a property name"));
+    if (p.name.front() == '.' || p.name.back() == '.') Fail(p.line, CV_TR_NOOP("Error", "invalid property name %1"), {p.name});
     Expect('=');
     p.value = ParseValue(depth);
     return p;
   }
 
   FormValue ParseValue(int depth) {
-    if (depth > kMaxDepth) Fail(tok_.line, "values nested too deeply");
+    if (depth > kMaxDepth) Fail(tok_.line, CV_TR_NOOP("Error", "values nested too deeply"));
     FormValue v;
     v.line = tok_.line;
     switch (tok_.type) {
@@ -362,7 +366,7 @@ class Parser {
         return v;
       case Tok::Ident:
         // Reserved words cannot be values: a value left empty runs into the next line.
-        if (IsKeyword("end") || IsObjectKeyword()) Fail(tok_.line, "missing value before " + Describe());
+        if (IsKeyword("end") || IsObjectKeyword()) Fail(tok_.line, CV_TR_NOOP("Error", "missing value before %1"), {Describe()});
         v.kind = FormValue::Kind::Identifier;
         v.text = tok_.text;
         Advance();
@@ -374,14 +378,14 @@ class Parser {
         Advance();
         while (IsSymbol('+')) {
           Advance();
-          if (tok_.type != Tok::String) Fail(tok_.line, "expected a string after '+'");
+          if (tok_.type != Tok::String) Fail(tok_.line, CV_TR_NOOP("Error", "expected a string after '+'"));
           for (auto& part : tok_.parts) v.parts.push_back(std::move(part));
           Advance();
         }
         v.text = v.TextIn(kFormDefaultCodePage);
         return v;
       case Tok::End:
-        Fail(tok_.line, "missing value");
+        Fail(tok_.line, CV_TR_NOOP("Error", "missing value"));
       case Tok::Symbol:
         break;
     }
@@ -392,7 +396,7 @@ class Parser {
       if (!IsSymbol(']')) {
         while (true) {
           if (tok_.type != Tok::Ident && tok_.type != Tok::Integer) {
-            Fail(tok_.line, "expected a set element but found " + Describe());
+            Fail(tok_.line, CV_TR_NOOP("Error", "expected a set element but found %1"), {Describe()});
           }
           v.elements.push_back(tok_.type == Tok::Ident ? tok_.text : std::to_string(tok_.integer));
           Advance();
@@ -413,7 +417,7 @@ class Parser {
       v.kind = FormValue::Kind::List;
       Advance();
       while (!IsSymbol(')')) {
-        if (tok_.type == Tok::End) Fail(v.line, "list without closing ')'");
+        if (tok_.type == Tok::End) Fail(v.line, CV_TR_NOOP("Error", "list without closing ')'"));
         v.list.push_back(ParseValue(depth + 1));
       }
       Advance();
@@ -423,11 +427,11 @@ class Parser {
       v.kind = FormValue::Kind::Collection;
       Advance();
       while (!IsSymbol('>')) {
-        if (!IsKeyword("item")) Fail(tok_.line, "expected \"item\" but found " + Describe());
+        if (!IsKeyword("item")) Fail(tok_.line, CV_TR_NOOP("Error", "expected \"item\" but found %1"), {Describe()});
         Advance();
         FormCollectionItem item;
         while (!IsKeyword("end")) {
-          if (tok_.type == Tok::End) Fail(v.line, "collection item without \"end\"");
+          if (tok_.type == Tok::End) Fail(v.line, CV_TR_NOOP("Error", "collection item without \"end\""));
           item.properties.push_back(ParseProperty(depth + 1));
         }
         Advance();
@@ -436,7 +440,7 @@ class Parser {
       Advance();
       return v;
     }
-    Fail(tok_.line, "invalid value " + Describe());
+    Fail(tok_.line, CV_TR_NOOP("Error", "invalid value %1"), {Describe()});
   }
 
   static bool IsUtf8Text(std::string_view text) {
@@ -517,8 +521,14 @@ FormValue FormValue::InCodePage(int codePage) const {
   return v;
 }
 
+// The line prefix is a pattern of its own, so a box translates both it and the message.
 FormTextError::FormTextError(int line, const std::string& what)
-    : Error("Line " + std::to_string(line) + ": " + what), line_(line), message_(what) {}
+    : Error(Error::Format(CV_TR_NOOP("Error", "Line %1: %2"), {std::to_string(line), what})),
+      line_(line),
+      message_(what) {}
+
+FormTextError::FormTextError(int line, const char* pattern, std::initializer_list<std::string> args)
+    : FormTextError(line, std::string(Error::Format(pattern, args).what())) {}
 
 bool FormValue::IsIdent(std::string_view name) const {
   return kind == Kind::Identifier && SameText(text, name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ namespace cv {
 class FormTextError : public Error {
  public:
   FormTextError(int line, const std::string& what);
+  // what made of a marked pattern and the texts that fill it.
+  FormTextError(int line, const char* pattern, std::initializer_list<std::string> args);
   int Line() const { return line_; }
   // The message without its "Line N: " prefix.
   const std::string& Message() const { return message_; }

@@ -57,13 +57,22 @@ bool InstallTranslators(QCoreApplication& app) {
 
 namespace {
 
-// A pattern's texts that are marked messages themselves ("it is a folder") are translated too;
-// a file name is not a marked message and stays as it is.
-std::string Filled(const char* pattern, const std::vector<std::string>& args) {
+// A pattern's texts that are marked messages themselves ("it is a folder") are translated too,
+// and so are texts that were formatted from a marked pattern ("Line 3: Class TFoo not found"
+// holds "Class TFoo not found"); a file name is not a marked message and stays as it is.
+// depth bounds the nesting, so a text that happens to equal its own filling ends.
+std::string Filled(const char* pattern, const std::vector<std::string>& args, int depth = 0) {
   std::vector<std::string> shown;
   shown.reserve(args.size());
-  for (const std::string& arg : args)
-    shown.push_back(QCoreApplication::translate(kErrorContext, arg.c_str()).toStdString());
+  for (const std::string& arg : args) {
+    const char* inner = nullptr;
+    std::vector<std::string> innerArgs;
+    if (depth < 3 && FindFormattedMessage(arg, inner, innerArgs)) {
+      shown.push_back(Filled(inner, innerArgs, depth + 1));
+    } else {
+      shown.push_back(QCoreApplication::translate(kErrorContext, arg.c_str()).toStdString());
+    }
+  }
   return FillPattern(QCoreApplication::translate(kErrorContext, pattern).toStdString(), shown);
 }
 

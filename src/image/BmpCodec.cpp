@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
-[[noreturn]] void Fail(const std::string& what) { throw Error("BMP error: " + what); }
+[[noreturn]] void Fail(const char* message, std::initializer_list<std::string> args = {}) {
+  throw Error::Format(message, args);
+}
 
 // One colour channel given by a bit mask, scaled to 8 bits (full scale maps to 255).
 struct Channel {
@@ -105,8 +107,8 @@ bool DecodeRle(ByteStream& in, const Header& h, const std::array<uint32_t, 256>&
 }  // namespace
 
 Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
-  ByteStream in(data, "BMP error: truncated file");
-  if (in.U8() != 'B' || in.U8() != 'M') Fail("not a BMP file");
+  ByteStream in(data, CV_TR_NOOP("Error", "BMP error: truncated file"));
+  if (in.U8() != 'B' || in.U8() != 'M') Fail(CV_TR_NOOP("Error", "BMP error: not a BMP file"));
   in.Skip(8);  // file size and reserved words: not needed, often wrong
   const uint32_t offBits = in.U32();
   const size_t infoStart = in.Pos();
@@ -130,25 +132,25 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
     h.colorsUsed = in.U32();
     in.U32();  // important colours
   } else {
-    Fail("unsupported header size " + std::to_string(headerSize));
+    Fail(CV_TR_NOOP("Error", "BMP error: unsupported header size %1"), {std::to_string(headerSize)});
   }
-  if (rawHeight == INT32_MIN) Fail("bad height");
+  if (rawHeight == INT32_MIN) Fail(CV_TR_NOOP("Error", "BMP error: bad height"));
   h.topDown = rawHeight < 0;
   h.height = rawHeight < 0 ? -rawHeight : rawHeight;
-  if (h.width <= 0 || h.height <= 0) Fail("empty picture");
+  if (h.width <= 0 || h.height <= 0) Fail(CV_TR_NOOP("Error", "BMP error: empty picture"));
   if (int64_t{h.width} * h.height > maxPixels) {
-    Fail("picture size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is too large");
+    Fail(CV_TR_NOOP("Error", "BMP error: picture size %1x%2 is too large"), {std::to_string(h.width), std::to_string(h.height)});
   }
 
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
   const bool fields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
-  if (rle && h.bits != (h.compression == kBiRle8 ? 8 : 4)) Fail("bad RLE bit depth");
-  if (fields && h.bits != 16 && h.bits != 32) Fail("bad bit-field depth");
-  if (!rle && !fields && h.compression != kBiRgb) Fail("unsupported compression " + std::to_string(h.compression));
+  if (rle && h.bits != (h.compression == kBiRle8 ? 8 : 4)) Fail(CV_TR_NOOP("Error", "BMP error: bad RLE bit depth"));
+  if (fields && h.bits != 16 && h.bits != 32) Fail(CV_TR_NOOP("Error", "BMP error: bad bit-field depth"));
+  if (!rle && !fields && h.compression != kBiRgb) Fail(CV_TR_NOOP("Error", "BMP error: unsupported compression %1"), {std::to_string(h.compression)});
   if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32) {
-    Fail("unsupported bit depth " + std::to_string(h.bits));
+    Fail(CV_TR_NOOP("Error", "BMP error: unsupported bit depth %1"), {std::to_string(h.bits)});
   }
-  if (rle && h.topDown) Fail("top-down RLE picture");
+  if (rle && h.topDown) Fail(CV_TR_NOOP("Error", "BMP error: top-down RLE picture"));
 
   // Channel masks: in the header from V2 on, else right after a 40-byte header.
   in.Seek(infoStart + headerSize);
@@ -184,7 +186,7 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
 
   if (offBits < in.Pos() || offBits >= data.size()) {
     // Some writers leave the offset 0; the pixels then follow the palette directly.
-    if (offBits != 0) Fail("bad pixel data offset");
+    if (offBits != 0) Fail(CV_TR_NOOP("Error", "BMP error: bad pixel data offset"));
   } else {
     in.Seek(offBits);
   }
@@ -195,7 +197,7 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
     // walk costs a fraction of the decode and allocates nothing.
     ByteStream walk = in;
     if (!DecodeRle(walk, h, palette, nullptr) && int64_t{h.width} * h.height > kMaxCutRlePixels) {
-      Fail("truncated pixel data");
+      Fail(CV_TR_NOOP("Error", "BMP error: truncated pixel data"));
     }
     Bitmap32 out(h.width, h.height, 0);
     DecodeRle(in, h, palette, &out);
@@ -203,7 +205,7 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
   }
 
   const size_t stride = ((static_cast<size_t>(h.width) * static_cast<size_t>(h.bits) + 31) / 32) * 4;
-  if (stride * static_cast<size_t>(h.height) > in.Remaining()) Fail("truncated pixel data");
+  if (stride * static_cast<size_t>(h.height) > in.Remaining()) Fail(CV_TR_NOOP("Error", "BMP error: truncated pixel data"));
   Bitmap32 out(h.width, h.height);
   for (int fileRow = 0; fileRow < h.height; ++fileRow) {
     ByteStream row = in.Sub(stride);

@@ -23,7 +23,7 @@ constexpr uint16_t kTiffLong = 4;
 // throws cv::Error.
 class TiffReader {
  public:
-  explicit TiffReader(std::span<const uint8_t> tiff) : in_(tiff, "Damaged Exif block") {
+  explicit TiffReader(std::span<const uint8_t> tiff) : in_(tiff, CV_TR_NOOP("Error", "Damaged Exif block")) {
     const uint8_t b0 = in_.U8(), b1 = in_.U8();
     if (b0 == 'I' && b1 == 'I') little_ = true;
     else if (b0 == 'M' && b1 == 'M') little_ = false;
@@ -113,7 +113,7 @@ std::span<const uint8_t> ThumbnailFromTiff(std::span<const uint8_t> tiff) {
 // The TIFF structure of the first Exif APP1 segment, as a view into the stream; empty when
 // the markers before the scan carry none.
 std::span<const uint8_t> FindExifTiff(std::span<const uint8_t> jpeg) {
-  ByteStream in(jpeg, "Damaged JPEG header");
+  ByteStream in(jpeg, CV_TR_NOOP("Error", "Damaged JPEG header"));
   if (in.U8() != 0xFF || in.U8() != 0xD8) return {};
   for (;;) {
     if (in.U8() != 0xFF) return {};

@@ -29,7 +29,7 @@ int ReadGifBytes(GifFileType* gif, GifByteType* dest, int n) {
 
 [[noreturn]] void ThrowGif(int code) {
   const char* msg = GifErrorString(code);
-  throw Error(std::string("GIF error: ") + (msg ? msg : "unknown error"));
+  throw Error::Format(CV_TR_NOOP("Error", "GIF error: %1"), {msg ? msg : CV_TR_NOOP("Error", "unknown error")});
 }
 
 struct GifCloser {
@@ -60,14 +60,14 @@ class GifDecoder {
 }  // namespace
 
 Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels) {
-  GifSource src{ByteStream(data, "GIF error: truncated file")};
+  GifSource src{ByteStream(data, CV_TR_NOOP("Error", "GIF error: truncated file"))};
   GifDecoder gif(src);
 
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     gif.Check(DGifGetRecordType(gif.get(), &type));
-    if (type == TERMINATE_RECORD_TYPE) throw Error("GIF error: no image in file");
+    if (type == TERMINATE_RECORD_TYPE) throw Error(CV_TR_NOOP("Error", "GIF error: no image in file"));
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
@@ -85,20 +85,20 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
 
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map || !map->Colors) throw Error("GIF error: no colour table");
-  if (desc.Width <= 0 || desc.Height <= 0) throw Error("GIF error: empty frame");
+  if (!map || !map->Colors) throw Error(CV_TR_NOOP("Error", "GIF error: no colour table"));
+  if (desc.Width <= 0 || desc.Height <= 0) throw Error(CV_TR_NOOP("Error", "GIF error: empty frame"));
 
   // The picture is the logical screen; a file with no screen size takes the frame's extent.
   int w = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
   int h = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
   if (int64_t{w} * h > maxPixels || int64_t{desc.Width} * desc.Height > maxPixels) {
-    throw Error("GIF error: picture size " + std::to_string(w) + "x" +
-                             std::to_string(h) + " is too large");
+    throw Error::Format(CV_TR_NOOP("Error", "GIF error: picture size %1x%2 is too large"),
+                        {std::to_string(w), std::to_string(h)});
   }
   // LZW codes take at least two bits and stand for at most 4096 pixels each, so fewer data
   // bytes than that allows can only be a stream cut short: refused before the screen exists.
   if (static_cast<int64_t>(src.in.Remaining()) * 8 / 2 * 4096 < int64_t{desc.Width} * desc.Height) {
-    throw Error("GIF error: truncated file");
+    throw Error(CV_TR_NOOP("Error", "GIF error: truncated file"));
   }
   // The screen is made once the first row has decoded, so a file that fails at once never
   // fills it.
@@ -171,14 +171,14 @@ struct MapFree {
 }  // namespace
 
 std::vector<uint8_t> EncodeGif(const Bitmap32& bmp, int64_t transparentColor) {
-  if (bmp.Empty()) throw Error("GIF error: cannot encode an empty bitmap");
+  if (bmp.Empty()) throw Error(CV_TR_NOOP("Error", "GIF error: cannot encode an empty bitmap"));
   std::vector<uint32_t> colours;
   std::vector<GifPixelType> indices(bmp.PixelCount());
   for (size_t i = 0; i < bmp.PixelCount(); ++i) {
     uint32_t c = bmp.Data()[i] & 0x00FFFFFFu;
     auto it = std::find(colours.begin(), colours.end(), c);
     if (it == colours.end()) {
-      if (colours.size() == 256) throw Error("GIF error: more than 256 colours");
+      if (colours.size() == 256) throw Error(CV_TR_NOOP("Error", "GIF error: more than 256 colours"));
       colours.push_back(c);
       it = colours.end() - 1;
     }
@@ -187,7 +187,7 @@ std::vector<uint8_t> EncodeGif(const Bitmap32& bmp, int64_t transparentColor) {
   int mapSize = 2;
   while (mapSize < static_cast<int>(colours.size())) mapSize *= 2;
   std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(mapSize, nullptr));
-  if (!map) throw Error("GIF error: out of memory");
+  if (!map) throw Error(CV_TR_NOOP("Error", "GIF error: out of memory"));
   for (int i = 0; i < mapSize; ++i) {
     uint32_t c = i < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(i)] : 0;
     map->Colors[i] = {RedOf(c), GreenOf(c), BlueOf(c)};

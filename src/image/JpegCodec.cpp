@@ -57,7 +57,7 @@ struct HandleCloser {
 class TurboJpeg {
  public:
   explicit TurboJpeg(bool compress) : handle_(compress ? tjInitCompress() : tjInitDecompress()) {
-    if (!handle_) throw Error(std::string("JPEG error: ") + tjGetErrorStr2(nullptr));
+    if (!handle_) throw Error::Format(CV_TR_NOOP("Error", "JPEG error: %1"), {tjGetErrorStr2(nullptr)});
   }
   tjhandle get() const { return handle_.get(); }
 
@@ -69,9 +69,9 @@ class TurboJpeg {
     // Messages of TurboJPEG's own checks carry the function name; drop it.
     if (auto p = msg.find("(): "); p != std::string::npos) msg.erase(0, p + 4);
     int code = JpegMessageCode(msg);
-    std::string text = code >= 0 ? "JPEG error #" + std::to_string(code) + ": " + msg
-                                 : "JPEG error: " + msg;
-    throw Error(text);
+    // The library's own text stays English: only the frame around it is translated.
+    if (code >= 0) throw Error::Format(CV_TR_NOOP("Error", "JPEG error #%1: %2"), {std::to_string(code), msg});
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error: %1"), {msg});
   }
 
  private:
@@ -79,7 +79,7 @@ class TurboJpeg {
 };
 
 unsigned long CheckedSize(std::span<const uint8_t> data) {
-  if (data.empty()) throw Error("JPEG error: empty stream");
+  if (data.empty()) throw Error(CV_TR_NOOP("Error", "JPEG error: empty stream"));
   return static_cast<unsigned long>(data.size());
 }
 
@@ -99,7 +99,7 @@ struct JpegLayout {
 // of the data or at a marker length that cannot be: the decoder then says what is wrong.
 JpegLayout WalkMarkers(std::span<const uint8_t> data) {
   JpegLayout layout;
-  ByteStream in(data, "JPEG error: cut short");
+  ByteStream in(data, CV_TR_NOOP("Error", "JPEG error: cut short"));
   try {
     if (in.U8() != 0xFF || in.U8() != 0xD8) return layout;
     for (;;) {
@@ -145,12 +145,12 @@ JpegLayout WalkMarkers(std::span<const uint8_t> data) {
 void CheckLayout(std::span<const uint8_t> data, const JpegInfo& info) {
   const JpegLayout layout = WalkMarkers(data);
   if (layout.scans > kMaxScans) {
-    throw Error("JPEG error: more than " + std::to_string(kMaxScans) + " scans");
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error: more than %1 scans"), {std::to_string(kMaxScans)});
   }
   const int64_t blocks = (int64_t{info.width} + 7) / 8 * ((int64_t{info.height} + 7) / 8);
   if (layout.huffman && static_cast<int64_t>(data.size()) * 8 < blocks) {
-    throw Error("JPEG error: the data ends before the picture (" + std::to_string(info.width) + "x" +
-                std::to_string(info.height) + " in " + std::to_string(data.size()) + " bytes)");
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error: the data ends before the picture (%1x%2 in %3 bytes)"),
+                        {std::to_string(info.width), std::to_string(info.height), std::to_string(data.size())});
   }
 }
 
@@ -166,7 +166,7 @@ static JpegInfo ReadInfo(const TurboJpeg& tj, std::span<const uint8_t> data) {
     tj.Throw();
   }
   // A stream that ends (or holds only tables) before its frame header has no size.
-  if (w <= 0 || h <= 0) throw Error("JPEG error: no picture header in " + std::to_string(data.size()) + " bytes");
+  if (w <= 0 || h <= 0) throw Error::Format(CV_TR_NOOP("Error", "JPEG error: no picture header in %1 bytes"), {std::to_string(data.size())});
   return {w, h};
 }
 
@@ -179,8 +179,8 @@ static JpegInfo CheckedInfo(const TurboJpeg& tj, std::span<const uint8_t> data, 
   JpegInfo info = ReadInfo(tj, data);
   if (info.width <= 0 || info.height <= 0 ||
       int64_t{info.width} * info.height > maxPixels) {
-    throw Error("JPEG error: picture size " + std::to_string(info.width) + "x" +
-                             std::to_string(info.height) + " is too large");
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error: picture size %1x%2 is too large"),
+                        {std::to_string(info.width), std::to_string(info.height)});
   }
   CheckLayout(data, info);
   return info;
@@ -229,7 +229,7 @@ int JpegScaleFor(const JpegInfo& info, int minWidth, int minHeight) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const Bitmap32& bmp, int quality) {
-  if (bmp.Empty()) throw Error("JPEG error: cannot encode an empty bitmap");
+  if (bmp.Empty()) throw Error(CV_TR_NOOP("Error", "JPEG error: cannot encode an empty bitmap"));
   TurboJpeg tj(true);
   unsigned char* buf = nullptr;
   unsigned long size = 0;

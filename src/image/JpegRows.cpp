@@ -41,7 +41,7 @@ struct Decompressor {
 
 void DecodeJpegRows(std::span<const uint8_t> data, const std::function<void(int w, int h)>& size,
                     const std::function<void(const uint32_t* row)>& row, int64_t maxPixels) {
-  if (data.empty()) throw Error("JPEG error: empty stream");
+  if (data.empty()) throw Error(CV_TR_NOOP("Error", "JPEG error: empty stream"));
   // The whole decode's checks first, with its errors: a scan bomb or a stream far too short
   // for its size is refused before the library starts.
   CheckJpegStream(data, maxPixels);
@@ -54,8 +54,8 @@ void DecodeJpegRows(std::span<const uint8_t> data, const std::function<void(int 
   std::vector<uint32_t> pixels;
   std::string failure;
   if (setjmp(err.jump) != 0) {
-    failure = "JPEG error #" + std::to_string(err.code) + ": " + err.message;
-    throw Error(failure);
+    failure = err.message;
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error #%1: %2"), {std::to_string(err.code), failure});
   }
   jpeg_create_decompress(&d.info);
   jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
@@ -63,7 +63,8 @@ void DecodeJpegRows(std::span<const uint8_t> data, const std::function<void(int 
   const bool header = jpeg_read_header(&d.info, FALSE) == JPEG_HEADER_OK;
   const int64_t w = header ? d.info.image_width : 0, h = header ? d.info.image_height : 0;
   if (w <= 0 || h <= 0 || w * h > maxPixels) {
-    throw Error("JPEG error: picture size " + std::to_string(w) + "x" + std::to_string(h) + " is too large");
+    throw Error::Format(CV_TR_NOOP("Error", "JPEG error: picture size %1x%2 is too large"),
+                        {std::to_string(w), std::to_string(h)});
   }
   // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel: the bitmap's own layout.
   d.info.out_color_space = JCS_EXT_BGRX;

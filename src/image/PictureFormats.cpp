@@ -77,13 +77,13 @@ Bitmap32 Decode(const PictureFormat& format, std::span<const uint8_t> bytes, Ori
 
 const PictureFormat& FormatForPathOrThrow(const std::string& path) {
   const PictureFormat* format = PictureFormatForPath(path);
-  if (!format) throw Error("Unsupported picture format " + UpperExtension(path));
+  if (!format) throw Error::Format(CV_TR_NOOP("Error", "Unsupported picture format %1"), {UpperExtension(path)});
   return *format;
 }
 
 const PictureFormat& FormatForBytesOrThrow(std::span<const uint8_t> bytes) {
   const PictureFormat* format = PictureFormatForBytes(bytes);
-  if (!format) throw Error("Unknown picture format");
+  if (!format) throw Error(CV_TR_NOOP("Error", "Unknown picture format"));
   return *format;
 }
 
@@ -121,16 +121,16 @@ const PictureFormat* PictureFormatForGraphicClass(std::string_view graphicClass)
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
-    if (errno == ENOENT) throw Error("File not found");
-    throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    if (errno == ENOENT) throw Error(CV_TR_NOOP("Error", "File not found"));
+    throw Error::Format(CV_TR_NOOP("Error", "Cannot open file \"%1\". %2"), {path, std::strerror(errno)});
   }
   struct stat st {};
   if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw Error("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+    throw Error::Format(CV_TR_NOOP("Error", "Cannot open file \"%1\". %2"), {path, std::strerror(EISDIR)});
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-    throw Error("Read beyond end of file");
+    throw Error(CV_TR_NOOP("Error", "Read beyond end of file"));
   }
   return bytes;
 }

@@ -15,7 +15,7 @@
 namespace cv {
 namespace {
 
-[[noreturn]] void ThrowPng(int err) { throw Error(std::string("PNG error: ") + spng_strerror(err)); }
+[[noreturn]] void ThrowPng(int err) { throw Error::Format(CV_TR_NOOP("Error", "PNG error: %1"), {spng_strerror(err)}); }
 
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -74,8 +74,8 @@ Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64
   png.Check(spng_get_ihdr(png.get(), &ihdr));
   if (ihdr.width == 0 || ihdr.height == 0 ||
       int64_t{ihdr.width} * int64_t{ihdr.height} > maxPixels) {
-    throw Error("PNG error: picture size " + std::to_string(ihdr.width) + "x" +
-                std::to_string(ihdr.height) + " is too large");
+    throw Error::Format(CV_TR_NOOP("Error", "PNG error: picture size %1x%2 is too large"),
+                        {std::to_string(ihdr.width), std::to_string(ihdr.height)});
   }
   CheckDataCanHold(ihdr, data.size());
   Bitmap32 out(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height));
@@ -129,7 +129,7 @@ std::vector<uint8_t> EncodeSamples(std::vector<uint8_t>& samples, int width, int
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const Bitmap32& bmp) {
-  if (bmp.Empty()) throw Error("PNG error: cannot encode an empty bitmap");
+  if (bmp.Empty()) throw Error(CV_TR_NOOP("Error", "PNG error: cannot encode an empty bitmap"));
   std::vector<uint8_t> rgb(bmp.PixelCount() * 3);
   uint8_t* d = rgb.data();
   const uint32_t* p = bmp.Data();
@@ -144,7 +144,7 @@ std::vector<uint8_t> EncodePng(const Bitmap32& bmp) {
 std::vector<uint8_t> EncodeGreyPng(std::span<const uint8_t> samples, int width, int height) {
   if (width <= 0 || height <= 0 ||
       samples.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
-    throw Error("PNG error: cannot encode an empty or mis-sized image");
+    throw Error(CV_TR_NOOP("Error", "PNG error: cannot encode an empty or mis-sized image"));
   }
   std::vector<uint8_t> copy(samples.begin(), samples.end());
   return EncodeSamples(copy, width, height, SPNG_COLOR_TYPE_GRAYSCALE);

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMagic[8] = {'C', 'V', 'T', 'H', 'U', 'M', 'B', '1'};
-constexpr const char* kDamaged = "Damaged thumbnail cache entry";
+constexpr const char* kDamaged = CV_TR_NOOP("Error", "Damaged thumbnail cache entry");
 constexpr size_t kHeaderSize = 8 + 24 + 4 + 4;
 constexpr const char* kEntryExtension = ".thumb";
 
@@ -74,7 +74,7 @@ ThumbnailKey ThumbnailKeyOf(std::span<const uint8_t> fileBytes) {
 
 std::vector<uint8_t> EncodeThumbnailEntry(const ThumbnailKey& key, const Bitmap32& thumbnail) {
   if (thumbnail.Empty() || thumbnail.Width() > 0xFFFF || thumbnail.Height() > 0xFFFF) {
-    throw Error("Cannot cache a thumbnail of this size");
+    throw Error(CV_TR_NOOP("Error", "Cannot cache a thumbnail of this size"));
   }
   std::vector<uint8_t> pixels;
   pixels.reserve(thumbnail.PixelCount() * 3);

@@ -17,20 +17,20 @@ namespace {
 // libwebp reports a status code only; these are its meanings as its header describes them.
 const char* StatusText(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OK: return "no error";
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-    case VP8_STATUS_SUSPENDED: return "decoding suspended";
-    case VP8_STATUS_USER_ABORT: return "decoding aborted";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+    case VP8_STATUS_OK: return CV_TR_NOOP("Error", "no error");
+    case VP8_STATUS_OUT_OF_MEMORY: return CV_TR_NOOP("Error", "out of memory");
+    case VP8_STATUS_INVALID_PARAM: return CV_TR_NOOP("Error", "invalid parameter");
+    case VP8_STATUS_BITSTREAM_ERROR: return CV_TR_NOOP("Error", "bitstream error");
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return CV_TR_NOOP("Error", "unsupported feature");
+    case VP8_STATUS_SUSPENDED: return CV_TR_NOOP("Error", "decoding suspended");
+    case VP8_STATUS_USER_ABORT: return CV_TR_NOOP("Error", "decoding aborted");
+    case VP8_STATUS_NOT_ENOUGH_DATA: return CV_TR_NOOP("Error", "not enough data");
   }
-  return "unknown error";
+  return CV_TR_NOOP("Error", "unknown error");
 }
 
 [[noreturn]] void ThrowWebp(VP8StatusCode status) {
-  throw Error(std::string("WebP error: ") + StatusText(status));
+  throw Error::Format(CV_TR_NOOP("Error", "WebP error: %1"), {StatusText(status)});
 }
 
 // One decoder configuration whose output buffer (only ever the caller's memory here) is
@@ -99,7 +99,7 @@ bool IsWebp(std::span<const uint8_t> data) {
 
 Bitmap32 DecodeWebpOver(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels) {
   // libwebp also takes bare VP8 and VP8L bitstreams; a picture file has the RIFF container.
-  if (!IsWebp(data)) throw Error("WebP error: no RIFF WEBP header");
+  if (!IsWebp(data)) throw Error(CV_TR_NOOP("Error", "WebP error: no RIFF WEBP header"));
   WebpDecoder decoder;
   WebPDecoderConfig& config = decoder.config();
   const VP8StatusCode features = WebPGetFeatures(data.data(), data.size(), &config.input);
@@ -107,8 +107,8 @@ Bitmap32 DecodeWebpOver(std::span<const uint8_t> data, uint32_t background, int6
   const int w = config.input.width, h = config.input.height;
   // The size is checked before anything is allocated, an animation's canvas included.
   if (w <= 0 || h <= 0 || int64_t{w} * int64_t{h} > maxPixels) {
-    throw Error("WebP error: picture size " + std::to_string(w) + "x" + std::to_string(h) +
-                " is too large");
+    throw Error::Format(CV_TR_NOOP("Error", "WebP error: picture size %1x%2 is too large"),
+                        {std::to_string(w), std::to_string(h)});
   }
   CheckChunkSizes(data);
   Bitmap32 out(w, h);

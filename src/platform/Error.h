@@ -46,6 +46,7 @@ class Error : public std::runtime_error {
 bool FindFormattedMessage(const std::string& text, const char*& pattern, std::vector<std::string>& args);
 
 inline constexpr const char* kUnableToWritePattern = CV_TR_NOOP("Error", "Unable to write to %1");
+inline constexpr const char* kUnableToWriteReasonPattern = CV_TR_NOOP("Error", "Unable to write to %1: %2");
 
 // The text of a failed write: "Unable to write to <path>".
 inline std::string UnableToWriteMessage(const std::string& path) {
@@ -54,13 +55,13 @@ inline std::string UnableToWriteMessage(const std::string& path) {
 
 // The same with the reason: "Unable to write to <path>: <reason>".
 inline std::string UnableToWriteMessage(const std::string& path, const std::string& reason) {
-  return reason.empty() ? UnableToWriteMessage(path) : UnableToWriteMessage(path) + ": " + reason;
+  return reason.empty() ? UnableToWriteMessage(path) : Error::Format(kUnableToWriteReasonPattern, {path, reason}).what();
 }
 
 // The error raised when a file cannot be written.
 inline Error UnableToWrite(const std::string& path) { return Error::Format(kUnableToWritePattern, {path}); }
 inline Error UnableToWrite(const std::string& path, const std::string& reason) {
-  return Error(UnableToWriteMessage(path, reason));
+  return reason.empty() ? UnableToWrite(path) : Error::Format(kUnableToWriteReasonPattern, {path, reason});
 }
 
 }  // namespace cv

@@ -118,20 +118,20 @@ std::string TempFolder() {
   const std::string base = TempBase();
   const std::string folder = UsualTempFolder(base);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw Error("Cannot create the temporary folder " + folder + ": " + std::strerror(errno));
+    throw Error::Format(CV_TR_NOOP("Error", "Cannot create the temporary folder %1: %2"), {folder, std::strerror(errno)});
   // Another user could have planted the folder (or a symlink) in a shared /tmp; extracted
   // content must not land where someone else can read or replace it, and the planted
   // folder, which its owner alone can remove from a sticky /tmp, must not stop the program.
   int error = 0;
   const std::string reason = Refusal(folder, error);
   if (reason.empty()) return folder + '/';
-  if (error != 0) throw Error("Cannot inspect the temporary folder " + folder + ": " + reason);
+  if (error != 0) throw Error::Format(CV_TR_NOOP("Error", "Cannot inspect the temporary folder %1: %2"), {folder, reason});
   std::vector<std::string> fallbacks = FallbackFolders(base);
   std::string used = fallbacks.empty() ? std::string() : fallbacks.front();
   if (used.empty()) {
     std::string pattern = folder + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
-      throw Error("Cannot create the temporary folder " + pattern + ": " + std::strerror(errno));
+      throw Error::Format(CV_TR_NOOP("Error", "Cannot create the temporary folder %1: %2"), {pattern, std::strerror(errno)});
     used = pattern;
   }
   AnnounceFallback(folder, reason, used);

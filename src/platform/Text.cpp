@@ -281,7 +281,7 @@ constexpr CodePage kCodePages[] = {
 // goes on at the next byte.
 std::string DecodeWithIconv(std::string_view bytes, const CodePage& page) {
   iconv_t cd = iconv_open("UTF-8", page.iconvName);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw Error("Unsupported code page " + std::to_string(page.number));
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw Error::Format(CV_TR_NOOP("Error", "Unsupported code page %1"), {std::to_string(page.number)});
   std::string out;
   std::string buffer(16, '\0');
   size_t at = 0;
@@ -425,7 +425,7 @@ bool KnownCodePage(int codePage) { return FindCodePage(codePage) != nullptr; }
 
 std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   const CodePage* page = FindCodePage(codePage);
-  if (!page) throw Error("Unsupported code page " + std::to_string(codePage));
+  if (!page) throw Error::Format(CV_TR_NOOP("Error", "Unsupported code page %1"), {std::to_string(codePage)});
   if (page->iconvName) return DecodeWithIconv(bytes, *page);
   std::string out;
   out.reserve(bytes.size());

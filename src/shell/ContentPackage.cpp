@@ -32,7 +32,7 @@ bool IsFixedName(const std::string& name) {
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Cannot open " + path);
+  if (!in) throw Error::Format(CV_TR_NOOP("Error", "Cannot open %1"), {path});
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -53,7 +53,7 @@ void RequireContentPackage(const std::string& packagePath, const std::string& sh
   int64_t position = 0;
   int32_t count = 0;
   if (!ResourcePack::LocateMarker(packagePath, position, count))
-    throw Error("No content package found in " + shownPath + ".");
+    throw Error::Format(CV_TR_NOOP("Error", "No content package found in %1."), {shownPath});
 }
 
 SaverMode DecodeMode(const std::string& firstArgument) {
@@ -96,7 +96,8 @@ uint64_t UnpackedSize(const std::string& packagePath) {
 
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-const char* const kEntryNames[] = {"its settings", "its list of files", "its files", "its form definition"};
+const char* const kEntryNames[] = {CV_TR_NOOP("Error", "its settings"), CV_TR_NOOP("Error", "its list of files"),
+                                   CV_TR_NOOP("Error", "its files"), CV_TR_NOOP("Error", "its form definition")};
 
 }  // namespace
 
@@ -108,26 +109,27 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath, con
     if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
                                                     folder + kFilesPackName, folder + kFormFileName},
                                       &truncated)) {
-      throw Error("No content package found in " + packagePath + ".");
+      throw Error::Format(CV_TR_NOOP("Error", "No content package found in %1."), {packagePath});
     }
     if (truncated >= 0)
-      throw Error("The content package of " + shown + " is damaged: it ends inside " + kEntryNames[truncated]);
+      throw Error::Format(CV_TR_NOOP("Error", "The content package of %1 is damaged: it ends inside %2"),
+                          {shown, kEntryNames[truncated]});
     std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
     std::vector<std::string> destinations;
     destinations.reserve(lines.size());
     for (const std::string& line : lines) destinations.push_back(ContentDestination(folder, line));
     ResourcePack::ExtractEntries(folder + kFilesPackName, destinations, &truncated);
     if (truncated >= 0)
-      throw Error("The content package of " + shown + " is damaged: it ends inside the file " +
-                  FileNamePart(lines[static_cast<size_t>(truncated)]));
+      throw Error::Format(CV_TR_NOOP("Error", "The content package of %1 is damaged: it ends inside the file %2"),
+                          {shown, FileNamePart(lines[static_cast<size_t>(truncated)])});
     return lines;
   } catch (const WriteFailure& e) {
     if (!DiskFull(e.ErrorNumber())) throw;
     std::string where = folder;
     while (where.size() > 1 && where.back() == '/') where.pop_back();
     where = where.substr(0, std::max<size_t>(where.rfind('/'), 1));
-    throw Error("Not enough space in " + where + " to unpack the screensaver (" +
-                std::to_string(Megabytes(UnpackedSize(packagePath))) + " MB needed)");
+    throw Error::Format(CV_TR_NOOP("Error", "Not enough space in %1 to unpack the screensaver (%2 MB needed)"),
+                        {where, std::to_string(Megabytes(UnpackedSize(packagePath)))});
   }
 }
 

@@ -266,7 +266,7 @@ void IniFile::Save(const IniDocument& document) const {
   struct stat st {};
   const bool exists = stat(fileName_.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode))
-    throw UnableToWrite(fileName_, S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+    throw UnableToWrite(fileName_, S_ISDIR(st.st_mode) ? CV_TR_NOOP("Error", "it is a folder") : CV_TR_NOOP("Error", "not a regular file"));
   if (exists) {
     WriteFileAtomically(fileName_, document.Text(), st.st_mode & 07777, FileModeRule::Exact);
   } else {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ControlSupport.h"
+#include "i18n/Translations.h"
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "picture/SpeedTable.h"
@@ -73,25 +75,34 @@ QIcon PlaceholderIcon() {
 // What is wrong with a file of the show, or "" when nothing is: a project the reader refuses,
 // or a file whose bytes are not the picture format its name says (a text file named .jpg).
 // Signatures only: decoding every photo of a big show would hold Make up for long.
-std::string ProblemWithPicture(const std::string& path) {
-  const std::string name = FileNamePart(path);
+QString ProblemWithPicture(const std::string& path) {
+  const QString name = QString::fromStdString(FileNamePart(path));
   try {
     if (IsProjectFile(path)) {
       ProjectFileReader reader;
       reader.LoadAll(path);
-      if (!PictureFormatForBytes(reader.PictureData())) return name + " holds no picture the show can decode";
+      if (!PictureFormatForBytes(reader.PictureData()))
+        return QCoreApplication::translate("cv::studio::MakeScreensaverDialog", "%1 holds no picture the show can decode")
+            .arg(name);
       return {};
     }
     const PictureFormat* format = PictureFormatForPath(path);
-    if (!format) return name + " is not a picture the show can display";
+    if (!format)
+      return QCoreApplication::translate("cv::studio::MakeScreensaverDialog", "%1 is not a picture the show can display")
+          .arg(name);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return name + ": cannot be read";
+    if (!in) return QCoreApplication::translate("cv::studio::MakeScreensaverDialog", "%1: cannot be read").arg(name);
     std::vector<uint8_t> head(64);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
-    if (!format->sniff(head)) return name + " is not a " + std::string(format->name) + " picture, whatever its name says";
+    if (!format->sniff(head)) {
+      const QString formatName = QString::fromLatin1(format->name.data(), qsizetype(format->name.size()));
+      return QCoreApplication::translate("cv::studio::MakeScreensaverDialog",
+                                         "%1 is not a %2 picture, whatever its name says")
+          .arg(name, formatName);
+    }
   } catch (const std::exception& e) {
-    return name + ": " + e.what();
+    return name + QStringLiteral(": ") + TranslatedMessage(e);
   }
   return {};
 }
@@ -369,7 +380,7 @@ void MakeScreensaverDialog::AddFolder(const QString& folder) {
   try {
     contents = ScanFolder(folder.toStdString());
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+    QMessageBox::warning(this, windowTitle(), TranslatedMessage(e));
     return;
   }
   QStringList pictures, music;
@@ -469,8 +480,8 @@ bool MakeScreensaverDialog::Make() {
   // Every file is checked before anything is written, and the bad ones are named.
   QStringList problems;
   for (const std::string& p : request.pictures) {
-    const std::string problem = ProblemWithPicture(p);
-    if (!problem.empty()) problems << QString::fromStdString(problem);
+    const QString problem = ProblemWithPicture(p);
+    if (!problem.isEmpty()) problems << problem;
   }
   // A project whose water sound is missing would be silent where the author expects water.
   for (const std::string& line : soundLines_) {
@@ -493,7 +504,7 @@ bool MakeScreensaverDialog::Make() {
     PackScreensaver(request);
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
-    QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(e.what()));
+    QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(TranslatedMessage(e)));
     return false;
   }
   QApplication::restoreOverrideCursor();

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include "picture/MaskEditing.h"
+#include "i18n/Translations.h"
 #include "image/PictureFormats.h"
 #include "picture/MaskSelection.h"
 #include "platform/Error.h"
@@ -632,7 +633,7 @@ bool StudioWindow::OpenFile(const QString& path) {
   try {
     doc_->Open(path.toStdString());
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, tr("Open"), tr("Cannot open %1:\n%2").arg(QFileInfo(path).fileName(), e.what()));
+    QMessageBox::warning(this, tr("Open"), tr("Cannot open %1:\n%2").arg(QFileInfo(path).fileName(), TranslatedMessage(e)));
     return false;
   }
   if (!outputPath_.isEmpty()) {
@@ -653,7 +654,7 @@ bool StudioWindow::ExportMaskTo(const QString& path) {
         f.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) != static_cast<qint64>(png.size()))
       throw Error("Unable to write to " + path.toStdString());
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, tr("Export Mask"), QString::fromStdString(e.what()));
+    QMessageBox::warning(this, tr("Export Mask"), TranslatedMessage(e));
     return false;
   }
   statusBar()->showMessage(tr("Mask written to %1").arg(QFileInfo(path).fileName()), 3000);
@@ -671,7 +672,7 @@ bool StudioWindow::ImportMaskFrom(const QString& path) {
     doc_->TouchMask(BoundsOf(target));
     doc_->EndMaskEdit(tr("Import mask"));
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, tr("Import Mask"), tr("Cannot import %1:\n%2").arg(QFileInfo(path).fileName(), e.what()));
+    QMessageBox::warning(this, tr("Import Mask"), tr("Cannot import %1:\n%2").arg(QFileInfo(path).fileName(), TranslatedMessage(e)));
     return false;
   }
   return true;
@@ -704,7 +705,7 @@ bool StudioWindow::Save() {
   try {
     doc_->Save(doc_->FilePath());
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, tr("Save"), QString::fromStdString(e.what()));
+    QMessageBox::warning(this, tr("Save"), TranslatedMessage(e));
     return false;
   }
   AddRecentFile(QFileInfo(QString::fromStdString(doc_->FilePath())).absoluteFilePath());
@@ -815,7 +816,7 @@ void StudioWindow::RunFullScreen() {
   try {
     fullScreen_->Start(*doc_, animation_->Speed());
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, tr("Full-Screen Preview"), QString::fromStdString(e.what()));
+    QMessageBox::warning(this, tr("Full-Screen Preview"), TranslatedMessage(e));
     return;
   }
   // The show has the screen; the studio's own water rests meanwhile.

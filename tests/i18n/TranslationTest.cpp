@@ -23,13 +23,19 @@
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
+#include "config/FormBuilder.h"
+#include "config/FormWindow.h"
 #include "config/SettingsDialog.h"
+#include "forms/FormText.h"
+#include "image/JpegCodec.h"
 #include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Wallpaper.h"
+#include "platform/Text.h"
 #include "saver/SaverWindow.h"
+#include "shell/ContentPackage.h"
 #include "shell/HackOptions.h"
 
 // Failures show the texts, not their UTF-16 code units.
@@ -132,6 +138,19 @@ std::vector<MessageCase> MessageCases(const std::string& folder) {
        "feh or xwallpaper)",
        "Das Hintergrundbild kann nicht gesetzt werden: Es wurde keine unterstützte Arbeitsumgebung gefunden (GNOME, "
        "Cinnamon, MATE, KDE Plasma oder XFCE, oder feh oder xwallpaper)"},
+      {"write with a reason", [] { throw cv::UnableToWrite("/nowhere/Demo.ini", "it is a folder"); },
+       "Unable to write to /nowhere/Demo.ini: it is a folder", "Schreiben nach /nowhere/Demo.ini nicht möglich: es ist ein Ordner"},
+      {"picture", [] { cv::ReadJpegInfo(std::vector<uint8_t>{0xFF, 0xD8, 0xFF}); },
+       "JPEG error: no picture header in 3 bytes", "JPEG-Fehler: kein Bildkopf in 3 Bytes"},
+      {"package", [bad] { cv::RequireContentPackage(bad, "Demo.scr"); }, "No content package found in Demo.scr.",
+       "In Demo.scr wurde kein Inhaltspaket gefunden."},
+      // The line prefix and the message inside it are both translated.
+      {"form", [] { cv::BuildFormFromTree(*cv::ParseFormText("object X: TNoSuchClass\nend\n")); },
+       "Line 1: Class TNoSuchClass not found", "Zeile 1: Klasse TNoSuchClass nicht gefunden"},
+      {"form syntax", [] { cv::ParseFormText("object X: TfmCVConfigWindow\n  Caption = 'a\nend\n"); },
+       "Line 2: unterminated string", "Zeile 2: nicht abgeschlossene Zeichenkette"},
+      {"code page", [] { cv::CodePageToUtf8("x", 1258); }, "Unsupported code page 1258",
+       "Nicht unterstützte Codepage 1258"},
   };
 }
 
