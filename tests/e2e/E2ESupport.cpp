@@ -25,10 +25,21 @@ namespace fs = std::filesystem;
 namespace cvtest::e2e {
 namespace {
 
-// The test's environment with `extra` laid over it, as "NAME=value" entries.
+// The variables that choose the language of a program's messages and windows.
+bool IsLanguageVariable(const std::string& entry) {
+  for (const char* name : {"LANG=", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="})
+    if (entry.starts_with(name)) return true;
+  return false;
+}
+
+// The test's environment with `extra` laid over it, as "NAME=value" entries. The language is
+// pinned to C (English texts, whatever the caller's locale); a test that wants another sets
+// LANG in `extra`.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> merged;
-  for (char** e = environ; *e; ++e) merged.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (!IsLanguageVariable(*e)) merged.emplace_back(*e);
+  merged.emplace_back("LANG=C");
   for (const std::string& entry : extra) {
     const std::string prefix = entry.substr(0, entry.find('=') + 1);
     std::erase_if(merged, [&](const std::string& old) { return old.compare(0, prefix.size(), prefix) == 0; });
@@ -382,7 +393,8 @@ DemoCopy::DemoCopy(const std::string& fileName, const std::string& userSettings)
 
 std::vector<std::string> DemoCopy::Env(const Xvfb& x, const std::vector<std::string>& extra) const {
   std::vector<std::string> env = {x.DisplayEnv(),          "TMPDIR=" + tmp,        "XDG_RUNTIME_DIR=" + tmp,
-                                  "XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb"};
+                                  "XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb",
+                                  "LANG=C"};
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }

@@ -49,7 +49,8 @@ using namespace std::chrono_literals;
 inline constexpr int kStillRunning = -1000;
 
 struct ProcessOptions {
-  // "NAME=value" entries laid over the test's own environment; a later entry wins.
+  // "NAME=value" entries laid over the test's own environment; a later entry wins. The
+  // language variables of the test's environment are not passed on: LANG is C unless set here.
   std::vector<std::string> env;
   // Receives stdout and stderr (created or truncated); empty: /dev/null. Stdin is /dev/null.
   std::string log;
@@ -212,8 +213,9 @@ struct DemoCopy {
   std::string tmp;  // its TMPDIR and XDG_RUNTIME_DIR, private
   std::string config;  // its XDG_CONFIG_HOME
 
-  // DISPLAY, TMPDIR, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, SDL_AUDIODRIVER=dummy and
-  // QT_QPA_PLATFORM=xcb, then `extra` ("NAME=value", overriding those).
+  // DISPLAY, TMPDIR, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, SDL_AUDIODRIVER=dummy,
+  // QT_QPA_PLATFORM=xcb and LANG=C (the English texts the tests compare), then `extra`
+  // ("NAME=value", overriding those).
   std::vector<std::string> Env(const Xvfb& x, const std::vector<std::string>& extra = {}) const;
   // The folder the screensaver's process `pid` extracts its package into
   // (<tmp>/cvsaver-<uid>/<name>-<pid>), and every such folder there is now, of any process.
