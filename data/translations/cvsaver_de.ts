@@ -591,6 +591,22 @@
         <source>Not enough space in %1 to unpack the screensaver (%2 MB needed)</source>
         <translation>Nicht genug Platz in %1, um den Bildschirmschoner zu entpacken (%2 MB nötig)</translation>
     </message>
+    <message>
+        <source>the default engine %1 is a sanitizer or fuzzing build (it holds %2); screensavers are made from a release build&apos;s cvsaver. %3</source>
+        <translation>die vorgegebene Engine %1 ist ein Sanitizer- oder Fuzzing-Build (sie enthält %2); Bildschirmschoner werden aus dem cvsaver eines Release-Builds erstellt. %3</translation>
+    </message>
+    <message>
+        <source>The screensaver engine cvsaver was not found beside cvstudio or on the PATH.</source>
+        <translation>Die Bildschirmschoner-Engine cvsaver wurde weder neben cvstudio noch im PATH gefunden.</translation>
+    </message>
+    <message>
+        <source>Start cvstudio with --engine ENGINE to use it all the same.</source>
+        <translation>Starten Sie cvstudio mit --engine ENGINE, um sie trotzdem zu verwenden.</translation>
+    </message>
+    <message>
+        <source>No project to save</source>
+        <translation>Kein Projekt zum Speichern</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -260,8 +260,9 @@ std::string EngineInstrumentation(const std::string& engine) {
 void RefuseInstrumentedEngine(const std::string& engine, const std::string& howToUseIt) {
   const std::string found = EngineInstrumentation(engine);
   if (found.empty()) return;
-  throw Error("the default engine " + engine + " is a sanitizer or fuzzing build (it holds " + found +
-              "); screensavers are made from a release build's cvsaver. " + howToUseIt);
+  throw Error::Format(CV_TR_NOOP("Error", "the default engine %1 is a sanitizer or fuzzing build (it holds %2); "
+                                          "screensavers are made from a release build's cvsaver. %3"),
+                      {engine, found, howToUseIt});
 }
 
 }  // namespace cv

@@ -75,7 +75,7 @@ bool FullScreenPreview::Running() const { return process_ && process_->state() !
 void FullScreenPreview::Start(const StudioDocument& doc, int32_t speedPercent) {
   if (Running()) return;
   const std::string engine = engine_.empty() ? FindEngine() : engine_;
-  if (engine.empty()) throw Error("The screensaver engine cvsaver was not found beside cvstudio or on the PATH.");
+  if (engine.empty()) throw Error(CV_TR_NOOP("Error", "The screensaver engine cvsaver was not found beside cvstudio or on the PATH."));
   auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/cvstudio-preview-XXXXXX");
   if (!folder->isValid()) throw UnableToWrite(QDir::tempPath().toStdString());
   const PackRequest request = PreviewRequest(doc, speedPercent, folder->path().toStdString());

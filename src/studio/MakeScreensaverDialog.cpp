@@ -32,6 +32,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "picture/SpeedTable.h"
+#include "platform/Error.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "shell/ProjectSounds.h"
@@ -500,7 +501,8 @@ bool MakeScreensaverDialog::Make() {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    if (engine_.empty()) RefuseInstrumentedEngine(request.engine, "Start cvstudio with --engine ENGINE to use it all the same.");
+    if (engine_.empty()) RefuseInstrumentedEngine(request.engine,
+                             CV_TR_NOOP("Error", "Start cvstudio with --engine ENGINE to use it all the same."));
     PackScreensaver(request);
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();

@@ -49,7 +49,7 @@ std::pair<Bitmap32, std::vector<uint8_t>> ReadPlainPicture(const std::string& pa
   std::vector<uint8_t> bytes = ReadFileBytes(path);
   const PictureFormat* format = PictureFormatForBytes(bytes);
   if (!format) format = PictureFormatForPath(path);
-  if (!format) throw Error("Unsupported picture format " + UpperExtension(path));
+  if (!format) throw Error::Format(CV_TR_NOOP("Error", "Unsupported picture format %1"), {UpperExtension(path)});
   if (format->name == "JPEG" && (!format->orientation || format->orientation(bytes) == 1)) {
     Bitmap32 picture = DecodeJpeg(bytes);
     return {std::move(picture), std::move(bytes)};
@@ -220,7 +220,7 @@ CvpContent StudioDocument::Content() const {
 }
 
 void StudioDocument::Save(const std::string& path) {
-  if (!HasProject()) throw Error("No project to save");
+  if (!HasProject()) throw Error(CV_TR_NOOP("Error", "No project to save"));
   const std::vector<uint8_t> bytes = CvpBytes(Content());
   // A project is an ordinary document: the mode a new file gets under the umask.
   WriteFileAtomically(path, bytes, 0666);

@@ -652,7 +652,7 @@ bool StudioWindow::ExportMaskTo(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) != static_cast<qint64>(png.size()))
-      throw Error("Unable to write to " + path.toStdString());
+      throw UnableToWrite(path.toStdString());
   } catch (const std::exception& e) {
     QMessageBox::warning(this, tr("Export Mask"), TranslatedMessage(e));
     return false;
