@@ -1,6 +1,7 @@
 #include "studio/MakeScreensaverDialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -20,9 +22,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -123,6 +128,12 @@ std::optional<QSize> HeaderSize(const std::string& path) {
   }
   return std::nullopt;
 }
+
+// A show that packs in less time than this shows no progress bar.
+constexpr int kProgressAfterMs = 400;
+// The bar's steps, and how often it reads the packing thread's count.
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressPollMs = 50;
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
 QPushButton* Button(const QString& text, const char* name) {
@@ -487,16 +498,69 @@ bool MakeScreensaverDialog::Make() {
     QMessageBox::warning(this, windowTitle(), tr("The screensaver engine cvsaver was not found beside cvstudio."));
     return false;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (engine_.empty()) RefuseInstrumentedEngine(request.engine, "Start cvstudio with --engine ENGINE to use it all the same.");
-    PackScreensaver(request);
   } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(e.what()));
     return false;
   }
+
+  // The pack copies the engine and every file of the show: seconds for a big show. It runs on
+  // a worker thread; the window's thread reads its count and keeps answering meanwhile.
+  struct Shared {
+    std::atomic<uint64_t> done{0}, total{0};
+    std::atomic<bool> stop{false};
+  } shared;
+  std::string error;
+  bool cancelled = false;
+  QThread* worker = QThread::create([&] {
+    try {
+      packer_(request, [&shared](uint64_t done, uint64_t total) {
+        shared.total = total;
+        shared.done = done;
+        return !shared.stop.load();
+      });
+    } catch (const PackCancelled&) {
+      cancelled = true;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  QProgressDialog progress(tr("Making %1…").arg(QFileInfo(QString::fromStdString(request.output)).fileName()),
+                           tr("Cancel"), 0, kProgressSteps, this);
+  progress.setObjectName("makeProgress");
+  progress.setWindowTitle(windowTitle());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setMinimumDuration(kProgressAfterMs);
+  progress.setValue(0);  // starts the timer that shows the bar if the pack is still running then
+  connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+    shared.stop = true;
+    progress.setLabelText(tr("Stopping…"));
+  });
+  QTimer poll;
+  poll.setInterval(kProgressPollMs);
+  connect(&poll, &QTimer::timeout, &progress, [&] {
+    const uint64_t total = shared.total, done = shared.done;
+    if (total > 0 && !progress.wasCanceled()) progress.setValue(static_cast<int>(done * kProgressSteps / total));
+  });
+  QEventLoop wait;
+  connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  poll.start();
+  worker->start();
+  wait.exec();
+  worker->wait();
+  delete worker;
+  poll.stop();
+  progress.hide();
   QApplication::restoreOverrideCursor();
+  if (cancelled) return false;
+  if (!error.empty()) {
+    QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(QString::fromStdString(error)));
+    return false;
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 // code as `cvtool pack`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,14 @@ class MakeScreensaverDialog : public QDialog {
   PackRequest Request() const;
   // One line for each sound the last Request carries or misses, saying where it came from.
   const std::vector<std::string>& SoundLines() const { return soundLines_; }
-  // Builds the screensaver; shows the error and returns false when it cannot.
+  // Builds the screensaver on a worker thread while the window keeps answering; a progress
+  // bar with Cancel appears when that takes longer than a moment. Shows the error and returns
+  // false when it cannot; returns false without a word when the author cancelled (nothing is
+  // left at the output path then).
   bool Make();
+  // What Make builds with: PackScreensaver, unless a test holds the pack up.
+  using Packer = std::function<void(const PackRequest&, const PackProgress&)>;
+  void SetPacker(Packer packer) { packer_ = std::move(packer); }
 
  protected:
   void accept() override;
@@ -76,6 +83,7 @@ class MakeScreensaverDialog : public QDialog {
 
   std::string engine_;
   std::string defaultEngine_;
+  Packer packer_ = [](const PackRequest& request, const PackProgress& progress) { PackScreensaver(request, progress); };
   QThreadPool iconPool_;
   int iconsPending_ = 0;
   // Where each sound of the last request came from, one line each.
