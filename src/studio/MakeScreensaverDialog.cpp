@@ -135,6 +135,27 @@ constexpr int kProgressAfterMs = 400;
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressPollMs = 50;
 
+// The file name a product name gives its screensaver: the name with characters no file name
+// may hold (a path separator) replaced.
+QString OutputFileName(const QString& product) {
+  QString name = product.trimmed();
+  name.replace('/', '-');
+  return name + ".scr";
+}
+
+// path as a shell word: quoted when it holds a blank or a character the shell would act on,
+// so the Ready message's commands can be pasted into a terminal.
+QString ShellWord(const QString& path) {
+  static const QString plain = QStringLiteral("/._-+,:@%=");
+  const bool quote = path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) {
+                       return !(c.isLetterOrNumber() || plain.contains(c));
+                     });
+  if (!quote) return path;
+  QString quoted = path;
+  quoted.replace("'", "'\\''");
+  return "'" + quoted + "'";
+}
+
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
 QPushButton* Button(const QString& text, const char* name) {
   auto* b = new QPushButton(text);
@@ -328,6 +349,12 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   connect(formFile_, &QLineEdit::textEdited, this, [this] { ownForms_->setChecked(true); });
   connect(chooseOutput, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseOutput);
   connect(output_, &QLineEdit::textChanged, this, &MakeScreensaverDialog::UpdateButtons);
+  connect(output_, &QLineEdit::textEdited, this, [this] { outputFollowsName_ = false; });
+  connect(productName_, &QLineEdit::textChanged, this, [this](const QString& name) {
+    if (!outputFollowsName_ || name.trimmed().isEmpty()) return;
+    const QFileInfo out(output_->text().trimmed());
+    output_->setText(out.dir().filePath(OutputFileName(name)));
+  });
   resize(820, 620);
   UpdateButtons();
 }
@@ -414,7 +441,11 @@ void MakeScreensaverDialog::SetSpeed(int percent) {
   if (index >= 0) speed_->setCurrentIndex(index);
 }
 
-void MakeScreensaverDialog::SetOutput(const QString& path) { output_->setText(path); }
+void MakeScreensaverDialog::SetOutput(const QString& path) {
+  output_->setText(path);
+  outputFollowsName_ = !productName_->text().trimmed().isEmpty() &&
+                       QFileInfo(path).fileName() == OutputFileName(productName_->text());
+}
 
 void MakeScreensaverDialog::SetFormFile(const QString& path) {
   formFile_->setText(path);
@@ -435,6 +466,7 @@ void MakeScreensaverDialog::ChooseOutput() {
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += ".scr";
   output_->setText(file);
+  outputFollowsName_ = false;
 }
 
 void MakeScreensaverDialog::ChooseForm() {
@@ -579,7 +611,7 @@ void MakeScreensaverDialog::accept() {
       this, tr("Screensaver Ready"),
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
-              .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()) +
+              .arg(QFileInfo(out).fileName().toHtmlEscaped(), ShellWord(out).toHtmlEscaped()) +
           (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)) +
           (slow.isEmpty() ? QString()
                           : tr("<p>Slow to show, over %1 pixels on a side (shrink them for a smoother show):<br>%2</p>")

@@ -48,6 +48,8 @@ class MakeScreensaverDialog : public QDialog {
 
   void SetProductName(const QString& name);
   void SetSpeed(int percent);
+  // The file Make writes. Named after the product ("NAME.scr"), it follows the Name field as
+  // the author renames the product, until the author edits or chooses the file themselves.
   void SetOutput(const QString& path);
   // The author's form definition file; empty: the standard windows.
   void SetFormFile(const QString& path);
@@ -86,6 +88,7 @@ class MakeScreensaverDialog : public QDialog {
   Packer packer_ = [](const PackRequest& request, const PackProgress& progress) { PackScreensaver(request, progress); };
   QThreadPool iconPool_;
   int iconsPending_ = 0;
+  bool outputFollowsName_ = false;
   // Where each sound of the last request came from, one line each.
   mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;

@@ -313,6 +313,56 @@ TEST_F(MakeScreensaverTest, TheReadyMessageNamesSlowPicturesAndTheSounds) {
   EXPECT_TRUE(message.contains("water sound &quot;pond.wav&quot; of pond.cvp from ")) << message.toStdString();
 }
 
+// The suggested file follows the product's name as the author renames it; a file the author
+// typed is theirs and stays.
+TEST_F(MakeScreensaverTest, TheSuggestedFileFollowsTheName) {
+  struct Case {
+    const char* output;
+    bool authorTypes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/shows/pier.scr", false, "/shows/Lakes at dusk.scr"},
+      {"/shows/pier.scr", true, "/shows/mine.scr"},
+      {"/shows/other.scr", false, "/shows/other.scr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    MakeScreensaverDialog dialog;
+    dialog.SetProductName("pier");
+    dialog.SetOutput(c.output);
+    auto* output = dialog.findChild<QLineEdit*>("output");
+    auto* name = dialog.findChild<QLineEdit*>("productName");
+    if (c.authorTypes) {
+      output->selectAll();
+      QTest::keyClicks(output, "/shows/mine.scr");
+    }
+    name->selectAll();
+    QTest::keyClicks(name, "Lakes at dusk");
+    EXPECT_EQ(output->text().toStdString(), c.expected);
+  }
+}
+
+// The Ready message's commands can be pasted into a shell: a path with blanks or quotes is
+// quoted, a plain one is left as it is.
+TEST_F(MakeScreensaverTest, TheReadyMessagesCommandsAreShellWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain.scr", "DIR/plain.scr /s"},
+      {"Lakes at dusk.scr", "'DIR/Lakes at dusk.scr' /s"},
+      {"Tom's lakes.scr", "'DIR/Tom'\\''s lakes.scr' /s"},
+  };
+  for (const auto& [file, command] : cases) {
+    SCOPED_TRACE(file);
+    dialog_.SetPictures({QString::fromStdString(meadow_)});
+    dialog_.SetOutput(QString::fromStdString(dir_.file(file)));
+    QString message;
+    AnswerNextMessage(&message);
+    static_cast<QDialog&>(dialog_).accept();
+    const QString expected = QString(command).replace("DIR", QString::fromStdString(dir_.path().string()));
+    EXPECT_TRUE(message.contains(expected.toHtmlEscaped())) << message.toStdString();
+  }
+}
+
 // A big show packs on a worker thread behind a progress bar: the bar moves while the window's
 // thread keeps turning, and Cancel stops the pack and leaves nothing at the output path. The
 // pack is held at its halfway point until the bar has shown it, so the test does not race it.
