@@ -504,6 +504,7 @@ PackRequest MakeScreensaverDialog::Request() const {
 }
 
 bool MakeScreensaverDialog::Make() {
+  if (stopPack_) return false;
   if (ownForms_->isChecked() && formFile_->text().trimmed().isEmpty()) {
     QMessageBox::warning(this, windowTitle(), tr("Choose the form definition file of the configuration windows."));
     return false;
@@ -567,10 +568,11 @@ bool MakeScreensaverDialog::Make() {
   progress.setAutoReset(false);
   progress.setMinimumDuration(kProgressAfterMs);
   progress.setValue(0);  // starts the timer that shows the bar if the pack is still running then
-  connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+  stopPack_ = [&] {
     shared.stop = true;
     progress.setLabelText(tr("Stopping…"));
-  });
+  };
+  connect(&progress, &QProgressDialog::canceled, &progress, [this] { stopPack_(); });
   QTimer poll;
   poll.setInterval(kProgressPollMs);
   connect(&poll, &QTimer::timeout, &progress, [&] {
@@ -583,6 +585,7 @@ bool MakeScreensaverDialog::Make() {
   poll.start();
   worker->start();
   wait.exec();
+  stopPack_ = nullptr;
   worker->wait();
   delete worker;
   poll.stop();
@@ -596,8 +599,16 @@ bool MakeScreensaverDialog::Make() {
   return true;
 }
 
+void MakeScreensaverDialog::reject() {
+  if (stopPack_) {
+    stopPack_();
+    return;
+  }
+  QDialog::reject();
+}
+
 void MakeScreensaverDialog::accept() {
-  if (!Make()) return;
+  if (stopPack_ || !Make()) return;
   const QString out = QString::fromStdString(Request().output);
   QStringList slow;
   for (const QString& p : Pictures()) {

@@ -76,6 +76,8 @@ class MakeScreensaverDialog : public QDialog {
 
  protected:
   void accept() override;
+  // While a pack runs, the dialog's Cancel and Escape stop it.
+  void reject() override;
 
  private:
   void UpdateButtons();
@@ -89,6 +91,9 @@ class MakeScreensaverDialog : public QDialog {
   QThreadPool iconPool_;
   int iconsPending_ = 0;
   bool outputFollowsName_ = false;
+  // Stops the pack under way; empty while none runs. Until the bar shows, the dialog still
+  // takes input: a second Make is refused then, and its Cancel stops the pack.
+  std::function<void()> stopPack_;
   // Where each sound of the last request came from, one line each.
   mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;

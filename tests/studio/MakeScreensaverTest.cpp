@@ -364,13 +364,16 @@ TEST_F(MakeScreensaverTest, TheReadyMessagesCommandsAreShellWords) {
 }
 
 // A big show packs on a worker thread behind a progress bar: the bar moves while the window's
-// thread keeps turning, and Cancel stops the pack and leaves nothing at the output path. The
+// thread keeps turning, a second Make waits its turn, and Cancel (the bar's or the dialog's)
+// stops the pack and leaves nothing at the output path. The
 // pack is held at its halfway point until the bar has shown it, so the test does not race it.
 TEST_F(MakeScreensaverTest, ABigShowShowsItsProgressAndCancelLeavesNoFile) {
   const std::string big = dir_.file("surf.wav");
   cvtest::WriteFile(big, "RIFF" + std::string(24 << 20, 'w'));
-  for (const bool cancel : {true, false}) {
-    SCOPED_TRACE(cancel ? "cancelled" : "made");
+  enum class End { Made, BarsCancel, DialogsCancel };
+  for (const End end : {End::Made, End::BarsCancel, End::DialogsCancel}) {
+    const bool cancel = end != End::Made;
+    SCOPED_TRACE(static_cast<int>(end));
     const std::string out = dir_.file(cancel ? "cancelled.scr" : "made.scr");
     dialog_.SetPictures({QString::fromStdString(meadow_)});
     dialog_.SetMusicFiles({QString::fromStdString(big)});
@@ -397,7 +400,9 @@ TEST_F(MakeScreensaverTest, ABigShowShowsItsProgressAndCancelLeavesNoFile) {
       if (!bar || !bar->isVisible() || bar->value() <= 0 || seen >= 0) return;
       seen = bar->value();
       maximum = bar->maximum();
-      if (cancel) bar->findChild<QPushButton*>()->click();
+      EXPECT_FALSE(dialog_.Make());  // one pack at a time
+      if (end == End::BarsCancel) bar->findChild<QPushButton*>()->click();
+      if (end == End::DialogsCancel) static_cast<QDialog&>(dialog_).reject();  // its Cancel, or Escape
       shown = true;
     });
     watch.start();
