@@ -3,8 +3,9 @@
 // writes OUT.cvp, which `cvtool cvp info` and the runtime's reader show with layer-1 pixels
 // along the drag and none elsewhere; Ctrl+Z and Ctrl+S again write an empty mask. The magic
 // wand selects the water of a photo and Ctrl+F fills it; File > Open of a second photo of the
-// same size shows it. Under openbox the editor has the keyboard again after Make. A last test shows a demo scene with its layers, the live water over the
-// editor and the full-screen preview for the screenshots of the README.
+// same size shows it. Under openbox the editor has the keyboard again after Make. A last test
+// shows a demo scene with its layers, the live water over the editor and the full-screen
+// preview for the screenshots of the README.
 #include <gtest/gtest.h>
 
 #include <algorithm>
