@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <streambuf>
 #include <string_view>
+#include <vector>
 
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
@@ -34,6 +36,58 @@ void CheckReadable(const std::string& path) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The stream the screensaver is written through: blocks go to the atomic writer, and after
+// each one the progress callback hears how far the pack is. A stop is thrown from here, out
+// of the pack writer's copy loop (the stream passes exceptions on), so a cancelled pack reads
+// no further file.
+class ProgressBuffer : public std::streambuf {
+ public:
+  ProgressBuffer(AtomicFileWriter& out, const PackProgress& progress, uint64_t total)
+      : out_(out), progress_(progress), total_(total), buffer_(kBlock) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  // Writes what is buffered and reports it.
+  void Flush() {
+    const size_t n = static_cast<size_t>(pptr() - pbase());
+    if (n > 0) out_.Write(pbase(), n);
+    done_ += n;
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    if (progress_ && !progress_(done_, total_)) throw PackCancelled();
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    Flush();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize count) override {
+    std::streamsize written = 0;
+    while (written < count) {
+      if (pptr() == epptr()) Flush();
+      const std::streamsize n = std::min<std::streamsize>(count - written, epptr() - pptr());
+      std::copy_n(s + written, n, pptr());
+      pbump(static_cast<int>(n));
+      written += n;
+    }
+    return written;
+  }
+  int sync() override {
+    Flush();
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256 * 1024;
+  AtomicFileWriter& out_;
+  const PackProgress& progress_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+  std::vector<char> buffer_;
+};
 
 }  // namespace
 
@@ -73,7 +127,7 @@ std::string WhyNotDecodable(const std::string& path) {
   return {};
 }
 
-void PackScreensaver(const PackRequest& request) {
+void PackScreensaver(const PackRequest& request, const PackProgress& progress) {
   if (request.pictures.empty()) throw Error(CV_TR_NOOP("Error", "a screensaver needs at least one picture"));
   if (request.output.empty()) throw Error(CV_TR_NOOP("Error", "no output file given"));
   if (!request.packageOnly && request.engine.empty()) throw Error(CV_TR_NOOP("Error", "no engine given"));
@@ -123,11 +177,22 @@ void PackScreensaver(const PackRequest& request) {
   // Written beside OUT and renamed, so OUT is never half written (and may be the engine). A
   // program is executable; a bare package is a document. Both take the umask as new files do.
   AtomicFileWriter out(request.output, request.packageOnly ? 0666 : 0777);
+  const uint64_t engineSize = request.packageOnly ? 0 : std::filesystem::file_size(request.engine);
+  ProgressBuffer buffer(out, progress, engineSize + package.Size());
+  std::ostream stream(&buffer);
+  stream.exceptions(std::ios::badbit);  // a stop or a failed write leaves the copy at once
   if (!request.packageOnly) {
     std::ifstream engine(request.engine, std::ios::binary);
-    out.Stream() << engine.rdbuf();
+    std::vector<char> block(256 * 1024);
+    uint64_t copied = 0;
+    while (copied < engineSize && engine.read(block.data(), static_cast<std::streamsize>(block.size())).gcount() > 0) {
+      stream.write(block.data(), engine.gcount());
+      copied += static_cast<uint64_t>(engine.gcount());
+    }
+    if (copied != engineSize) throw Error("cannot read " + request.engine);
   }
-  package.WriteTo(out.Stream());
+  package.WriteTo(stream);
+  buffer.Flush();
   out.Commit();
 }
 

@@ -3,9 +3,12 @@
 // studio's "Make screensaver..." both call PackScreensaver, so they write the same files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "shell/ScreensaverProject.h"
 
 namespace cv {
@@ -29,10 +32,21 @@ struct PackRequest {
   bool packageOnly = false;
 };
 
+// How far PackScreensaver has got: bytes written out of all it will write (the engine copy and
+// the package). Called on the packing thread after each block of a few hundred kilobytes and
+// once at the end (done == total); returning false stops the pack.
+using PackProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
+// Thrown by PackScreensaver when its progress callback stopped it.
+class PackCancelled : public Error {
+ public:
+  PackCancelled() : Error("making the screensaver was cancelled") {}
+};
+
 // Builds request.output. Files are stored under their bare names, which must be distinct
 // (without regard to letter case) and storable. Throws cv::Error naming the file or the
-// setting at fault; nothing is left at the output path then.
-void PackScreensaver(const PackRequest& request);
+// setting at fault, or PackCancelled; nothing is left at the output path then.
+void PackScreensaver(const PackRequest& request, const PackProgress& progress = {});
 
 // Why the plain picture or picture project at path does not decode (the decoder's or the
 // project reader's message), or "" when it decodes. Files of other kinds are not checked.

@@ -1,6 +1,7 @@
 #include "studio/MakeScreensaverDialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,9 +23,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,6 +139,33 @@ std::optional<QSize> HeaderSize(const std::string& path) {
     i += 2 + static_cast<size_t>(be16(i + 2));
   }
   return std::nullopt;
+}
+
+// A show that packs in less time than this shows no progress bar.
+constexpr int kProgressAfterMs = 400;
+// The bar's steps, and how often it reads the packing thread's count.
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressPollMs = 50;
+
+// The file name a product name gives its screensaver: the name with characters no file name
+// may hold (a path separator) replaced.
+QString OutputFileName(const QString& product) {
+  QString name = product.trimmed();
+  name.replace('/', '-');
+  return name + ".scr";
+}
+
+// path as a shell word: quoted when it holds a blank or a character the shell would act on,
+// so the Ready message's commands can be pasted into a terminal.
+QString ShellWord(const QString& path) {
+  static const QString plain = QStringLiteral("/._-+,:@%=");
+  const bool quote = path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) {
+                       return !(c.isLetterOrNumber() || plain.contains(c));
+                     });
+  if (!quote) return path;
+  QString quoted = path;
+  quoted.replace("'", "'\\''");
+  return "'" + quoted + "'";
 }
 
 // A button of the lists: Enter in the dialog makes the screensaver, whichever has the focus.
@@ -329,6 +361,12 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   connect(formFile_, &QLineEdit::textEdited, this, [this] { ownForms_->setChecked(true); });
   connect(chooseOutput, &QToolButton::clicked, this, &MakeScreensaverDialog::ChooseOutput);
   connect(output_, &QLineEdit::textChanged, this, &MakeScreensaverDialog::UpdateButtons);
+  connect(output_, &QLineEdit::textEdited, this, [this] { outputFollowsName_ = false; });
+  connect(productName_, &QLineEdit::textChanged, this, [this](const QString& name) {
+    if (!outputFollowsName_ || name.trimmed().isEmpty()) return;
+    const QFileInfo out(output_->text().trimmed());
+    output_->setText(out.dir().filePath(OutputFileName(name)));
+  });
   resize(820, 620);
   UpdateButtons();
 }
@@ -415,7 +453,11 @@ void MakeScreensaverDialog::SetSpeed(int percent) {
   if (index >= 0) speed_->setCurrentIndex(index);
 }
 
-void MakeScreensaverDialog::SetOutput(const QString& path) { output_->setText(path); }
+void MakeScreensaverDialog::SetOutput(const QString& path) {
+  output_->setText(path);
+  outputFollowsName_ = !productName_->text().trimmed().isEmpty() &&
+                       QFileInfo(path).fileName() == OutputFileName(productName_->text());
+}
 
 void MakeScreensaverDialog::SetFormFile(const QString& path) {
   formFile_->setText(path);
@@ -436,6 +478,7 @@ void MakeScreensaverDialog::ChooseOutput() {
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += ".scr";
   output_->setText(file);
+  outputFollowsName_ = false;
 }
 
 void MakeScreensaverDialog::ChooseForm() {
@@ -473,6 +516,7 @@ PackRequest MakeScreensaverDialog::Request() const {
 }
 
 bool MakeScreensaverDialog::Make() {
+  if (stopPack_) return false;
   if (ownForms_->isChecked() && formFile_->text().trimmed().isEmpty()) {
     QMessageBox::warning(this, windowTitle(), tr("Choose the form definition file of the configuration windows."));
     return false;
@@ -499,22 +543,85 @@ bool MakeScreensaverDialog::Make() {
     QMessageBox::warning(this, windowTitle(), tr("The screensaver engine cvsaver was not found beside cvstudio."));
     return false;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (engine_.empty()) RefuseInstrumentedEngine(request.engine,
                              CV_TR_NOOP("Error", "Start cvstudio with --engine ENGINE to use it all the same."));
-    PackScreensaver(request);
   } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
     QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(TranslatedMessage(e)));
     return false;
   }
+
+  // The pack copies the engine and every file of the show: seconds for a big show. It runs on
+  // a worker thread; the window's thread reads its count and keeps answering meanwhile.
+  struct Shared {
+    std::atomic<uint64_t> done{0}, total{0};
+    std::atomic<bool> stop{false};
+  } shared;
+  std::string error;
+  bool cancelled = false;
+  QThread* worker = QThread::create([&] {
+    try {
+      packer_(request, [&shared](uint64_t done, uint64_t total) {
+        shared.total = total;
+        shared.done = done;
+        return !shared.stop.load();
+      });
+    } catch (const PackCancelled&) {
+      cancelled = true;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  QProgressDialog progress(tr("Making %1…").arg(QFileInfo(QString::fromStdString(request.output)).fileName()),
+                           tr("Cancel"), 0, kProgressSteps, this);
+  progress.setObjectName("makeProgress");
+  progress.setWindowTitle(windowTitle());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setMinimumDuration(kProgressAfterMs);
+  progress.setValue(0);  // starts the timer that shows the bar if the pack is still running then
+  stopPack_ = [&] {
+    shared.stop = true;
+    progress.setLabelText(tr("Stopping…"));
+  };
+  connect(&progress, &QProgressDialog::canceled, &progress, [this] { stopPack_(); });
+  QTimer poll;
+  poll.setInterval(kProgressPollMs);
+  connect(&poll, &QTimer::timeout, &progress, [&] {
+    const uint64_t total = shared.total, done = shared.done;
+    if (total > 0 && !progress.wasCanceled()) progress.setValue(static_cast<int>(done * kProgressSteps / total));
+  });
+  QEventLoop wait;
+  connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  poll.start();
+  worker->start();
+  wait.exec();
+  stopPack_ = nullptr;
+  worker->wait();
+  delete worker;
+  poll.stop();
+  progress.hide();
   QApplication::restoreOverrideCursor();
+  if (cancelled) return false;
+  if (!error.empty()) {
+    QMessageBox::warning(this, windowTitle(), tr("The screensaver could not be made:\n%1").arg(TranslatedMessage(error)));
+    return false;
+  }
   return true;
 }
 
+void MakeScreensaverDialog::reject() {
+  if (stopPack_) {
+    stopPack_();
+    return;
+  }
+  QDialog::reject();
+}
+
 void MakeScreensaverDialog::accept() {
-  if (!Make()) return;
+  if (stopPack_ || !Make()) return;
   const QString out = QString::fromStdString(Request().output);
   QStringList slow;
   for (const QString& p : Pictures()) {
@@ -528,7 +635,7 @@ void MakeScreensaverDialog::accept() {
       this, tr("Screensaver Ready"),
       tr("<p>%1 is ready.</p><p>Run it with <tt>%2 /s</tt>, show its configuration windows with "
          "<tt>%2 /c</tt>, or set it up for XScreenSaver with <tt>cvtool xscreensaver %2</tt>.</p>")
-              .arg(QFileInfo(out).fileName().toHtmlEscaped(), out.toHtmlEscaped()) +
+              .arg(QFileInfo(out).fileName().toHtmlEscaped(), ShellWord(out).toHtmlEscaped()) +
           (sounds.isEmpty() ? QString() : tr("<p>Sounds:<br>%1</p>").arg(sounds)) +
           (slow.isEmpty() ? QString()
                           : tr("<p>Slow to show, over %1 pixels on a side (shrink them for a smoother show):<br>%2</p>")

@@ -5,6 +5,7 @@
 // code as `cvtool pack`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class MakeScreensaverDialog : public QDialog {
 
   void SetProductName(const QString& name);
   void SetSpeed(int percent);
+  // The file Make writes. Named after the product ("NAME.scr"), it follows the Name field as
+  // the author renames the product, until the author edits or chooses the file themselves.
   void SetOutput(const QString& path);
   // The author's form definition file; empty: the standard windows.
   void SetFormFile(const QString& path);
@@ -62,11 +65,19 @@ class MakeScreensaverDialog : public QDialog {
   PackRequest Request() const;
   // One line for each sound the last Request carries or misses, saying where it came from.
   const std::vector<std::string>& SoundLines() const { return soundLines_; }
-  // Builds the screensaver; shows the error and returns false when it cannot.
+  // Builds the screensaver on a worker thread while the window keeps answering; a progress
+  // bar with Cancel appears when that takes longer than a moment. Shows the error and returns
+  // false when it cannot; returns false without a word when the author cancelled (nothing is
+  // left at the output path then).
   bool Make();
+  // What Make builds with: PackScreensaver, unless a test holds the pack up.
+  using Packer = std::function<void(const PackRequest&, const PackProgress&)>;
+  void SetPacker(Packer packer) { packer_ = std::move(packer); }
 
  protected:
   void accept() override;
+  // While a pack runs, the dialog's Cancel and Escape stop it.
+  void reject() override;
 
  private:
   void UpdateButtons();
@@ -76,8 +87,13 @@ class MakeScreensaverDialog : public QDialog {
 
   std::string engine_;
   std::string defaultEngine_;
+  Packer packer_ = [](const PackRequest& request, const PackProgress& progress) { PackScreensaver(request, progress); };
   QThreadPool iconPool_;
   int iconsPending_ = 0;
+  bool outputFollowsName_ = false;
+  // Stops the pack under way; empty while none runs. Until the bar shows, the dialog still
+  // takes input: a second Make is refused then, and its Cancel stops the pack.
+  std::function<void()> stopPack_;
   // Where each sound of the last request came from, one line each.
   mutable std::vector<std::string> soundLines_;
   QListWidget* pictures_ = nullptr;

@@ -848,6 +848,9 @@ void StudioWindow::MakeScreensaver() {
   if (!pictures.isEmpty())
     dialog.SetOutput(QFileInfo(pictures.front()).absolutePath() + "/" + (name.isEmpty() ? tr("Screensaver") : name) + ".scr");
   dialog.exec();
+  // The Ready message closes together with the dialog it belongs to; some window managers then
+  // give the keyboard to no window at all, and the editor's keys would go nowhere.
+  activateWindow();
 }
 
 QString StudioWindow::ManualHtml() const {

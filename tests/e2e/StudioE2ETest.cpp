@@ -3,8 +3,9 @@
 // writes OUT.cvp, which `cvtool cvp info` and the runtime's reader show with layer-1 pixels
 // along the drag and none elsewhere; Ctrl+Z and Ctrl+S again write an empty mask. The magic
 // wand selects the water of a photo and Ctrl+F fills it; File > Open of a second photo of the
-// same size shows it. A last test shows a demo scene with its layers, the live water over the
-// editor and the full-screen preview for the screenshots of the README.
+// same size shows it. Under openbox the editor has the keyboard again after Make. A last test
+// shows a demo scene with its layers, the live water over the editor and the full-screen
+// preview for the screenshots of the README.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -290,6 +291,42 @@ TEST_F(StudioE2E, OpeningASecondPhotoOfTheSameSizeShowsIt) {
   KeepScreenshot(x, window->area, "studio-second-photo.png");
   // Without a window manager the keys go back to the window once it is clicked.
   ASSERT_TRUE(Click(x, window->area.x + 8, window->area.y + window->area.height - 8));
+  ASSERT_TRUE(Key(x, "ctrl+q"));
+  EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
+}
+
+// Under a window manager the editor has the keyboard again once Make's Ready message is
+// answered: the message closes together with the dialog it belongs to, and openbox then gave
+// the keys to no window (Ctrl+M and every other key went nowhere until the author clicked).
+TEST_F(StudioE2E, TheEditorHasTheKeysAgainAfterMake) {
+  if (!OnPath("openbox")) GTEST_SKIP() << "openbox missing";
+  const fs::path content = cvtest::BinaryDir() / "demo" / "content";
+  if (!fs::exists(content / "lake.cvp")) GTEST_SKIP() << "demo not built";
+  const Xvfb& x = *x_;
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(dir_.path() / sub);
+  fs::permissions(dir_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  for (const char* name : {"lake.cvp", "water.wav"}) fs::copy_file(content / name, dir_.path() / name);
+  Process wm({"openbox", "--sm-disable"}, {x.DisplayEnv(), "HOME=" + dir_.path().string(), "XDG_CONFIG_HOME=" + dir_.file("config")},
+             dir_.file("openbox.log"));
+  Process studio({studio_, "--engine", (cvtest::BinaryDir() / "src" / "app" / "cvsaver").string(), dir_.file("lake.cvp")}, Env(),
+                 dir_.file("studio.log"));
+  auto active = [&] {
+    std::string name = XdoTool(x, {"getactivewindow", "getwindowname"}).out;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+  };
+  auto becomes = [&](const std::string& title) { return Eventually([&] { return active() == title; }, 20s); };
+  ASSERT_TRUE(becomes("lake.cvp — cvstudio")) << active() << "\n" << studio.Log() << wm.Log();
+  // The focus is lost or not by a race with the window manager: a few rounds show it.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Key(x, "ctrl+m"));
+    ASSERT_TRUE(becomes("Make Screensaver")) << active();
+    ASSERT_TRUE(Key(x, "Return"));  // Make
+    ASSERT_TRUE(becomes("Screensaver Ready")) << active() << "\n" << studio.Log();
+    ASSERT_TRUE(Key(x, "Return"));  // OK
+    ASSERT_TRUE(becomes("lake.cvp — cvstudio")) << "the keys go to: '" << active() << "'";
+  }
   ASSERT_TRUE(Key(x, "ctrl+q"));
   EXPECT_EQ(studio.WaitExit(20s), 0) << studio.Log();
 }

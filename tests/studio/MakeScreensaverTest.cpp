@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QFileInfo>
@@ -70,10 +74,12 @@ std::map<std::string, std::string> Unpack(const std::string& file, const cvtest:
   return files;
 }
 
-// Clicks the first button of the next message box the code under test shows, and keeps its text.
-void AnswerNextMessage(QString* text) {
-  QTimer::singleShot(0, [text] {
+// Clicks the first button of the next message box the code under test shows, and keeps its
+// text. Make packs in an event loop of its own, so the box may come some turns later.
+void AnswerNextMessage(QString* text, int turnsLeft = 2000) {
+  QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [text, turnsLeft] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box && turnsLeft > 0) return AnswerNextMessage(text, turnsLeft - 1);
     ASSERT_NE(box, nullptr);
     if (text) *text = box->text();
     box->buttons().front()->click();
@@ -305,6 +311,113 @@ TEST_F(MakeScreensaverTest, TheReadyMessageNamesSlowPicturesAndTheSounds) {
   EXPECT_TRUE(message.contains("tall.png (8 x 8001)")) << message.toStdString();
   EXPECT_FALSE(message.contains("fine.jpg")) << message.toStdString();
   EXPECT_TRUE(message.contains("water sound &quot;pond.wav&quot; of pond.cvp from ")) << message.toStdString();
+}
+
+// The suggested file follows the product's name as the author renames it; a file the author
+// typed is theirs and stays.
+TEST_F(MakeScreensaverTest, TheSuggestedFileFollowsTheName) {
+  struct Case {
+    const char* output;
+    bool authorTypes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/shows/pier.scr", false, "/shows/Lakes at dusk.scr"},
+      {"/shows/pier.scr", true, "/shows/mine.scr"},
+      {"/shows/other.scr", false, "/shows/other.scr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    MakeScreensaverDialog dialog;
+    dialog.SetProductName("pier");
+    dialog.SetOutput(c.output);
+    auto* output = dialog.findChild<QLineEdit*>("output");
+    auto* name = dialog.findChild<QLineEdit*>("productName");
+    if (c.authorTypes) {
+      output->selectAll();
+      QTest::keyClicks(output, "/shows/mine.scr");
+    }
+    name->selectAll();
+    QTest::keyClicks(name, "Lakes at dusk");
+    EXPECT_EQ(output->text().toStdString(), c.expected);
+  }
+}
+
+// The Ready message's commands can be pasted into a shell: a path with blanks or quotes is
+// quoted, a plain one is left as it is.
+TEST_F(MakeScreensaverTest, TheReadyMessagesCommandsAreShellWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain.scr", "DIR/plain.scr /s"},
+      {"Lakes at dusk.scr", "'DIR/Lakes at dusk.scr' /s"},
+      {"Tom's lakes.scr", "'DIR/Tom'\\''s lakes.scr' /s"},
+  };
+  for (const auto& [file, command] : cases) {
+    SCOPED_TRACE(file);
+    dialog_.SetPictures({QString::fromStdString(meadow_)});
+    dialog_.SetOutput(QString::fromStdString(dir_.file(file)));
+    QString message;
+    AnswerNextMessage(&message);
+    static_cast<QDialog&>(dialog_).accept();
+    const QString expected = QString(command).replace("DIR", QString::fromStdString(dir_.path().string()));
+    EXPECT_TRUE(message.contains(expected.toHtmlEscaped())) << message.toStdString();
+  }
+}
+
+// A big show packs on a worker thread behind a progress bar: the bar moves while the window's
+// thread keeps turning, a second Make waits its turn, and Cancel (the bar's or the dialog's)
+// stops the pack and leaves nothing at the output path. The
+// pack is held at its halfway point until the bar has shown it, so the test does not race it.
+TEST_F(MakeScreensaverTest, ABigShowShowsItsProgressAndCancelLeavesNoFile) {
+  const std::string big = dir_.file("surf.wav");
+  cvtest::WriteFile(big, "RIFF" + std::string(24 << 20, 'w'));
+  enum class End { Made, BarsCancel, DialogsCancel };
+  for (const End end : {End::Made, End::BarsCancel, End::DialogsCancel}) {
+    const bool cancel = end != End::Made;
+    SCOPED_TRACE(static_cast<int>(end));
+    const std::string out = dir_.file(cancel ? "cancelled.scr" : "made.scr");
+    dialog_.SetPictures({QString::fromStdString(meadow_)});
+    dialog_.SetMusicFiles({QString::fromStdString(big)});
+    dialog_.SetOutput(QString::fromStdString(out));
+    std::atomic<bool> shown{false};
+    dialog_.SetPacker([&shown](const cv::PackRequest& request, const cv::PackProgress& progress) {
+      bool held = false;
+      cv::PackScreensaver(request, [&](uint64_t done, uint64_t total) {
+        bool go = progress(done, total);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (; !held && go && done * 2 >= total && !shown && std::chrono::steady_clock::now() < until;
+             go = progress(done, total))
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        held = held || done * 2 >= total;
+        return go;
+      });
+    });
+    int seen = -1, maximum = 0, turns = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ++turns;
+      auto* bar = dialog_.findChild<QProgressDialog*>("makeProgress");
+      if (!bar || !bar->isVisible() || bar->value() <= 0 || seen >= 0) return;
+      seen = bar->value();
+      maximum = bar->maximum();
+      EXPECT_FALSE(dialog_.Make());  // one pack at a time
+      if (end == End::BarsCancel) bar->findChild<QPushButton*>()->click();
+      if (end == End::DialogsCancel) static_cast<QDialog&>(dialog_).reject();  // its Cancel, or Escape
+      shown = true;
+    });
+    watch.start();
+    EXPECT_EQ(dialog_.Make(), !cancel);
+    watch.stop();
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, maximum);
+    EXPECT_GT(turns, 10);  // the window's thread kept turning while the pack ran
+    if (cancel) {
+      for (const auto& entry : fs::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find("cancelled.scr"), std::string::npos) << entry.path();
+    } else {
+      EXPECT_EQ(Unpack(out, dir_).at("surf.wav").size(), fs::file_size(big));
+    }
+  }
 }
 
 // The engine found by default is refused when it is a sanitizer build (the one of this test
