@@ -37,7 +37,7 @@ X11HostWindow::X11HostWindow(bool root, uint64_t id) {
   display_ = d;
   if (root) {
     const char* env = std::getenv("XSCREENSAVER_WINDOW");
-    if (!env || !ParseWindowIdText(env, true, id)) id = RootWindow(d, DefaultScreen(d));
+    if (!env || !ParseWindowIdText(env, id)) id = RootWindow(d, DefaultScreen(d));
   }
   id_ = id;
   XWindowAttributes attr{};

@@ -10,7 +10,7 @@ namespace cv {
 class X11HostWindow {
  public:
   // Opens the display and takes the window: `id`, or when `root` is set $XSCREENSAVER_WINDOW
-  // (hex) and else the root window. Throws cv::Error "Cannot open the X display." or
+  // (0x hex or decimal) and else the root window. Throws cv::Error "Cannot open the X display." or
   // "No window with id 0x<id>.".
   X11HostWindow(bool root, uint64_t id);
   ~X11HostWindow();
