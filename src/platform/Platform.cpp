@@ -147,6 +147,14 @@ std::vector<std::string> PrivateTempFolders() {
   return folders;
 }
 
+void RemoveEmptyTempFolders() {
+  for (const std::string& folder : PrivateTempFolders()) {
+    // rmdir removes only an empty folder: what another process still uses stays.
+    rmdir((folder + "pulse").c_str());
+    rmdir(folder.c_str());
+  }
+}
+
 uint32_t GetTickCount() {
   timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
