@@ -147,12 +147,13 @@ std::vector<std::string> PrivateTempFolders() {
   return folders;
 }
 
-void RemoveEmptyTempFolders() {
-  for (const std::string& folder : PrivateTempFolders()) {
-    // rmdir removes only an empty folder: what another process still uses stays.
-    rmdir((folder + "pulse").c_str());
-    rmdir(folder.c_str());
-  }
+void RemoveEmptyTempFolder() {
+  const std::string folder = UsualTempFolder(TempBase());
+  int error = 0;
+  if (!Refusal(folder, error).empty()) return;
+  // rmdir removes only an empty folder: what another process still uses stays.
+  rmdir((folder + "/pulse").c_str());
+  rmdir(folder.c_str());
 }
 
 uint32_t GetTickCount() {

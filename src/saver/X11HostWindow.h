@@ -27,6 +27,16 @@ class X11HostWindow {
   // window is gone (destroyed, or an X error on this connection).
   bool ProcessEvents();
 
+  // While one lives, the toolkit's window-state requests (which it sends for every native
+  // window it makes) are not sent: make the hosted window (winId) under one.
+  class HostedWindowCreation {
+   public:
+    explicit HostedWindowCreation(const X11HostWindow& host);
+    ~HostedWindowCreation();
+    HostedWindowCreation(const HostedWindowCreation&) = delete;
+    HostedWindowCreation& operator=(const HostedWindowCreation&) = delete;
+  };
+
  private:
   void* display_ = nullptr;
   uint64_t id_ = 0;

@@ -101,6 +101,8 @@ TEST(HostsE2E, XSecureLockRunsTheDemoThroughItsXScreenSaverSaver) {
   const std::string log = s.Log();
   EXPECT_EQ(log.find("No window with id"), std::string::npos) << log;
   EXPECT_EQ(log.find("Screen saver failed"), std::string::npos) << log;
+  // The hosted window asks no window manager for a window state.
+  EXPECT_EQ(log.find("unexpected ClientMessage event _NET_WM_STATE"), std::string::npos) << log;
   s.Stop();
   EXPECT_TRUE(fs::is_empty(s.Path("tmp"))) << "left in the temporary folder";
 }
