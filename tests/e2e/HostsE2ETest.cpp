@@ -6,6 +6,8 @@
 // and the run leaves nothing in the temporary folder.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +24,56 @@ namespace fs = std::filesystem;
 using namespace cvtest::e2e;
 
 namespace {
+
+// The pid of a session bus daemon that dbus-launch started for the X server (it leaves its
+// address on a window of its own), or 0.
+long AutolaunchedBus(Display* d) {
+  const Atom pidAtom = XInternAtom(d, "_DBUS_SESSION_BUS_PID", False);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  long found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success && data != nullptr) {
+      if (items == 1) found = *reinterpret_cast<long*>(data);
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A show needs no session bus: with none running, it has none started (the toolkit's
+// accessibility bridge asks for one as the first window shows), and it leaves nothing behind
+// in its temporary and runtime folders.
+TEST(HostsE2E, AShowStartsNoSessionBusAndLeavesNothingBehind) {
+  if (!OnPath("dbus-launch")) GTEST_SKIP() << "without dbus-launch no bus can be started (Debian package dbus-x11)";
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Xvfb x(640, 480);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  DemoCopy demo;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/S"}, {"--root"}}) {
+    SCOPED_TRACE(args[0]);
+    // The library's own search for dbus-launch goes by PATH; DemoCopy sets no bus address.
+    Process saver({demo.scr, args[0]}, demo.Env(x, {"PATH=/usr/bin:/bin"}), demo.dir.file("log"));
+    ASSERT_TRUE(Eventually([&] {
+      const cv::Bitmap32 shot = x.Screenshot();
+      return !shot.Empty() && CountNonBlack(shot, Whole(shot), 4) > CountSampled(shot, Whole(shot), 4) / 2;
+    }, 60s)) << saver.Log();
+    std::this_thread::sleep_for(500ms);
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.WaitExit(20s), -SIGTERM) << saver.Log();
+    EXPECT_EQ(AutolaunchedBus(x.XDisplay()), 0) << "a session bus daemon was started";
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(demo.tmp)) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  }
+}
 
 // A user's folders and a host program started in them (as nobody when this test runs as root).
 class HostSession {
@@ -105,6 +157,8 @@ TEST(HostsE2E, XSecureLockRunsTheDemoThroughItsXScreenSaverSaver) {
   EXPECT_EQ(log.find("unexpected ClientMessage event _NET_WM_STATE"), std::string::npos) << log;
   s.Stop();
   EXPECT_TRUE(fs::is_empty(s.Path("tmp"))) << "left in the temporary folder";
+  for (const auto& e : fs::directory_iterator(s.Path("run")))
+    EXPECT_EQ(e.path().filename().string().rfind("cvsaver-", 0), std::string::npos) << e.path();
 }
 
 TEST(HostsE2E, MateScreensaverRunsThePackagedTheme) {
