@@ -57,6 +57,9 @@ constexpr cv::OptionRow kInstallRows[] = {
     {"--uninstall", "",
      "removes everything it added, and names the system-wide copies (in\n"
      "/usr/share and the other XDG data folders) it cannot remove"},
+    {"--theme", "OUT",
+     "writes only the theme file, for a program installed as\n"
+     "/usr/libexec/xscreensaver/NAME, to OUT and installs nothing"},
 };
 
 // The only folders xfce4-screensaver and mate-screensaver run a theme's program from.
@@ -77,9 +80,7 @@ const std::string kInstallUsage =
     "                     /usr/share/applications/screensavers is written beside the program,\n"
     "                     and the commands that install both there (as root) are printed\n"
     "Running it again updates the installation in place.\n" +
-    cv::FormatOptionRows(kInstallRows, 15) +
-    "  --theme OUT    writes only the theme file, for a program installed as\n"
-    "                 /usr/libexec/xscreensaver/NAME, to OUT and installs nothing\n";
+    cv::FormatOptionRows(kInstallRows, 15);
 
 // A path as one word for the shell: single-quoted unless it is plain.
 std::string ShellWord(const std::string& path) {
