@@ -39,21 +39,27 @@ find_program(CV_GZIP gzip REQUIRED)
 if(TARGET demo)
   set(demo_hack ${CV_GENERATED_DIR}/cvsaver-demo)
   set(demo_xml ${CV_GENERATED_DIR}/cvsaver-demo.xml)
+  set(demo_theme ${CV_GENERATED_DIR}/cvsaver-demo.desktop)
   add_custom_command(
-    OUTPUT ${demo_hack} ${demo_xml}
+    OUTPUT ${demo_hack} ${demo_xml} ${demo_theme}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/demo/Demo.scr ${demo_hack}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CV_GENERATED_DIR}/tmp
     # A private temporary folder: two builds never share the extraction.
     COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${CV_GENERATED_DIR}/tmp
             $<TARGET_FILE:cvtool> xscreensaver ${demo_hack} --xml ${demo_xml}
+    # xfce4-screensaver and mate-screensaver list the themes of applications/screensavers and
+    # run only programs in their fixed folders, libexec/xscreensaver among them.
+    COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${CV_GENERATED_DIR}/tmp
+            $<TARGET_FILE:cvtool> install ${demo_hack} --theme ${demo_theme}
     DEPENDS ${PROJECT_BINARY_DIR}/demo/Demo.scr cvtool
     COMMENT "Setting up the demo screensaver for XScreenSaver"
     VERBATIM)
-  add_custom_target(demo_xscreensaver ALL DEPENDS ${demo_hack} ${demo_xml})
+  add_custom_target(demo_xscreensaver ALL DEPENDS ${demo_hack} ${demo_xml} ${demo_theme})
   add_dependencies(demo_xscreensaver demo)
 
   install(PROGRAMS ${demo_hack} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
   install(FILES ${demo_xml} DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  install(FILES ${demo_theme} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
   file(RELATIVE_PATH demo_link_target /${CMAKE_INSTALL_DATADIR}/cvsaver
        /${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/cvsaver-demo)
   file(CREATE_LINK ${demo_link_target} ${CV_GENERATED_DIR}/Demo.scr SYMBOLIC)
@@ -89,6 +95,12 @@ if(CV_BUILD_MANPAGES)
     string(REGEX REPLACE ".*\\.([0-9])\\.gz$" "\\1" section ${page})
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   endforeach()
+  # XScreenSaver's settings dialog opens "man <program>" for its Documentation button: the
+  # demo's page is the engine's.
+  if(TARGET demo)
+    file(CREATE_LINK cvsaver.1.gz ${CV_GENERATED_DIR}/cvsaver-demo.1.gz SYMBOLIC)
+    install(FILES ${CV_GENERATED_DIR}/cvsaver-demo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
 
 # ---- Desktop integration ------------------------------------------------------------------------

@@ -73,7 +73,7 @@ function __cvtool_complete
         case --mask
             __cvtool_files bmp gif
             return
-        case --engine --file --xml
+        case --engine --file --xml --theme
             __cvtool_files
             return
         case -s --size

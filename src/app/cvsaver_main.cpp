@@ -83,8 +83,6 @@ int EndAfterCleanup(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before any thread: it may set an environment variable.
-  cv::MarkSessionBusUnreachable();
   cvapp::RunContext run;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string package;  // empty: the running executable
@@ -128,6 +126,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return WrongCommandLine(e.what());
   }
+  // Before any thread: it may set an environment variable. Only the configuration uses the
+  // bus (the desktop's wallpaper portal) and may have it started; a show never starts one.
+  cv::MarkSessionBusUnreachable(!cv::IsHackCommandLine(args) &&
+                                cv::DecodeMode(args.empty() ? std::string() : args[0]) == cv::SaverMode::Configure);
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(help.c_str(), stdout);
     return 0;

@@ -1,8 +1,9 @@
 // cvtool install and cvtool xscreensaver: install a screensaver for the current user so that
 // the screensaver daemons of Linux desktops run it. XScreenSaver: the program in a per-user
 // folder, its settings description beside it, and its entry in the "programs:" list of
-// ~/.xscreensaver. xfce4-screensaver and mate-screensaver (install only): a theme file in
-// the user's applications/screensavers/ folder. --uninstall takes all of it away again.
+// ~/.xscreensaver. xfce4-screensaver and mate-screensaver (install only) run programs from
+// their fixed system folders alone: a theme file for that place beside the program, and the
+// commands that install both there as root. --uninstall takes all of it away again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,20 +57,40 @@ constexpr cv::OptionRow kInstallRows[] = {
     {"--uninstall", "",
      "removes everything it added, and names the system-wide copies (in\n"
      "/usr/share and the other XDG data folders) it cannot remove"},
+    {"--theme", "OUT",
+     "writes only the theme file, for a program installed as\n"
+     "/usr/libexec/xscreensaver/NAME, to OUT and installs nothing"},
 };
+
+// The only folders xfce4-screensaver and mate-screensaver run a theme's program from.
+constexpr const char* kSystemHackFolder = "/usr/libexec/xscreensaver";
+constexpr const char* kSystemThemeFolder = "/usr/share/applications/screensavers";
 
 const std::string kInstallUsage =
     "usage: cvtool install FILE.scr [--uninstall]\n"
+    "       cvtool install FILE.scr --theme OUT\n"
     "\n"
     "Installs the screensaver FILE.scr (built with cvtool pack) for the current user, for\n"
     "every screensaver daemon at once. NAME is FILE's name without extension, lower-case,\n"
     "with '-' between words.\n"
     "  XScreenSaver       as cvtool xscreensaver: ~/.local/lib/cvsaver/NAME, NAME.xml beside\n"
     "                     it, and the programs: entry in ~/.xscreensaver\n"
-    "  xfce4-screensaver  the theme file $XDG_DATA_HOME/applications/screensavers/NAME.desktop\n"
-    "  mate-screensaver   (XDG_DATA_HOME defaults to ~/.local/share), running NAME --root\n"
+    "  xfce4-screensaver  run only programs in /usr/libexec/xscreensaver, /usr/lib/xscreensaver\n"
+    "  mate-screensaver   and /usr/libexec/mate-screensaver: the theme file NAME.desktop for\n"
+    "                     /usr/share/applications/screensavers is written beside the program,\n"
+    "                     and the commands that install both there (as root) are printed\n"
     "Running it again updates the installation in place.\n" +
     cv::FormatOptionRows(kInstallRows, 15);
+
+// A path as one word for the shell: single-quoted unless it is plain.
+std::string ShellWord(const std::string& path) {
+  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+      std::string::npos)
+    return path;
+  std::string out = "'";
+  for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -139,8 +160,8 @@ bool IsProgram(const std::string& path) {
   return in && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
 }
 
-// The project settings of the package, read as the screensaver reads them.
-cv::ProductSettings PackageSettings(const std::string& file) {
+// The project of the package (its settings and its pictures), read as the screensaver reads it.
+cv::ScreensaverProject PackageProject(const std::string& file) {
   const std::string package = cv::ExpandLongPath(file);
   cv::ScreensaverProject project;
   try {
@@ -150,7 +171,7 @@ cv::ProductSettings PackageSettings(const std::string& file) {
     throw;
   }
   cv::RemoveExtractedFiles(file);
-  return project.Setting;
+  return project;
 }
 
 // The name XScreenSaver lists the screensaver under: the product name, else the file's.
@@ -175,7 +196,7 @@ struct Target {
 };
 
 int InstallCommand(const std::vector<std::string>& args, const Target& target) {
-  std::string file, xmlOut;
+  std::string file, xmlOut, themeOut;
   bool uninstall = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -187,6 +208,9 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
     } else if (a == "--xml") {
       if (i + 1 >= args.size()) throw cv::Error("--xml needs a value");
       xmlOut = args[++i];
+    } else if (a == "--theme" && target.themes) {
+      if (i + 1 >= args.size()) throw cv::Error("--theme needs a value");
+      themeOut = args[++i];
     } else if (file.empty() && !(a.size() > 1 && a[0] == '-')) {
       file = a;
     } else {
@@ -195,14 +219,23 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   }
   if (file.empty()) throw cv::Error(std::string("expected FILE.scr\n") + target.usage);
   if (uninstall && !xmlOut.empty()) throw cv::Error("--xml and --uninstall exclude each other");
+  if (uninstall && !themeOut.empty()) throw cv::Error("--theme and --uninstall exclude each other");
 
-  if (!xmlOut.empty()) {
-    // Only the settings matter here, so a bare package serves as well as a program.
+  if (!xmlOut.empty() || !themeOut.empty()) {
+    // Only the settings and the pictures matter here, so a bare package serves as well as a program.
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
-    const cv::ProductSettings settings = PackageSettings(file);
-    WriteAtomically(xmlOut, cv::HackXml(cv::HackName(file), Label(file, settings), settings, FileYear(file)),
-                    fs::perms(0644));
+    const cv::ScreensaverProject project = PackageProject(file);
+    const cv::ProductSettings& settings = project.Setting;
+    const bool water = cv::HasWater(project.FileList);
+    if (!xmlOut.empty())
+      WriteAtomically(xmlOut, cv::HackXml(cv::HackName(file), Label(file, settings), settings, FileYear(file), water),
+                      fs::perms(0644));
+    if (!themeOut.empty())
+      WriteAtomically(themeOut,
+                      cv::ThemeDesktopFile(Label(file, settings), settings,
+                                           std::string(kSystemHackFolder) + "/" + cv::HackName(file), water),
+                      fs::perms(0644));
     return 0;
   }
 
@@ -212,26 +245,29 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   const fs::path executable = folder / name;
   const fs::path xml = folder / (name + ".xml");
   const fs::path rc = fs::path(home) / ".xscreensaver";
+  // The theme for the system folder waits beside the program. One in the user's data folder
+  // (an earlier version wrote it there) can never run, and would hide the system-wide one.
+  const fs::path theme = folder / (name + ".desktop");
   const fs::path themeFolder = DataHome(home) / "applications/screensavers";
-  const fs::path theme = themeFolder / (name + ".desktop");
+  const fs::path userTheme = themeFolder / (name + ".desktop");
   std::error_code ec;
 
   if (uninstall) {
     UpdateProgramsList(rc, executable.string(), "");
     fs::remove(executable, ec);
     fs::remove(xml, ec);
+    fs::remove(theme, ec);
     // The user settings file stays: it holds the person's choices, kept for a reinstall.
     fs::remove(folder, ec);  // only when empty
-    if (target.themes) {
-      fs::remove(theme, ec);
+    if (target.themes && fs::remove(userTheme, ec))
       fs::remove(themeFolder, ec);  // only when no other theme is left in it
-    }
     std::printf("Removed %s from %s.\n", name.c_str(), target.themes ? "every screensaver" : "XScreenSaver");
     if (target.themes) {
       // Copies an administrator put in the system's folders are out of reach here.
       std::vector<fs::path> system;
       for (const fs::path& d : SystemDataFolders()) system.push_back(d / "applications/screensavers" / (name + ".desktop"));
       system.push_back(fs::path("/usr/share/xscreensaver/config") / (name + ".xml"));
+      system.push_back(fs::path(kSystemHackFolder) / name);
       for (const fs::path& p : system)
         if (fs::exists(p, ec)) std::printf("Cannot remove the system-wide copy %s (ask an administrator).\n", p.c_str());
     }
@@ -241,13 +277,15 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
   if (!IsProgram(file))
     throw cv::Error(file + " is not a screensaver program; build it with cvtool pack (with its engine)");
-  const cv::ProductSettings settings = PackageSettings(file);
+  const cv::ScreensaverProject project = PackageProject(file);
+  const cv::ProductSettings& settings = project.Setting;
+  const bool water = cv::HasWater(project.FileList);
   const std::string label = Label(file, settings);
 
   fs::create_directories(folder, ec);
   if (ec) throw cv::UnableToWrite(folder.string());
   CopyAtomically(file, executable, fs::perms(0755));
-  WriteAtomically(xml, cv::HackXml(name, label, settings, FileYear(file)), fs::perms(0644));
+  WriteAtomically(xml, cv::HackXml(name, label, settings, FileYear(file), water), fs::perms(0644));
   // The choices made in the screensaver's own configuration come along the first time.
   std::string ini = file;
   const size_t slash = ini.rfind('/');
@@ -261,11 +299,16 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   std::printf("Installed %s for XScreenSaver:\n  %s\n  %s\n  programs: entry in %s\n",
               cv::ToUtf8Text(label).c_str(), executable.c_str(), xml.c_str(), rc.c_str());
   if (target.themes) {
-    fs::create_directories(themeFolder, ec);
-    if (ec) throw cv::UnableToWrite(themeFolder.string());
-    WriteAtomically(theme, cv::ThemeDesktopFile(label, settings, executable.string()), fs::perms(0644));
-    std::printf("Installed %s for xfce4-screensaver and mate-screensaver:\n  %s\n",
-                cv::ToUtf8Text(label).c_str(), theme.c_str());
+    const std::string systemHack = std::string(kSystemHackFolder) + "/" + name;
+    WriteAtomically(theme, cv::ThemeDesktopFile(label, settings, systemHack, water), fs::perms(0644));
+    if (fs::remove(userTheme, ec)) fs::remove(themeFolder, ec);
+    std::printf("xfce4-screensaver and mate-screensaver run only programs in /usr/libexec/xscreensaver,\n"
+                "/usr/lib/xscreensaver and /usr/libexec/mate-screensaver, never from a home folder.\n"
+                "To install %s for them, run as root:\n"
+                "  install -D -m 0755 %s %s\n"
+                "  install -D -m 0644 %s %s/%s.desktop\n",
+                cv::ToUtf8Text(label).c_str(), ShellWord(executable.string()).c_str(), systemHack.c_str(),
+                ShellWord(theme.string()).c_str(), kSystemThemeFolder, name.c_str());
   }
   return 0;
 }

@@ -147,6 +147,15 @@ std::vector<std::string> PrivateTempFolders() {
   return folders;
 }
 
+void RemoveEmptyTempFolder() {
+  const std::string folder = UsualTempFolder(TempBase());
+  int error = 0;
+  if (!Refusal(folder, error).empty()) return;
+  // rmdir removes only an empty folder: what another process still uses stays.
+  rmdir((folder + "/pulse").c_str());
+  rmdir(folder.c_str());
+}
+
 uint32_t GetTickCount() {
   timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);

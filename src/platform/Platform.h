@@ -37,6 +37,12 @@ std::string TempFolder();
 // left in any of them. Never throws.
 std::vector<std::string> PrivateTempFolders();
 
+// Removes the usual private temporary folder once it holds nothing any more (with the empty
+// "pulse" folder the sound server's client makes where $XDG_RUNTIME_DIR was set to it), so
+// that a run leaves nothing behind; a folder another process still works in stays. A fallback
+// folder stays for the next run to find again. Never throws.
+void RemoveEmptyTempFolder();
+
 // A monotonic millisecond counter, unsigned 32-bit, wrapping after about 49.7 days.
 uint32_t GetTickCount();
 

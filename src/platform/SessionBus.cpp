@@ -15,13 +15,16 @@ bool IsExecutableFile(const std::string& file) {
 
 }  // namespace
 
+bool SessionBusRunning(const char* address, const char* runtimeDir) {
+  if (address != nullptr) return true;
+  struct stat st {};
+  return runtimeDir != nullptr && *runtimeDir != '\0' &&
+         stat((std::string(runtimeDir) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool SessionBusReachable(const char* address, const char* runtimeDir, const char* path,
                          const std::string& fallbackDir) {
-  if (address != nullptr) return true;
-  if (runtimeDir != nullptr && *runtimeDir != '\0') {
-    struct stat st {};
-    if (stat((std::string(runtimeDir) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
-  }
+  if (SessionBusRunning(address, runtimeDir)) return true;
   const std::string launcher = "dbus-launch";
   // Without PATH the search covers the C library's default folders.
   const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
@@ -37,11 +40,11 @@ bool SessionBusReachable(const char* address, const char* runtimeDir, const char
   return !fallbackDir.empty() && IsExecutableFile(fallbackDir + "/" + launcher);
 }
 
-bool MarkSessionBusUnreachable() {
-  if (SessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"),
-                          std::getenv("PATH"))) {
+bool MarkSessionBusUnreachable(bool startOne) {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  if (startOne ? SessionBusReachable(address, runtimeDir, std::getenv("PATH")) : SessionBusRunning(address, runtimeDir))
     return false;
-  }
   return setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
 }
 

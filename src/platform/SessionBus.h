@@ -14,12 +14,20 @@ namespace cv {
 bool SessionBusReachable(const char* address, const char* runtimeDir, const char* path,
                          const std::string& fallbackDir = "/usr/bin");
 
+// Whether a session bus runs already: an address is given or the runtime folder holds its
+// socket. Without one the library would start a bus daemon through "dbus-launch", which then
+// stays until the X server ends.
+bool SessionBusRunning(const char* address, const char* runtimeDir);
+
 // When no session bus can be reached, sets DBUS_SESSION_BUS_ADDRESS to an address that no
 // transport accepts. The library then fails at once, as it would have after trying to exec
 // "dbus-launch" through every folder of PATH from a fork of this whole process, which costs
 // a window's start several milliseconds. Programs started later inherit the address and
-// fail the same way they would have. Call before any thread starts: it changes the
-// environment. Returns whether it set the address.
-bool MarkSessionBusUnreachable();
+// fail the same way they would have. With startOne false a bus that does not run yet counts
+// as unreachable too: the show has no use for a daemon of its own (the toolkit's
+// accessibility bridge asks for the bus when the first window shows, and would start one).
+// Call before any thread starts: it changes the environment. Returns whether it set the
+// address.
+bool MarkSessionBusUnreachable(bool startOne = true);
 
 }  // namespace cv

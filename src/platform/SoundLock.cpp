@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Platform.h"
@@ -63,22 +64,36 @@ bool SoundLock::TryAcquire(const std::string& packagePath) {
   // Close-on-exec: a program started from the show (a web page opened) must not inherit
   // the descriptor and keep the lock alive after this process has ended. No symlink is
   // followed, so the lock can never truncate or create a file elsewhere.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // The holder removes the file before it lets go (Release): a lock taken on a file that is
+  // no longer the one at the path is worth nothing, and the file at the path is tried again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      path_ = path;
+      return true;
+    }
     ::close(fd);
-    return false;
   }
-  fd_ = fd;
   return true;
 }
 
 void SoundLock::Release() {
   if (fd_ < 0) return;
-  // The file stays: removing it while another process has it open could leave two
-  // processes holding locks on two different files. Closing the descriptor drops the lock.
+  // The file goes while the lock is still held, so no run leaves it behind: a process that
+  // opened it meanwhile finds, once it has the lock, that the path names another file (or
+  // none) and starts again there. Closing the descriptor drops the lock.
+  ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 }  // namespace cv

@@ -2,7 +2,8 @@
 // every screen, and only one of them should play water sounds and music. The processes
 // agree through an advisory lock on a file in the user's runtime folder, named after the
 // screensaver's path. The kernel drops the lock when its holder ends in any way, so a
-// crashed or killed process never leaves a lock that silences the next show.
+// crashed or killed process never leaves a lock that silences the next show. The holder
+// removes the file as it gives the lock up; only a killed process leaves it (empty) behind.
 #pragma once
 
 #include <string>
@@ -31,6 +32,7 @@ class SoundLock {
 
  private:
   int fd_ = -1;
+  std::string path_;  // of the file locked, removed on release
 };
 
 }  // namespace cv

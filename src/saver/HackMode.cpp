@@ -95,7 +95,10 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
       return 1;
     }
     window.setAttribute(Qt::WA_NativeWindow);
-    window.winId();
+    {
+      const X11HostWindow::HostedWindowCreation noWindowStates(*host);
+      window.winId();
+    }
     window.windowHandle()->setParent(QWindow::fromWinId(static_cast<WId>(host->Id())));
     window.setGeometry(0, 0, host->Width(), host->Height());
     notifier = std::make_unique<QSocketNotifier>(host->Fd(), QSocketNotifier::Read);

@@ -1,7 +1,10 @@
 #include "saver/X11HostWindow.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,7 +32,39 @@ class ErrorTrap {
   XErrorHandler old_;
 };
 
+// The window-state atom while a hosted window is being made; 0 otherwise.
+std::atomic<uint32_t> g_windowStateAtom{0};
+
 }  // namespace
+
+}  // namespace cv
+
+// The toolkit asks the window manager for window states (_NET_WM_STATE, sent to the root
+// window) whenever it makes a native window, even one inside another program's window. A
+// hosted window has no window manager to ask, and a screen locker that watches the root window
+// (xsecurelock) reports such a request as unexpected. This program exports xcb_send_event
+// (see its link options), so the toolkit's calls come here: while a hosted window is made,
+// the requests are dropped; everything else goes on to the library's own function.
+extern "C" xcb_void_cookie_t xcb_send_event(xcb_connection_t* c, uint8_t propagate, xcb_window_t destination,
+                                            uint32_t eventMask, const char* event) {
+  using SendEvent = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
+  static const SendEvent next = reinterpret_cast<SendEvent>(dlsym(RTLD_NEXT, "xcb_send_event"));
+  const uint32_t state = cv::g_windowStateAtom.load(std::memory_order_relaxed);
+  if (state != 0 && event != nullptr) {
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    if ((message->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == state) return {0};
+  }
+  return next(c, propagate, destination, eventMask, event);
+}
+
+namespace cv {
+
+X11HostWindow::HostedWindowCreation::HostedWindowCreation(const X11HostWindow& host) {
+  g_windowStateAtom = static_cast<uint32_t>(
+      XInternAtom(static_cast<Display*>(host.display_), "_NET_WM_STATE", False));
+}
+
+X11HostWindow::HostedWindowCreation::~HostedWindowCreation() { g_windowStateAtom = 0; }
 
 X11HostWindow::X11HostWindow(bool root, uint64_t id) {
   Display* d = XOpenDisplay(nullptr);
@@ -37,7 +72,7 @@ X11HostWindow::X11HostWindow(bool root, uint64_t id) {
   display_ = d;
   if (root) {
     const char* env = std::getenv("XSCREENSAVER_WINDOW");
-    if (!env || !ParseWindowIdText(env, true, id)) id = RootWindow(d, DefaultScreen(d));
+    if (!env || !ParseWindowIdText(env, id)) id = RootWindow(d, DefaultScreen(d));
   }
   id_ = id;
   XWindowAttributes attr{};

@@ -10,7 +10,7 @@ namespace cv {
 class X11HostWindow {
  public:
   // Opens the display and takes the window: `id`, or when `root` is set $XSCREENSAVER_WINDOW
-  // (hex) and else the root window. Throws cv::Error "Cannot open the X display." or
+  // (0x hex or decimal) and else the root window. Throws cv::Error "Cannot open the X display." or
   // "No window with id 0x<id>.".
   X11HostWindow(bool root, uint64_t id);
   ~X11HostWindow();
@@ -26,6 +26,16 @@ class X11HostWindow {
   // Handles the waiting events; Width and Height follow the window. Returns false once the
   // window is gone (destroyed, or an X error on this connection).
   bool ProcessEvents();
+
+  // While one lives, the toolkit's window-state requests (which it sends for every native
+  // window it makes) are not sent: make the hosted window (winId) under one.
+  class HostedWindowCreation {
+   public:
+    explicit HostedWindowCreation(const X11HostWindow& host);
+    ~HostedWindowCreation();
+    HostedWindowCreation(const HostedWindowCreation&) = delete;
+    HostedWindowCreation& operator=(const HostedWindowCreation&) = delete;
+  };
 
  private:
   void* display_ = nullptr;

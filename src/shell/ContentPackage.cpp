@@ -175,6 +175,7 @@ void RemoveExtractedFiles(const std::string& programPath) {
     folder.pop_back();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    RemoveEmptyTempFolder();
   } catch (const Error&) {
     // An unsafe temporary folder was refused: there is nothing of ours to remove.
   }

@@ -10,7 +10,7 @@ namespace cv {
 namespace {
 
 constexpr OptionRow kHackRows[] = {
-    {"--root", "", "draw into $XSCREENSAVER_WINDOW (hex id), else the root window"},
+    {"--root", "", "draw into $XSCREENSAVER_WINDOW (0x hex or decimal id), else the root window"},
     {"--window-id", "ID", "draw into the window ID (decimal or 0x hex); wins over --root"},
     {"--window", "", "show in a 1280 x 720 window of its own (q or Escape quits)"},
     {"--fps", "", "draw the frame rate on the picture, bottom left"},
@@ -57,9 +57,13 @@ bool IsHackCommandLine(const std::vector<std::string>& args) {
   return false;
 }
 
-bool ParseWindowIdText(const std::string& text, bool forceHex, uint64_t& id) {
-  std::string digits = text;
-  int base = forceHex ? 16 : 10;
+bool ParseWindowIdText(const std::string& text, uint64_t& id) {
+  // As the framework's own programs read it: blanks around, "0x" hex, else decimal (the
+  // daemons write hex, xsecurelock writes decimal).
+  const size_t first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return false;
+  std::string digits = text.substr(first, text.find_last_not_of(" \t\n") + 1 - first);
+  int base = 10;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits = digits.substr(2);
     base = 16;
@@ -82,7 +86,7 @@ HackOptions ParseHackOptions(const std::vector<std::string>& args) {
       if (!haveId) o.target = HackOptions::Target::Root;
     } else if (name == "window-id") {
       if (i + 1 >= args.size()) throw Error::Format(CV_TR_NOOP("Error", "Missing value for %1"), {a});
-      if (!ParseWindowIdText(args[++i], false, o.windowId))
+      if (!ParseWindowIdText(args[++i], o.windowId))
         throw Error::Format(CV_TR_NOOP("Error", "Invalid window id \"%1\""), {args[i]});
       o.target = HackOptions::Target::WindowId;
       haveId = true;

@@ -42,8 +42,8 @@ bool IsHackCommandLine(const std::vector<std::string>& args);
 // last one counts. Throws cv::Error naming the argument for anything else or a bad window id.
 HackOptions ParseHackOptions(const std::vector<std::string>& args);
 
-// A window id in decimal or, with "0x", in hex; hex also when forceHex (the framework's
-// $XSCREENSAVER_WINDOW). Returns false for an empty, non-numeric or zero id.
-bool ParseWindowIdText(const std::string& text, bool forceHex, uint64_t& id);
+// A window id in decimal or, with "0x", in hex, blanks around it allowed: how the framework's
+// programs read $XSCREENSAVER_WINDOW. Returns false for an empty, non-numeric or zero id.
+bool ParseWindowIdText(const std::string& text, uint64_t& id);
 
 }  // namespace cv

@@ -33,9 +33,13 @@ std::string WorkFolderName(const std::string& programPath) {
 }
 
 std::string GetWorkFolder(const std::string& programPath, pid_t pid) {
-  std::string folder = TempFolder() + WorkFolderName(programPath) + "-" + std::to_string(pid) + "/";
-  // A failure surfaces when the first file in the folder is opened.
-  mkdir(folder.c_str(), 0700);
+  const std::string name = WorkFolderName(programPath) + "-" + std::to_string(pid) + "/";
+  std::string folder = TempFolder() + name;
+  // A process that ended just now may have removed the then empty temporary folder
+  // (RemoveEmptyTempFolder) between the two steps: it is made again. Any other failure
+  // surfaces when the first file in the folder is opened.
+  for (int attempt = 0; mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT && attempt < 3; ++attempt)
+    folder = TempFolder() + name;
   return folder;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Text.h"
+#include "picture/PictureProject.h"
 #include "shell/CommandLineSettings.h"
 #include "shell/ContentPackage.h"
 #include "shell/ScreensaverProject.h"
@@ -273,17 +274,23 @@ std::string PlainText(const std::string& text) {
   return Trim(collapsed);
 }
 
-std::string HackDescription(const std::string& label, const ProductSettings& s, int year) {
+// What the show is, after its name: water only where a picture project brings it.
+static std::string Summary(bool water) {
+  return water ? ": a slideshow of pictures with animated water." : ": a slideshow of pictures.";
+}
+
+static std::string HackDescription(const std::string& label, const ProductSettings& s, int year, bool water) {
   const std::string name = PlainText(label);
   const std::string publisher = PlainText(s.Publisher);
   const std::string website = PlainText(s.Website);
-  std::string d = name + ": a slideshow of pictures with animated water.\n";
+  std::string d = name + Summary(water) + "\n";
   if (!website.empty()) d += "\n" + website + "\n";
   d += "\nWritten by " + (publisher.empty() ? name : publisher) + "; " + std::to_string(year) + ".";
   return d;
 }
 
-std::string HackXml(const std::string& name, const std::string& label, const ProductSettings& s, int year) {
+std::string HackXml(const std::string& name, const std::string& label, const ProductSettings& s, int year,
+                    bool water) {
   const int speed = NearestSpeedIndex(s.Speed);
   const int size = !s.Stretch ? 0 : s.Proportional ? 2 : 1;
   const int duration = std::clamp<int32_t>(s.Duration, kMinDurationSeconds, kMaxDurationSeconds);
@@ -333,13 +340,14 @@ std::string HackXml(const std::string& name, const std::string& label, const Pro
   x += "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n\n";
   // Line by line: the text cleaning drops line breaks, which part the description here.
   std::string description;
-  for (const std::string& line : SplitLines(HackDescription(label, s, year))) description += XmlEscape(line) + "\n";
+  for (const std::string& line : SplitLines(HackDescription(label, s, year, water))) description += XmlEscape(line) + "\n";
   x += "  <_description>\n" + description + "  </_description>\n";
   x += "</screensaver>\n";
   return x;
 }
 
-std::string ThemeDesktopFile(const std::string& label, const ProductSettings& s, const std::string& executable) {
+std::string ThemeDesktopFile(const std::string& label, const ProductSettings& s, const std::string& executable,
+                             bool water) {
   // Desktop entry string values escape "\" as "\\".
   auto escaped = [](const std::string& text) {
     std::string out;
@@ -364,7 +372,7 @@ std::string ThemeDesktopFile(const std::string& label, const ProductSettings& s,
     exec += "\"";
   }
   exec = escaped(exec);
-  std::string comment = PlainText(label) + ": a slideshow of pictures with animated water.";
+  std::string comment = PlainText(label) + Summary(water);
   if (!PlainText(s.Publisher).empty()) comment += " Written by " + PlainText(s.Publisher) + ".";
   std::string d;
   d += "[Desktop Entry]\n";
@@ -469,6 +477,11 @@ std::string ProgramsEntry(const std::string& label, const std::string& executabl
   for (char c : ToUtf8Text(label))
     if (c != '"' && c != '\\') name += c;
   return "\"" + name + "\"  " + ShellWord(executable) + " --root";
+}
+
+bool HasWater(const PictureList& pictures) {
+  return std::any_of(pictures.Names.begin(), pictures.Names.end(),
+                     [](const std::string& name) { return IsPictureProjectPath(name); });
 }
 
 }  // namespace cv

@@ -9,6 +9,7 @@
 
 namespace cv {
 
+class PictureList;
 class ProductSettings;
 
 // The program name of the installed screensaver: the package file's name without its
@@ -28,9 +29,14 @@ std::string ToUtf8Text(const std::string& text);
 // choice adds nothing to the command line and the user settings file keeps its effect; every
 // number's range is the one the program accepts. The description is plain text (markup in
 // the package's texts is dropped): what it is, the web site on a line of its own, and the
-// closing "Written by <Publisher>; <year>." the settings dialog takes the year from.
+// closing "Written by <Publisher>; <year>." the settings dialog takes the year from. The
+// description promises animated water only when `water` (HasWater of the package's pictures).
 std::string HackXml(const std::string& name, const std::string& label, const ProductSettings& settings,
-                    int year);
+                    int year, bool water);
+
+// Whether the show has water: one of its pictures is a picture project (plain pictures are
+// shown still).
+bool HasWater(const PictureList& pictures);
 
 // Text of the package without markup: tags dropped, runs of spaces made one, trimmed.
 std::string PlainText(const std::string& text);
@@ -38,9 +44,10 @@ std::string PlainText(const std::string& text);
 // The theme file through which xfce4-screensaver and mate-screensaver list the screensaver
 // (a desktop entry in applications/screensavers/ of an XDG data folder): name, comment,
 // Exec with "--root" (they hand their window over in $XSCREENSAVER_WINDOW), TryExec,
-// category Screensaver, shown in XFCE and MATE.
+// category Screensaver, shown in XFCE and MATE; the comment says what HackXml's description
+// says first.
 std::string ThemeDesktopFile(const std::string& label, const ProductSettings& settings,
-                             const std::string& executable);
+                             const std::string& executable, bool water);
 
 // The entries of the (last) "programs:" resource of an ~/.xscreensaver text, each trimmed, in
 // order ("\n" separated; "-" disabled and "GL:" visual prefixes kept as written).

@@ -233,12 +233,17 @@ TEST(CvtoolXScreenSaver, RunAgainUpdatesTheEntryInPlace) {
   EXPECT_NE(rc.find("selected:\t2\n"), std::string::npos) << rc;
 }
 
-// cvtool install: XScreenSaver as above, and the theme file of xfce4-screensaver and
-// mate-screensaver, which the desktop's own validator accepts.
+// cvtool install: XScreenSaver as above; xfce4-screensaver and mate-screensaver run programs
+// only from their system folders, so the theme for that place (which the desktop's own
+// validator accepts) waits beside the program and the commands that install both are printed.
+// A theme an earlier version put in the user's data folder, which can never run, goes.
 TEST(CvtoolInstall, InstallsForEveryHostAndUninstallsAll) {
   Installation f;
   const fs::path exe = f.home / ".local/lib/cvsaver/lake-saver";
-  const fs::path theme = f.home / ".local/share/applications/screensavers/lake-saver.desktop";
+  const fs::path theme = exe.string() + ".desktop";
+  const fs::path userTheme = f.home / ".local/share/applications/screensavers/lake-saver.desktop";
+  fs::create_directories(userTheme.parent_path());
+  cvtest::WriteFile(userTheme, std::string("[Desktop Entry]\nExec=" + exe.string() + " --root\n"));
   // A copy an administrator put in a system data folder.
   const fs::path system = f.dir.path() / "system/applications/screensavers/lake-saver.desktop";
   fs::create_directories(system.parent_path());
@@ -249,11 +254,19 @@ TEST(CvtoolInstall, InstallsForEveryHostAndUninstallsAll) {
   EXPECT_TRUE(fs::exists(exe));
   EXPECT_TRUE(fs::exists(exe.string() + ".xml"));
   EXPECT_EQ(cv::ProgramsEntries(cvtest::ReadFile(f.home / ".xscreensaver")).size(), 1u);
+  EXPECT_FALSE(fs::exists(userTheme.parent_path())) << "a theme that cannot run is left in the user's folder";
   const std::string desktop = cvtest::ReadFile(theme);
-  EXPECT_NE(desktop.find("\nExec=" + exe.string() + " --root\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nTryExec=" + exe.string() + "\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nExec=/usr/libexec/xscreensaver/lake-saver --root\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nTryExec=/usr/libexec/xscreensaver/lake-saver\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nName=Lake & Sea\n"), std::string::npos) << desktop;
   EXPECT_EQ(desktop.find('<'), std::string::npos) << desktop;
+  const std::string says =
+      "xfce4-screensaver and mate-screensaver run only programs in /usr/libexec/xscreensaver,\n"
+      "/usr/lib/xscreensaver and /usr/libexec/mate-screensaver, never from a home folder.\n"
+      "To install Lake & Sea for them, run as root:\n"
+      "  install -D -m 0755 " + exe.string() + " /usr/libexec/xscreensaver/lake-saver\n"
+      "  install -D -m 0644 " + theme.string() + " /usr/share/applications/screensavers/lake-saver.desktop\n";
+  EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
   if (cvtest::Run({"sh", "-c", "command -v desktop-file-validate"}).exitCode == 0) {
     const cvtest::RunResult v = cvtest::Run({"desktop-file-validate", theme.string()});
     EXPECT_EQ(v.exitCode, 0) << v.out << v.err;
@@ -261,12 +274,15 @@ TEST(CvtoolInstall, InstallsForEveryHostAndUninstallsAll) {
   } else {
     ADD_FAILURE() << "desktop-file-validate is missing (scripts/deps installs desktop-file-utils)";
   }
+  // --theme writes the same theme alone, for a package's system-wide installation.
+  ASSERT_EQ(f.Tool({f.scr, "--theme", f.dir.file("t.desktop")}, "install").exitCode, 0);
+  EXPECT_EQ(cvtest::ReadFile(f.dir.file("t.desktop")), desktop);
 
   r = f.Tool({f.scr, "--uninstall"}, "install");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(fs::exists(theme));
-  EXPECT_FALSE(fs::exists(theme.parent_path())) << "the folder it made is left behind";
   EXPECT_FALSE(fs::exists(exe));
+  EXPECT_FALSE(fs::exists(exe.parent_path())) << "the folder it made is left behind";
   EXPECT_FALSE(fs::exists(f.home / ".xscreensaver"));
   EXPECT_NE(r.out.find("Cannot remove the system-wide copy " + system.string()), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(system));
@@ -280,7 +296,7 @@ TEST(CvtoolInstall, ThemeFileOfAnAwkwardPathIsValid) {
   const fs::path file = dir.path() / "t.desktop";
   cv::ProductSettings settings;
   settings.Publisher = "A \\ B";
-  cvtest::WriteFile(file, cv::ThemeDesktopFile("Name \"Q\" 100%", settings, "/home/o'neil/my $aver \"x\"/l\\s%"));
+  cvtest::WriteFile(file, cv::ThemeDesktopFile("Name \"Q\" 100%", settings, "/home/o'neil/my $aver \"x\"/l\\s%", true));
   const cvtest::RunResult v = cvtest::Run({"desktop-file-validate", file.string()});
   EXPECT_EQ(v.exitCode, 0) << v.out << v.err << cvtest::ReadFile(file);
   const std::string text = cvtest::ReadFile(file);

@@ -68,6 +68,7 @@ for path in \
     ./usr/share/applications/cvsaver.desktop ./usr/share/applications/cvstudio.desktop \
     ./usr/libexec/xscreensaver/cvsaver-demo \
     ./usr/share/xscreensaver/config/cvsaver-demo.xml \
+    ./usr/share/applications/screensavers/cvsaver-demo.desktop ./usr/share/man/man1/cvsaver-demo.1.gz \
     ./usr/share/cvsaver/Demo.scr ./usr/share/cvsaver/translations/cvsaver_de.qm \
     ./usr/share/bash-completion/completions/cvtool ./usr/share/bash-completion/completions/cvsaver \
     ./usr/share/zsh/vendor-completions/_cvtool ./usr/share/zsh/vendor-completions/_cvsaver \
@@ -190,6 +191,14 @@ for xml in "$ROOT/usr/share/mime/packages/cvsaver.xml" "$ROOT/usr/share/xscreens
 done
 grep -q '<screensaver name="cvsaver-demo" _label="Demo Waters">' \
   "$ROOT/usr/share/xscreensaver/config/cvsaver-demo.xml" || fail "the demo's description does not name cvsaver-demo"
+# The demo's pictures are water projects: its description and its theme say so.
+grep -q '^Demo Waters: a slideshow of pictures with animated water\.$' \
+  "$ROOT/usr/share/xscreensaver/config/cvsaver-demo.xml" || fail "the demo's description does not promise its water"
+# xfce4-screensaver and mate-screensaver run a theme's program only from their fixed folders.
+theme=$ROOT/usr/share/applications/screensavers/cvsaver-demo.desktop
+grep -qx 'Exec=/usr/libexec/xscreensaver/cvsaver-demo --root' "$theme" || fail "the demo theme's Exec line"
+grep -qx 'Comment=Demo Waters: a slideshow of pictures with animated water.*' "$theme" || fail "the demo theme's Comment"
+check "desktop-file-validate $theme" desktop-file-validate "$theme"
 
 # The types as a desktop sees them: update-mime-database over the package's file (as the
 # shared-mime-info trigger does), then GIO's guess for files by name and by content.
@@ -218,6 +227,8 @@ for page in "$ROOT"/usr/share/man/man1/cvsaver.1.gz "$ROOT"/usr/share/man/man1/c
   [ -z "$warnings" ] || fail "man warnings for $page: $warnings"
   MANWIDTH=80 man -l "$page" 2>/dev/null | grep '^NAME' >/dev/null || fail "$page renders no NAME"
 done
+# XScreenSaver's Documentation button runs "man cvsaver-demo": the engine's page.
+[ "$(readlink "$ROOT/usr/share/man/man1/cvsaver-demo.1.gz")" = cvsaver.1.gz ] || fail "man cvsaver-demo is no link to cvsaver(1)"
 
 # ---- Bash completion ------------------------------------------------------------------------
 complete_words() {  # complete_words COMPLETION-FILE WORD...: what TAB offers after the words

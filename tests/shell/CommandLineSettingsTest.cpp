@@ -224,10 +224,22 @@ TEST(HackOptions, RecognisedBeforeTheSwitch) {
   EXPECT_TRUE(IsHackCommandLine({"-x", "-root"}));
   EXPECT_EQ(ErrorOf([] { ParseHackOptions({"-x", "-root"}); }), "Unknown option -x");
   for (const Bad& b : bad) EXPECT_EQ(ErrorOf([&] { ParseHackOptions(b.args); }), b.error);
-  uint64_t id = 0;
-  EXPECT_TRUE(ParseWindowIdText("2a00007", true, id));
-  EXPECT_EQ(id, 0x2a00007u);
-  EXPECT_FALSE(ParseWindowIdText("", true, id));
+}
+
+// $XSCREENSAVER_WINDOW as the framework's programs read it: the daemons write hex with 0x,
+// xsecurelock writes decimal; no id (empty, zero, garbage) means the root window.
+TEST(HackOptions, ReadsTheHostWindowIdInHexOrDecimal) {
+  const struct { const char* text; bool ok; uint64_t id; } cases[] = {
+      {"0xc0000c", true, 0xc0000c},  {"4194305", true, 4194305}, {" 0x1A ", true, 0x1a},
+      {"0X2A00007\n", true, 0x2a00007}, {"", false, 0},          {"0", false, 0},
+      {"  ", false, 0},               {"2a00007", false, 0},      {"0x", false, 0},
+      {"-5", false, 0},               {"12 34", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint64_t id = 77;
+    EXPECT_EQ(ParseWindowIdText(c.text, id), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(id, c.ok ? c.id : 77u) << '"' << c.text << '"';
+  }
 }
 
 // Every option the usage tables show is one the parsers take, with a value where the table

@@ -83,15 +83,27 @@ TEST(SessionBusTest, MarksOnlyAnUnreachableBusAndKeepsAGivenAddress) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
   }
-  // A bus in the runtime folder, or an address the user gave, is left to the library.
+  // A launcher that could start a bus: the configuration may have one started, a show may not.
+  cvtest::WriteFile(dir.file("dbus-launch"), std::string("#!/bin/sh\n"));
+  chmod(dir.file("dbus-launch").c_str(), 0755);
+  env.Unset("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_FALSE(cv::MarkSessionBusUnreachable(true));
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  EXPECT_TRUE(cv::MarkSessionBusUnreachable(false));
+  EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+  // A bus in the runtime folder, or an address the user gave, is left to the library, for
+  // the show too.
   env.Unset("DBUS_SESSION_BUS_ADDRESS");
   SocketFile bus(dir.file("bus"));
   ASSERT_TRUE(bus.bound());
-  EXPECT_FALSE(cv::MarkSessionBusUnreachable());
-  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
-  env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/elsewhere");
-  EXPECT_FALSE(cv::MarkSessionBusUnreachable());
-  EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/elsewhere");
+  for (const bool startOne : {true, false}) {
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_FALSE(cv::MarkSessionBusUnreachable(startOne));
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/elsewhere");
+    EXPECT_FALSE(cv::MarkSessionBusUnreachable(startOne));
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/elsewhere");
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct Holder {
       (void)!write(up[1], &c, 1);
       char go;
       (void)!read(down[0], &go, 1);
+      lock.Release();  // what its destructor does in a normal exit
       _exit(0);
     }
     close(up[1]);
@@ -85,6 +86,7 @@ TEST_F(SoundLockTest, OneProcessPlaysTheOtherStaysSilentUntilTheFirstEnds) {
   struct Case { const char* how; bool kill9; bool childProgram; };
   for (Case c : {Case{"normal exit", false, false}, Case{"killed", true, false},
                  Case{"exit while a started program lives on", false, true}}) {
+    const std::string file = SoundLock::LockPath(package);
     SCOPED_TRACE(c.how);
     Holder first(package, c.childProgram);
     EXPECT_EQ(first.answer, 'y');
@@ -94,13 +96,17 @@ TEST_F(SoundLockTest, OneProcessPlaysTheOtherStaysSilentUntilTheFirstEnds) {
     // Another screensaver has a lock of its own.
     SoundLock other;
     EXPECT_TRUE(other.TryAcquire("/opt/saver/Harbour.scr"));
+    EXPECT_TRUE(std::filesystem::exists(file));
     first.End(c.kill9);
-    // The lock file is still there, yet it never blocks once its holder is gone.
-    EXPECT_TRUE(std::filesystem::exists(SoundLock::LockPath(package)));
+    // A holder that ends removes its file; the one a killed holder leaves never blocks.
+    EXPECT_EQ(std::filesystem::exists(file), c.kill9);
     EXPECT_TRUE(second.TryAcquire(package));
     EXPECT_TRUE(second.Held());
+    EXPECT_TRUE(std::filesystem::exists(file));
     second.Release();
     EXPECT_FALSE(second.Held());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a run leaves its lock file behind";
+    other.Release();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/ScreensaverProject.h"
 #include "shell/XScreenSaverFiles.h"
 
 namespace cv {
@@ -164,6 +165,25 @@ TEST(XScreenSaverFiles, NamesAndTexts) {
   EXPECT_EQ(ProgramsEntry("L", "/home/o'neil/x y"), "\"L\"  '/home/o'\\''neil/x y' --root");
   const std::string quoted = WithProgramsEntry("", "/home/o'neil/x y", ProgramsEntry("L", "/home/o'neil/x y"));
   EXPECT_EQ(ProgramsEntries(WithProgramsEntry(quoted, "/home/o'neil/x y", "")).size(), 0u);
+}
+
+// The settings dialog's description and the theme's comment promise water only when a picture
+// project is among the pictures: plain pictures are shown still.
+TEST(XScreenSaverFiles, DescriptionsSayWhetherTheShowHasWater) {
+  const struct { std::vector<std::string> names; bool water; } cases[] = {
+      {{"a.jpg", "b.png"}, false}, {{"a.jpg", "lake.CVP"}, true}, {{"lake.cvp"}, true}, {{}, false}};
+  ProductSettings settings;
+  settings.Publisher = "Corvane";
+  for (const auto& c : cases) {
+    PictureList pictures;
+    for (const std::string& n : c.names) pictures.Add(n);
+    ASSERT_EQ(HasWater(pictures), c.water) << ::testing::PrintToString(c.names);
+    const std::string xml = HackXml("lake", "Lake", settings, 2026, c.water);
+    const std::string theme = ThemeDesktopFile("Lake", settings, "/usr/libexec/xscreensaver/lake", c.water);
+    const std::string says = c.water ? "Lake: a slideshow of pictures with animated water." : "Lake: a slideshow of pictures.";
+    EXPECT_NE(xml.find("\n" + says + "\n"), std::string::npos) << xml;
+    EXPECT_NE(theme.find("\nComment=" + says + " Written by Corvane.\n"), std::string::npos) << theme;
+  }
 }
 
 }  // namespace
