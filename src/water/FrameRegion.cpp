@@ -36,6 +36,96 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     if (bandFirst_ <= bandLast_) rects_.push_back({0, bandFirst_, width_, bandLast_ - bandFirst_ + 1});
     return rects_;
   }
+  int64_t bestArea = 0;
+  const size_t best = ChooseGrid(boxesA, boxesB, &bestArea);
+  if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
+    rects_.push_back({0, 0, width_, height_});
+    return rects_;
+  }
+  Emit(grids_[best], true, nullptr);
+  return rects_;
+}
+
+const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
+                                                 const std::vector<FrameRect>& boxesA,
+                                                 const std::vector<FrameRect>& boxesB) {
+  rects_.clear();
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  bandFirst_ = 0;
+  bandLast_ = -1;
+  if (width_ == 0 || height_ == 0) return rects_;
+  pieces_.assign(water.begin(), water.end());
+  if (!boxesA.empty() || !boxesB.empty()) {
+    int64_t area = 0;
+    const size_t best = ChooseGrid(boxesA, boxesB, &area);
+    Emit(grids_[best], true, nullptr);
+    pieces_.insert(pieces_.end(), rects_.begin(), rects_.end());
+  }
+  Union(pieces_);
+  if (Area() * 100 > int64_t{MaxPercent} * width_ * height_) {
+    rects_.clear();
+    rects_.push_back({0, 0, width_, height_});
+  }
+  return rects_;
+}
+
+// A sweep down the rows: at every row where a piece starts or ends, the columns of the pieces
+// across it, merged; rows of the same columns as the rows above extend their rectangles.
+void FrameRegion::Union(std::vector<FrameRect>& pieces) {
+  rects_.clear();
+  edges_.clear();
+  size_t n = 0;
+  for (const FrameRect& r : pieces) {
+    const int32_t x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0);
+    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{r.X} + r.Width, width_));
+    const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{r.Y} + r.Height, height_));
+    if (x0 >= x1 || y0 >= y1) continue;
+    pieces[n++] = {x0, y0, x1 - x0, y1 - y0};
+    edges_.push_back(y0);
+    edges_.push_back(y1);
+  }
+  pieces.resize(n);
+  std::sort(pieces.begin(), pieces.end(), [](const FrameRect& a, const FrameRect& b) { return a.Y < b.Y; });
+  std::sort(edges_.begin(), edges_.end());
+  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+  active_.clear();
+  lastSpans_.clear();
+  size_t next = 0, lastFirst = 0;
+  int32_t lastBottom = -1;
+  for (size_t e = 0; e + 1 < edges_.size(); ++e) {
+    const int32_t y0 = edges_[e], y1 = edges_[e + 1];
+    std::erase_if(active_, [y0](const FrameRect& r) { return r.Y + r.Height <= y0; });
+    while (next < pieces.size() && pieces[next].Y <= y0) active_.push_back(pieces[next++]);
+    spans_.clear();
+    for (const FrameRect& r : active_) spans_.emplace_back(r.X, r.X + r.Width);
+    std::sort(spans_.begin(), spans_.end());
+    size_t k = 0;
+    for (size_t i = 0; i < spans_.size(); ++i) {
+      if (k > 0 && spans_[i].first <= spans_[k - 1].second) {
+        spans_[k - 1].second = std::max(spans_[k - 1].second, spans_[i].second);
+      } else {
+        spans_[k++] = spans_[i];
+      }
+    }
+    spans_.resize(k);
+    if (spans_.empty()) {
+      lastSpans_.clear();
+      continue;
+    }
+    if (lastBottom == y0 && spans_ == lastSpans_) {
+      for (size_t i = lastFirst; i < rects_.size(); ++i) rects_[i].Height += y1 - y0;
+    } else {
+      lastFirst = rects_.size();
+      for (const auto& [x0, x1] : spans_) rects_.push_back({x0, y0, x1 - x0, y1 - y0});
+      lastSpans_.swap(spans_);
+    }
+    lastBottom = y1;
+  }
+}
+
+size_t FrameRegion::ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB,
+                               int64_t* bestAreaOut) {
   const bool band = bandFirst_ <= bandLast_;
   const int32_t above = band ? bandFirst_ : height_, below = band ? height_ - (bandLast_ + 1) : 0;
 
@@ -70,12 +160,8 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     best = level;
     bestArea = area;
   }
-  if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
-    rects_.push_back({0, 0, width_, height_});
-    return rects_;
-  }
-  Emit(grids_[best], true, nullptr);
-  return rects_;
+  *bestAreaOut = bestArea;
+  return best;
 }
 
 int64_t FrameRegion::Area() const {

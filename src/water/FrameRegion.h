@@ -2,7 +2,9 @@
 // window sends to the screen in place of the whole picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace cv {
@@ -52,6 +54,12 @@ class FrameRegion {
   // rows share all their rows (the banded order a window system's region keeps).
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, int32_t bandFirst, int32_t bandLast,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
+  // The region of rows of water given as rectangles (each of whole rows, some of its columns;
+  // sorted by row, not overlapping) and the boxes. The boxes are widened to the tiles chosen as
+  // above, on their own, and joined with the water's rectangles, so particles beside the water
+  // add their tiles only; the MaxPercent rule counts both.
+  const std::vector<FrameRect>& Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
+                                      const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   const std::vector<FrameRect>& Rects() const { return rects_; }
   // The number of pixels the rectangles cover.
   int64_t Area() const;
@@ -68,10 +76,18 @@ class FrameRegion {
   // The rectangles of a grid: their count and pixels (band included), appended to rects_
   // with store.
   int32_t Emit(const Grid& grid, bool store, int64_t* area);
+  // Marks the boxes in the finest grid and finds the cheapest grid (the band set already):
+  // its index and the pixels of its rectangles.
+  size_t ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB, int64_t* area);
+  // rects_ made the banded union of pieces (clipped to the picture).
+  void Union(std::vector<FrameRect>& pieces);
 
   int32_t width_ = 0, height_ = 0, bandFirst_ = 0, bandLast_ = -1;
   std::vector<Grid> grids_;  // finest first, each twice as coarse as the one before
   std::vector<FrameRect> rects_;
+  std::vector<FrameRect> pieces_, active_;
+  std::vector<int32_t> edges_;
+  std::vector<std::pair<int32_t, int32_t>> spans_, lastSpans_;
 };
 
 }  // namespace cv
