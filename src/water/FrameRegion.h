@@ -42,10 +42,10 @@ inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, i
 // 5.1-5.3 % against 3.9-4.3 %.
 class FrameRegion {
  public:
-  int32_t TileWidth = 8;
-  int32_t TileHeight = 8;
-  int32_t MaxRects = 512;
-  int64_t RectCost = 8192;
+  int32_t TileWidth = 4;
+  int32_t TileHeight = 4;
+  int32_t MaxRects = 4096;
+  int64_t RectCost = 64;
   int32_t MaxPercent = 65;
 
   // The region of a width x height picture: rows bandFirst..bandLast whole (none when

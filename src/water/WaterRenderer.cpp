@@ -394,15 +394,26 @@ void WaterRenderer::PrepareFrame() {
   const bool compare = lastValid_ && lastDrawLayer_ == drawLayer_;
   std::vector<int32_t>& marks = dirtyCount_;  // first a difference array of the marked ranges
   marks.assign(h + 1, 0);
+  // A pixel can change only where a writer that changed writes, this frame or the last (the
+  // other writers write what they wrote): the columns of the changed writers' runs.
+  spanLo_.assign(h, width_);
+  spanHi_.assign(h, 0);
   for (size_t L = 0; L < 4; ++L) {
     if (!drawLayer_[L]) continue;
     const int jm = jitterMax_[L];
     for (int s = std::max(topRow_[L], 0); s <= std::min(bottomRow_[L], height_ - 1); ++s) {
-      if (RunsBegin(s, static_cast<int>(L)) == RunsEnd(s, static_cast<int>(L))) continue;
+      const Run* b = RunsBegin(s, static_cast<int>(L));
+      const Run* e = RunsEnd(s, static_cast<int>(L));
+      if (b == e) continue;
       const size_t at = static_cast<size_t>(s) * 4 + L;
       if (compare && rowDx_[at] == lastDx_[at] && rowDy_[at] == lastDy_[at]) continue;
-      ++marks[static_cast<size_t>(std::max(s - jm, 0))];
+      const int lo = std::max(s - jm, 0);
+      ++marks[static_cast<size_t>(lo)];
       --marks[static_cast<size_t>(s) + 1];
+      for (int c = lo; c <= s; ++c) {
+        spanLo_[static_cast<size_t>(c)] = std::min(spanLo_[static_cast<size_t>(c)], b->x0);
+        spanHi_[static_cast<size_t>(c)] = std::max(spanHi_[static_cast<size_t>(c)], (e - 1)->x1);
+      }
     }
   }
   dirtyRow_.assign(h, 0);
@@ -412,34 +423,21 @@ void WaterRenderer::PrepareFrame() {
   }
   dirtyCount_.assign(h + 1, 0);
   for (size_t c = 0; c < h; ++c) dirtyCount_[c + 1] = dirtyCount_[c] + dirtyRow_[c];
-  // A layer's source row is drawn when it writes a dirty row; the columns the water reaches on
-  // a dirty row are those of its writers' runs.
+  // A layer's source row is drawn when it writes a dirty row.
   drawRow_.assign(h * 4, 0);
-  std::vector<int32_t> spanLo(h, width_), spanHi(h, 0);
-  int jmAll = 0;
   for (size_t L = 0; L < 4; ++L) {
     if (!drawLayer_[L]) continue;
     const int jm = jitterMax_[L];
-    jmAll = std::max(jmAll, jm);
     for (int s = std::max(topRow_[L], 0); s <= std::min(bottomRow_[L], height_ - 1); ++s) {
-      const Run* b = RunsBegin(s, static_cast<int>(L));
-      const Run* e = RunsEnd(s, static_cast<int>(L));
-      if (b == e) continue;
+      if (RunsBegin(s, static_cast<int>(L)) == RunsEnd(s, static_cast<int>(L))) continue;
       const int lo = std::max(s - jm, 0);
       if (dirtyCount_[static_cast<size_t>(s) + 1] == dirtyCount_[static_cast<size_t>(lo)]) continue;
       drawRow_[static_cast<size_t>(s) * 4 + L] = 1;
-      spanLo[static_cast<size_t>(s)] = std::min(spanLo[static_cast<size_t>(s)], b->x0);
-      spanHi[static_cast<size_t>(s)] = std::max(spanHi[static_cast<size_t>(s)], (e - 1)->x1);
     }
   }
   waterRows_.clear();
   for (int c = 0; c < height_; ++c) {
-    if (!dirtyRow_[static_cast<size_t>(c)]) continue;
-    int32_t lo = width_, hi = 0;
-    for (int s = c; s <= std::min(c + jmAll, height_ - 1); ++s) {
-      lo = std::min(lo, spanLo[static_cast<size_t>(s)]);
-      hi = std::max(hi, spanHi[static_cast<size_t>(s)]);
-    }
+    const int32_t lo = spanLo_[static_cast<size_t>(c)], hi = spanHi_[static_cast<size_t>(c)];
     if (lo >= hi) continue;
     FrameRect& last = waterRows_.empty() ? waterRows_.emplace_back() : waterRows_.back();
     if (last.Height > 0 && last.Y + last.Height == c && last.X == lo && last.X + last.Width == hi) {

@@ -86,10 +86,10 @@ class WaterRenderer {
   // The rows of the frame that the water may change in a frame, as [first, last] (first > last
   // when none): the rows of the moving layers widened upward by their row shifts.
   std::pair<int, int> ChangedRows() const;
-  // The rows the next frame draws, as rectangles of the columns the water reaches on them:
-  // after a frame drawn from the last one, only the rows that a row of changed offsets writes
-  // (a row whose every layer has the offsets of the last frame would be drawn as it is);
-  // otherwise every row of ChangedRows. Fixes the next frame's offsets (as NextFrameRegion
+  // Where the water of the next frame may differ from the last frame, as rectangles of rows:
+  // the rows that a layer's row of changed offsets writes (a row whose every layer has the
+  // offsets of the last frame would be drawn as it is, and is not drawn), on the columns of
+  // those layers' runs; after a frame not drawn from the last one, every row the water writes. Fixes the next frame's offsets (as NextFrameRegion
   // does); sorted by row, without overlaps.
   const std::vector<FrameRect>& NextWaterRows();
   // Where the next frame (NextFrame or DrawInto) may differ from the last one made: the
@@ -225,6 +225,7 @@ class WaterRenderer {
   std::vector<uint8_t> drawRow_;          // height x 4: a layer's source row the next frame draws
   std::vector<int32_t> dirtyCount_;       // height + 1: dirty rows before each row
   std::vector<uint32_t> sink_;            // width: where writes into rows kept as they are go
+  std::vector<int32_t> spanLo_, spanHi_;  // height: the columns a row's changed writers reach
   std::vector<FrameRect> waterRows_;
 
   bool releaseMask_ = false;
