@@ -58,7 +58,7 @@ for res in "${RESOLUTIONS[@]}"; do
     sent=$(sed -n 's/.*mean=\([0-9]*\).*/\1/p' <<<"$line")
     # csv: name,iterations,real_time,cpu_time,time_unit,...,changed,region,ratio
     changed=$(awk -F, -v s="\"BM_ChangedPixelsDemo/$scene/$W/$H/iterations:60\"" \
-      'NR == 1 {for (i = 1; i <= NF; ++i) if ($i == "changed") c = i} $1 == s {printf "%.0f", $c}' "$WORK/changed.csv")
+      'NR == 1 {for (i = 1; i <= NF; ++i) if ($i == "\"changed\"") c = i} $1 == s {printf "%.0f", $c}' "$WORK/changed.csv")
     ratio=$(awk -v a="${sent:-0}" -v b="${changed:-0}" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}')
     printf '  %-9s %s changed=%s sent/changed=%s\n' "$scene" "$line" "${changed:-n/a}" "$ratio"
   done

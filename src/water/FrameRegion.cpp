@@ -153,6 +153,9 @@ size_t FrameRegion::ChooseGrid(const std::vector<FrameRect>& boxesA, const std::
     }
     const Grid& g = grids_[level];
     if (g.tileW >= width_ && g.tileH >= height_) break;
+    // A coarser grid covers at least these pixels in at least one rectangle: once that cannot
+    // cost less than the best, the search ends with the same choice.
+    if (bestCost >= 0 && bestCost <= area + RectCost) break;
     if (grids_.size() <= level + 1) grids_.emplace_back();
     Halve(grids_[level], grids_[level + 1]);
   }

@@ -29,21 +29,20 @@ inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, i
                    static_cast<int32_t>(y1 - y0)});
 }
 
-// Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
-// into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
-// up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles
-// cost least, each counted as RectCost pixels plus its own pixels, among those of at most
-// MaxRects rectangles. When even those cover more than MaxPercent of the picture, the whole
-// picture is taken as one rectangle. Measured under Xvfb with the demo's lake (350 flakes):
-// every rectangle is a request of its own, costing about as much as copying 5,000 pixels, and
-// a part of the picture costs the X server about a third more per pixel than the whole window
-// at once. At 3840 x 2160, ~190 rectangles covering 47 % of the picture took it 9-10 % of a
-// core against 15-17 % for the whole; at 1920 x 1080, 8-14 rectangles covering 94-97 % took
-// 5.1-5.3 % against 3.9-4.3 %.
+// Joins the water's rows and many small boxes (the particles of two frames) into rectangles.
+// The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight up, doubling, to
+// tiles as large as the picture; the grid taken is the one whose rectangles cost least, each
+// counted as RectCost pixels plus its own pixels, among those of at most MaxRects rectangles.
+// When even those cover more than MaxPercent of the picture, the whole picture is taken as one
+// rectangle. The defaults keep the particles' own small tiles: what a frame sends to the
+// screen stays near what it changes (the demo's lake with 350 flakes, measured with X DAMAGE:
+// 1.2 x the changed pixels at 1920 x 1080 in ~700 rectangles, where coarse tiles and the
+// whole picture sent 5.9 x). Under Xvfb every rectangle is a request of its own, costing about
+// as much as copying 5,000 pixels, so a dear RectCost trades pixels for fewer requests.
 class FrameRegion {
  public:
-  int32_t TileWidth = 4;
-  int32_t TileHeight = 4;
+  int32_t TileWidth = 8;
+  int32_t TileHeight = 8;
   int32_t MaxRects = 4096;
   int64_t RectCost = 64;
   int32_t MaxPercent = 65;
