@@ -76,7 +76,7 @@ class FrameRegion {
   // with store.
   int32_t Emit(const Grid& grid, bool store, int64_t* area);
   // Marks the boxes in the finest grid and finds the cheapest grid (the band set already):
-  // its index and the pixels of its rectangles.
+  // its index and the pixels of its rectangles. Leaves the finest grid's rectangles in rects_.
   size_t ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB, int64_t* area);
   // rects_ made the banded union of pieces (clipped to the picture).
   void Union(std::vector<FrameRect>& pieces);
@@ -85,7 +85,6 @@ class FrameRegion {
   std::vector<Grid> grids_;  // finest first, each twice as coarse as the one before
   std::vector<FrameRect> rects_;
   std::vector<FrameRect> pieces_, active_;
-  std::vector<int32_t> edges_;
   std::vector<std::pair<int32_t, int32_t>> spans_, lastSpans_;
 };
 
