@@ -121,6 +121,41 @@ void BM_NextFrameDemo(benchmark::State& state, const char* scene) {
   state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
 }
 
+// What a frame of a demo scene changes, beside what it sends: per frame, the pixels that differ
+// from the frame before (changed), the pixels of the region the renderer gives for it
+// (region) and of its water rows alone (water), and region / changed; 60 frames after the first. bench/damage_count.sh sets the pixels
+// the X server receives beside these.
+void BM_ChangedPixelsDemo(benchmark::State& state, const char* scene) {
+  const std::string file = std::string(CV_BINARY_DIR) + "/demo/content/" + scene + ".cvp";
+  if (!std::filesystem::exists(file)) {
+    state.SkipWithError(("no " + file + ": build the demo target").c_str());
+    return;
+  }
+  cv::PictureProject project;
+  project.Load(file);
+  cv::FitProject(true, project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  std::unique_ptr<cv::WaterRenderer> gen = cv::StartRenderer(project);
+  cv::Bitmap32 screen(project.Picture.Width(), project.Picture.Height()), before;
+  gen->NextFrameRegion();
+  gen->DrawInto(screen.View(), false);
+  double changed = 0, region = 0, water = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    before = screen;
+    state.ResumeTiming();
+    for (const cv::FrameRect& r : gen->NextFrameRegion()) region += double(r.Width) * r.Height;
+    for (const cv::FrameRect& r : gen->NextWaterRows()) water += double(r.Width) * r.Height;
+    gen->DrawInto(screen.View(), true);
+    state.PauseTiming();
+    for (size_t i = 0; i < screen.PixelCount(); ++i) changed += screen.Data()[i] != before.Data()[i];
+    state.ResumeTiming();
+  }
+  state.counters["changed"] = benchmark::Counter(changed, benchmark::Counter::kAvgIterations);
+  state.counters["region"] = benchmark::Counter(region, benchmark::Counter::kAvgIterations);
+  state.counters["water"] = benchmark::Counter(water, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = changed > 0 ? region / changed : 0;
+}
+
 void BM_FrameCopy(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
   std::vector<uint32_t> from(n, 0x123456), to(n, 0);
@@ -194,6 +229,9 @@ BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK_CAPTURE(BM_NextFrameDemo, lake, "lake")->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK_CAPTURE(BM_ChangedPixelsDemo, lake, "lake")->Args({1920, 1080})->Args({3840, 2160})->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangedPixelsDemo, waterfall, "waterfall")->Args({1920, 1080})->Args({3840, 2160})->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangedPixelsDemo, harbour, "harbour")->Args({1920, 1080})->Args({3840, 2160})->Iterations(60);
 BENCHMARK(BM_NextFrameRegionSnow)->Args({1920, 1080, 350})->Args({3840, 2160, 350})->Args({3840, 2160, 1000});
 BENCHMARK(BM_FadeBlend)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy24)->Args({1920, 1080});

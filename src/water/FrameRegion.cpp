@@ -36,6 +36,112 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     if (bandFirst_ <= bandLast_) rects_.push_back({0, bandFirst_, width_, bandLast_ - bandFirst_ + 1});
     return rects_;
   }
+  int64_t bestArea = 0;
+  const size_t best = ChooseGrid(boxesA, boxesB, &bestArea);
+  if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
+    rects_.clear();
+    rects_.push_back({0, 0, width_, height_});
+    return rects_;
+  }
+  if (best != 0) {
+    rects_.clear();
+    Emit(grids_[best], true, nullptr);
+  }
+  return rects_;
+}
+
+const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
+                                                 const std::vector<FrameRect>& boxesA,
+                                                 const std::vector<FrameRect>& boxesB) {
+  rects_.clear();
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  bandFirst_ = 0;
+  bandLast_ = -1;
+  if (width_ == 0 || height_ == 0) return rects_;
+  pieces_.assign(water.begin(), water.end());
+  if (!boxesA.empty() || !boxesB.empty()) {
+    int64_t area = 0;
+    const size_t best = ChooseGrid(boxesA, boxesB, &area);
+    if (best != 0) {
+      rects_.clear();
+      Emit(grids_[best], true, nullptr);
+    }
+    pieces_.insert(pieces_.end(), rects_.begin(), rects_.end());
+  }
+  Union(pieces_);
+  if (Area() * 100 > int64_t{MaxPercent} * width_ * height_) {
+    rects_.clear();
+    rects_.push_back({0, 0, width_, height_});
+  }
+  return rects_;
+}
+
+// A sweep down the rows: at every row where a piece starts or ends, the columns of the pieces
+// across it, merged; rows of the same columns as the rows above extend their rectangles. The
+// pieces come as runs sorted by row (the water's, then the tiles'), which are merged, not
+// sorted; the pieces across the current rows are kept sorted by column.
+void FrameRegion::Union(std::vector<FrameRect>& pieces) {
+  rects_.clear();
+  size_t n = 0, sortedUpTo = 0;
+  bool sorted = true;
+  for (const FrameRect& r : pieces) {
+    const int32_t x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0);
+    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{r.X} + r.Width, width_));
+    const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{r.Y} + r.Height, height_));
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (n > 0 && y0 < pieces[n - 1].Y) {
+      if (sortedUpTo == 0) sortedUpTo = n;  // the second run starts here
+      else sorted = false;
+    }
+    pieces[n++] = {x0, y0, x1 - x0, y1 - y0};
+  }
+  pieces.resize(n);
+  auto byRow = [](const FrameRect& a, const FrameRect& b) { return a.Y < b.Y; };
+  if (!sorted) {
+    std::stable_sort(pieces.begin(), pieces.end(), byRow);
+  } else if (sortedUpTo > 0) {
+    std::inplace_merge(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(sortedUpTo), pieces.end(), byRow);
+  }
+  active_.clear();
+  lastSpans_.clear();
+  size_t next = 0, lastFirst = 0;
+  int32_t lastBottom = -1;
+  int32_t y0 = n > 0 ? pieces[0].Y : 0;
+  while (next < n || !active_.empty()) {
+    std::erase_if(active_, [y0](const FrameRect& r) { return r.Y + r.Height <= y0; });
+    if (active_.empty() && next < n && pieces[next].Y > y0) y0 = pieces[next].Y;
+    for (; next < n && pieces[next].Y <= y0; ++next) {
+      const FrameRect& p = pieces[next];
+      active_.insert(std::upper_bound(active_.begin(), active_.end(), p,
+                                      [](const FrameRect& a, const FrameRect& b) { return a.X < b.X; }),
+                     p);
+    }
+    if (active_.empty()) break;
+    int32_t y1 = next < n ? pieces[next].Y : height_;
+    for (const FrameRect& r : active_) y1 = std::min(y1, r.Y + r.Height);
+    spans_.clear();
+    for (const FrameRect& r : active_) {
+      if (!spans_.empty() && r.X <= spans_.back().second) {
+        spans_.back().second = std::max(spans_.back().second, r.X + r.Width);
+      } else {
+        spans_.emplace_back(r.X, r.X + r.Width);
+      }
+    }
+    if (lastBottom == y0 && spans_ == lastSpans_) {
+      for (size_t i = lastFirst; i < rects_.size(); ++i) rects_[i].Height += y1 - y0;
+    } else {
+      lastFirst = rects_.size();
+      for (const auto& [x0, x1] : spans_) rects_.push_back({x0, y0, x1 - x0, y1 - y0});
+      lastSpans_.swap(spans_);
+    }
+    lastBottom = y1;
+    y0 = y1;
+  }
+}
+
+size_t FrameRegion::ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB,
+                               int64_t* bestAreaOut) {
   const bool band = bandFirst_ <= bandLast_;
   const int32_t above = band ? bandFirst_ : height_, below = band ? height_ - (bandLast_ + 1) : 0;
 
@@ -54,7 +160,9 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
   size_t best = 0, level = 0;
   int64_t bestCost = -1, bestArea = 0, area = 0;
   for (;; ++level) {
-    const int32_t count = Emit(grids_[level], false, &area);
+    // The finest grid's rectangles are kept as they are counted (rects_): it is most often the
+    // one taken.
+    const int32_t count = Emit(grids_[level], level == 0, &area);
     const int64_t cost = count * RectCost + area;
     if (count <= MaxRects && (bestCost < 0 || cost < bestCost)) {
       best = level;
@@ -63,6 +171,9 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     }
     const Grid& g = grids_[level];
     if (g.tileW >= width_ && g.tileH >= height_) break;
+    // A coarser grid covers at least these pixels in at least one rectangle: once that cannot
+    // cost less than the best, the search ends with the same choice.
+    if (bestCost >= 0 && bestCost <= area + RectCost) break;
     if (grids_.size() <= level + 1) grids_.emplace_back();
     Halve(grids_[level], grids_[level + 1]);
   }
@@ -70,12 +181,8 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     best = level;
     bestArea = area;
   }
-  if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
-    rects_.push_back({0, 0, width_, height_});
-    return rects_;
-  }
-  Emit(grids_[best], true, nullptr);
-  return rects_;
+  *bestAreaOut = bestArea;
+  return best;
 }
 
 int64_t FrameRegion::Area() const {

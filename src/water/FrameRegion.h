@@ -2,7 +2,9 @@
 // window sends to the screen in place of the whole picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace cv {
@@ -27,23 +29,22 @@ inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, i
                    static_cast<int32_t>(y1 - y0)});
 }
 
-// Joins a band of whole rows (the water) and many small boxes (the particles of two frames)
-// into rectangles. The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight
-// up, doubling, to tiles as large as the picture; the grid taken is the one whose rectangles
-// cost least, each counted as RectCost pixels plus its own pixels, among those of at most
-// MaxRects rectangles. When even those cover more than MaxPercent of the picture, the whole
-// picture is taken as one rectangle. Measured under Xvfb with the demo's lake (350 flakes):
-// every rectangle is a request of its own, costing about as much as copying 5,000 pixels, and
-// a part of the picture costs the X server about a third more per pixel than the whole window
-// at once. At 3840 x 2160, ~190 rectangles covering 47 % of the picture took it 9-10 % of a
-// core against 15-17 % for the whole; at 1920 x 1080, 8-14 rectangles covering 94-97 % took
-// 5.1-5.3 % against 3.9-4.3 %.
+// Joins the water's rows and many small boxes (the particles of two frames) into rectangles.
+// The boxes are widened to a grid of tiles, tried from TileWidth x TileHeight up, doubling, to
+// tiles as large as the picture; the grid taken is the one whose rectangles cost least, each
+// counted as RectCost pixels plus its own pixels, among those of at most MaxRects rectangles.
+// When even those cover more than MaxPercent of the picture, the whole picture is taken as one
+// rectangle. The defaults keep the particles' own small tiles: what a frame sends to the
+// screen stays near what it changes (the demo's lake with 350 flakes, measured with X DAMAGE:
+// 1.2 x the changed pixels at 1920 x 1080 in ~700 rectangles, where coarse tiles and the
+// whole picture sent 5.9 x). Under Xvfb every rectangle is a request of its own, costing about
+// as much as copying 5,000 pixels, so a dear RectCost trades pixels for fewer requests.
 class FrameRegion {
  public:
   int32_t TileWidth = 8;
   int32_t TileHeight = 8;
-  int32_t MaxRects = 512;
-  int64_t RectCost = 8192;
+  int32_t MaxRects = 4096;
+  int64_t RectCost = 64;
   int32_t MaxPercent = 65;
 
   // The region of a width x height picture: rows bandFirst..bandLast whole (none when
@@ -51,6 +52,12 @@ class FrameRegion {
   // rectangles are sorted by row, then by column, do not overlap, and rectangles that share
   // rows share all their rows (the banded order a window system's region keeps).
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, int32_t bandFirst, int32_t bandLast,
+                                      const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
+  // The region of rows of water given as rectangles (each of whole rows, some of its columns;
+  // sorted by row, not overlapping) and the boxes. The boxes are widened to the tiles chosen as
+  // above, on their own, and joined with the water's rectangles, so particles beside the water
+  // add their tiles only; the MaxPercent rule counts both.
+  const std::vector<FrameRect>& Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   const std::vector<FrameRect>& Rects() const { return rects_; }
   // The number of pixels the rectangles cover.
@@ -68,10 +75,17 @@ class FrameRegion {
   // The rectangles of a grid: their count and pixels (band included), appended to rects_
   // with store.
   int32_t Emit(const Grid& grid, bool store, int64_t* area);
+  // Marks the boxes in the finest grid and finds the cheapest grid (the band set already):
+  // its index and the pixels of its rectangles. Leaves the finest grid's rectangles in rects_.
+  size_t ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB, int64_t* area);
+  // rects_ made the banded union of pieces (clipped to the picture).
+  void Union(std::vector<FrameRect>& pieces);
 
   int32_t width_ = 0, height_ = 0, bandFirst_ = 0, bandLast_ = -1;
   std::vector<Grid> grids_;  // finest first, each twice as coarse as the one before
   std::vector<FrameRect> rects_;
+  std::vector<FrameRect> pieces_, active_;
+  std::vector<std::pair<int32_t, int32_t>> spans_, lastSpans_;
 };
 
 }  // namespace cv

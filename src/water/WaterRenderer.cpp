@@ -300,6 +300,11 @@ void WaterRenderer::Reset() {
   }
   rowDy_.assign(h * 4, 0);
   rowDx_.assign(h * 4, 0);
+  lastDy_.assign(h * 4, 0);
+  lastDx_.assign(h * 4, 0);
+  lastValid_ = false;
+  prepared_ = false;
+  sink_.assign(w, 0);
 
   int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
   if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
@@ -357,14 +362,98 @@ std::pair<int, int> WaterRenderer::ChangedRows() const {
 
 const std::vector<FrameRect>& WaterRenderer::NextFrameRegion() {
   if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
-  const auto [first, last] = ChangedRows();
+  PrepareFrame();
   nextBoxes_.clear();
   if (weatherOn_) {
     if (!weatherMoved_) MoveWeather();
     weatherMoved_ = true;
     ParticleBoxes(nextBoxes_);
   }
-  return region_.Build(width_, height_, first, last, drawnBoxes_, nextBoxes_);
+  return region_.Build(width_, height_, waterRows_, drawnBoxes_, nextBoxes_);
+}
+
+const std::vector<FrameRect>& WaterRenderer::NextWaterRows() {
+  if (!PictureUnchanged()) {
+    waterRows_.clear();
+    return waterRows_;
+  }
+  PrepareFrame();
+  return waterRows_;
+}
+
+// Output row c of layer L is written from the source rows c .. c + the layer's largest shift.
+// A row all of whose writers keep their offsets would get the very writes of the last frame,
+// over the last frame, which leaves it as it is: it is not drawn. A row some writer of which
+// changed is drawn with all its writers, in their order, as a whole frame would; a writer also
+// writes rows kept as they are, and those writes go to a row of nobody's (sink_), since the
+// last frame's later writers of those rows are not drawn again.
+void WaterRenderer::PrepareFrame() {
+  if (prepared_) return;
+  ComputeRowOffsets();
+  const size_t h = static_cast<size_t>(height_);
+  const bool compare = lastValid_ && lastDrawLayer_ == drawLayer_;
+  std::vector<int32_t>& marks = dirtyCount_;  // first a difference array of the marked ranges
+  marks.assign(h + 1, 0);
+  // A pixel can change only where a writer that changed writes, this frame or the last (the
+  // other writers write what they wrote): the columns of the changed writers' runs.
+  spanLo_.assign(h, width_);
+  spanHi_.assign(h, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    if (!drawLayer_[L]) continue;
+    const int jm = jitterMax_[L];
+    for (int s = std::max(topRow_[L], 0); s <= std::min(bottomRow_[L], height_ - 1); ++s) {
+      const Run* b = RunsBegin(s, static_cast<int>(L));
+      const Run* e = RunsEnd(s, static_cast<int>(L));
+      if (b == e) continue;
+      const size_t at = static_cast<size_t>(s) * 4 + L;
+      if (compare && rowDx_[at] == lastDx_[at] && rowDy_[at] == lastDy_[at]) continue;
+      const int lo = std::max(s - jm, 0);
+      ++marks[static_cast<size_t>(lo)];
+      --marks[static_cast<size_t>(s) + 1];
+      for (int c = lo; c <= s; ++c) {
+        spanLo_[static_cast<size_t>(c)] = std::min(spanLo_[static_cast<size_t>(c)], b->x0);
+        spanHi_[static_cast<size_t>(c)] = std::max(spanHi_[static_cast<size_t>(c)], (e - 1)->x1);
+      }
+    }
+  }
+  dirtyRow_.assign(h, 0);
+  for (size_t c = 0, open = 0; c < h; ++c) {
+    open += static_cast<size_t>(marks[c]);
+    dirtyRow_[c] = open > 0;
+  }
+  dirtyCount_.assign(h + 1, 0);
+  for (size_t c = 0; c < h; ++c) dirtyCount_[c + 1] = dirtyCount_[c] + dirtyRow_[c];
+  // A layer's source row is drawn when it writes a dirty row.
+  drawRow_.assign(h * 4, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    if (!drawLayer_[L]) continue;
+    const int jm = jitterMax_[L];
+    for (int s = std::max(topRow_[L], 0); s <= std::min(bottomRow_[L], height_ - 1); ++s) {
+      if (RunsBegin(s, static_cast<int>(L)) == RunsEnd(s, static_cast<int>(L))) continue;
+      const int lo = std::max(s - jm, 0);
+      if (dirtyCount_[static_cast<size_t>(s) + 1] == dirtyCount_[static_cast<size_t>(lo)]) continue;
+      drawRow_[static_cast<size_t>(s) * 4 + L] = 1;
+    }
+  }
+  waterRows_.clear();
+  for (int c = 0; c < height_; ++c) {
+    const int32_t lo = spanLo_[static_cast<size_t>(c)], hi = spanHi_[static_cast<size_t>(c)];
+    if (lo >= hi) continue;
+    FrameRect& last = waterRows_.empty() ? waterRows_.emplace_back() : waterRows_.back();
+    if (last.Height > 0 && last.Y + last.Height == c && last.X == lo && last.X + last.Width == hi) {
+      ++last.Height;
+    } else if (last.Height == 0) {
+      last = {lo, c, hi - lo, 1};
+    } else {
+      waterRows_.push_back({lo, c, hi - lo, 1});
+    }
+  }
+  prepared_ = true;
+}
+
+void WaterRenderer::DrawEveryRow() {
+  dirtyRow_.assign(static_cast<size_t>(height_), 1);
+  drawRow_.assign(static_cast<size_t>(height_) * 4, 1);
 }
 
 void WaterRenderer::MaskChanged(int top, int bottom) {
@@ -372,6 +461,9 @@ void WaterRenderer::MaskChanged(int top, int bottom) {
   top = std::max(top, 0);
   bottom = std::min(bottom, height_ - 1);
   if (top > bottom) return;
+  // The layers' writes change: the next frame draws every row.
+  lastValid_ = false;
+  prepared_ = false;
   const Bitmap32& mask = project_->RegionMask;
   const size_t w = static_cast<size_t>(width_);
   for (int r = top; r <= bottom; ++r) {
@@ -430,6 +522,8 @@ void WaterRenderer::RestoreStill() {
   if (!PictureUnchanged() || output_.Empty()) return;
   output_.Draw(0, 0, project_->Picture);
   under_.clear();  // the particles went with the frame
+  lastValid_ = false;
+  prepared_ = false;
 }
 
 // The offsets of every layer on every row it spans. For row s and layer L:
@@ -524,6 +618,8 @@ bool WaterRenderer::DrawInto(const PixelView& target, bool kept) {
   // Frames drawn elsewhere leave the renderer without a frame of its own: at 4K it is 33 MB
   // that nobody reads.
   if (target.Data != output_.Data()) output_ = Bitmap32();
+  PrepareFrame();
+  if (!kept) DrawEveryRow();
   DrawWater(target);
   if (weatherOn_) DrawWeather(target, &under_);
   return true;
@@ -532,8 +628,14 @@ bool WaterRenderer::DrawInto(const PixelView& target, bool kept) {
 void WaterRenderer::DrawWater(const PixelView& out) {
   out_ = out.Data;
   outStride_ = static_cast<int64_t>(out.Stride);
-  ComputeRowOffsets();
+  PrepareFrame();
   if (width_ > 0 && height_ > 0) pool_->Run(&WaterRenderer::DrawPart, this, strips_);
+  // These offsets are the last frame's now, and every row of the target holds them.
+  lastDx_.swap(rowDx_);
+  lastDy_.swap(rowDy_);
+  lastDrawLayer_ = drawLayer_;
+  lastValid_ = true;
+  prepared_ = false;
   StepPhases();
 }
 
@@ -570,6 +672,7 @@ void WaterRenderer::DrawColumns(int x0, int x1) {
   for (int s = 0; s < height_; ++s) {
     for (int L = 0; L < 4; ++L) {
       if (!drawLayer_[static_cast<size_t>(L)] || RunsBegin(s, L) == RunsEnd(s, L)) continue;
+      if (!drawRow_[static_cast<size_t>(s) * 4 + static_cast<size_t>(L)]) continue;
       const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
       const int64_t dx = rowDx_[at], dy = rowDy_[at];
       const bool h = horizontal_[static_cast<size_t>(L)], v = vertical_[static_cast<size_t>(L)];
@@ -654,7 +757,8 @@ void WaterRenderer::JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0,
     const int64_t c = std::max<int64_t>(s - j, 0), a = Clamp64(s - j + dy, 0, lastRow);
     rowC[j] = static_cast<int>(c);
     rowA[j] = static_cast<int>(a);
-    outRow[j] = out_ + c * outStride_;
+    // A row kept as it is takes none of this row's writes.
+    outRow[j] = dirtyRow_[static_cast<size_t>(c)] ? out_ + c * outStride_ : sink_.data();
     srcRow[j] = picData_ + a * w;
     mapC[j] = layerMap_.data() + c * w;
     mapA[j] = layerMap_.data() + a * w;
@@ -721,6 +825,7 @@ void WaterRenderer::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int
   const int8_t* lm = layerMap_.data();
   const int32_t* jt = jitter_.data() + static_cast<size_t>(layer) * static_cast<size_t>(w);
   const int8_t L = static_cast<int8_t>(layer);
+  const uint8_t* dirty = dirtyRow_.data();
   for (const Run* run = RunsBegin(s, layer); run != RunsEnd(s, layer); ++run) {
     const int64_t lo = std::max<int64_t>(run->x0, x0), hi = std::min<int64_t>(run->x1, x1);
     for (int64_t i = lo; i < hi; ++i) {
@@ -730,7 +835,7 @@ void WaterRenderer::WideJitterRuns(int s, int layer, int64_t dx, int64_t dy, int
       if constexpr (V) a = Clamp64(s - j + dy, 0, lastRow);
       int64_t d = i;
       if constexpr (H) d = Clamp64(i + dx, 0, w - 1);
-      if (lm[c * w + d] == L && lm[a * w + d] == L) out[c * outStride + i] = pic[a * w + d];
+      if (dirty[c] && lm[c * w + d] == L && lm[a * w + d] == L) out[c * outStride + i] = pic[a * w + d];
     }
   }
 }

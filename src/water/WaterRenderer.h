@@ -86,12 +86,18 @@ class WaterRenderer {
   // The rows of the frame that the water may change in a frame, as [first, last] (first > last
   // when none): the rows of the moving layers widened upward by their row shifts.
   std::pair<int, int> ChangedRows() const;
+  // Where the water of the next frame may differ from the last frame, as rectangles of rows:
+  // the rows that a layer's row of changed offsets writes (a row whose every layer has the
+  // offsets of the last frame would be drawn as it is, and is not drawn), on the columns of
+  // those layers' runs; after a frame not drawn from the last one, every row the water writes. Fixes the next frame's offsets (as NextFrameRegion
+  // does); sorted by row, without overlaps.
+  const std::vector<FrameRect>& NextWaterRows();
   // Where the next frame (NextFrame or DrawInto) may differ from the last one made: the
-  // ChangedRows across the picture and, with the weather, the places of the particles in the
+  // NextWaterRows and, with the weather, the places of the particles in the
   // last frame and in the next, which this call fixes (the particles move here, once: the next
   // frame draws them where they went). Pixels outside are left as the last frame has them.
   // The rectangles come sorted by row then column, without overlaps, the particles' places
-  // widened to tiles so a frame has few of them (FrameRegion); the list stays until the next
+  // widened to small tiles beside the water's rows (FrameRegion); the list stays until the next
   // call. Empty before Start or when the picture was replaced (the frame then draws nothing).
   // MaskChanged and RestoreStill change more than the next frame's region: show the whole
   // picture after them.
@@ -144,6 +150,11 @@ class WaterRenderer {
   void Reset();
   static void DrawPart(void* self, int part, int parts);
   void ComputeRowOffsets();
+  // The next frame's offsets and the rows it draws (once per frame).
+  void PrepareFrame();
+  // Every row is drawn (the target does not hold the last frame, or the offsets of the last
+  // frame are not known).
+  void DrawEveryRow();
   void DrawColumns(int x0, int x1);
   void CopyRuns(int s, int layer, int64_t dx, int a, int x0, int x1);
   void JitterRuns(int s, int layer, int64_t dx, int64_t dy, int x0, int x1);
@@ -204,6 +215,18 @@ class WaterRenderer {
   std::array<bool, 4> drawLayer_{};
   std::array<bool, 4> horizontal_{};
   std::array<bool, 4> vertical_{};
+  // The offsets of the last frame drawn (lastValid_: every row of the frame it was drawn into
+  // holds them), beside which the next frame draws only the rows they change.
+  std::vector<int64_t> lastDy_, lastDx_;
+  std::array<bool, 4> lastDrawLayer_{};
+  bool lastValid_ = false;
+  bool prepared_ = false;                 // rowDx_, rowDy_ and the rows to draw are the next frame's
+  std::vector<uint8_t> dirtyRow_;         // height: an output row the next frame writes
+  std::vector<uint8_t> drawRow_;          // height x 4: a layer's source row the next frame draws
+  std::vector<int32_t> dirtyCount_;       // height + 1: dirty rows before each row
+  std::vector<uint32_t> sink_;            // width: where writes into rows kept as they are go
+  std::vector<int32_t> spanLo_, spanHi_;  // height: the columns a row's changed writers reach
+  std::vector<FrameRect> waterRows_;
 
   bool releaseMask_ = false;
   bool stretchMask_ = false;

@@ -202,5 +202,77 @@ TEST(FrameRegion, MostOfThePictureIsSentWhole) {
   }
 }
 
+// Rows of water given as rectangles (some columns of their rows) and boxes: the boxes' tiles
+// lie beside the water's rectangles, which stay as they are, the union banded as always; with
+// 1 x 1 tiles the region is exactly the union, whatever the rectangles.
+TEST(FrameRegion, WaterRectanglesAndTilesBesideThem) {
+  struct Case {
+    const char* what;
+    std::vector<FrameRect> water, boxes, want;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, {}},
+      {"the water alone", {{0, 2, 20, 3}, {5, 8, 6, 2}}, {}, {{0, 2, 20, 3}, {5, 8, 6, 2}}},
+      {"water beyond the picture is clipped", {{-3, -2, 40, 4}}, {}, {{0, 0, 20, 2}}},
+      {"a box inside the water adds nothing", {{0, 0, 20, 8}}, {{5, 3, 2, 2}}, {{0, 0, 20, 8}}},
+      // The tile's rows outside the water are its own; inside, the water's columns and the
+      // tile's join.
+      {"a tile over the water's edge", {{8, 2, 12, 4}}, {{1, 1, 2, 2}},
+       {{0, 0, 4, 2}, {0, 2, 4, 2}, {8, 2, 12, 2}, {8, 4, 12, 2}}},
+      {"a tile touching the water joins it", {{4, 4, 8, 4}}, {{1, 5, 1, 1}}, {{0, 4, 12, 4}}},
+  };
+  for (const Case& c : cases) {
+    FrameRegion region;
+    region.TileWidth = region.TileHeight = 4;
+    region.MaxRects = 1000;
+    region.RectCost = 0;
+    region.MaxPercent = 100;
+    region.Build(20, 12, c.water, c.boxes, {});
+    EXPECT_EQ(region.Rects(), c.want) << c.what;
+    std::vector<FrameRect> all = c.water;
+    all.insert(all.end(), c.boxes.begin(), c.boxes.end());
+    EXPECT_TRUE(WellFormed(region, 20, 12, 0, -1, all, {})) << c.what;
+  }
+
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 60; ++round) {
+    const int w = pick(1, 200), h = pick(1, 150);
+    std::vector<FrameRect> water, a, b;
+    for (int y = pick(-3, 10); y < h; y += pick(1, 30)) {
+      const int rows = pick(1, 12), x = pick(-4, w);
+      water.push_back({x, y, pick(1, w + 4), rows});
+      y += rows;
+    }
+    for (auto* boxes : {&a, &b})
+      for (int k = pick(0, 200); k > 0; --k) boxes->push_back({pick(-6, w + 2), pick(-6, h + 2), pick(1, 6), pick(1, 22)});
+    FrameRegion region;
+    region.TileWidth = pick(1, 20);
+    region.TileHeight = pick(1, 20);
+    region.MaxRects = pick(1, 300);
+    region.RectCost = pick(0, 2) * pick(0, 500);
+    region.MaxPercent = pick(50, 110);
+    region.Build(w, h, water, a, b);
+    std::vector<FrameRect> all = water;
+    all.insert(all.end(), a.begin(), a.end());
+    ASSERT_TRUE(WellFormed(region, w, h, 0, -1, all, b)) << "round " << round;
+
+    FrameRegion exact;
+    exact.TileWidth = exact.TileHeight = 1;
+    exact.MaxRects = 1 << 30;
+    exact.RectCost = 0;
+    exact.MaxPercent = 100;
+    exact.Build(w, h, water, a, b);
+    ASSERT_TRUE(WellFormed(exact, w, h, 0, -1, all, b)) << "round " << round;
+    all.insert(all.end(), b.begin(), b.end());
+    std::vector<int> want(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (const FrameRect& r : all)
+      for (int y = std::max(r.Y, 0); y < std::min(r.Y + r.Height, h); ++y)
+        for (int x = std::max(r.X, 0); x < std::min(r.X + r.Width, w); ++x)
+          want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
+    ASSERT_EQ(Coverage(exact.Rects(), w, h), want) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace cv

@@ -340,6 +340,65 @@ TEST(WaveGenerator, SpeedZeroRepeatsTheFrame) {
   }
 }
 
+// Rows whose layers keep the offsets of the last frame are not drawn and not in the region:
+// a layer whose phase never moves (PhaseStep 0, or speed 0) leaves its rows out after the first
+// frame, and a moving layer leaves out the rows whose rounded offsets stay (near the crests);
+// a jittered layer's rows reach up by its shifts, on its columns only. The frames stay the
+// reference's, which draws every row every frame.
+TEST(WaveGenerator, RowsThatKeepTheirOffsetsAreNeitherDrawnNorSent) {
+  struct Case {
+    const char* what;
+    int movingStep, stillStep, jitter, speed;
+    FrameRect within;  // every rectangle from the second frame on lies in it
+    int top;           // the first row any of them reaches over the frames (60: none)
+  };
+  const Case cases[] = {
+      {"a moving layer beside a still one", 10, 0, 0, 100, {0, 0, 40, 20}, 0},
+      {"a still jittered layer", 10, 0, 3, 100, {0, 0, 40, 20}, 0},
+      {"a moving jittered layer reaches the rows above it", 0, 10, 3, 100, {10, 28, 20, 22}, 28},
+      {"speed 0: nothing moves", 10, 10, 3, 0, {0, 0, 0, 0}, 60},
+  };
+  for (const Case& c : cases) {
+    PictureProject project;
+    project.Picture.SetSize(40, 60);
+    FillPositions(project.Picture);
+    project.RegionMask.SetSize(40, 60, 0);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) project.RegionMask.SetPixel(x, y, RegionPixelOf(1));
+    for (int y = 30; y < 50; ++y)
+      for (int x = 10; x < 30; ++x) project.RegionMask.SetPixel(x, y, RegionPixelOf(2));
+    project.Waves[0] = Wave(6, 3, c.movingStep, true, true);
+    project.Waves[1] = Wave(6, 2, c.stillStep, true, true);
+    project.Waves[1].Jitter = c.jitter;
+    project.Speed = c.speed;
+    WaterRenderer gen;
+    gen.SetSeed(7);
+    gen.Start(project);
+    cvtest::ReferenceRenderer ref;
+    ref.Reset(project, 7);
+    int top = 60, rowsSent = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+      const std::vector<FrameRect> rows = gen.NextWaterRows();
+      ASSERT_EQ(gen.NextFrameRegion(), rows) << c.what << ": without weather the region is the water's rows";
+      if (frame > 1) {
+        for (const FrameRect& r : rows) {
+          EXPECT_TRUE(r.X >= c.within.X && r.Y >= c.within.Y && r.X + r.Width <= c.within.X + c.within.Width &&
+                      r.Y + r.Height <= c.within.Y + c.within.Height)
+              << c.what << ", frame " << frame << ": rows " << r.Y << ".." << r.Y + r.Height - 1;
+          top = std::min(top, r.Y);
+          rowsSent += r.Height;
+        }
+      }
+      gen.NextFrame();
+      ref.NextFrame();
+      ASSERT_TRUE(SameFrame(gen.DisplayFrame(), ref.Output)) << c.what << ", frame " << frame;
+    }
+    EXPECT_EQ(top, c.top) << c.what;
+    // A moving layer keeps some rows' offsets from frame to frame: fewer rows than it has go.
+    if (c.speed > 0) EXPECT_LT(rowsSent, 11 * c.within.Height) << c.what;
+  }
+}
+
 // A mask smaller than the picture and a picture replaced without a new Reset: nothing is read
 // outside an image (the sanitizers watch), and a replaced picture leaves Output alone.
 TEST(WaveGenerator, SurvivesMismatchedAndReplacedBitmaps) {
