@@ -8,6 +8,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -16,6 +17,12 @@ namespace {
 ThumbnailResult Build(const std::string& path, int width, int height, const ThumbnailCache* cache,
                       bool* stored) {
   ThumbnailResult r;
+  try {
+    MaterializeContentFile(path);
+  } catch (const std::exception& e) {
+    r.Error = e.what();
+    return r;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return r;
   try {
