@@ -118,6 +118,25 @@ std::string PackageFiles::Materialize(const std::string& path) {
   return path;
 }
 
+std::optional<std::vector<uint8_t>> PackageFiles::Read(const std::string& path) const {
+  const auto it = spans_.find(path);
+  if (it == spans_.end()) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(it->second.Size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(it->second.Offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<size_t>(got);
+  }
+  return bytes;
+}
+
 void PackageFiles::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   closed_ = true;
@@ -130,6 +149,15 @@ std::string MaterializeContentFile(const std::string& path) {
     files = gCurrent;
   }
   return files ? files->Materialize(path) : path;
+}
+
+std::optional<std::vector<uint8_t>> ReadContentFile(const std::string& path) {
+  std::shared_ptr<PackageFiles> files;
+  {
+    std::lock_guard<std::mutex> lock(gCurrentMutex);
+    files = gCurrent;
+  }
+  return files ? files->Read(path) : std::nullopt;
 }
 
 void SetContentFiles(std::unique_ptr<PackageFiles> files) {

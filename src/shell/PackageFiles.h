@@ -40,6 +40,9 @@ class PackageFiles {
   // parent> to unpack <name> (<N> MB needed)" on a full disk, WriteFailure on another failed
   // write. After Close, nothing is written any more.
   std::string Materialize(const std::string& path);
+  // The bytes of the content file at path, read where they lie in the package (nothing is
+  // written); nullopt for any other path, after Close, or when the read fails.
+  std::optional<std::vector<uint8_t>> Read(const std::string& path) const;
   // Stops writing files: the work folder is about to go.
   void Close();
 
@@ -56,6 +59,9 @@ class PackageFiles {
 // closed by the removal of the extracted files. Materializes path through them (see
 // PackageFiles::Materialize); without them, or for any other file, returns path.
 std::string MaterializeContentFile(const std::string& path);
+// The bytes of a content file of the process's package files, read in place (see
+// PackageFiles::Read); nullopt without them or for any other file.
+std::optional<std::vector<uint8_t>> ReadContentFile(const std::string& path);
 // Replaces the process's package files (nullptr: none).
 void SetContentFiles(std::unique_ptr<PackageFiles> files);
 
