@@ -253,12 +253,21 @@ bool WaterSound::Playing() const {
 
 std::string ResolveWaterSound(const std::string& name, const std::string& workFolder,
                               const std::string& installFolder, const std::string& programFolder) {
-  if (IsRegularFile(MaterializeContentFile(name))) return name;
+  // A sound of the content package is written into the work folder when first looked up; one
+  // that cannot be written (a full disk) is a sound not found, never a failure of the show.
+  auto available = [](const std::string& path) {
+    try {
+      return IsRegularFile(MaterializeContentFile(path));
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (available(name)) return name;
   const std::string base = BaseName(name);
   if (base.empty()) return std::string();
   for (const std::string& candidate :
        {workFolder + base, installFolder + "sounds/" + base}) {
-    if (IsRegularFile(MaterializeContentFile(candidate))) return candidate;
+    if (available(candidate)) return candidate;
   }
   return programFolder + "sounds/" + base;
 }

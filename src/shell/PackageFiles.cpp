@@ -82,8 +82,6 @@ PackageFiles::~PackageFiles() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PackageFiles::Holds(const std::string& path) const { return spans_.count(path) != 0; }
-
 std::string PackageFiles::Materialize(const std::string& path) {
   const auto it = spans_.find(path);
   if (it == spans_.end()) return path;

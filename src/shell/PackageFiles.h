@@ -32,8 +32,6 @@ class PackageFiles {
   PackageFiles(const PackageFiles&) = delete;
   PackageFiles& operator=(const PackageFiles&) = delete;
 
-  // Whether path is a content file of the package.
-  bool Holds(const std::string& path) const;
   // Writes the content file at path on its first call and returns path; any other path is
   // returned as it is. Safe to call from several threads: a file is written once, and a
   // caller never sees it half-written. Throws cv::Error "Not enough space in <folder's
