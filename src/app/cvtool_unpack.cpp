@@ -1,4 +1,4 @@
-// cvtool unpack: extracts a content package exactly as the screensaver does at start.
+// cvtool unpack: extracts all of a content package, under the names the screensaver uses.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,8 +16,8 @@ const char kUsage[] =
     "usage: cvtool unpack FILE DIR\n"
     "\n"
     "Finds the content package in FILE (a screensaver or a bare package) and extracts it into\n"
-    "DIR as the screensaver does: CVM.res, CVFilenames.res, CVFiles.res, CVGUI.cvu and every\n"
-    "content file under its bare name. DIR is created when missing.\n";
+    "DIR, all of it, under the names the screensaver uses: CVM.res, CVFilenames.res, CVFiles.res,\n"
+    "CVGUI.cvu and every content file under its bare name. DIR is created when missing.\n";
 
 int Unpack(const std::vector<std::string>& args) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {

@@ -26,6 +26,7 @@
 #include "shell/UserSettings.h"
 #include "shell/WorkFolder.h"
 #include "image/Wallpaper.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -204,7 +205,7 @@ void ConfigWindow::PictureSelected(QWidget*, int itemIndex) { SelectPicture(item
 void ConfigWindow::SetAsWallpaper() {
   // With no pictures there is nothing to put on the desktop.
   if (PictureCount() == 0) return;
-  const std::string& path = session_.Project.FileList.Names[SelectedIndex];
+  const std::string path = MaterializeContentFile(session_.Project.FileList.Names[SelectedIndex]);
   Bitmap32 bitmap;
   if (!IsPictureProjectPath(path)) {
     bitmap = DecodePicture(path);

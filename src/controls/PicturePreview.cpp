@@ -11,6 +11,7 @@
 #include "picture/PictureProject.h"
 #include "image/Resample.h"
 #include "platform/Platform.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -22,6 +23,7 @@ struct PicturePreview::Decoded {
   std::string error;
 
   explicit Decoded(const std::string& path) {
+    MaterializeContentFile(path);
     if (IsPictureProjectPath(path)) {
       // The whole file is read and checked as a full load does, but only the picture is
       // decoded: the region mask (a full-size bitmap) and the thumbnail are not shown here.

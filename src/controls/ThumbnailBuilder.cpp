@@ -8,6 +8,7 @@
 #include "image/PictureFormats.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -16,8 +17,24 @@ namespace {
 ThumbnailResult Build(const std::string& path, int width, int height, const ThumbnailCache* cache,
                       bool* stored) {
   ThumbnailResult r;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return r;
+  // A plain picture of the content package is read where it lies: a grid of a thousand
+  // pictures writes none of them into the work folder. A project is read from its file.
+  std::optional<std::vector<uint8_t>> inPackage;
+  if (PictureFormatForPath(path)) inPackage = ReadContentFile(path);
+  if (!inPackage) {
+    try {
+      MaterializeContentFile(path);
+    } catch (const std::exception& e) {
+      r.Error = e.what();
+      return r;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return r;
+  }
+  auto decodeAtLeast = [&](const std::vector<uint8_t>* bytes) {
+    return inPackage ? DecodeNamedPictureAtLeast(path, bytes ? *bytes : *inPackage, width, height)
+                     : DecodePictureAtLeast(path, width, height);
+  };
   try {
     if (IsPictureProjectPath(path)) {
       PictureProject project;
@@ -32,18 +49,18 @@ ThumbnailResult Build(const std::string& path, int width, int height, const Thum
       if (cache) {
         // The bytes are read once: hashed for the lookup and, on a miss, decoded. Bytes of
         // another format than the extension says go the uncached way, which reports them.
-        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        const std::vector<uint8_t> bytes = inPackage ? std::move(*inPackage) : ReadFileBytes(path);
         const ThumbnailKey key = ThumbnailKeyOf(bytes);
         if (std::optional<Bitmap32> hit = cache->Find(key, width, height)) {
           r.Thumbnail = std::move(*hit);
         } else {
           r.Thumbnail = PictureFormatForBytes(bytes) == format ? DecodePictureAtLeast(bytes, width, height)
-                                                               : DecodePictureAtLeast(path, width, height);
+                                                               : decodeAtLeast(&bytes);
           r.Thumbnail = Bitmap32::StretchNearest(r.Thumbnail, width, height);
           if (cache->Store(key, r.Thumbnail) && stored) *stored = true;
         }
       } else {
-        r.Thumbnail = Bitmap32::StretchNearest(DecodePictureAtLeast(path, width, height), width, height);
+        r.Thumbnail = Bitmap32::StretchNearest(decodeAtLeast(nullptr), width, height);
       }
       r.HasThumbnail = true;
     }

@@ -10,6 +10,7 @@
 #include "image/Bitmap32.h"
 #include "image/PictureFormats.h"
 #include "platform/Error.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -99,7 +100,7 @@ void DrawPreviewInto(unsigned long windowId, const std::string& pictureFile) {
     throw Error("Unsupported window format (depth " + std::to_string(attrs.depth) + ").");
   }
 
-  const Bitmap32 picture = DecodePicture(pictureFile);
+  const Bitmap32 picture = DecodePicture(MaterializeContentFile(pictureFile));
   Bitmap32 stretched = Bitmap32::StretchNearest(picture, width, height);
   if (stretched.Empty()) return;
 

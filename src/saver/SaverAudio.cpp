@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 
 #include "platform/Error.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -254,12 +255,21 @@ bool WaterSound::Playing() const {
 
 std::string ResolveWaterSound(const std::string& name, const std::string& workFolder,
                               const std::string& installFolder, const std::string& programFolder) {
-  if (IsRegularFile(name)) return name;
+  // A sound of the content package is written into the work folder when first looked up; one
+  // that cannot be written (a full disk) is a sound not found, never a failure of the show.
+  auto available = [](const std::string& path) {
+    try {
+      return IsRegularFile(MaterializeContentFile(path));
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (available(name)) return name;
   const std::string base = BaseName(name);
   if (base.empty()) return std::string();
   for (const std::string& candidate :
        {workFolder + base, installFolder + "sounds/" + base}) {
-    if (IsRegularFile(candidate)) return candidate;
+    if (available(candidate)) return candidate;
   }
   return programFolder + "sounds/" + base;
 }
@@ -309,7 +319,7 @@ void MusicPlayer::OpenAndPlay() {
   }
   if (!audio_.Ensure()) return;  // no device: silence
   music_ = MixMusic();
-  music_ = MixMusic(tracks_[static_cast<size_t>(index_)]);
+  music_ = MixMusic(MaterializeContentFile(tracks_[static_cast<size_t>(index_)]));
   {
     std::lock_guard lock(g_playerMutex);
     g_player = this;

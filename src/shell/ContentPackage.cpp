@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "shell/PackageFiles.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ResourcePack.h"
 #include "shell/UserSettings.h"
@@ -133,6 +134,54 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath, con
   }
 }
 
+namespace {
+
+// Extracts what a start reads (the settings, the list of file names, the forms) into folder
+// and learns where every content file lies in the package, to be written when first asked
+// for. Throws ExtractContentFiles's errors.
+std::vector<std::string> ExtractStartFiles(const std::string& packagePath, const std::string& folder,
+                                           const std::string& shown) {
+  try {
+    int truncated = -1;
+    if (!ResourcePack::ExtractEntries(packagePath, {folder + kSettingsPackName, folder + kFileNamesName,
+                                                    std::string(), folder + kFormFileName},
+                                      &truncated)) {
+      throw Error("No content package found in " + packagePath + ".");
+    }
+    // The files pack is not extracted: whether the package ends inside it is told by its size.
+    const auto top = ResourcePack::EntrySpans(packagePath, {}, 4);
+    if (top && top->size() > 2 && !(*top)[2].Complete && (truncated < 0 || truncated > 2)) truncated = 2;
+    if (truncated >= 0)
+      throw Error("The content package of " + shown + " is damaged: it ends inside " + kEntryNames[truncated]);
+    std::vector<std::string> lines = SplitLines(ReadText(folder + kFileNamesName));
+    const std::vector<ResourcePack::Span> found =
+        ResourcePack::EntrySpans(packagePath, {2}, lines.size()).value_or(std::vector<ResourcePack::Span>{});
+    std::vector<PackageFiles::Span> spans;
+    spans.reserve(found.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (!found[k].Complete)
+        throw Error("The content package of " + shown + " is damaged: it ends inside the file " +
+                    FileNamePart(lines[k]));
+      spans.push_back({found[k].Offset, found[k].Size});
+    }
+    SetContentFiles(std::make_unique<PackageFiles>(packagePath, folder, lines, spans));
+    return lines;
+  } catch (const WriteFailure& e) {
+    if (!DiskFull(e.ErrorNumber())) throw;
+    std::string where = folder;
+    while (where.size() > 1 && where.back() == '/') where.pop_back();
+    where = where.substr(0, std::max<size_t>(where.rfind('/'), 1));
+    const std::vector<uint64_t> sizes = ResourcePack::EntrySizes(packagePath);
+    uint64_t needed = 0;
+    for (size_t k = 0; k < sizes.size() && k < 4; ++k)
+      if (k != 2) needed += sizes[k];
+    throw Error("Not enough space in " + where + " to unpack the screensaver (" +
+                std::to_string(Megabytes(needed)) + " MB needed)");
+  }
+}
+
+}  // namespace
+
 void ExtractContentPackage(ScreensaverProject& project, const std::string& packagePath,
                            const std::string& programPath) {
   // Before the work folder is made, so nothing is left behind.
@@ -142,7 +191,7 @@ void ExtractContentPackage(ScreensaverProject& project, const std::string& packa
   RemoveStaleThumbnailFolders();
   const std::string folder = GetWorkFolder(programPath);
   try {
-    ExtractContentFiles(packagePath, folder, programPath);
+    ExtractStartFiles(packagePath, folder, programPath);
   } catch (const Error&) {
     // A partial extraction is of no use to anybody, and may fill the disk.
     std::error_code ec;
@@ -169,6 +218,8 @@ void ExtractContentPackage(ScreensaverProject& project, const std::string& packa
 }
 
 void RemoveExtractedFiles(const std::string& programPath) {
+  // No content file is written from here on (a copy under way ends first).
+  SetContentFiles(nullptr);
   try {
     // The folder is this process's alone, so everything in it goes.
     std::string folder = GetWorkFolder(programPath);

@@ -40,10 +40,13 @@ std::vector<std::string> ExtractContentFiles(const std::string& packagePath, con
 // nothing: a start-up can check this before anything else and leave the extraction for later.
 void RequireContentPackage(const std::string& packagePath, const std::string& shownPath);
 
-// Extracts the package read from packagePath into the work folder of the program at
-// programPath (this process's own; the folders other processes of the program left behind
-// when they died are removed first), loads the project from it, and points the file list,
-// PreviewFile and UIFile into the work folder. What dead processes left (work folders,
+// Extracts the settings, the list of file names and the forms of the package read from
+// packagePath into the work folder of the program at programPath (this process's own; the
+// folders other processes of the program left behind when they died are removed first),
+// loads the project from them, and points the file list, PreviewFile and UIFile into the work
+// folder. The content files stay in the package: each is written into the work folder when
+// MaterializeContentFile first asks for it (PackageFiles.h); a package cut short is reported
+// here all the same. What dead processes left (work folders,
 // thumbnailer folders, interrupted writes of the user settings) is removed first; a failed
 // extraction removes the work folder and throws ExtractContentFiles's errors. packagePath is the program itself, or
 // "/proc/self/exe" for the running one, which stays readable after a reinstall replaced its

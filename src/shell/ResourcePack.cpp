@@ -279,27 +279,25 @@ bool ResourcePack::ExtractEntries(const std::string& fileName,
   return true;
 }
 
-std::optional<std::vector<uint8_t>> ResourcePack::ReadEntry(const std::string& fileName,
-                                                            const std::vector<size_t>& path) {
-  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!pack.ok() || path.empty()) return std::nullopt;
-  struct stat st {};
-  if (fstat(pack.get(), &st) != 0) return std::nullopt;
-  // The bytes [begin, end) of the file that the current level's pack lies in: the whole file,
-  // then the entry that holds the next level, as if it had been extracted.
-  uint64_t begin = 0, end = static_cast<uint64_t>(st.st_size);
+namespace {
+
+// Narrows [begin, end) of the open file to the entry that path names, level by level, each
+// pack found as ExtractEntries would find it in the file it extracted: an entry cut short
+// keeps what is there, one past the end of its pack is empty. False when a level has no
+// marker or fewer entries than the index.
+bool NarrowToEntry(int fd, const std::vector<size_t>& path, uint64_t& begin, uint64_t& end) {
   auto readU32 = [&](uint64_t offset, uint32_t& value) {
-    return offset + 4 <= end && ReadU32At(pack.get(), offset, value);
+    return offset + 4 <= end && ReadU32At(fd, offset, value);
   };
   for (const size_t index : path) {
-    const int64_t found = FindMarker(pack.get(), begin, end);
-    if (found < 0) return std::nullopt;
+    const int64_t found = FindMarker(fd, begin, end);
+    if (found < 0) return false;
     uint64_t offset = static_cast<uint64_t>(found);
     uint32_t stored = 0;
-    if (!readU32(offset, stored)) return std::nullopt;  // no count: no entries
+    if (!readU32(offset, stored)) return false;  // no count: no entries
     offset += 4;
     const int32_t count = static_cast<int32_t>(stored);
-    if (count <= 0 || index >= static_cast<size_t>(count)) return std::nullopt;
+    if (count <= 0 || index >= static_cast<size_t>(count)) return false;
     uint64_t size = 0;
     for (size_t k = 0; k <= index; ++k) {
       size = 0;
@@ -316,9 +314,62 @@ std::optional<std::vector<uint8_t>> ResourcePack::ReadEntry(const std::string& f
     begin = std::min(offset, end);
     end = std::min(end, begin + size);
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ResourcePack::ReadEntry(const std::string& fileName,
+                                                            const std::vector<size_t>& path) {
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok() || path.empty()) return std::nullopt;
+  struct stat st {};
+  if (fstat(pack.get(), &st) != 0) return std::nullopt;
+  // The bytes [begin, end) of the file that the current level's pack lies in: the whole file,
+  // then the entry that holds the next level, as if it had been extracted.
+  uint64_t begin = 0, end = static_cast<uint64_t>(st.st_size);
+  if (!NarrowToEntry(pack.get(), path, begin, end)) return std::nullopt;
   std::vector<uint8_t> bytes(static_cast<size_t>(end - begin));
   bytes.resize(ReadAt(pack.get(), bytes.data(), bytes.size(), begin));
   return bytes;
+}
+
+std::optional<std::vector<ResourcePack::Span>> ResourcePack::EntrySpans(const std::string& fileName,
+                                                                       const std::vector<size_t>& path,
+                                                                       size_t maxEntries) {
+  FileHandle pack(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!pack.ok()) return std::nullopt;
+  struct stat st {};
+  if (fstat(pack.get(), &st) != 0) return std::nullopt;
+  uint64_t begin = 0, end = static_cast<uint64_t>(st.st_size);
+  if (!NarrowToEntry(pack.get(), path, begin, end)) return std::nullopt;
+  const int64_t found = FindMarker(pack.get(), begin, end);
+  if (found < 0) return std::nullopt;
+  std::vector<Span> spans;
+  uint64_t offset = static_cast<uint64_t>(found);
+  uint32_t stored = 0;
+  if (offset + 4 > end || !ReadU32At(pack.get(), offset, stored)) return spans;
+  offset += 4;
+  const int32_t count = static_cast<int32_t>(stored);
+  const size_t entries = count <= 0 ? 0 : std::min(static_cast<size_t>(count), maxEntries);
+  spans.reserve(std::min<size_t>(entries, 1 << 16));
+  for (size_t k = 0; k < entries; ++k) {
+    // As ExtractEntries reads the pack extracted to a file of its own: past its end a size
+    // reads as 0, and an entry keeps what lies before the end.
+    Span span;
+    uint32_t size = 0;
+    if (offset + 4 <= end && ReadU32At(pack.get(), offset, size)) {
+      offset += 4;
+    } else {
+      span.Complete = false;
+    }
+    span.Offset = std::min(offset, end);
+    span.Size = std::min<uint64_t>(size, end - span.Offset);
+    if (span.Size < size) span.Complete = false;
+    offset += size;
+    spans.push_back(span);
+  }
+  return spans;
 }
 
 void ResourcePackWriter::AddBytes(std::string bytes) {

@@ -60,6 +60,20 @@ class ResourcePack {
   // or fewer entries than the index. Allocates no more than the file holds; never throws.
   static std::optional<std::vector<uint8_t>> ReadEntry(const std::string& fileName,
                                                        const std::vector<size_t>& path);
+
+  // Where an entry's bytes lie in the file: what ExtractEntries would write for it.
+  struct Span {
+    uint64_t Offset = 0;
+    uint64_t Size = 0;     // what the file holds of the entry
+    bool Complete = true;  // false when the file (or the enclosing entry) ends inside it
+  };
+
+  // The first maxEntries entries of the pack in the entry that path names (found as ReadEntry
+  // finds it; an empty path: the pack in the file itself), without reading them. nullopt
+  // when a level has no marker or fewer entries than the index. Never throws.
+  static std::optional<std::vector<Span>> EntrySpans(const std::string& fileName,
+                                                     const std::vector<size_t>& path,
+                                                     size_t maxEntries);
 };
 
 // A write of the extraction that failed: the destination and the system's error number.

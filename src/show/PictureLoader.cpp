@@ -17,6 +17,7 @@
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
 #include "water/WorkerPool.h"
+#include "shell/PackageFiles.h"
 
 namespace cv {
 
@@ -125,6 +126,8 @@ PreparedPicture PreparePicture(const LoadRequest& request, const std::atomic<boo
   out.Request = request;
   out.Plain = PictureFormatForPath(request.File) != nullptr;
   try {
+    // A file of the content package is written into the work folder when first shown.
+    MaterializeContentFile(request.File);
     if (out.Plain) PreparePlain(request, out, cancel);
     else PrepareProject(request, out, cancel);
   } catch (...) {

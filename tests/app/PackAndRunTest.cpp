@@ -66,12 +66,18 @@ class PackAndRunTest : public ::testing::Test {
     return Temp() / names[0];
   }
 
-  void ExpectExtracted(const fs::path& folder) {
-    EXPECT_EQ(FolderNames(folder),
-              (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
-                                        "first.cvp", "second.jpg", "third.gif", "tune.mp3"}));
-    for (const char* name : {"first.cvp", "second.jpg", "third.gif", "tune.mp3"})
-      EXPECT_EQ(cvtest::ReadFile(folder / name), cvtest::ReadFile(dir.file(name))) << name;
+  // Everything as cvtool unpack writes it, or only what a start reads first (the content
+  // files are written when first used).
+  void ExpectExtracted(const fs::path& folder, bool everything = true) {
+    if (!everything) {
+      EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"CVFilenames.res", "CVGUI.cvu", "CVM.res"}));
+    } else {
+      EXPECT_EQ(FolderNames(folder),
+                (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
+                                          "first.cvp", "second.jpg", "third.gif", "tune.mp3"}));
+      for (const char* name : {"first.cvp", "second.jpg", "third.gif", "tune.mp3"})
+        EXPECT_EQ(cvtest::ReadFile(folder / name), cvtest::ReadFile(dir.file(name))) << name;
+    }
     EXPECT_EQ(cvtest::ReadFile(folder / "CVGUI.cvu"), cvtest::ReadFile(dir.file("form.cvu")));
     EXPECT_EQ(cvtest::ReadFile(folder / "CVFilenames.res"),
               "first.cvp\r\nsecond.jpg\r\nthird.gif\r\ntune.mp3\r\n");
@@ -96,7 +102,7 @@ TEST_F(PackAndRunTest, PreviewLeavesTheFilesAndOtherSwitchesExtractNothing) {
 
   cvtest::RunResult preview = Run({saver, "/p", "0"});
   EXPECT_EQ(preview.exitCode, 0) << preview.err;
-  ExpectExtracted(LeftFolder("Harbour"));
+  ExpectExtracted(LeftFolder("Harbour"), false);
 }
 
 TEST_F(PackAndRunTest, PackageOptionDerivesTheWorkFolderFromTheFile) {
@@ -105,7 +111,7 @@ TEST_F(PackAndRunTest, PackageOptionDerivesTheWorkFolderFromTheFile) {
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   cvtest::RunResult preview = Run({Engine(), "--package", package, "-P", "0"});
   EXPECT_EQ(preview.exitCode, 0) << preview.err;
-  ExpectExtracted(LeftFolder("bare"));
+  ExpectExtracted(LeftFolder("bare"), false);
 
   cvtest::RunResult unpacked = cvtest::Run({Tool(), "unpack", package, dir.file("out")});
   EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
@@ -204,9 +210,11 @@ TEST_F(PackAndRunTest, NoDisplayIsOneLineAndExitOne) {
 // and leaves no partial folder. The small folder is a tmpfs of 1 MB mounted in a mount
 // namespace of the run's own, or, where mounting is not allowed, a file size limit.
 TEST_F(PackAndRunTest, FullTemporaryFolderIsNamedAndLeavesNothing) {
-  cvtest::WriteFile(dir.file("big.mp3"), std::string(3 << 20, 'm'));
+  // What a start writes: the forms (3 MB here), the settings and the names.
+  cvtest::WriteFile(dir.file("big.cvu"), cvtest::ReadFile(cvtest::SourceDir() / "data/forms/Standard.cvu") +
+                                             std::string(3 << 20, ' '));
   const std::string saver = dir.file("Harbour.scr");
-  ASSERT_EQ(Pack(saver, {"--engine", Engine(), "--file", dir.file("big.mp3")}).exitCode, 0);
+  ASSERT_EQ(Pack(saver, {"--engine", Engine(), "--form", dir.file("big.cvu")}).exitCode, 0);
   const std::string temp = Temp().string();
   const std::string small = dir.file("small");
   fs::create_directories(small);
@@ -235,8 +243,7 @@ TEST_F(PackAndRunTest, FullTemporaryFolderIsNamedAndLeavesNothing) {
       cvtest::RunResult r = cvtest::Run(argv, {"TMPDIR=" + w.tmpdir, "DISPLAY=", "QT_QPA_PLATFORM=xcb",
                                                "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="});
       const std::string folder = w.tmpdir + "/cvsaver-" + std::to_string(getuid());
-      // 3 MB and a little, twice: the files pack and the files extracted from it.
-      EXPECT_EQ(r.err.rfind("cvsaver: error: Not enough space in " + folder + " to unpack the screensaver (7 MB needed)\n", 0), 0u)
+      EXPECT_EQ(r.err.rfind("cvsaver: error: Not enough space in " + folder + " to unpack the screensaver (4 MB needed)\n", 0), 0u)
           << w.how << " " << mode << ": " << r.err;
       EXPECT_NE(r.err.find("left:\n"), std::string::npos) << w.how << " " << mode << ": " << r.err;
       EXPECT_EQ(r.exitCode, 1) << w.how << " " << mode;

@@ -1,6 +1,8 @@
 // Grid thumbnails through the per-user cache: looked up by the picture's content, wherever the
 // picture was extracted to, and built the same way as without a cache on a miss.
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@
 #include "image/BmpCodec.h"
 #include "image/JpegCodec.h"
 #include "image/ThumbnailCache.h"
+#include "common/ScopedEnv.h"
+#include "shell/ContentPackage.h"
+#include "shell/ResourcePack.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/WorkFolder.h"
 
 namespace cv {
 namespace {
@@ -70,6 +77,60 @@ TEST(ThumbnailBuilder, FailuresAreTheSameWithAndWithoutTheCacheAndAreNotStored) 
     EXPECT_EQ(cached.Title, plain.Title);
   }
   EXPECT_FALSE(fs::exists(cache.Folder() / "16x12")) << "nothing was stored";
+}
+
+// The thumbnails of plain pictures still in the content package are read where they lie, with
+// the results (and failures) of the same files on disk, and write nothing into the work folder.
+TEST(ThumbnailBuilder, PicturesInThePackageAreReadInPlace) {
+  cvtest::TempDir dir;
+  cvtest::ScopedEnv env;
+  env.Set("TMPDIR", dir.path().string());
+  env.Set("XDG_CONFIG_HOME", dir.file("config"));
+  fs::create_directories(dir.path() / "originals");
+  const std::string originals = dir.file("originals/");
+  SolidJpeg(dir, "originals/a.jpg", 0x3080C0);
+  SaveBmpFile(originals + "bitmap.jpg", Bitmap32(8, 6, 0x123456));  // a BMP named as a JPEG
+  cvtest::WriteFile(originals + "bad.jpg", std::string("\xFF\xD8\xFF\xE0 not a jpeg", 15));
+  const std::vector<std::string> names = {"a.jpg", "bitmap.jpg", "bad.jpg"};
+  auto settings = std::make_shared<ResourcePackWriter>();
+  settings->AddBytes("[FileList]\r\na.jpg=1\r\n");
+  settings->AddBytes("");
+  settings->AddBytes(std::string(80, '\0'));
+  auto files = std::make_shared<ResourcePackWriter>();
+  std::string list;
+  for (const std::string& name : names) {
+    files->AddFile(originals + name);
+    list += name + "\r\n";
+  }
+  ResourcePackWriter package;
+  package.AddPack(settings);
+  package.AddBytes(list);
+  package.AddPack(files);
+  package.AddBytes("object MainWindow\r\nend\r\n");
+  const std::string program = dir.file("pier.scr");
+  package.WriteToFile(program);
+
+  ScreensaverProject project;
+  ExtractContentPackage(project, program);
+  const std::string work = GetWorkFolder(program);
+  const ThumbnailCache cache(dir.path() / "thumbnails");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const ThumbnailCache* c : {static_cast<const ThumbnailCache*>(nullptr), &cache}) {
+      const ThumbnailResult inPlace = BuildThumbnail(work + name, 40, 30, c);
+      const ThumbnailResult onDisk = BuildThumbnail(originals + name, 40, 30);
+      EXPECT_EQ(inPlace.HasThumbnail, onDisk.HasThumbnail);
+      EXPECT_EQ(inPlace.Thumbnail, onDisk.Thumbnail);
+      EXPECT_EQ(inPlace.Title, onDisk.Title);
+      EXPECT_EQ(inPlace.Error.empty(), onDisk.Error.empty());
+    }
+  }
+  EXPECT_TRUE(BuildThumbnail(work + "a.jpg", 40, 30).HasThumbnail);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(work)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"CVFilenames.res", "CVGUI.cvu", "CVM.res"}));
+  RemoveExtractedFiles(program);
 }
 
 TEST(ThumbnailBuilder, JobFillsTheCacheAndASecondJobReadsIt) {

@@ -233,15 +233,15 @@ TEST(XScreenSaverE2E, TwoProcessesInTwoWindowsEachHaveTheirOwnFiles) {
   const fs::path secondFolder = s.WorkFolder(second->Pid());
   ASSERT_TRUE(fs::exists(s.WorkFolder(first->Pid()) / "CVM.res"));
   ASSERT_TRUE(fs::exists(secondFolder / "CVM.res"));
-  const size_t secondFiles =
-      std::distance(fs::directory_iterator(secondFolder), fs::directory_iterator());
+  // Its content files come as it shows them: those it has now must all stay.
+  std::vector<fs::path> secondFiles;
+  for (const auto& e : fs::directory_iterator(secondFolder)) secondFiles.push_back(e.path());
 
   first->Signal(SIGTERM);
   EXPECT_EQ(first->WaitExit(20s), -SIGTERM) << s.Log("first.log");
   EXPECT_FALSE(fs::exists(s.WorkFolder(first->Pid())));
   // The other's files are all there, and it goes on showing its pictures in its window.
-  EXPECT_EQ(std::distance(fs::directory_iterator(secondFolder), fs::directory_iterator()),
-            static_cast<std::ptrdiff_t>(secondFiles));
+  for (const fs::path& file : secondFiles) EXPECT_TRUE(fs::exists(file)) << file;
   // It goes on to its next pictures: without its files it stays on the last one (only water
   // and snow moving) or turns black, so most of its window changing while it stays lit shows
   // a picture was read.

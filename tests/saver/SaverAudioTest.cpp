@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
 #include "saver/SaverAudio.h"
+#include "shell/ContentPackage.h"
+#include "shell/ResourcePack.h"
+#include "shell/ScreensaverProject.h"
+#include "shell/WorkFolder.h"
 
 namespace {
 
@@ -166,6 +172,36 @@ TEST(WaterSound, ResolutionOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(cv::ResolveWaterSound(c.name, work, install, program), c.expected) << c.name;
   }
+}
+
+// A water sound the content package carries is looked up in the work folder before it was ever
+// written there: the lookup writes it, and it wins over the tool's sounds of the same name.
+TEST(WaterSound, SoundOfThePackageIsWrittenWhenLookedUp) {
+  cvtest::TempDir dir;
+  cvtest::ScopedEnv env;
+  env.Set("TMPDIR", dir.path().string());
+  env.Set("XDG_CONFIG_HOME", dir.file("config"));
+  const std::string install = dir.file("tool") + "/";
+  std::filesystem::create_directories(install + "sounds");
+  cvtest::WriteFile(install + "sounds/t.wav", "TOOL");
+  auto settings = std::make_shared<cv::ResourcePackWriter>();
+  for (const char* part : {"[FileList]\r\n", "", ""}) settings->AddBytes(part);
+  auto files = std::make_shared<cv::ResourcePackWriter>();
+  files->AddBytes("CARRIED");
+  cv::ResourcePackWriter package;
+  package.AddPack(settings);
+  package.AddBytes("C:\\sounds\\t.wav\r\n");
+  package.AddPack(files);
+  package.AddBytes("object MainWindow\r\nend\r\n");
+  const std::string saver = dir.file("pier.scr");
+  package.WriteToFile(saver);
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, saver);
+  const std::string work = cv::GetWorkFolder(saver);
+  ASSERT_FALSE(std::filesystem::exists(work + "t.wav"));
+  EXPECT_EQ(cv::ResolveWaterSound("C:\\Corvane\\sounds\\t.wav", work, install, dir.file("prog/")), work + "t.wav");
+  EXPECT_EQ(cvtest::ReadFile(work + "t.wav"), "CARRIED");
+  cv::RemoveExtractedFiles(saver);
 }
 
 TEST(Music, ListFromSetting) {

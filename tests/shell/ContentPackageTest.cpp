@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <ctime>
 #include <filesystem>
 
@@ -16,6 +18,7 @@
 #include "platform/Platform.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/ContentPackage.h"
+#include "shell/PackageFiles.h"
 #include "shell/WorkFolder.h"
 
 namespace fs = std::filesystem;
@@ -48,12 +51,13 @@ TEST(CVMSaverTest, SplitLines) {
 // A content package: settings pack, file-name list, files pack, form file.
 std::string ContentPackage(const std::vector<std::string>& lines,
                            const std::vector<std::string>& files, const std::string& settingsIni,
-                           const std::string& fileListIni) {
+                           const std::string& fileListIni,
+                           const std::string& form = "object MainWindow\r\nend\r\n") {
   std::string list;
   for (const std::string& l : lines) list += l + "\r\n";
   return "ENGINE BYTES |DW" +
          shelltest::Pack({shelltest::Pack({fileListIni, settingsIni, std::string(80, '\0')}), list,
-                          shelltest::Pack(files), "object MainWindow\r\nend\r\n"});
+                          shelltest::Pack(files), form});
 }
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
@@ -79,8 +83,15 @@ TEST(CVMSaverTest, ExtractionKeepsEveryFileInsideTheWorkFolder) {
 
   const std::string work = cv::GetWorkFolder(env.program);
   EXPECT_EQ(work, cv::TempFolder() + "ocean-" + std::to_string(getpid()) + "/");
+  // The start writes what it reads; the content files come when asked for.
+  EXPECT_EQ(FolderNames(work), (std::vector<std::string>{"CVFilenames.res", "CVGUI.cvu", "CVM.res"}));
+  for (const char* name : {"sea.cvp", "escape.txt", "lake.jpg", "song.mp3"})
+    EXPECT_EQ(cv::MaterializeContentFile(work + name), work + name);
+  // Names that could leave the folder or clobber a fixed file are none of the package's.
+  for (const std::string& other : {work + "../escape.txt", work + "CVFiles.res", work + "..", work + "nothing.jpg"})
+    EXPECT_EQ(cv::MaterializeContentFile(other), other);
   EXPECT_EQ(FolderNames(work),
-            (std::vector<std::string>{"CVFilenames.res", "CVFiles.res", "CVGUI.cvu", "CVM.res",
+            (std::vector<std::string>{"CVFilenames.res", "CVGUI.cvu", "CVM.res",
                                       "escape.txt", "lake.jpg", "sea.cvp", "song.mp3"}));
   EXPECT_EQ(cvtest::ReadFile(work + "sea.cvp"), "SEA");
   EXPECT_EQ(cvtest::ReadFile(work + "escape.txt"), "ESCAPE");
@@ -140,6 +151,7 @@ TEST(CVMSaverTest, WorkFolderPerProcessAndFoldersOfEndedProcessesRemoved) {
   cv::ExtractContentPackage(project, env.program);
   const std::string work = cv::GetWorkFolder(env.program);
   EXPECT_EQ(work, temp + "saver-" + std::to_string(getpid()) + "/");
+  cv::MaterializeContentFile(work + "a.jpg");
   std::vector<std::string> want = {"other-" + std::to_string(ended), "saver", "saver-" + std::to_string(getpid()),
                                    "saver-" + std::to_string(running), "saver-x1"};
   std::sort(want.begin(), want.end());
@@ -208,8 +220,9 @@ TEST(CVMSaverTest, FailedExtractionsSayWhyAndRemoveTheWorkFolder) {
        "The content package of PROGRAM is damaged: it ends inside its files"},
       {"cut inside the form", good.substr(0, good.size() - 5), 0,
        "The content package of PROGRAM is damaged: it ends inside its form definition"},
-      // Every entry, and the files pack a second time: 2 x 3 MB and a little, rounded up.
-      {"disk full", good, 1 << 20, "Not enough space in FOLDER to unpack the screensaver (7 MB needed)"},
+      // What the start writes: the settings, the names and the 3 MB form, rounded up.
+      {"disk full", ContentPackage({"a.jpg"}, {"A"}, "", "", big), 1 << 20,
+       "Not enough space in FOLDER to unpack the screensaver (4 MB needed)"},
   };
   for (const auto& c : cases) {
     shelltest::IsolatedProgram env("harbour.scr");
@@ -246,6 +259,72 @@ TEST(CVMSaverTest, FailedExtractionsSayWhyAndRemoveTheWorkFolder) {
     }
     EXPECT_TRUE(fs::is_empty(cv::TempFolder())) << c.name;
   }
+}
+
+// Content files are written on first use, once, whole, by whichever thread asks first; a full
+// disk names the file and the room it needs; after the removal nothing is written any more.
+TEST(CVMSaverTest, ContentFilesAreWrittenWhenFirstAskedFor) {
+  shelltest::IsolatedProgram env("pier.scr");
+  std::vector<std::string> lines, files;
+  for (int i = 0; i < 12; ++i) {
+    lines.push_back("p" + std::to_string(i) + ".jpg");
+    files.push_back(std::string(static_cast<size_t>(1000 + 70000 * i), static_cast<char>('a' + i)));
+  }
+  // A later line of the same name wins, as it overwrote the earlier one when extracted.
+  lines.push_back("C:\\old\\p0.jpg");
+  files.push_back("NEWER");
+  const std::string big(3 << 20, 'b');
+  lines.push_back("big.jpg");
+  files.push_back(big);
+  cvtest::WriteFile(env.program, ContentPackage(lines, files, "", "[FileList]\r\np1.jpg=1\r\n"));
+  cv::ScreensaverProject project;
+  cv::ExtractContentPackage(project, env.program);
+  const std::string work = cv::GetWorkFolder(env.program);
+
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 12; ++i) {
+        const int k = (i + t) % 12;
+        const std::string path = cv::MaterializeContentFile(work + lines[static_cast<size_t>(k)]);
+        const std::string want = k == 0 ? "NEWER" : files[static_cast<size_t>(k)];
+        if (cvtest::ReadFile(path) != want) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string folder = cv::TempFolder();
+    folder.pop_back();
+    try {
+      cv::MaterializeContentFile(work + "big.jpg");
+      ADD_FAILURE() << "no error";
+    } catch (const cv::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Not enough space in " + folder + " to unpack big.jpg (3 MB needed)");
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, handler);
+  }
+  // Neither the file nor a part of it is there; asked again with room, it comes whole.
+  EXPECT_FALSE(fs::exists(work + "big.jpg"));
+  EXPECT_EQ(FolderNames(work).size(), 3u + 12u);
+  EXPECT_EQ(cvtest::ReadFile(cv::MaterializeContentFile(work + "big.jpg")), big);
+
+  cv::RemoveExtractedFiles(env.program);
+  EXPECT_FALSE(fs::exists(work));
+  fs::create_directories(work);
+  cv::MaterializeContentFile(work + "p3.jpg");
+  EXPECT_TRUE(fs::is_empty(work));
+  fs::remove(work);
 }
 
 // A run that had to use a fallback temporary folder left its work folder there: the next

@@ -224,6 +224,61 @@ TEST(ResourcePackTest, ReadEntryEqualsTheExtractedFile) {
   EXPECT_FALSE(cv::ResourcePack::ReadEntry(cvtest::TempDir().file("missing"), {0}));
 }
 
+// The spans of a pack's entries point at the bytes ExtractEntries writes for them, at every
+// level, and the first incomplete one is the entry the extraction reports as cut short.
+TEST(ResourcePackTest, EntrySpansPointAtTheExtractedBytes) {
+  const std::string m = MarkerBytes();
+  const std::string inner = Pack({"zero", "one", std::string(3000, 'i')});
+  const struct {
+    const char* name;
+    std::string pack;
+  } cases[] = {
+      {"nested packs after a program", std::string(3000, 'E') + Pack({inner, "names", Pack({"a", "bb"})})},
+      {"nested pack cut by its entry", m + Le32(2) + Le32(40) + inner + Le32(4) + "tail"},
+      {"file cut inside the nested pack", (std::string(20, 'E') + Pack({inner})).substr(0, 60)},
+      {"truncated entry", m + Le32(3) + Le32(0x80000000u) + "only this"},
+      {"header cut inside a size", m + Le32(2) + Le32(1) + "x" + "\x05\x00"},
+      {"count zero", m + Le32(0) + Le32(3) + "abc"},
+  };
+  const std::vector<std::vector<size_t>> levels = {{}, {0}, {2}};
+  for (const auto& c : cases) {
+    cvtest::TempDir dir;
+    cvtest::WriteFile(dir.file("pack"), c.pack);
+    const std::string whole = c.pack;
+    for (const std::vector<size_t>& level : levels) {
+      const std::string trace = std::string(c.name) + " level " + std::to_string(level.size() ? level[0] : 9);
+      std::string file = dir.file("pack");
+      fs::remove(dir.file("level"));
+      if (!level.empty()) {
+        std::vector<std::string> destinations(level[0] + 1);
+        destinations[level[0]] = file = dir.file("level");
+        cv::ResourcePack::ExtractEntries(dir.file("pack"), destinations);
+      }
+      const auto spans = cv::ResourcePack::EntrySpans(dir.file("pack"), level, 4);
+      int64_t position = 0;
+      int32_t count = 0;
+      if (!fs::exists(file) || !cv::ResourcePack::LocateMarker(file, position, count)) {
+        EXPECT_FALSE(spans) << trace;
+        continue;
+      }
+      ASSERT_TRUE(spans) << trace;
+      std::vector<std::string> destinations;
+      for (int k = 0; k < 4; ++k) destinations.push_back(dir.file("entry" + std::to_string(k)));
+      int truncated = -1;
+      cv::ResourcePack::ExtractEntries(file, destinations, &truncated);
+      int firstIncomplete = -1;
+      for (size_t k = 0; k < spans->size(); ++k) {
+        const auto& span = (*spans)[k];
+        EXPECT_EQ(whole.substr(span.Offset, span.Size), cvtest::ReadFile(destinations[k])) << trace << " " << k;
+        if (!span.Complete && firstIncomplete < 0) firstIncomplete = static_cast<int>(k);
+      }
+      EXPECT_EQ(spans->size(), std::min<size_t>(4, std::max(count, 0))) << trace;
+      EXPECT_EQ(firstIncomplete, truncated) << trace;
+      for (const std::string& d : destinations) fs::remove(d);
+    }
+  }
+}
+
 TEST(ResourcePackTest, WriterRefusesUnreadableFiles) {
   cvtest::TempDir dir;
   cv::ResourcePackWriter writer;
