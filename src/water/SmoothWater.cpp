@@ -1,0 +1,467 @@
+#include "water/SmoothWater.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "water/Weather.h"
+#include "water/WeatherKinds.h"
+
+namespace cv {
+namespace {
+
+constexpr int32_t kNoRow = 50000;
+constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
+// Phases beyond this are moved back by whole periods of the wave (which leaves the frame as
+// it was) so that their fraction keeps its precision.
+constexpr double kPhaseLimit = 1e7;
+
+// The displacement's share at a pixel whose edge distance is d: none next to the edge, all
+// of it kFadePixels further in, straight in between.
+double FadeOf(int d) {
+  return d <= 1 ? 0.0 : d > SmoothWater::kFadePixels ? 1.0 : (d - 1) / static_cast<double>(SmoothWater::kFadePixels);
+}
+
+// Bilinear weights of a sample at fractions fx, fy in 1/256: w00 + w01 + w10 + w11 = 256.
+struct Weights {
+  uint32_t w00, w01, w10, w11;
+};
+Weights WeightsOf(int wx, int wy) {
+  const uint32_t x = static_cast<uint32_t>(wx), y = static_cast<uint32_t>(wy);
+  const uint32_t w01 = ((256 - y) * x + 128) >> 8, w11 = (y * x + 128) >> 8;
+  return {256 - y - w01, w01, y - w11, w11};
+}
+
+// The split of a coordinate into its whole part and its fraction in 1/256 (0..255).
+void Split(double v, int64_t& whole, int& frac) {
+  const double f = std::floor(v);
+  whole = static_cast<int64_t>(f);
+  frac = static_cast<int>((v - f) * 256.0 + 0.5);
+  if (frac == 256) ++whole, frac = 0;
+}
+
+// A run of pixels from two source rows with one set of weights, byte by byte (the four
+// channels alike): a and b point at the top-left taps of the run's first pixel on the upper
+// and lower row. Written so that the compiler vectorises it; compiled once for the baseline
+// processor and once for AVX2, and chosen once per frame.
+inline __attribute__((always_inline)) void BlendRowBody(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
+                                                        Weights w) {
+  const uint16_t w00 = static_cast<uint16_t>(w.w00), w01 = static_cast<uint16_t>(w.w01),
+                 w10 = static_cast<uint16_t>(w.w10), w11 = static_cast<uint16_t>(w.w11);
+  for (int64_t k = 0; k < n; ++k) {
+    const uint16_t v = static_cast<uint16_t>(w00 * a[k] + w01 * a[k + 4] + w10 * b[k] + w11 * b[k + 4] + 128);
+    out[k] = static_cast<uint8_t>(v >> 8);
+  }
+}
+void BlendRowPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, Weights w) {
+  BlendRowBody(out, a, b, n, w);
+}
+__attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
+                                                  Weights w) {
+  BlendRowBody(out, a, b, n, w);
+}
+using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
+BlendRowFn ChooseBlendRow() {
+  static const BlendRowFn fn = __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
+  return fn;
+}
+
+}  // namespace
+
+SmoothWater::SmoothWater() {
+  cosTable_.resize(360 * kCosSteps + 2);
+  for (size_t k = 0; k < cosTable_.size(); ++k)
+    cosTable_[k] = std::cos(static_cast<double>(k) / kCosSteps * M_PI / 180.0);
+}
+
+SmoothWater::~SmoothWater() = default;
+
+void SmoothWater::Start(PictureProject& project) {
+  project_ = &project;
+  speed_ = project.Speed;
+  SetWeather(false);
+  Reset();
+  SetWeather(project.Weather.Kind > 0);
+}
+
+const Bitmap32* SmoothWater::Picture() const { return project_ ? &project_->Picture : nullptr; }
+
+bool SmoothWater::PictureUnchanged() const {
+  return ready_ && project_ && project_->Picture.Data() == picData_ && project_->Picture.Width() == width_ &&
+         project_->Picture.Height() == height_;
+}
+
+void SmoothWater::Reset() {
+  ready_ = false;
+  under_.clear();
+  output_ = Bitmap32();
+  if (!project_) return;
+  const Bitmap32& pic = project_->Picture;
+  width_ = pic.Width();
+  height_ = pic.Height();
+  picData_ = pic.Data();
+  random_.Seed(seed_ ? *seed_
+                     : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  phase_.fill(0);
+  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
+
+  // The layer map, from the layer codes when the project has them, else from the mask; mask
+  // pixels beyond the mask's own size count as no layer.
+  layerMap_.assign(w * h, -1);
+  topRow_.fill(kNoRow);
+  bottomRow_.fill(0);
+  const bool codes = !project_->LayerCodes.empty();
+  const int maskW = codes ? project_->LayerCodesWidth : project_->RegionMask.Width();
+  const int maskH = codes ? project_->LayerCodesHeight : project_->RegionMask.Height();
+  for (int r = 0; r < std::min(height_, maskH); ++r) {
+    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    for (int c = 0; c < std::min(width_, maskW); ++c) {
+      int code = 0;
+      if (codes) {
+        const uint8_t v = project_->LayerCodes[static_cast<size_t>(r) * static_cast<size_t>(maskW) + static_cast<size_t>(c)];
+        code = v <= 4 ? v : 0;
+      } else {
+        code = RegionCodeOf(project_->RegionMask.Row(r)[c]);
+      }
+      if (code == 0) continue;
+      const size_t L = static_cast<size_t>(code - 1);
+      topRow_[L] = std::min(topRow_[L], r);
+      bottomRow_[L] = std::max(bottomRow_[L], r);
+      lm[c] = static_cast<int8_t>(code - 1);
+    }
+  }
+
+  // Edge distances: a two-pass chessboard distance transform in which a pixel's neighbour of
+  // another layer, or beyond the picture, is at distance 1.
+  edgeDist_.assign(w * h, 0);
+  auto pass = [&](int r, int c, int dr, int dc) {
+    const size_t at = static_cast<size_t>(r) * w + static_cast<size_t>(c);
+    const int8_t L = layerMap_[at];
+    if (L < 0) return;
+    int d = edgeDist_[at] == 0 ? 255 : edgeDist_[at];
+    const int neighbours[4][2] = {{dr, -1}, {dr, 0}, {dr, 1}, {0, dc}};
+    for (const auto& n : neighbours) {
+      const int rr = r + n[0], cc = c + n[1];
+      if (rr < 0 || rr >= height_ || cc < 0 || cc >= width_) {
+        d = 1;
+        continue;
+      }
+      const size_t q = static_cast<size_t>(rr) * w + static_cast<size_t>(cc);
+      d = std::min(d, layerMap_[q] != L ? 1 : edgeDist_[q] == 0 ? 255 : edgeDist_[q] + 1);
+    }
+    edgeDist_[at] = static_cast<uint8_t>(std::min(d, 255));
+  };
+  for (int r = 0; r < height_; ++r)
+    for (int c = 0; c < width_; ++c) pass(r, c, -1, -1);
+  for (int r = height_ - 1; r >= 0; --r)
+    for (int c = width_ - 1; c >= 0; --c) pass(r, c, 1, 1);
+
+  // Row shifts: a negative Jitter counts as none.
+  jitter_.assign(4 * w, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    const int32_t range = project_->Waves[L].Jitter;
+    int32_t most = 0;
+    for (size_t c = 0; c < w; ++c) {
+      const int32_t v = range > 0 ? random_.Random(range) : 0;
+      jitter_[L * w + c] = v;
+      most = std::max(most, v);
+    }
+    hasJitter_[L] = most > 0;
+  }
+
+  // Inner and edge runs. A pixel is inner when it is at full displacement and every tap of
+  // any sample the layer can take from it lies within its layer: its edge distance exceeds
+  // the largest offset the layer gives (the amplitude, which perspective ramps up to a row's
+  // worth more at the bottom) by two. Jitter layers take each column's offsets from another
+  // row, so all their pixels are edge pixels.
+  std::array<int, 4> innerFrom{};
+  for (size_t L = 0; L < 4; ++L) {
+    const WaveParams& wave = project_->Waves[L];
+    const int32_t span = bottomRow_[L] > topRow_[L] ? bottomRow_[L] - topRow_[L] : 1;
+    const double most = std::abs(static_cast<double>(wave.Amplitude)) * (wave.Perspective == 1 ? 1.0 + 1.0 / span : 1.0);
+    innerFrom[L] = hasJitter_[L] ? 1000 : std::max(kFadePixels + 1, static_cast<int>(std::ceil(most)) + 2);
+  }
+  runs_.clear();
+  runIndex_.assign(h * 8 + 1, 0);
+  std::array<std::array<std::vector<Run>, 2>, 4> rowRuns;
+  for (int r = 0; r < height_; ++r) {
+    const int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
+    const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(r) * w;
+    for (auto& kinds : rowRuns)
+      for (auto& list : kinds) list.clear();
+    for (int c = 0; c < width_;) {
+      const int8_t L = lm[c];
+      const bool inner = L >= 0 && dist[c] >= innerFrom[static_cast<size_t>(L)];
+      const int start = c;
+      while (c < width_ && lm[c] == L && (L < 0 || (dist[c] >= innerFrom[static_cast<size_t>(L)]) == inner)) ++c;
+      if (L >= 0) rowRuns[static_cast<size_t>(L)][inner ? 0 : 1].push_back({start, c});
+    }
+    for (size_t L = 0; L < 4; ++L)
+      for (size_t kind = 0; kind < 2; ++kind) {
+        runIndex_[(static_cast<size_t>(r) * 4 + L) * 2 + kind] = static_cast<uint32_t>(runs_.size());
+        runs_.insert(runs_.end(), rowRuns[L][kind].begin(), rowRuns[L][kind].end());
+      }
+  }
+  runIndex_[h * 8] = static_cast<uint32_t>(runs_.size());
+
+  rowDy_.assign(h * 4, 0.0);
+  rowDx_.assign(h * 4, 0.0);
+  ready_ = true;
+  StepPhases();
+}
+
+const Bitmap32& SmoothWater::DisplayFrame() const {
+  return output_.Empty() && PictureUnchanged() ? project_->Picture : output_;
+}
+
+void SmoothWater::EnsureOutput() {
+  if (output_.Width() == width_ && output_.Height() == height_) return;
+  output_.SetSize(width_, height_);
+  output_.Draw(0, 0, project_->Picture);
+}
+
+void SmoothWater::SetWeather(bool on) {
+  if (!output_.Empty()) RestorePixels(output_.View(), under_);
+  under_.clear();
+  weatherOn_ = on;
+  weatherMoved_ = false;
+  drawnBoxes_.clear();
+  weather_.reset();
+  if (!on) return;
+  const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
+  if (const WeatherKind* kind = FindWeatherKind(weather.Kind)) {
+    weather_ = kind->Make(random_);
+    weather_->Layer = project_ ? &project_->Picture : nullptr;
+    weather_->SetCount(weather.Count);
+    weather_->Init();
+  }
+}
+
+std::pair<int, int> SmoothWater::ChangedRows() const {
+  if (!ready_ || !project_ || height_ <= 0) return {0, -1};
+  int first = height_, last = -1;
+  for (size_t L = 0; L < 4; ++L) {
+    if (project_->Waves[L].CycleDegrees <= 0 || topRow_[L] > bottomRow_[L]) continue;
+    first = std::min(first, topRow_[L]);
+    last = std::max(last, bottomRow_[L]);
+  }
+  return {first, last};
+}
+
+const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
+  if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
+  const auto [first, last] = ChangedRows();
+  nextBoxes_.clear();
+  if (weatherOn_) {
+    if (!weatherMoved_) MoveWeather();
+    weatherMoved_ = true;
+    if (weather_) weather_->Boxes(nextBoxes_);
+  }
+  return region_.Build(width_, height_, first, last, drawnBoxes_, nextBoxes_);
+}
+
+void SmoothWater::RestoreStill() {
+  if (!PictureUnchanged() || output_.Empty()) return;
+  output_.Draw(0, 0, project_->Picture);
+  under_.clear();
+}
+
+// The phase moves by PhaseStep x speed / 100 unrounded, so a slow wave moves slowly rather
+// than in whole degrees.
+void SmoothWater::StepPhases() {
+  for (size_t L = 0; L < 4; ++L) {
+    const WaveParams& wave = project_->Waves[L];
+    const double k = wave.PhaseStep * (speed_ / 100.0);
+    double p = wave.Forward != 0 ? phase_[L] + k : phase_[L] - k;
+    if (!std::isfinite(p)) p = 0;
+    if (std::abs(p) > kPhaseLimit) {
+      // A multiple of both 360 and the cycle, keeping the sign (the angles are reduced with
+      // the sign of the dividend) and far from the angles the rows add.
+      const double period = wave.CycleDegrees > 0 ? static_cast<double>(std::lcm(int64_t{360}, int64_t{wave.CycleDegrees})) : 360.0;
+      const double keep = kPhaseLimit / 2;
+      const double cut = std::floor((std::abs(p) - keep) / period) * period;
+      p = p > 0 ? p - cut : p + cut;
+    }
+    phase_[L] = p;
+  }
+}
+
+// For row s of layer L: x = (height - s) * freq * 360 / height + phase (unrounded),
+// dy = cos(x mod CycleDegrees) * amp, dx = cos(x mod 360) * amp, with the perspective ramp
+// of classic (amp from 0 by Amplitude / span per row, freq down by a tenth of freq / span).
+void SmoothWater::ComputeRowOffsets() {
+  const double* table = cosTable_.data();
+  auto cosDeg = [table](double a) {
+    a = std::abs(a);
+    if (a >= 360.0) a = std::fmod(a, 360.0);
+    const double at = a * kCosSteps;
+    const int k = static_cast<int>(at);
+    const double f = at - k;
+    return table[k] + (table[k + 1] - table[k]) * f;
+  };
+  for (size_t L = 0; L < 4; ++L) {
+    const WaveParams& wave = project_->Waves[L];
+    drawLayer_[L] = wave.CycleDegrees > 0 && topRow_[L] <= bottomRow_[L];
+    if (!drawLayer_[L]) continue;
+    const bool horizontal = wave.Horizontal == 1, vertical = wave.Vertical == 1;
+    const double cycle = wave.CycleDegrees;
+    double amp = wave.Amplitude;
+    double freq = wave.Cycles / (360.0 / cycle);
+    double ampStep = 0, freqStep = 0;
+    const bool perspective = wave.Perspective == 1;
+    if (perspective) {
+      amp = 0;
+      const int32_t span = bottomRow_[L] - topRow_[L];
+      ampStep = span == 0 ? wave.Amplitude : static_cast<double>(wave.Amplitude) / span;
+      freqStep = span == 0 ? freq : freq / span;
+    }
+    const double height = height_;
+    for (int s = topRow_[L]; s <= bottomRow_[L]; ++s) {
+      if (perspective) {
+        amp += ampStep;
+        freq -= freqStep / 10;
+      }
+      const double x = (height - s) * freq * 360 / height + phase_[L];
+      const size_t at = static_cast<size_t>(s) * 4 + L;
+      rowDy_[at] = vertical ? cosDeg(std::fmod(x, cycle)) * amp : 0.0;
+      rowDx_[at] = horizontal ? cosDeg(std::fmod(x, 360.0)) * amp : 0.0;
+    }
+  }
+}
+
+// The four taps blended with weights that sum to 256, per channel: two channels at a time in
+// 16-bit lanes (255 x 256 + 128 fits).
+inline uint32_t Blend4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, Weights w) {
+  constexpr uint32_t kEven = 0x00FF00FF;
+  const uint32_t even = (p00 & kEven) * w.w00 + (p01 & kEven) * w.w01 + (p10 & kEven) * w.w10 + (p11 & kEven) * w.w11;
+  const uint32_t odd = ((p00 >> 8) & kEven) * w.w00 + ((p01 >> 8) & kEven) * w.w01 + ((p10 >> 8) & kEven) * w.w10 +
+                       ((p11 >> 8) & kEven) * w.w11;
+  return (((even + 0x00800080) >> 8) & kEven) | ((odd + 0x00800080) & ~kEven);
+}
+
+// One pixel (s, i) of its layer displaced by (dy, dx) before the fade. The displacement is
+// faded in from the edge and then shortened to the edge distance less two: every pixel within
+// that distance is of the layer, so all four taps are, and the shortening is continuous in the
+// displacement (the sample comes to rest at the layer's edge instead of jumping).
+uint32_t SmoothWater::SamplePixel(int s, int i, double dy, double dx) const {
+  const int64_t w = width_, h = height_;
+  const size_t here = static_cast<size_t>(s) * static_cast<size_t>(w) + static_cast<size_t>(i);
+  const bool masked = sampling_ == Sampling::Layer;
+  if (masked) {
+    const int d = edgeDist_[here];
+    double scale = FadeOf(d);
+    const double most = std::max(std::abs(dy), std::abs(dx)) * scale, room = std::max(0, d - 2);
+    if (most > room) scale *= room / most;
+    dy *= scale;
+    dx *= scale;
+  }
+  int64_t y0, x0;
+  int wy, wx;
+  Split(s + dy, y0, wy);
+  Split(i + dx, x0, wx);
+  const Weights wt = WeightsOf(wx, wy);
+  int64_t y1 = y0 + 1, x1 = x0 + 1;
+  if (!masked) {
+    y0 = std::clamp<int64_t>(y0, 0, h - 1), y1 = std::clamp<int64_t>(y1, 0, h - 1);
+    x0 = std::clamp<int64_t>(x0, 0, w - 1), x1 = std::clamp<int64_t>(x1, 0, w - 1);
+  } else {
+    // Taps of weight 0 may lie one beyond the room; they are read from the sample's own row
+    // or column so that nothing outside the layer (or the picture) is touched.
+    if (wy == 0) y1 = y0;
+    if (wx == 0) x1 = x0;
+  }
+  const uint32_t* r0 = picData_ + y0 * w;
+  const uint32_t* r1 = picData_ + y1 * w;
+  return Blend4(r0[x0], r0[x1], r1[x0], r1[x1], wt);
+}
+
+void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
+  ComputeRowOffsets();
+  const BlendRowFn blend = ChooseBlendRow();
+  const bool rowKernel = rowKernel_ && sampling_ == Sampling::Layer;
+  const size_t w = static_cast<size_t>(width_);
+  for (int s = 0; s < height_; ++s) {
+    uint32_t* row = out + s * stride;
+    for (int L = 0; L < 4; ++L) {
+      const size_t Ls = static_cast<size_t>(L);
+      if (!drawLayer_[Ls]) continue;
+      const size_t at = (static_cast<size_t>(s) * 4 + Ls) * 2;
+      const Run* inner = runs_.data() + runIndex_[at];
+      const Run* edge = runs_.data() + runIndex_[at + 1];
+      const Run* end = runs_.data() + runIndex_[at + 2];
+      if (inner == end) continue;
+      if (!hasJitter_[Ls]) {
+        const double dy = rowDy_[static_cast<size_t>(s) * 4 + Ls], dx = rowDx_[static_cast<size_t>(s) * 4 + Ls];
+        if (rowKernel && inner != edge) {
+          int64_t y0, x0;
+          int wy, wx;
+          Split(s + dy, y0, wy);
+          Split(dx, x0, wx);
+          const Weights wt = WeightsOf(wx, wy);
+          const uint8_t* a = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0) * w);
+          const uint8_t* b = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0 + 1) * w);
+          for (const Run* r = inner; r != edge; ++r) {
+            const int64_t from = (r->x0 + x0) * 4;
+            blend(reinterpret_cast<uint8_t*>(row + r->x0), a + from, b + from, int64_t{r->x1 - r->x0} * 4, wt);
+          }
+        } else {
+          edge = inner;  // every run pixel by pixel
+        }
+        for (const Run* r = edge; r != end; ++r)
+          for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
+        continue;
+      }
+      // Jitter: column i shows the wave of the row its shift lies below, within the layer.
+      const int32_t* jt = jitter_.data() + Ls * w;
+      for (const Run* r = inner; r != end; ++r)
+        for (int i = r->x0; i < r->x1; ++i) {
+          const int from = std::clamp(s + jt[i], topRow_[Ls], bottomRow_[Ls]);
+          const size_t o = static_cast<size_t>(from) * 4 + Ls;
+          row[i] = SamplePixel(s, i, rowDy_[o], rowDx_[o]);
+        }
+    }
+  }
+  StepPhases();
+}
+
+void SmoothWater::NextFrame() {
+  if (!PictureUnchanged()) return;
+  const bool kept = !output_.Empty();
+  EnsureOutput();
+  DrawInto(output_.View(), kept);
+}
+
+bool SmoothWater::DrawInto(const PixelView& target, bool kept) {
+  if (!PictureUnchanged() || !target.Data || target.Width != width_ || target.Height != height_ ||
+      target.Stride < static_cast<size_t>(width_))
+    return false;
+  if (kept) {
+    RestorePixels(target, under_);
+  } else {
+    const Bitmap32& still = project_->Picture;
+    for (int y = 0; y < height_; ++y) std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
+  }
+  under_.clear();
+  if (target.Data != output_.Data()) output_ = Bitmap32();
+  DrawWater(target.Data, static_cast<int64_t>(target.Stride));
+  if (weatherOn_) DrawWeather(target, &under_);
+  return true;
+}
+
+void SmoothWater::MoveWeather() {
+  if (!weather_) return;
+  weather_->SetParams(project_->Weather, speed_);
+  weather_->Move();
+}
+
+void SmoothWater::DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
+  if (!weatherMoved_) MoveWeather();
+  weatherMoved_ = false;
+  if (weather_) weather_->Draw(layer, saved);
+  if (weather_) weather_->Boxes(drawnBoxes_);
+  else drawnBoxes_.clear();
+}
+
+}  // namespace cv
