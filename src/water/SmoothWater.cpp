@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <immintrin.h>
+
 #include "water/Weather.h"
 #include "water/WeatherKinds.h"
 
@@ -25,9 +27,7 @@ double FadeOf(int d) {
 }
 
 // Bilinear weights of a sample at fractions fx, fy in 1/256: w00 + w01 + w10 + w11 = 256.
-struct Weights {
-  uint32_t w00, w01, w10, w11;
-};
+using Weights = SmoothWater::Weights;
 Weights WeightsOf(int wx, int wy) {
   const uint32_t x = static_cast<uint32_t>(wx), y = static_cast<uint32_t>(wy);
   const uint32_t w01 = ((256 - y) * x + 128) >> 8, w11 = (y * x + 128) >> 8;
@@ -62,9 +62,35 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* a
                                                   Weights w) {
   BlendRowBody(out, a, b, n, w);
 }
+// The same with AVX-512: the even and the odd bytes of 32 16-bit lanes are weighted apart,
+// which needs no byte shuffles.
+__attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
+                                                       Weights w) {
+  const __m512i w00 = _mm512_set1_epi16(static_cast<short>(w.w00)), w01 = _mm512_set1_epi16(static_cast<short>(w.w01));
+  const __m512i w10 = _mm512_set1_epi16(static_cast<short>(w.w10)), w11 = _mm512_set1_epi16(static_cast<short>(w.w11));
+  const __m512i low = _mm512_set1_epi16(0x00FF), high = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  const __m512i half = _mm512_set1_epi16(128);
+  int64_t k = 0;
+  for (; k + 64 <= n; k += 64) {
+    const __m512i p00 = _mm512_loadu_si512(a + k), p01 = _mm512_loadu_si512(a + k + 4);
+    const __m512i p10 = _mm512_loadu_si512(b + k), p11 = _mm512_loadu_si512(b + k + 4);
+    __m512i even = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(p00, low), w00), _mm512_mullo_epi16(_mm512_and_si512(p01, low), w01)),
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(p10, low), w10), _mm512_mullo_epi16(_mm512_and_si512(p11, low), w11)));
+    __m512i odd = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(p00, 8), w00), _mm512_mullo_epi16(_mm512_srli_epi16(p01, 8), w01)),
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(p10, 8), w10), _mm512_mullo_epi16(_mm512_srli_epi16(p11, 8), w11)));
+    even = _mm512_srli_epi16(_mm512_add_epi16(even, half), 8);
+    odd = _mm512_and_si512(_mm512_add_epi16(odd, half), high);
+    _mm512_storeu_si512(out + k, _mm512_or_si512(even, odd));
+  }
+  BlendRowBody(out + k, a + k, b + k, n - k, w);
+}
 using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
 BlendRowFn ChooseBlendRow() {
-  static const BlendRowFn fn = __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
+  static const BlendRowFn fn = __builtin_cpu_supports("avx512bw")
+                                   ? &BlendRowAvx512
+                                   : __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
   return fn;
 }
 
@@ -176,7 +202,7 @@ void SmoothWater::Reset() {
   // the largest offset the layer gives (the amplitude, which perspective ramps up to a row's
   // worth more at the bottom) by two. Jitter layers take each column's offsets from another
   // row, so all their pixels are edge pixels.
-  std::array<int, 4> innerFrom{};
+  std::array<int, 4>& innerFrom = innerFrom_;
   for (size_t L = 0; L < 4; ++L) {
     const WaveParams& wave = project_->Waves[L];
     const int32_t span = bottomRow_[L] > topRow_[L] ? bottomRow_[L] - topRow_[L] : 1;
@@ -341,40 +367,45 @@ inline uint32_t Blend4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, W
   return (((even + 0x00800080) >> 8) & kEven) | ((odd + 0x00800080) & ~kEven);
 }
 
-// One pixel (s, i) of its layer displaced by (dy, dx) before the fade. The displacement is
-// faded in from the edge and then shortened to the edge distance less two: every pixel within
-// that distance is of the layer, so all four taps are, and the shortening is continuous in the
-// displacement (the sample comes to rest at the layer's edge instead of jumping).
+// The sample of a pixel at edge distance d displaced by (dy, dx) before the fade. The
+// displacement is faded in from the edge and then shortened to the edge distance less two:
+// every pixel within that distance is of the layer, so all four taps are, and the shortening
+// is continuous in the displacement (the sample comes to rest at the layer's edge instead of
+// jumping). Taps of weight 0 may lie one beyond that room: they are read from the sample's own
+// row or column, so nothing outside the layer (or the picture) is touched.
+SmoothWater::Tap SmoothWater::TapFor(int d, double dy, double dx) const {
+  double scale = FadeOf(d);
+  const double most = std::max(std::abs(dy), std::abs(dx)) * scale, room = std::max(0, d - 2);
+  if (most > room) scale *= room / most;
+  Tap t;
+  int wy, wx;
+  int64_t rows, columns;
+  Split(dy * scale, rows, wy);
+  Split(dx * scale, columns, wx);
+  t.offset = rows * width_ + columns;
+  t.down = wy == 0 ? 0 : width_;
+  t.right = wx == 0 ? 0 : 1;
+  t.weights = WeightsOf(wx, wy);
+  return t;
+}
+
+// One pixel (s, i) of its layer displaced by (dy, dx) before the fade.
 uint32_t SmoothWater::SamplePixel(int s, int i, double dy, double dx) const {
   const int64_t w = width_, h = height_;
   const size_t here = static_cast<size_t>(s) * static_cast<size_t>(w) + static_cast<size_t>(i);
-  const bool masked = sampling_ == Sampling::Layer;
-  if (masked) {
-    const int d = edgeDist_[here];
-    double scale = FadeOf(d);
-    const double most = std::max(std::abs(dy), std::abs(dx)) * scale, room = std::max(0, d - 2);
-    if (most > room) scale *= room / most;
-    dy *= scale;
-    dx *= scale;
+  if (sampling_ == Sampling::Layer) {
+    const Tap t = TapFor(edgeDist_[here], dy, dx);
+    const uint32_t* p = picData_ + static_cast<int64_t>(here) + t.offset;
+    return Blend4(p[0], p[t.right], p[t.down], p[t.down + t.right], t.weights);
   }
   int64_t y0, x0;
   int wy, wx;
-  Split(s + dy, y0, wy);
-  Split(i + dx, x0, wx);
-  const Weights wt = WeightsOf(wx, wy);
-  int64_t y1 = y0 + 1, x1 = x0 + 1;
-  if (!masked) {
-    y0 = std::clamp<int64_t>(y0, 0, h - 1), y1 = std::clamp<int64_t>(y1, 0, h - 1);
-    x0 = std::clamp<int64_t>(x0, 0, w - 1), x1 = std::clamp<int64_t>(x1, 0, w - 1);
-  } else {
-    // Taps of weight 0 may lie one beyond the room; they are read from the sample's own row
-    // or column so that nothing outside the layer (or the picture) is touched.
-    if (wy == 0) y1 = y0;
-    if (wx == 0) x1 = x0;
-  }
-  const uint32_t* r0 = picData_ + y0 * w;
-  const uint32_t* r1 = picData_ + y1 * w;
-  return Blend4(r0[x0], r0[x1], r1[x0], r1[x1], wt);
+  Split(dy, y0, wy);
+  Split(dx, x0, wx);
+  const int64_t r0 = std::clamp<int64_t>(s + y0, 0, h - 1), r1 = std::clamp<int64_t>(s + y0 + 1, 0, h - 1);
+  const int64_t c0 = std::clamp<int64_t>(i + x0, 0, w - 1), c1 = std::clamp<int64_t>(i + x0 + 1, 0, w - 1);
+  return Blend4(picData_[r0 * w + c0], picData_[r0 * w + c1], picData_[r1 * w + c0], picData_[r1 * w + c1],
+                WeightsOf(wx, wy));
 }
 
 void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
@@ -397,8 +428,9 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         if (rowKernel && inner != edge) {
           int64_t y0, x0;
           int wy, wx;
-          Split(s + dy, y0, wy);
+          Split(dy, y0, wy);
           Split(dx, x0, wx);
+          y0 += s;
           const Weights wt = WeightsOf(wx, wy);
           const uint8_t* a = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0) * w);
           const uint8_t* b = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0 + 1) * w);
@@ -409,8 +441,25 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         } else {
           edge = inner;  // every run pixel by pixel
         }
+        if (sampling_ != Sampling::Layer) {
+          for (const Run* r = edge; r != end; ++r)
+            for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
+          continue;
+        }
+        // The edge pixels of the row differ only in their edge distance: one sample a distance.
+        Tap* taps = taps_.data();
+        const int known = std::min(innerFrom_[Ls], 256);
+        for (int d = 0; d < known; ++d) taps[d] = TapFor(d, dy, dx);
+        const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
+        const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
         for (const Run* r = edge; r != end; ++r)
-          for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
+          for (int i = r->x0; i < r->x1; ++i) {
+            const int d = dist[i];
+            if (d >= known) taps[d] = TapFor(d, dy, dx);  // only with the row kernel off
+            const Tap t = taps[d];
+            const uint32_t* p = src + i + t.offset;
+            row[i] = Blend4(p[0], p[t.right], p[t.down], p[t.down + t.right], t.weights);
+          }
         continue;
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.

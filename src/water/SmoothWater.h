@@ -50,6 +50,11 @@ class SmoothWater {
   // displacement (what a plain bilinear warp does), for tests to show what the layer keeps out.
   enum class Sampling { Layer, Unmasked };
 
+  // Bilinear weights in 1/256, summing to 256: top left, top right, bottom left, bottom right.
+  struct Weights {
+    uint32_t w00 = 256, w01 = 0, w10 = 0, w11 = 0;
+  };
+
   SmoothWater();
   ~SmoothWater();
   SmoothWater(const SmoothWater&) = delete;
@@ -111,6 +116,14 @@ class SmoothWater {
   void StepPhases();
   void ComputeRowOffsets();
   void DrawWater(uint32_t* out, int64_t stride);
+  // Where and how a pixel at edge distance d samples the picture: the step in pixels from the
+  // pixel to the top-left tap, the steps to the other taps (0 for taps of weight 0), weights.
+  struct Tap {
+    int64_t offset = 0;
+    int32_t down = 0, right = 0;
+    Weights weights{};
+  };
+  Tap TapFor(int d, double dy, double dx) const;
   uint32_t SamplePixel(int s, int i, double dy, double dx) const;
   void MoveWeather();
   void DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved);
@@ -148,6 +161,7 @@ class SmoothWater {
   // (drawn a row at a time with one set of weights), and the edge runs (pixel by pixel).
   std::vector<Run> runs_;
   std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
+  std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
   std::vector<int32_t> jitter_;     // 4 x width row shifts
   std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
 
@@ -155,6 +169,7 @@ class SmoothWater {
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
   std::array<bool, 4> drawLayer_{};
+  std::vector<Tap> taps_ = std::vector<Tap>(256);  // a row's samples by edge distance
 };
 
 }  // namespace cv
