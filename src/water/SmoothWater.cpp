@@ -452,13 +452,29 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         for (int d = 0; d < known; ++d) taps[d] = TapFor(d, dy, dx);
         const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
         const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
+        // Edge pixels far enough in for this row's offsets sample at full displacement, as the
+        // inner runs do: their stretches go to the row kernel too.
+        const int full = rowKernel ? std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::max(std::abs(dy), std::abs(dx)))) + 2) : 256;
+        const Tap whole = TapFor(255, dy, dx);  // full displacement
         for (const Run* r = edge; r != end; ++r)
-          for (int i = r->x0; i < r->x1; ++i) {
+          for (int i = r->x0; i < r->x1;) {
             const int d = dist[i];
+            if (d >= full) {
+              int j = i + 1;
+              while (j < r->x1 && dist[j] >= full) ++j;
+              if (j - i >= 8) {
+                const uint32_t* p = src + i + whole.offset;
+                blend(reinterpret_cast<uint8_t*>(row + i), reinterpret_cast<const uint8_t*>(p),
+                      reinterpret_cast<const uint8_t*>(p + w), int64_t{j - i} * 4, whole.weights);
+                i = j;
+                continue;
+              }
+            }
             if (d >= known) taps[d] = TapFor(d, dy, dx);  // only with the row kernel off
             const Tap t = taps[d];
             const uint32_t* p = src + i + t.offset;
             row[i] = Blend4(p[0], p[t.right], p[t.down], p[t.down + t.right], t.weights);
+            ++i;
           }
         continue;
       }
