@@ -86,6 +86,51 @@ __attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint
   }
   BlendRowBody(out + k, a + k, b + k, n - k, w);
 }
+// Edge pixels 16 at a time: each pixel's sample, by its edge distance (below 32), from a
+// table of the row's samples (tab: offsets, steps down, steps right, then the four weights, 32
+// entries each), its four taps gathered and blended as Blend4 does.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void EdgeRunAvx512(uint32_t* row, const uint32_t* src,
+                                                              const uint8_t* dist, int x0, int x1,
+                                                              const int32_t* tab) {
+  __m512i t[7][2];
+  for (int k = 0; k < 7; ++k) {
+    t[k][0] = _mm512_loadu_si512(tab + k * 32);
+    t[k][1] = _mm512_loadu_si512(tab + k * 32 + 16);
+  }
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i even = _mm512_set1_epi32(0x00FF00FF), half = _mm512_set1_epi32(0x00800080);
+  const __m512i zero = _mm512_setzero_si512();
+  for (int i = x0; i < x1; i += 16) {
+    const __mmask16 m = x1 - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (x1 - i)) - 1);
+    const __m512i d = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, dist + i));
+#define CV_PICK(k) _mm512_permutex2var_epi32(t[k][0], d, t[k][1])
+    const __m512i at = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(i), lanes), CV_PICK(0));
+    const __m512i down = CV_PICK(1), right = CV_PICK(2);
+    const __m512i p00 = _mm512_mask_i32gather_epi32(zero, m, at, src, 4);
+    const __m512i p01 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(at, right), src, 4);
+    const __m512i p10 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(at, down), src, 4);
+    const __m512i p11 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(_mm512_add_epi32(at, down), right), src, 4);
+    const __m512i w00 = CV_PICK(3), w01 = CV_PICK(4), w10 = CV_PICK(5), w11 = CV_PICK(6);
+#define CV_WEIGH(a, b, c, e)                                                                      \
+  _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(a, w00), _mm512_mullo_epi32(b, w01)), \
+                   _mm512_add_epi32(_mm512_mullo_epi32(c, w10), _mm512_mullo_epi32(e, w11)))
+    const __m512i lo = CV_WEIGH(_mm512_and_si512(p00, even), _mm512_and_si512(p01, even), _mm512_and_si512(p10, even),
+                             _mm512_and_si512(p11, even));
+    const __m512i hi = CV_WEIGH(_mm512_and_si512(_mm512_srli_epi32(p00, 8), even), _mm512_and_si512(_mm512_srli_epi32(p01, 8), even),
+                             _mm512_and_si512(_mm512_srli_epi32(p10, 8), even), _mm512_and_si512(_mm512_srli_epi32(p11, 8), even));
+    const __m512i v = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(_mm512_add_epi32(lo, half), 8), even),
+                                      _mm512_andnot_si512(even, _mm512_add_epi32(hi, half)));
+    _mm512_mask_storeu_epi32(row + i, m, v);
+#undef CV_PICK
+#undef CV_WEIGH
+  }
+}
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  return has;
+}
+
 using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
 BlendRowFn ChooseBlendRow() {
   static const BlendRowFn fn = __builtin_cpu_supports("avx512bw")
@@ -452,6 +497,18 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         for (int d = 0; d < known; ++d) taps[d] = TapFor(d, dy, dx);
         const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
         const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
+        if (rowKernel && known <= 32 && HasAvx512()) {
+          int32_t tab[7 * 32] = {};
+          for (int d = 0; d < known; ++d) {
+            const Tap& t = taps[d];
+            const int32_t v[7] = {static_cast<int32_t>(t.offset), t.down, t.right, static_cast<int32_t>(t.weights.w00),
+                                  static_cast<int32_t>(t.weights.w01), static_cast<int32_t>(t.weights.w10),
+                                  static_cast<int32_t>(t.weights.w11)};
+            for (int k = 0; k < 7; ++k) tab[k * 32 + d] = v[k];
+          }
+          for (const Run* r = edge; r != end; ++r) EdgeRunAvx512(row, src, dist, r->x0, r->x1, tab);
+          continue;
+        }
         // Edge pixels far enough in for this row's offsets sample at full displacement, as the
         // inner runs do: their stretches go to the row kernel too.
         const int full = rowKernel ? std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::max(std::abs(dy), std::abs(dx)))) + 2) : 256;
