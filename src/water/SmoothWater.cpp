@@ -36,8 +36,11 @@ Weights WeightsOf(int wx, int wy) {
 
 // The split of a coordinate into its whole part and its fraction in 1/256 (0..255).
 void Split(double v, int64_t& whole, int& frac) {
-  const double f = std::floor(v);
-  whole = static_cast<int64_t>(f);
+  // floor without a library call (offsets are a few hundred pixels at most)
+  int64_t n = static_cast<int64_t>(v);
+  if (static_cast<double>(n) > v) --n;
+  const double f = static_cast<double>(n);
+  whole = n;
   frac = static_cast<int>((v - f) * 256.0 + 0.5);
   if (frac == 256) ++whole, frac = 0;
 }
@@ -252,7 +255,7 @@ void SmoothWater::Reset() {
     const WaveParams& wave = project_->Waves[L];
     const int32_t span = bottomRow_[L] > topRow_[L] ? bottomRow_[L] - topRow_[L] : 1;
     const double most = std::abs(static_cast<double>(wave.Amplitude)) * (wave.Perspective == 1 ? 1.0 + 1.0 / span : 1.0);
-    innerFrom[L] = hasJitter_[L] ? 1000 : std::max(kFadePixels + 1, static_cast<int>(std::ceil(most)) + 2);
+    innerFrom[L] = hasJitter_[L] ? 1000 : std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(most, 1000.0))) + 2);
   }
   runs_.clear();
   runIndex_.assign(h * 8 + 1, 0);
@@ -494,7 +497,10 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         // The edge pixels of the row differ only in their edge distance: one sample a distance.
         Tap* taps = taps_.data();
         const int known = std::min(innerFrom_[Ls], 256);
-        for (int d = 0; d < known; ++d) taps[d] = TapFor(d, dy, dx);
+        // From this distance on the sample is at full displacement, and below 2 it stays still.
+        const int full = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(std::max(std::abs(dy), std::abs(dx)), 1000.0))) + 2);
+        const Tap whole = TapFor(255, dy, dx), still = TapFor(0, dy, dx);
+        for (int d = 0; d < known; ++d) taps[d] = d >= full ? whole : d < 2 ? still : TapFor(d, dy, dx);
         const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
         const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
         if (rowKernel && known <= 32 && HasAvx512()) {
@@ -511,14 +517,13 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         }
         // Edge pixels far enough in for this row's offsets sample at full displacement, as the
         // inner runs do: their stretches go to the row kernel too.
-        const int full = rowKernel ? std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::max(std::abs(dy), std::abs(dx)))) + 2) : 256;
-        const Tap whole = TapFor(255, dy, dx);  // full displacement
+        const int stretchFrom = rowKernel ? full : 256;
         for (const Run* r = edge; r != end; ++r)
           for (int i = r->x0; i < r->x1;) {
             const int d = dist[i];
-            if (d >= full) {
+            if (d >= stretchFrom) {
               int j = i + 1;
-              while (j < r->x1 && dist[j] >= full) ++j;
+              while (j < r->x1 && dist[j] >= stretchFrom) ++j;
               if (j - i >= 8) {
                 const uint32_t* p = src + i + whole.offset;
                 blend(reinterpret_cast<uint8_t*>(row + i), reinterpret_cast<const uint8_t*>(p),

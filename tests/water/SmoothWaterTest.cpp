@@ -264,6 +264,22 @@ TEST(SmoothWater, KernelTargetAndOwnFrameAgree) {
   }
 }
 
+// Values the project file never holds must not break it: they draw a frame of layer pixels.
+TEST(SmoothWater, HostileWaveRecordsDrawSafely) {
+  WaveParams huge = Wave(2000000000, 3, 7);
+  WaveParams negative = Wave(-30, -5, -20, 90);
+  negative.Jitter = -3;
+  WaveParams still = Wave(10, 3, 7, 0);
+  for (const WaveParams& wave : {huge, negative, still}) {
+    PictureProject p;
+    MakeLake(p, wave);
+    SmoothWater water;
+    water.Start(p);
+    for (int f = 0; f < 5; ++f) water.NextFrame();
+    EXPECT_EQ(ForeignPixels(p, water.DisplayFrame()), 0);
+  }
+}
+
 TEST(SmoothWater, ChangesOnlyLayerPixels) {
   PictureProject p;
   MakeLake(p, Wave(12, 9, 25));
