@@ -17,6 +17,7 @@
 #include "water/PictureFitting.h"
 #include "water/FadeBlend.h"
 #include "water/WorkerPool.h"
+#include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
 
 namespace {
@@ -71,6 +72,20 @@ void RunNextFrame(benchmark::State& state, bool jitter, int threads = 0) {
 }
 
 void BM_NextFrame(benchmark::State& state) { RunNextFrame(state, false); }
+// The same scene drawn by the smooth quality (on the calling thread, as BM_NextFrame).
+void BM_NextFrameSmooth(benchmark::State& state) {
+  cv::PictureProject project;
+  MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  cv::SmoothWater gen;
+  gen.SetSeed(1);
+  gen.Start(project);
+  for (auto _ : state) {
+    gen.NextFrame();
+    benchmark::DoNotOptimize(gen.DisplayFrame().Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+}
 void BM_NextFrameJitter(benchmark::State& state) { RunNextFrame(state, true); }
 // The same on the calling thread alone: the work itself, without the second core.
 void BM_NextFrameOneThread(benchmark::State& state) { RunNextFrame(state, false, 1); }
@@ -224,6 +239,7 @@ void BM_FadeStepInto(benchmark::State& state) {
 
 BENCHMARK(BM_FadeStepInto)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrame)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_NextFrameSmooth)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});

@@ -79,6 +79,9 @@ function __cvtool_complete
         case -s --size
             test "$command" = thumbnail; and printf '%s\n' 128 256 512 1024
             return
+        case --water
+            printf '%s\n' classic smooth
+            return
         case --frames --speed --seed --quality --layer --title --description --sound \
             --name --publisher --website --duration --window
             return

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/OptionTable.h"
 #include "water/PictureFitting.h"
+#include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
 
 namespace {
@@ -25,11 +26,12 @@ constexpr cv::OptionRow kRows[] = {
     {"--proportional", "", "keep the picture's aspect ratio when fitting"},
     {"--speed", "P", "animation speed in percent [100]"},
     {"--seed", "S", "fixed seed of the random generator (jitter, rain, snow) [the clock]"},
+    {"--water", "Q", "rendering quality of the water: classic or smooth [classic]"},
 };
 
 const std::string kUsage =
     "usage: cvtool render FILE.cvp --frames N --out DIR [--size WxH] [--proportional]\n"
-    "                     [--speed P] [--seed S]\n"
+    "                     [--speed P] [--seed S] [--water classic|smooth]\n"
     "\n"
     "Loads the picture project, sets its speed, fits it to WxH when --size is given (keeping\n"
     "its aspect ratio with --proportional), attaches it to the renderer, resets it and switches\n"
@@ -48,12 +50,25 @@ int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo
   return v;
 }
 
+// frame-0000.bmp, the frame right after the start, then one file per following frame.
+template <class Renderer>
+void WriteFrames(Renderer& renderer, const std::string& out, int64_t frames) {
+  std::filesystem::create_directories(out);
+  for (int64_t n = 0; n <= frames; ++n) {
+    if (n > 0) renderer.NextFrame();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04lld.bmp", static_cast<long long>(n));
+    cv::SaveBmpFile((std::filesystem::path(out) / name).string(), renderer.DisplayFrame(), 24);
+  }
+}
+
 int Render(const std::vector<std::string>& args) {
   std::string file, out;
   std::optional<int64_t> frames, seed;
   int width = 0, height = 0;
   bool fit = false, proportional = false;
   int32_t speed = 100;
+  bool smooth = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -81,6 +96,10 @@ int Render(const std::vector<std::string>& args) {
       speed = static_cast<int32_t>(ParseNumber(value(), a, INT32_MIN, INT32_MAX));
     } else if (a == "--seed") {
       seed = ParseNumber(value(), a, 0, INT64_MAX);
+    } else if (a == "--water") {
+      const std::string& v = value();
+      if (v != "classic" && v != "smooth") throw cv::Error("--water: expected classic or smooth: '" + v + "'");
+      smooth = v == "smooth";
     } else if (file.empty() && !a.empty() && a[0] != '-') {
       file = a;
     } else {
@@ -95,16 +114,16 @@ int Render(const std::vector<std::string>& args) {
   project.Load(file);
   project.SetSpeed(speed);
   if (fit) cv::FitProject(proportional, project, width, height);
-  cv::WaterRenderer renderer;
-  if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
-  renderer.Start(project);
-
-  std::filesystem::create_directories(out);
-  for (int64_t n = 0; n <= *frames; ++n) {
-    if (n > 0) renderer.NextFrame();
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04lld.bmp", static_cast<long long>(n));
-    cv::SaveBmpFile((std::filesystem::path(out) / name).string(), renderer.DisplayFrame(), 24);
+  if (smooth) {
+    cv::SmoothWater renderer;
+    if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
+    renderer.Start(project);
+    WriteFrames(renderer, out, *frames);
+  } else {
+    cv::WaterRenderer renderer;
+    if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
+    renderer.Start(project);
+    WriteFrames(renderer, out, *frames);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "image/BmpCodec.h"
 #include "picture/PictureProjectWriter.h"
 #include "water/PictureFitting.h"
+#include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
 
 namespace {
@@ -71,6 +72,31 @@ TEST(CvtoolRender, FramesMatchTheRenderer) {
   EXPECT_NE(ReadBmp(out + "/frame-0001.bmp"), ReadBmp(out + "/frame-0002.bmp")) << "the frames must move";
 }
 
+// --water smooth draws with the smooth renderer; --water classic is the default's frames.
+TEST(CvtoolRender, WaterQualityChoosesTheRenderer) {
+  cvtest::TempDir dir;
+  const std::string cvp = MakeProject(dir);
+  for (const char* water : {"classic", "smooth"}) {
+    const cvtest::RunResult r =
+        cvtest::Run({Cvtool(), "render", cvp, "--frames", "3", "--out", dir.file(water), "--seed", "7", "--water", water});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  ASSERT_EQ(cvtest::Run({Cvtool(), "render", cvp, "--frames", "3", "--out", dir.file("default"), "--seed", "7"}).exitCode, 0);
+  cv::PictureProject project;
+  project.Load(cvp);
+  cv::SmoothWater smooth;
+  smooth.SetSeed(7);
+  smooth.Start(project);
+  for (int n = 0; n <= 3; ++n) {
+    if (n > 0) smooth.NextFrame();
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.bmp", n);
+    EXPECT_EQ(ReadBmp(dir.file("smooth") + name), smooth.DisplayFrame()) << name;
+    EXPECT_EQ(ReadBmp(dir.file("classic") + name), ReadBmp(dir.file("default") + name)) << name;
+  }
+  EXPECT_NE(ReadBmp(dir.file("classic") + "/frame-0003.bmp"), ReadBmp(dir.file("smooth") + "/frame-0003.bmp"));
+}
+
 TEST(CvtoolRender, ErrorsGoToStderrWithExitCode1) {
   cvtest::TempDir dir;
   cvtest::WriteFile(dir.file("bad.cvp"), std::string("not a project"));
@@ -80,6 +106,8 @@ TEST(CvtoolRender, ErrorsGoToStderrWithExitCode1) {
       {{"render", dir.file("bad.cvp"), "--out", dir.file("o")}, "missing --frames"},
       {{"render", dir.file("bad.cvp"), "--frames", "1", "--out", dir.file("o"), "--size", "0x5"}, "--size width"},
       {{"render", dir.file("bad.cvp"), "--frames", "x", "--out", dir.file("o")}, "--frames"},
+      {{"render", dir.file("bad.cvp"), "--frames", "1", "--out", dir.file("o"), "--water", "fine"},
+       "--water: expected classic or smooth: 'fine'"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv{Cvtool()};

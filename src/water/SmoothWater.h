@@ -1,0 +1,175 @@
+// SmoothWater: the second rendering quality of the water, beside the classic WaterRenderer.
+// The same wave records and masks, drawn so that the water reads as water up close:
+//
+// - Sub-pixel displacement. The phases and the row offsets stay fractional and the picture is
+//   sampled with bilinear weights (8-bit fixed point), so the waves move continuously at any
+//   speed in place of jumping by whole pixels.
+// - No bleeding. A water pixel is a blend of pixels of its own layer only: its displacement
+//   is shortened to its distance from the layer's edge less two pixels, so that every tap of
+//   the bilinear sample lies in the layer (the sample comes to rest at the edge rather than
+//   crossing it). Boats, piers and shores keep their edges and no land colour enters the
+//   water.
+// - Soft borders. The displacement also fades to zero towards the edge of its layer: a pixel
+//   next to another layer, to a pixel of no layer or to the picture's border is not moved, one
+//   kFadePixels or more away moves by the full wave (as far as the edge lets it). No seam, no
+//   step at the layer's edge.
+// - Perspective, jitter and CycleDegrees as in classic: perspective ramps amplitude and
+//   frequency from the layer's top row to its bottom row, jitter shifts each column by its
+//   random number of rows (the column shows the wave of the row that many rows lower), and
+//   the vertical offset takes the wave's angle modulo CycleDegrees, the horizontal modulo 360.
+//
+// Unlike classic every layer pixel is written in every frame (nothing stale stays behind),
+// and only layer pixels are written. The frame calls are those of WaterRenderer: Start, then
+// NextFrame or DrawInto per displayed frame, Start again after every load or fit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "image/Canvas.h"
+#include "picture/PictureProject.h"
+#include "water/FrameRegion.h"
+#include "water/RandomGenerator.h"
+
+namespace cv {
+
+class Weather;
+
+class SmoothWater {
+ public:
+  // Rows over which the displacement fades in from a layer's edge.
+  static constexpr int kFadePixels = 4;
+
+  // How a displaced sample is taken. Layer is the renderer's way; Unmasked blends the four
+  // nearest picture pixels whatever layer they are in, neither fading nor shortening the
+  // displacement (what a plain bilinear warp does), for tests to show what the layer keeps out.
+  enum class Sampling { Layer, Unmasked };
+
+  // Bilinear weights in 1/256, summing to 256: top left, top right, bottom left, bottom right.
+  struct Weights {
+    uint32_t w00 = 256, w01 = 0, w10 = 0, w11 = 0;
+  };
+
+  SmoothWater();
+  ~SmoothWater();
+  SmoothWater(const SmoothWater&) = delete;
+  SmoothWater& operator=(const SmoothWater&) = delete;
+
+  // As WaterRenderer::Start: keeps a reference to the project, copies its Speed, seeds the
+  // random generator, builds the tables, advances every phase by one step, leaves the still
+  // picture as the frame and switches the weather on when the project has some.
+  void Start(PictureProject& project);
+  // Switches the rain or snow of the project's weather record on or off (drawn as classic
+  // draws it).
+  void SetWeather(bool on);
+  // One animation step drawn into the renderer's own frame (DisplayFrame).
+  void NextFrame();
+  // The same step drawn into target, an image of the picture's size the caller keeps. kept:
+  // target holds the last frame this renderer drew; the weather's particles are taken off and
+  // the layers' pixels drawn anew. Otherwise the still picture is put there first. The
+  // renderer's own frame is let go meanwhile. False, with nothing done, when the target does
+  // not fit or the renderer is not started.
+  bool DrawInto(const PixelView& target, bool kept);
+  // Copies the still picture over the renderer's own frame.
+  void RestoreStill();
+  // The animation speed in percent, from the next frame on.
+  void SetSpeed(int32_t percent) { speed_ = percent; }
+  // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
+  void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  // For tests: the way samples are taken, and whether the whole-row kernel may be used (off:
+  // every pixel goes through the per-pixel sampler, which gives the same values).
+  void SetSampling(Sampling sampling) { sampling_ = sampling; }
+  void SetRowKernel(bool on) { rowKernel_ = on; }
+
+  const Bitmap32* Picture() const;
+  // The last frame drawn with NextFrame, weather included; the still picture until then.
+  const Bitmap32& DisplayFrame() const;
+  bool WeatherOn() const { return weatherOn_; }
+  // The rows the water may change, as [first, last] (first > last when none).
+  std::pair<int, int> ChangedRows() const;
+  // Where the next frame may differ from the last: the ChangedRows across the picture and the
+  // weather's particles of the last frame and the next (which this call moves), as
+  // WaterRenderer::NextFrameRegion.
+  const std::vector<FrameRect>& NextFrameRegion();
+
+  // The phase of layer 0..3 in degrees, fractional.
+  double Phase(int layer) const { return phase_[static_cast<size_t>(layer)]; }
+  int32_t TopRow(int layer) const { return topRow_[static_cast<size_t>(layer)]; }
+  int32_t BottomRow(int layer) const { return bottomRow_[static_cast<size_t>(layer)]; }
+  // The offsets, in pixels, the last frame gave layer 0..3 on row s before the fade (0 on
+  // rows outside the layer).
+  double RowDy(int s, int layer) const { return rowDy_[static_cast<size_t>(s) * 4 + static_cast<size_t>(layer)]; }
+  double RowDx(int s, int layer) const { return rowDx_[static_cast<size_t>(s) * 4 + static_cast<size_t>(layer)]; }
+
+ private:
+  struct Run {
+    int32_t x0, x1;  // columns x0 <= x < x1
+  };
+  void Reset();
+  bool PictureUnchanged() const;
+  void EnsureOutput();
+  void StepPhases();
+  void ComputeRowOffsets();
+  void DrawWater(uint32_t* out, int64_t stride);
+  // Where and how a pixel at edge distance d samples the picture: the step in pixels from the
+  // pixel to the top-left tap, the steps to the other taps (0 for taps of weight 0), weights.
+  struct Tap {
+    int64_t offset = 0;
+    int32_t down = 0, right = 0;
+    Weights weights{};
+  };
+  Tap TapFor(int d, double dy, double dx) const;
+  uint32_t SamplePixel(int s, int i, double dy, double dx) const;
+  void MoveWeather();
+  void DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved);
+
+  PictureProject* project_ = nullptr;
+  int32_t speed_ = 100;
+  Bitmap32 output_;
+  bool weatherOn_ = false;
+  std::unique_ptr<Weather> weather_;
+  std::vector<SavedPixel> under_;
+  bool weatherMoved_ = false;
+  std::vector<FrameRect> drawnBoxes_;
+  std::vector<FrameRect> nextBoxes_;
+  FrameRegion region_;
+  RandomGenerator random_;
+  std::optional<uint64_t> seed_;
+  Sampling sampling_ = Sampling::Layer;
+  bool rowKernel_ = true;
+
+  // Tables of the last Start.
+  bool ready_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  const uint32_t* picData_ = nullptr;
+  std::array<double, 4> phase_{};
+  std::array<int32_t, 4> topRow_{};
+  std::array<int32_t, 4> bottomRow_{};
+  std::array<bool, 4> hasJitter_{};
+  std::vector<int8_t> layerMap_;   // height x width, layer 0..3 or -1
+  // Per pixel of a layer: its distance (in rows or columns, diagonals counting one) to the
+  // nearest pixel not of its layer or beyond the picture, at most 255; 0 off the layers.
+  std::vector<uint8_t> edgeDist_;
+  // Runs of each (row, layer), in two kinds: inner runs, far enough from the layer's edge
+  // that every tap of any displacement the layer makes lies in the layer at full strength
+  // (drawn a row at a time with one set of weights), and the edge runs (pixel by pixel).
+  std::vector<Run> runs_;
+  std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
+  std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
+  std::vector<int32_t> jitter_;     // 4 x width row shifts
+  std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
+
+  // Per frame.
+  std::vector<double> rowDy_;  // height x 4
+  std::vector<double> rowDx_;
+  std::array<bool, 4> drawLayer_{};
+  std::vector<Tap> taps_ = std::vector<Tap>(256);  // a row's samples by edge distance
+};
+
+}  // namespace cv
