@@ -367,7 +367,10 @@ WindowTitles TitlesOf(const Xvfb& x, const std::string& id) {
 }
 
 std::optional<WindowInfo> WaitForWindow(const Xvfb& x, const std::string& name) {
-  const RunResult r = XdoTool(x, {"search", "--sync", "--onlyvisible", "--name", name});
+  // A window of a sanitizer build can take many seconds to appear on a loaded machine with two
+  // cores: the wait is long, and ends as soon as the window is there.
+  const RunResult r = Run({"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", name},
+                          {x.DisplayEnv()});
   if (r.exitCode != 0 || r.out.empty()) return std::nullopt;
   const std::string id = r.out.substr(0, r.out.find('\n'));
   const std::optional<Rect> area = WindowArea(x, id);
