@@ -126,10 +126,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return WrongCommandLine(e.what());
   }
-  // Before any thread: it may set an environment variable. Only the configuration uses the
-  // bus (the desktop's wallpaper portal) and may have it started; a show never starts one.
-  cv::MarkSessionBusUnreachable(!cv::IsHackCommandLine(args) &&
-                                cv::DecodeMode(args.empty() ? std::string() : args[0]) == cv::SaverMode::Configure);
+  // Before any thread: it may set an environment variable. A session bus is used only where
+  // one runs already (the configuration's wallpaper portal lives there); none is started: a
+  // bus daemon started through dbus-launch stays until the X server ends, has no portal, and
+  // the launch can leave the configuration window waiting for good.
+  cv::MarkSessionBusUnreachable(false);
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(help.c_str(), stdout);
     return 0;

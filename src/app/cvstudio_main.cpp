@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  cv::MarkSessionBusUnreachable();
+  cv::MarkSessionBusUnreachable(false);
   qInstallMessageHandler(&StartMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
