@@ -73,6 +73,12 @@ TEST(HostsE2E, AShowStartsNoSessionBusAndLeavesNothingBehind) {
     for (const auto& e : fs::recursive_directory_iterator(demo.tmp)) left.push_back(e.path().string());
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   }
+  // Nor does the configuration window, whose start a launched bus could hold up for good.
+  Process config({demo.scr, "/C"}, demo.Env(x, {"PATH=/usr/bin:/bin"}), demo.dir.file("log-c"));
+  EXPECT_TRUE(WaitForWindow(x, "^Demo Waters - Settings$")) << config.Log();
+  EXPECT_EQ(AutolaunchedBus(x.XDisplay()), 0) << "a session bus daemon was started by /C";
+  config.Signal(SIGTERM);
+  config.WaitExit(20s);
 }
 
 // A user's folders and a host program started in them (as nobody when this test runs as root).
