@@ -88,6 +88,9 @@ bool ShowController::StartAnotherFirst() {
 ShowController::StepResult ShowController::Step(Clock::time_point now) {
   frame_.reset();
   wholeScreen_ = false;
+  // The last step's frame has been shown: a fade's old picture kept for it goes (at 4K it is
+  // 33 MB that would otherwise stay until the next fade ends).
+  retired_ = Bitmap32();
   if (Ended()) return {};
   if (making_ == Making::First) {
     if (!loader_.Ready()) return {std::nullopt, NextTime(now)};
