@@ -323,12 +323,7 @@ void PictureProject::Load(const std::string& fileName) {
     loader.GetPicture(Picture);
     loader.GetThumbnail(Thumbnail);
     loader.GetRegionMask(RegionMask);
-    loader.GetWaves(Waves);
-    loader.GetWeather(Weather);
-    FileName = fileName;
-    Title = loader.Title;
-    Text = loader.Description;
-    SoundFile = loader.SoundFile;
+    TakeRecords(loader, fileName);
   } catch (...) {
     ResetMembers();
     throw;
@@ -336,17 +331,21 @@ void PictureProject::Load(const std::string& fileName) {
   Loaded = true;
 }
 
+void PictureProject::TakeRecords(const ProjectFileReader& loader, const std::string& fileName) {
+  loader.GetWaves(Waves);
+  loader.GetWeather(Weather);
+  FileName = fileName;
+  Title = loader.Title;
+  Text = loader.Description;
+  SoundFile = loader.SoundFile;
+}
+
 void PictureProject::LoadWithoutPictures(const std::string& fileName, ProjectFileReader& loader) {
   ResetMembers();
   try {
     loader.LoadAll(fileName);
     loader.GetThumbnail(Thumbnail);
-    loader.GetWaves(Waves);
-    loader.GetWeather(Weather);
-    FileName = fileName;
-    Title = loader.Title;
-    Text = loader.Description;
-    SoundFile = loader.SoundFile;
+    TakeRecords(loader, fileName);
   } catch (...) {
     ResetMembers();
     throw;

@@ -220,6 +220,8 @@ class PictureProject {
 
  private:
   void ResetMembers();
+  // The waves, the weather and the texts of a loaded file.
+  void TakeRecords(const ProjectFileReader& loader, const std::string& fileName);
 };
 
 }  // namespace cv

@@ -1,7 +1,6 @@
 #include "shell/PackageFiles.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,42 +23,6 @@ bool IsFixedName(const std::string& name) {
 }
 
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-// Copies size bytes at offset of in to out; false with errno set when a write fails.
-bool CopySpan(int in, uint64_t offset, uint64_t size, int out) {
-  uint64_t copied = 0;
-  while (copied < size) {
-    off_t from = static_cast<off_t>(offset + copied);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, uint64_t{1} << 30));
-    const ssize_t n = sendfile(out, in, &from, want);
-    if (n > 0) {
-      copied += static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EINVAL && errno != ENOSYS) return false;
-    break;
-  }
-  // A file system that takes no sendfile, or a destination that took nothing: through a buffer,
-  // whose write reports a full disk.
-  std::unique_ptr<char[]> buffer;
-  while (copied < size) {
-    if (!buffer) buffer.reset(new char[256 * 1024]);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(256 * 1024, size - copied));
-    const ssize_t got = pread(in, buffer.get(), want, static_cast<off_t>(offset + copied));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // the spans were measured against this file: it was cut since
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = write(out, buffer.get() + put, static_cast<size_t>(got - put));
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = ENOSPC;
-      if (n <= 0) return false;
-      put += n;
-    }
-    copied += static_cast<uint64_t>(got);
-  }
-  return true;
-}
 
 std::mutex gCurrentMutex;
 std::shared_ptr<PackageFiles> gCurrent;
@@ -98,7 +61,9 @@ std::string PackageFiles::Materialize(const std::string& path) {
   if (out < 0) {
     error = errno;
   } else {
-    if (!CopySpan(fd_, it->second.Offset, it->second.Size, out)) error = errno;
+    // The spans were measured against this file: one cut since gives what is there.
+    std::unique_ptr<char[]> buffer;
+    CopyRange(fd_, it->second.Offset, it->second.Size, out, buffer, error);
     if (close(out) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(partial.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) unlink(partial.c_str());

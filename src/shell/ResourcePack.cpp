@@ -82,49 +82,6 @@ bool ReadU32At(int fd, uint64_t offset, uint32_t& value) {
   return true;
 }
 
-// Copies size bytes at offset of the file in to the file out; returns how many it copied,
-// fewer when in ends first. A failed write sets writeError to the system's error. The kernel copies from file to file where it can:
-// no user-space buffer, whose fresh pages cost more than the copying itself on some machines.
-// buffer is allocated only for a system that cannot, and kept for the next call.
-uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer,
-                   int& writeError) {
-  writeError = 0;
-  uint64_t copied = 0;
-  while (copied < size) {
-    off_t from = static_cast<off_t>(offset + copied);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, uint64_t{1} << 30));
-    const ssize_t n = sendfile(out, in, &from, want);
-    if (n > 0) {
-      copied += static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n == 0) {
-      // The file ends inside the range, or the destination took nothing (a full disk
-      // reports so only on the next write): the next copy step tells which.
-      break;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != ENOSYS) {  // the write failed
-      writeError = errno;
-      return copied;
-    }
-    break;  // no copying between these files: through the buffer
-  }
-  if (copied < size && !buffer) buffer.reset(new char[kCopyBuffer]);
-  while (copied < size) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
-    const size_t got = ReadAt(in, buffer.get(), want, offset + copied);
-    if (got == 0) break;
-    if (!WriteAll(out, buffer.get(), got)) {
-      writeError = errno;
-      break;
-    }
-    copied += got;
-    if (got < want) break;
-  }
-  return copied;
-}
-
 void PutLittleEndian32(std::ostream& out, uint32_t v) {
   const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                          static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
@@ -167,6 +124,48 @@ int64_t FindMarker(int fd, uint64_t start = 0, uint64_t end = UINT64_MAX) {
 }
 
 }  // namespace
+
+// The kernel copies from file to file where it can: no user-space buffer, whose fresh pages
+// cost more than the copying itself on some machines.
+uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer,
+                   int& writeError) {
+  writeError = 0;
+  uint64_t copied = 0;
+  while (copied < size) {
+    off_t from = static_cast<off_t>(offset + copied);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - copied, uint64_t{1} << 30));
+    const ssize_t n = sendfile(out, in, &from, want);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      // The file ends inside the range, or the destination took nothing (a full disk
+      // reports so only on the next write): the next copy step tells which.
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOSYS) {  // the write failed
+      writeError = errno;
+      return copied;
+    }
+    break;  // no copying between these files: through the buffer
+  }
+  if (copied < size && !buffer) buffer.reset(new char[kCopyBuffer]);
+  while (copied < size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBuffer, size - copied));
+    const size_t got = ReadAt(in, buffer.get(), want, offset + copied);
+    if (got == 0) break;
+    if (!WriteAll(out, buffer.get(), got)) {
+      writeError = errno;
+      break;
+    }
+    copied += got;
+    if (got < want) break;
+  }
+  return copied;
+}
+
 
 std::array<uint8_t, ResourcePack::kMarkerLength> ResourcePack::Marker() {
   std::array<uint8_t, kMarkerLength> marker{};

@@ -76,6 +76,13 @@ class ResourcePack {
                                                      size_t maxEntries);
 };
 
+// Copies size bytes at offset of the file in to the file out; returns how many it copied,
+// fewer when in ends first. A failed write sets writeError to the system's error (0 else).
+// buffer is allocated only for a system that cannot copy from file to file, and kept for the
+// next call.
+uint64_t CopyRange(int in, uint64_t offset, uint64_t size, int out, std::unique_ptr<char[]>& buffer,
+                   int& writeError);
+
 // A write of the extraction that failed: the destination and the system's error number.
 class WriteFailure : public Error {
  public:

@@ -52,21 +52,17 @@ void Scene::FinishStartingWater() {
   }
 }
 
-Bitmap32 Scene::TakePicture() {
-  starter_.Cancel();
-  renderer_.reset();
-  if (plain_) return std::exchange(fitted_, Bitmap32());
-  return project_ ? std::exchange(project_->Picture, Bitmap32()) : Bitmap32();
-}
+Bitmap32 Scene::TakePicture() { return TakePicture(PixelView{}); }
 
 Bitmap32 Scene::TakePicture(const PixelView& shown) {
+  // A renderer being started reads the picture: it ends before the pixels move.
+  starter_.Cancel();
   Bitmap32 taken = plain_ ? std::exchange(fitted_, Bitmap32())
                           : project_ ? std::exchange(project_->Picture, Bitmap32()) : Bitmap32();
   // The renderer, whose own frame may be what is shown, goes after the copy.
   if (shown.Data && shown.Data != taken.Data() && shown.Width == taken.Width() && shown.Height == taken.Height()) {
     for (int y = 0; y < shown.Height; ++y) std::copy_n(shown.Row(y), shown.Width, taken.Row(y));
   }
-  starter_.Cancel();
   renderer_.reset();
   return taken;
 }
