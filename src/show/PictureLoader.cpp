@@ -15,7 +15,7 @@
 #include "picture/PictureProject.h"
 #include "show/Slideshow.h"
 #include "water/PictureFitting.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 #include "water/WorkerPool.h"
 #include "shell/PackageFiles.h"
 
@@ -111,8 +111,8 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
 
 }  // namespace
 
-std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project) {
-  auto renderer = std::make_unique<WaterRenderer>();
+std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality) {
+  auto renderer = MakeWater(quality);
   // The renderer keeps its own layer map; the mask is only read at the start, and a refit
   // loads the file again.
   renderer->SetReleaseMask(true);
@@ -218,7 +218,7 @@ bool RendererStarter::Ready() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-std::unique_ptr<WaterRenderer> RendererStarter::Take() { return result_.get(); }
+std::unique_ptr<WaterSurface> RendererStarter::Take() { return result_.get(); }
 
 void RendererStarter::Cancel() {
   if (!result_.valid()) return;

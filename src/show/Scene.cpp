@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "picture/PictureProject.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 

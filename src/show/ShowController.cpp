@@ -9,7 +9,7 @@
 
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 #include "water/WorkerPool.h"
 
 namespace cv {

@@ -8,13 +8,14 @@
 
 #include <immintrin.h>
 
+#include "water/LayerMap.h"
 #include "water/Weather.h"
 #include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
 
-constexpr int32_t kNoRow = 50000;
+constexpr int32_t kNoRow = kNoLayerRow;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
 // Phases beyond this are moved back by whole periods of the wave (which leaves the frame as
 // it was) so that their fraction keeps its precision.
@@ -169,6 +170,7 @@ bool SmoothWater::PictureUnchanged() const {
 
 void SmoothWater::Reset() {
   ready_ = false;
+  layersChanged_ = false;
   under_.clear();
   output_ = Bitmap32();
   if (!project_) return;
@@ -181,31 +183,38 @@ void SmoothWater::Reset() {
   phase_.fill(0);
   const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
 
-  // The layer map, from the layer codes when the project has them, else from the mask; mask
-  // pixels beyond the mask's own size count as no layer.
+  // Row shifts: a negative Jitter counts as none.
+  jitter_.assign(4 * w, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    const int32_t range = project_->Waves[L].Jitter;
+    int32_t most = 0;
+    for (size_t c = 0; c < w; ++c) {
+      const int32_t v = range > 0 ? random_.Random(range) : 0;
+      jitter_[L * w + c] = v;
+      most = std::max(most, v);
+    }
+    hasJitter_[L] = most > 0;
+  }
+
+  BuildLayers();
+  // The frame is made after the mask has gone, when the caller lets it go.
+  if (releaseMask_) {
+    project_->RegionMask = Bitmap32();
+    project_->LayerCodes = std::vector<uint8_t>();
+    project_->LayerCodesWidth = project_->LayerCodesHeight = 0;
+  }
+  rowDy_.assign(h * 4, 0.0);
+  rowDx_.assign(h * 4, 0.0);
+  ready_ = true;
+  StepPhases();
+}
+
+void SmoothWater::BuildLayers() {
+  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
-  const bool codes = !project_->LayerCodes.empty();
-  const int maskW = codes ? project_->LayerCodesWidth : project_->RegionMask.Width();
-  const int maskH = codes ? project_->LayerCodesHeight : project_->RegionMask.Height();
-  for (int r = 0; r < std::min(height_, maskH); ++r) {
-    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    for (int c = 0; c < std::min(width_, maskW); ++c) {
-      int code = 0;
-      if (codes) {
-        const uint8_t v = project_->LayerCodes[static_cast<size_t>(r) * static_cast<size_t>(maskW) + static_cast<size_t>(c)];
-        code = v <= 4 ? v : 0;
-      } else {
-        code = RegionCodeOf(project_->RegionMask.Row(r)[c]);
-      }
-      if (code == 0) continue;
-      const size_t L = static_cast<size_t>(code - 1);
-      topRow_[L] = std::min(topRow_[L], r);
-      bottomRow_[L] = std::max(bottomRow_[L], r);
-      lm[c] = static_cast<int8_t>(code - 1);
-    }
-  }
+  ReadLayerMap(*project_, width_, height_, stretchMask_, layerMap_.data(), topRow_, bottomRow_);
 
   // Edge distances: a two-pass chessboard distance transform in which a pixel's neighbour of
   // another layer, or beyond the picture, is at distance 1.
@@ -231,19 +240,6 @@ void SmoothWater::Reset() {
     for (int c = 0; c < width_; ++c) pass(r, c, -1, -1);
   for (int r = height_ - 1; r >= 0; --r)
     for (int c = width_ - 1; c >= 0; --c) pass(r, c, 1, 1);
-
-  // Row shifts: a negative Jitter counts as none.
-  jitter_.assign(4 * w, 0);
-  for (size_t L = 0; L < 4; ++L) {
-    const int32_t range = project_->Waves[L].Jitter;
-    int32_t most = 0;
-    for (size_t c = 0; c < w; ++c) {
-      const int32_t v = range > 0 ? random_.Random(range) : 0;
-      jitter_[L * w + c] = v;
-      most = std::max(most, v);
-    }
-    hasJitter_[L] = most > 0;
-  }
 
   // Inner and edge runs. A pixel is inner when it is at full displacement and every tap of
   // any sample the layer can take from it lies within its layer: its edge distance exceeds
@@ -279,11 +275,17 @@ void SmoothWater::Reset() {
       }
   }
   runIndex_[h * 8] = static_cast<uint32_t>(runs_.size());
+}
 
-  rowDy_.assign(h * 4, 0.0);
-  rowDx_.assign(h * 4, 0.0);
-  ready_ = true;
-  StepPhases();
+void SmoothWater::MaskChanged(int top, int bottom) {
+  if (!PictureUnchanged() || std::max(top, 0) > std::min(bottom, height_ - 1)) return;
+  BuildLayers();
+  // Every layer pixel is drawn in every frame, but a pixel that left the layers keeps what
+  // the last frame put there: the frame starts again from the still picture, particles and
+  // all (the weather draws them anew at the next frame).
+  if (!output_.Empty()) output_.Draw(0, 0, project_->Picture);
+  under_.clear();
+  layersChanged_ = true;
 }
 
 const Bitmap32& SmoothWater::DisplayFrame() const {
@@ -326,7 +328,8 @@ std::pair<int, int> SmoothWater::ChangedRows() const {
 
 const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
-  const auto [first, last] = ChangedRows();
+  auto [first, last] = ChangedRows();
+  if (layersChanged_) first = 0, last = height_ - 1;
   nextBoxes_.clear();
   if (weatherOn_) {
     if (!weatherMoved_) MoveWeather();
@@ -564,13 +567,14 @@ bool SmoothWater::DrawInto(const PixelView& target, bool kept) {
   if (!PictureUnchanged() || !target.Data || target.Width != width_ || target.Height != height_ ||
       target.Stride < static_cast<size_t>(width_))
     return false;
-  if (kept) {
+  if (kept && !layersChanged_) {
     RestorePixels(target, under_);
   } else {
     const Bitmap32& still = project_->Picture;
     for (int y = 0; y < height_; ++y) std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
   }
   under_.clear();
+  layersChanged_ = false;
   if (target.Data != output_.Data()) output_ = Bitmap32();
   DrawWater(target.Data, static_cast<int64_t>(target.Stride));
   if (weatherOn_) DrawWeather(target, &under_);

@@ -35,12 +35,13 @@
 #include "picture/PictureProject.h"
 #include "water/FrameRegion.h"
 #include "water/RandomGenerator.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
 class Weather;
 
-class SmoothWater {
+class SmoothWater : public WaterSurface {
  public:
   // Rows over which the displacement fades in from a layer's edge.
   static constexpr int kFadePixels = 4;
@@ -56,46 +57,64 @@ class SmoothWater {
   };
 
   SmoothWater();
-  ~SmoothWater();
+  ~SmoothWater() override;
   SmoothWater(const SmoothWater&) = delete;
   SmoothWater& operator=(const SmoothWater&) = delete;
+
+  WaterQuality Quality() const override { return WaterQuality::Smooth; }
 
   // As WaterRenderer::Start: keeps a reference to the project, copies its Speed, seeds the
   // random generator, builds the tables, advances every phase by one step, leaves the still
   // picture as the frame and switches the weather on when the project has some.
-  void Start(PictureProject& project);
+  void Start(PictureProject& project) override;
   // Switches the rain or snow of the project's weather record on or off (drawn as classic
   // draws it).
-  void SetWeather(bool on);
+  void SetWeather(bool on) override;
   // One animation step drawn into the renderer's own frame (DisplayFrame).
-  void NextFrame();
+  void NextFrame() override;
   // The same step drawn into target, an image of the picture's size the caller keeps. kept:
   // target holds the last frame this renderer drew; the weather's particles are taken off and
   // the layers' pixels drawn anew. Otherwise the still picture is put there first. The
   // renderer's own frame is let go meanwhile. False, with nothing done, when the target does
   // not fit or the renderer is not started.
-  bool DrawInto(const PixelView& target, bool kept);
+  bool DrawInto(const PixelView& target, bool kept) override;
   // Copies the still picture over the renderer's own frame.
-  void RestoreStill();
+  void RestoreStill() override;
+  // The region mask's rows top..bottom changed (the editor paints while the water runs): the
+  // layer map, edge distances and runs are made anew from the whole mask, since a pixel's
+  // edge distance reaches up to 255 pixels from the change; the phases, the row shifts and the
+  // weather go on, and the frame shows the still picture again. Does nothing before Start.
+  void MaskChanged(int top, int bottom) override;
   // The animation speed in percent, from the next frame on.
-  void SetSpeed(int32_t percent) { speed_ = percent; }
+  void SetSpeed(int32_t percent) override { speed_ = percent; }
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
-  void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  void SetSeed(std::optional<uint64_t> seed) override { seed_ = seed; }
+  // As WaterRenderer's: Start frees the project's mask or layer codes once it has read them
+  // (the renderer keeps its own layer map), and reads a mask of another size than the
+  // picture's as stretched to it (the one reading both renderers share, ReadLayerMap).
+  void SetReleaseMask(bool release) override { releaseMask_ = release; }
+  void SetStretchMask(bool stretch) override { stretchMask_ = stretch; }
+  // Kept for the interface; the smooth water draws every frame on the calling thread.
+  void SetThreads(int threads) override { threadsWanted_ = threads; }
   // For tests: the way samples are taken, and whether the whole-row kernel may be used (off:
   // every pixel goes through the per-pixel sampler, which gives the same values).
   void SetSampling(Sampling sampling) { sampling_ = sampling; }
   void SetRowKernel(bool on) { rowKernel_ = on; }
 
-  const Bitmap32* Picture() const;
+  const Bitmap32* Picture() const override;
   // The last frame drawn with NextFrame, weather included; the still picture until then.
-  const Bitmap32& DisplayFrame() const;
-  bool WeatherOn() const { return weatherOn_; }
+  const Bitmap32& DisplayFrame() const override;
+  bool WeatherOn() const override { return weatherOn_; }
   // The rows the water may change, as [first, last] (first > last when none).
-  std::pair<int, int> ChangedRows() const;
+  std::pair<int, int> ChangedRows() const override;
   // Where the next frame may differ from the last: the ChangedRows across the picture and the
   // weather's particles of the last frame and the next (which this call moves), as
   // WaterRenderer::NextFrameRegion.
-  const std::vector<FrameRect>& NextFrameRegion();
+  const std::vector<FrameRect>& NextFrameRegion() override;
+  FrameRegion& Region() override { return region_; }
+  // No pool: the smooth water draws on the calling thread (see SetThreads).
+  WorkerPool* Pool() override { return nullptr; }
+  Weather* Particles() override { return weather_.get(); }
 
   // The phase of layer 0..3 in degrees, fractional.
   double Phase(int layer) const { return phase_[static_cast<size_t>(layer)]; }
@@ -111,6 +130,9 @@ class SmoothWater {
     int32_t x0, x1;  // columns x0 <= x < x1
   };
   void Reset();
+  // The layer map, the edge distances, the runs and the inner distances from the project's
+  // mask (the jitter must be made already).
+  void BuildLayers();
   bool PictureUnchanged() const;
   void EnsureOutput();
   void StepPhases();
@@ -142,6 +164,12 @@ class SmoothWater {
   std::optional<uint64_t> seed_;
   Sampling sampling_ = Sampling::Layer;
   bool rowKernel_ = true;
+  bool releaseMask_ = false;
+  bool stretchMask_ = false;
+  int threadsWanted_ = 0;
+  // The layers changed under a target that holds the last frame: the next DrawInto starts
+  // from the still picture, and NextFrameRegion covers the whole picture once.
+  bool layersChanged_ = false;
 
   // Tables of the last Start.
   bool ready_ = false;
