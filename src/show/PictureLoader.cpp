@@ -105,7 +105,7 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
-  if (!r.First) out.Renderer = StartRenderer(*project);
+  if (!r.First) out.Renderer = StartRenderer(*project, r.Water);
   out.Project = std::move(project);
 }
 
@@ -206,11 +206,11 @@ void PictureLoader::Cancel() {
 
 RendererStarter::~RendererStarter() { Cancel(); }
 
-void RendererStarter::Start(PictureProject& project) {
+void RendererStarter::Start(PictureProject& project, WaterQuality quality) {
   Cancel();
-  result_ = std::async(std::launch::async, [&project, gate = gate_] {
+  result_ = std::async(std::launch::async, [&project, quality, gate = gate_] {
     if (gate) gate();
-    return StartRenderer(project);
+    return StartRenderer(project, quality);
   });
 }
 

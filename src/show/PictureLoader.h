@@ -39,6 +39,8 @@ struct LoadRequest {
   // RendererStarter). Later pictures are made on one thread, leaving a core to the frames of
   // the picture shown meanwhile.
   bool First = false;
+  // The rendering quality of a picture project's water.
+  WaterQuality Water = WaterQuality::Classic;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -135,7 +137,7 @@ class RendererStarter {
   RendererStarter(const RendererStarter&) = delete;
   RendererStarter& operator=(const RendererStarter&) = delete;
 
-  void Start(PictureProject& project);
+  void Start(PictureProject& project, WaterQuality quality = WaterQuality::Classic);
   bool Busy() const { return result_.valid(); }
   bool Ready() const;
   // The renderer (waits for the start to end); rethrows the start's error. Only while Busy.

@@ -66,6 +66,7 @@ class Scene {
   bool plain_;
   int width_;
   int height_;
+  WaterQuality water_;  // the quality of the renderer started later
   Bitmap32 fitted_;
   // Declared in this order so the renderer, then the start of one, end before the project.
   std::unique_ptr<PictureProject> project_;
