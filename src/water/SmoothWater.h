@@ -2,7 +2,7 @@
 // The same wave records and masks, drawn so that the water reads as water up close:
 //
 // - Sub-pixel displacement. The phases and the row offsets stay fractional and the picture is
-//   sampled with bilinear weights (8-bit fixed point), so the waves move continuously at any
+//   sampled with bilinear weights (7-bit fixed point), so the waves move continuously at any
 //   speed in place of jumping by whole pixels.
 // - No bleeding. A water pixel is a blend of pixels of its own layer only: its displacement
 //   is shortened to its distance from the layer's edge less two pixels, so that every tap of
@@ -51,9 +51,18 @@ class SmoothWater : public WaterSurface {
   // displacement (what a plain bilinear warp does), for tests to show what the layer keeps out.
   enum class Sampling { Layer, Unmasked };
 
-  // Bilinear weights in 1/256, summing to 256: top left, top right, bottom left, bottom right.
+  // Bilinear weights in 1/128, summing to 128: top left, top right, bottom left, bottom right.
   struct Weights {
-    uint32_t w00 = 256, w01 = 0, w10 = 0, w11 = 0;
+    uint32_t w00 = 128, w01 = 0, w10 = 0, w11 = 0;
+  };
+  // The samples of a row's edge pixels by edge distance: the step from the pixel to its
+  // top-left tap, the step down to the lower taps (0 for an unmoved pixel), and the weights as
+  // the signed bytes of the vector kernels (w00, w01, w10, w11 from the low byte up; an
+  // unmoved pixel's 128 taken as 64 from its pair and 64 from the same pair again).
+  struct EdgeTaps {
+    int32_t offset[264];
+    int32_t down[264];
+    uint32_t bytes[264];
   };
 
   SmoothWater();
@@ -100,6 +109,10 @@ class SmoothWater : public WaterSurface {
   // every pixel goes through the per-pixel sampler, which gives the same values).
   void SetSampling(Sampling sampling) { sampling_ = sampling; }
   void SetRowKernel(bool on) { rowKernel_ = on; }
+  // The widest vectors (128, 256 or 512 bits) the kernels may use on this processor, for every
+  // smooth renderer from the next frame on; all widths draw the same pixels, and a test or a
+  // benchmark can run the narrower ones on a machine that has the wider.
+  static void LimitVectorBits(int bits);
 
   const Bitmap32* Picture() const override;
   // The last frame drawn with NextFrame, weather included; the still picture until then.
@@ -190,6 +203,16 @@ class SmoothWater : public WaterSurface {
   std::vector<Run> runs_;
   std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
   std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
+  // The edge runs of the layers without jitter, cut into stretches of one edge distance d
+  // (at least kUniformStretch pixels, drawn by the row kernel) and the pixels between them
+  // (d = -1, sampled one by one); those of (row, layer) from segIndex_[row * 4 + layer].
+  static constexpr int kUniformStretch = 8;
+  struct Segment {
+    int32_t x0, x1;
+    int32_t d;
+  };
+  std::vector<Segment> segments_;
+  std::vector<uint32_t> segIndex_;
   std::vector<int32_t> jitter_;     // 4 x width row shifts
   std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
 
@@ -197,7 +220,7 @@ class SmoothWater : public WaterSurface {
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
   std::array<bool, 4> drawLayer_{};
-  std::vector<Tap> taps_ = std::vector<Tap>(256);  // a row's samples by edge distance
+  EdgeTaps taps_{};  // a row's samples by edge distance
 };
 
 }  // namespace cv

@@ -240,10 +240,18 @@ TEST(SmoothWater, OffsetsFollowTheWaveRecords) {
   EXPECT_DOUBLE_EQ(water.Phase(0), 0.0) << "Forward 0 turns the phase back";
 }
 
-// The row kernel draws exactly what the per-pixel sampler draws, and frames drawn into a kept
-// image (with rain on it) are those of the renderer's own frame.
+// The row kernel draws exactly what the per-pixel sampler draws, at every vector width, and
+// frames drawn into a kept image (with rain on it) are those of the renderer's own frame.
 TEST(SmoothWater, KernelTargetAndOwnFrameAgree) {
+  struct Limit {
+    int bits;
+    ~Limit() { SmoothWater::LimitVectorBits(512); }
+  };
+  for (const int bits : {128, 256, 512})
   for (const WaveCase& c : kWaveCases) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const Limit limit{bits};
+    SmoothWater::LimitVectorBits(bits);
     PictureProject p;
     MakeLake(p, c.wave);
     p.Weather = {kWeatherRain, 60, 10, 70, 8, 0};
