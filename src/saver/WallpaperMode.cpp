@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "platform/FpsMeter.h"
 #include "platform/Platform.h"
 #include "saver/HackMode.h"
 #include "saver/PowerWatcher.h"
@@ -91,6 +92,7 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
   }
   std::function<void(int)> leave;  // the barrier, told this monitor's show has ended
   std::function<void()> closed;    // after the window's close
+  std::unique_ptr<FpsMeter> fps;   // the frames reported on stderr
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -133,8 +135,10 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     if (result.Frame) {
       presenter_->Present(*result.Frame);
       controller_->Presented();
+      if (fps) fps->Frame();
     }
     if (!controller_ || controller_->Ended() || !result.Next) return;
+    if (fps && controller_->Still()) fps->Pause();
     const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
@@ -195,6 +199,7 @@ void Wallpaper::AddScreen(QScreen* screen) {
   window->closed = [this] {
     if (Closed() && closed_) closed_();
   };
+  if (reportFps_ && windows_.empty()) window->fps = std::make_unique<FpsMeter>(stderr);
   MarkAsDesktopWindow(*window);
   window->show();
   window->Start(std::move(setup), tick_, index, still_);
@@ -253,6 +258,7 @@ int RunWallpaper(ScreensaverProject& project, const WallpaperOptions& options, c
   }
 
   Wallpaper wallpaper(project, options);
+  wallpaper.ReportFps(saverOptions.ShowFps);
   if (power) {
     wallpaper.SetStill(power->SavingPower());
     QObject::connect(power.get(), &PowerWatcher::Changed, &wallpaper,

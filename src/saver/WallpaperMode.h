@@ -39,6 +39,9 @@ class Wallpaper : public QObject {
   Wallpaper(const Wallpaper&) = delete;
   Wallpaper& operator=(const Wallpaper&) = delete;
 
+  // "fps=<frames> cpu=<percent>" on stderr once a second, for the first monitor's frames.
+  // Set before Start.
+  void ReportFps(bool on) { reportFps_ = on; }
   // Shows a window on every monitor and starts their shows.
   void Start();
   // Still water on every monitor (and on monitors added later).
@@ -64,6 +67,7 @@ class Wallpaper : public QObject {
   TickSource tick_;
   uint32_t seed_ = 0;
   bool still_ = false;
+  bool reportFps_ = false;
   ScreenBarrier barrier_;
   std::vector<std::unique_ptr<DesktopWindow>> windows_;
   std::function<void()> closed_;
