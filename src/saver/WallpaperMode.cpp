@@ -165,12 +165,20 @@ Wallpaper::Wallpaper(const ScreensaverProject& project, const WallpaperOptions& 
 Wallpaper::~Wallpaper() = default;
 
 void Wallpaper::Start() {
-  for (QScreen* screen : QGuiApplication::screens()) AddScreen(screen);
+  // The primary screen first: a screen overlapping one that has its window is left out.
+  QList<QScreen*> screens = QGuiApplication::screens();
+  if (QScreen* primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary)) screens.prepend(primary);
+  for (QScreen* screen : screens) AddScreen(screen);
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { AddScreen(s); });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { RemoveScreen(s); });
 }
 
 void Wallpaper::AddScreen(QScreen* screen) {
+  // A mirror of a monitor, or a monitor spanning others, shows the wallpaper already; a window
+  // there would cover theirs. A screen of another X screen is a desktop of its own.
+  for (const auto& w : windows_)
+    if (w->Screen()->virtualSiblings().contains(screen) && w->Screen()->geometry().intersects(screen->geometry()))
+      return;
   const ProductSettings& s = project_.Setting;
   ShowSetup setup;
   for (int i = 0; i < project_.FileList.Count(); ++i)

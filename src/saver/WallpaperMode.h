@@ -26,7 +26,8 @@ struct SaverOptions;
 
 // The desktop windows, one per monitor, each with its own fitted picture; one seed and one tick
 // counter give every monitor the same pictures in the same order, and a barrier keeps their
-// changes together. A monitor added later gets a window; one removed loses it.
+// changes together. A monitor added later gets a window; one removed loses it. A monitor that
+// overlaps one with a window (a mirror, or a monitor spanning others) gets none.
 class Wallpaper : public QObject {
  public:
   using TickSource = std::function<uint32_t()>;

@@ -285,14 +285,17 @@ TEST(WallpaperE2E, EveryMonitorHasADesktopWindowOfItsOwn) {
   Wallpaper w;
   Process p(w.Argv({}), w.Env(x), w.dir.file("log"));
   std::vector<Window> desktops;
+  int drawn[2] = {};
   ASSERT_TRUE(Eventually([&] {
     desktops.clear();
     for (Window c : MappedTopLevels(d))
       if (IsDesktop(d, c)) desktops.push_back(c);
     const cv::Bitmap32 shot = x.Screenshot();
-    return desktops.size() == 2 && CountNonBlack(shot, monitors[0], 4) > 640 * 480 / 16 * 9 / 10 &&
-           CountNonBlack(shot, monitors[1], 4) > 400 * 300 / 16 * 9 / 10;
-  })) << w.Log();
+    drawn[0] = CountNonBlack(shot, monitors[0], 4);
+    drawn[1] = CountNonBlack(shot, monitors[1], 4);
+    return desktops.size() == 2 && drawn[0] > 640 * 480 / 16 * 9 / 10 && drawn[1] > 400 * 300 / 16 * 9 / 10;
+  })) << desktops.size() << " desktop windows, drawn " << drawn[0] << " and " << drawn[1] << " of " << 640 * 480 / 16
+      << " and " << 400 * 300 / 16 << "\n" << w.Log();
   std::vector<Rect> areas;
   for (Window c : desktops) {
     areas.push_back(AreaOf(d, c));
