@@ -37,6 +37,7 @@ namespace cv {
 
 class Presenter;
 class ShowController;
+struct WallpaperOutput;
 
 // One output as the wallpaper sees it.
 struct OutputInfo {
@@ -103,6 +104,7 @@ class LayerShellWallpaper {
   int64_t framesCommitted_ = 0;
 
   friend struct Connection;
+  friend struct WallpaperOutput;
 };
 
 }  // namespace cv
