@@ -57,13 +57,17 @@ struct WallpaperOutput {
   wl_output* output = nullptr;
   zxdg_output_v1* xdgOutput = nullptr;
   std::string name;
-  int scale = 1, pendingScale = 1;
+  int scale = 1, pendingScale = 1;  // the output's
   bool described = false;  // its first done arrived
 
   wl_surface* surface = nullptr;
   zwlr_layer_surface_v1* layer = nullptr;
   int logicalWidth = 0, logicalHeight = 0;
-  int appliedScale = 0;  // the buffer scale the surface has
+  // The scale the buffers are made for: the output's, taken at the configure that follows its
+  // change, when the surface's new logical size is known too.
+  int surfaceScale = 1;
+  int appliedScale = 0;  // the buffer scale the surface has been given
+  bool recommit = false;  // the newest frame goes again, at the new scale
   std::vector<std::unique_ptr<ShmBuffer>> buffers;
   BufferPresenter presenter;
   std::optional<OutputInfo> info;
@@ -77,15 +81,15 @@ struct WallpaperOutput {
   explicit WallpaperOutput(LayerShellWallpaper::Connection& c) : connection(c) {}
   ~WallpaperOutput();
 
-  int BufferWidth() const { return logicalWidth * scale; }
-  int BufferHeight() const { return logicalHeight * scale; }
+  int BufferWidth() const { return logicalWidth * surfaceScale; }
+  int BufferHeight() const { return logicalHeight * surfaceScale; }
   void CreateSurface();
   void DestroySurface();
   void Configure(uint32_t serial, uint32_t width, uint32_t height);
-  void ScaleChanged();
+  void Reconfigure();
   bool MakeBuffers();
   void Pump();
-  void Commit();
+  void Commit(bool whole);
   void ArmTimer(Clock::time_point at);
 };
 
@@ -139,13 +143,9 @@ void OutputDone(void* data, wl_output*) {
   auto& o = *static_cast<WallpaperOutput*>(data);
   const bool first = !o.described;
   o.described = true;
-  const bool scaled = o.pendingScale != o.scale;
+  // A new scale is taken at the surface's next configure, which tells its new logical size.
   o.scale = o.pendingScale;
-  if (first) {
-    if (o.connection.started) o.CreateSurface();
-  } else if (scaled) {
-    o.ScaleChanged();
-  }
+  if (first && o.connection.started) o.CreateSurface();
 }
 void OutputScale(void* data, wl_output*, int32_t factor) {
   static_cast<WallpaperOutput*>(data)->pendingScale = std::max(1, factor);
@@ -275,8 +275,9 @@ void WallpaperOutput::CreateSurface() {
   // -1: the surface is not moved aside for panels; it lies under them.
   zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-  wl_surface_set_buffer_scale(surface, scale);
-  appliedScale = scale;
+  surfaceScale = scale;
+  wl_surface_set_buffer_scale(surface, surfaceScale);
+  appliedScale = surfaceScale;
   // The first commit carries no buffer: the compositor answers with the size (configure).
   wl_surface_commit(surface);
   timer = std::make_unique<QTimer>();
@@ -353,11 +354,12 @@ void WallpaperOutput::Configure(uint32_t serial, uint32_t width, uint32_t height
   logicalWidth = static_cast<int>(width);
   logicalHeight = static_cast<int>(height);
   if (!info) {
+    surfaceScale = scale;
     if (!MakeBuffers()) {
       DestroySurface();
       return;
     }
-    OutputInfo made{connection.nextId++, name, BufferWidth(), BufferHeight(), scale};
+    OutputInfo made{connection.nextId++, name, BufferWidth(), BufferHeight(), surfaceScale};
     info = made;
     std::unique_ptr<ShowController> show;
     try {
@@ -371,22 +373,30 @@ void WallpaperOutput::Configure(uint32_t serial, uint32_t width, uint32_t height
     controller->Start();
     nextStep = Clock::now();
     Pump();
-  } else if (resized) {
-    ScaleChanged();
+  } else if (resized || scale != surfaceScale) {
+    Reconfigure();
   }
 }
 
-// The buffer size changed (a new size or scale): new buffers, the show fitted to them.
-void WallpaperOutput::ScaleChanged() {
+// A new logical size or scale. The same buffer size (a scale that grew as the logical size
+// shrank) keeps the show and its buffers: the newest frame goes again at the new scale. Else the
+// show is fitted to new buffers.
+void WallpaperOutput::Reconfigure() {
+  surfaceScale = scale;
   if (!info || logicalWidth == 0) return;
-  info->Width = BufferWidth();
-  info->Height = BufferHeight();
-  info->Scale = scale;
+  const int width = BufferWidth(), height = BufferHeight();
+  info->Scale = surfaceScale;
   if (!controller) return;
-  // Buffers the compositor still reads stay its own until released; ours are made anew.
-  if (!MakeBuffers()) return;
-  controller->Resize(info->Width, info->Height);
-  controller->Refit();
+  if (width == info->Width && height == info->Height) {
+    recommit = true;
+  } else {
+    info->Width = width;
+    info->Height = height;
+    // Buffers the compositor still reads stay its own until released; ours are made anew.
+    if (!MakeBuffers()) return;
+    controller->Resize(width, height);
+    controller->Refit();
+  }
   nextStep = Clock::now();
   if (!frameCallback) Pump();
 }
@@ -401,6 +411,11 @@ void WallpaperOutput::ArmTimer(Clock::time_point at) {
 // Steps the show when its time has come, the compositor asked for a frame and a buffer is free.
 void WallpaperOutput::Pump() {
   if (!controller || frameCallback || connection.Broken() || controller->Ended()) return;
+  if (recommit && presenter.Newest() >= 0) {
+    recommit = false;
+    Commit(true);
+    return;
+  }
   if (!nextStep) return;  // nothing changes until an event
   const Clock::time_point now = Clock::now();
   Clock::time_point due = *nextStep;
@@ -429,7 +444,7 @@ void WallpaperOutput::Pump() {
   if (result.Frame) {
     presenter.DrawInto(free);
     presenter.Present(*result.Frame);
-    Commit();
+    Commit(false);
     controller->Presented();
     lastCommit = now;
     return;  // the frame callback steps again
@@ -437,14 +452,18 @@ void WallpaperOutput::Pump() {
   if (nextStep && !controller->Ended()) ArmTimer(*nextStep);
 }
 
-void WallpaperOutput::Commit() {
+// Hands the newest frame to the compositor (whole: all of it is damaged).
+void WallpaperOutput::Commit(bool whole) {
   ShmBuffer& b = *buffers[static_cast<size_t>(presenter.Newest())];
-  if (appliedScale != scale) {
-    wl_surface_set_buffer_scale(surface, scale);
-    appliedScale = scale;
+  if (appliedScale != surfaceScale) {
+    wl_surface_set_buffer_scale(surface, surfaceScale);
+    appliedScale = surfaceScale;
+    whole = true;
   }
   wl_surface_attach(surface, b.buffer, 0, 0);
-  for (const FrameRect& r : presenter.Damage()) wl_surface_damage_buffer(surface, r.X, r.Y, r.Width, r.Height);
+  if (whole) wl_surface_damage_buffer(surface, 0, 0, b.width, b.height);
+  else
+    for (const FrameRect& r : presenter.Damage()) wl_surface_damage_buffer(surface, r.X, r.Y, r.Width, r.Height);
   frameCallback = wl_surface_frame(surface);
   wl_callback_add_listener(frameCallback, &kFrameListener, this);
   wl_surface_commit(surface);

@@ -2,11 +2,12 @@
 // does on a Wayland session, for the end-to-end tests and the benchmark:
 //
 //   wayland_wallpaper_driver [--fps N] [--still] [--duration S] [--transition] FILE...
+//   wayland_wallpaper_driver --window RRGGBB     (an opaque window of one colour, SolidWindow.cpp)
 //
 // FILE: picture projects (.cvp) or plain pictures, shown in that order, each output its own
 // fitted show, the changes together. One line on stdout for each output that gets a show
-// ("output NAME WIDTHxHEIGHT scale S") and for each that goes ("gone NAME"). SIGTERM or SIGINT
-// end it with 0; a connection that ends ends it with 1, as does a failed Connect (its message
+// ("output NAME WIDTHxHEIGHT scale S") and for each that goes ("gone NAME"); SIGUSR1 prints the
+// frames committed so far ("frames N"). SIGTERM or SIGINT end it with 0; a connection that ends ends it with 1, as does a failed Connect (its message
 // on stderr).
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -30,8 +31,8 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
-void OnSignal(int) {
-  const char c = 1;
+void OnSignal(int sig) {
+  const char c = sig == SIGUSR1 ? 'f' : 'q';
   (void)!write(signalPipe[1], &c, 1);
 }
 
@@ -43,7 +44,11 @@ struct Quiet : cv::ShowListener {
 
 }  // namespace
 
+int RunSolidWindow(uint32_t colour);
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--window")
+    return RunSolidWindow(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)));
   QCoreApplication app(argc, argv);
   double fps = 30;
   bool still = false;
@@ -109,9 +114,16 @@ int main(int argc, char** argv) {
 
   if (pipe(signalPipe) != 0) return 1;
   QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&signalled, &QSocketNotifier::activated, [&] { app.quit(); });
+  QObject::connect(&signalled, &QSocketNotifier::activated, [&] {
+    char c = 0;
+    if (read(signalPipe[0], &c, 1) != 1) return;
+    if (c != 'f') return app.quit();
+    std::printf("frames %lld\n", static_cast<long long>(wallpaper.FramesCommitted()));
+    std::fflush(stdout);
+  });
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
+  signal(SIGUSR1, OnSignal);
 
   wallpaper.Start();
   app.exec();
