@@ -24,6 +24,7 @@
 #include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
+#include "saver/WallpaperMode.h"
 #include "saver/TerminationWatcher.h"
 #include "shell/ContentPackage.h"
 #include "shell/HackOptions.h"
@@ -140,6 +141,35 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options) {
 }
 
 namespace {
+
+bool WaylandSession();
+
+}  // namespace
+
+int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options) {
+  if (WaylandSession()) {
+    // FIXME: the background surfaces of Wayland compositors (the layer-shell protocol) are to
+    // come; until then only an X11 session (or QT_QPA_PLATFORM=xcb) has the wallpaper.
+    PrintError("the wallpaper needs an X11 session in this build: no layer-shell surfaces for Wayland yet");
+    return 1;
+  }
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  return cv::RunWallpaper(run.Project, options, run.ForSaver());
+}
+
+namespace {
+
+// A Wayland session whose toolkit platform is left to the toolkit or named as Wayland.
+bool WaylandSession() {
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  if (!platform.empty()) return platform.rfind("wayland", 0) == 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  return (wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0);
+}
 
 // Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.
 bool WindowlessPlatform() {

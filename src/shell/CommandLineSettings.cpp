@@ -154,4 +154,60 @@ void ApplyRunOverrides(ScreensaverProject& project, const CommandLineSettings& s
   }
 }
 
+namespace {
+
+constexpr OptionRow kWallpaperRows[] = {
+    {"--wallpaper", "", "the show as the desktop's moving background, without sound"},
+    {"--root", "", "draw on the root window (window managers without a desktop)"},
+    {"--max-fps", "N", "at most N frames per second (default 30; 0: unpaced)"},
+    {"--on-battery", "MODE", "still (the default: the still picture on battery and in\n"
+                             "power-saver mode) or animate"},
+};
+
+}  // namespace
+
+const std::span<const OptionRow> kWallpaperOptions = kWallpaperRows;
+
+std::string WallpaperUsage() { return FormatOptionRows(kWallpaperRows, 22); }
+
+bool IsWallpaperCommandLine(const std::vector<std::string>& args) {
+  return !args.empty() && args[0] == "--wallpaper";
+}
+
+WallpaperOptions ParseWallpaperOptions(const std::vector<std::string>& args, int maxFps) {
+  WallpaperOptions w;
+  if (maxFps >= 0) w.MaxFps = maxFps;
+  for (size_t i = IsWallpaperCommandLine(args) ? 1 : 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--root") {
+      w.Root = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      w.Help = true;
+      continue;
+    }
+    std::string option, value;
+    for (const std::string n : {"--max-fps", "--on-battery"}) {
+      if (arg == n) {
+        if (i + 1 >= args.size()) throw Error::Format(CV_TR_NOOP("Error", "Missing value for %1"), {n});
+        option = n;
+        value = args[++i];
+      } else if (arg.rfind(n + "=", 0) == 0) {
+        option = n;
+        value = arg.substr(n.size() + 1);
+      }
+    }
+    if (option == "--max-fps") {
+      w.MaxFps = ParseNumber(option, value, 0, 10000);
+    } else if (option == "--on-battery") {
+      static constexpr Keyword kModes[] = {{"still", 0}, {"animate", 1}};
+      w.AnimateOnBattery = ParseKeyword(option, value, kModes) == 1;
+    } else {
+      throw Error::Format(CV_TR_NOOP("Error", "Unknown option %1"), {arg});
+    }
+  }
+  return w;
+}
+
 }  // namespace cv

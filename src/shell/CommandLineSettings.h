@@ -60,4 +60,27 @@ void ApplyCommandLineSettings(ScreensaverProject& project, const CommandLineSett
 void ApplyRunOverrides(ScreensaverProject& project, const CommandLineSettings& settings, bool silenced,
                        const std::string& userSettingsPath);
 
+// The live wallpaper's command line: `--wallpaper` in place of the screensaver switch, then its
+// options.
+inline constexpr int kWallpaperDefaultFps = 30;
+struct WallpaperOptions {
+  bool Root = false;                  // --root: on the root window, for desktops without one
+  int MaxFps = kWallpaperDefaultFps;  // --max-fps N: at most N frames a second (0: unpaced)
+  bool AnimateOnBattery = false;      // --on-battery animate|still: the water on battery
+  bool Help = false;                  // --help
+};
+
+// The wallpaper's options, for usage texts.
+extern const std::span<const OptionRow> kWallpaperOptions;
+// Their lines in a usage text, after the line that introduces them.
+std::string WallpaperUsage();
+
+// True when the arguments ask for the wallpaper: the first one is "--wallpaper".
+bool IsWallpaperCommandLine(const std::vector<std::string>& args);
+// Reads the arguments after "--wallpaper" ("--max-fps N" and "--max-fps=N" alike; the last one
+// counts). maxFps: the frame cap given before "--wallpaper" (-1: none, the wallpaper's 30).
+// Throws cv::Error "Missing value for <option>", "Invalid value "<value>" for <option>" or
+// "Unknown option <argument>".
+WallpaperOptions ParseWallpaperOptions(const std::vector<std::string>& args, int maxFps = -1);
+
 }  // namespace cv

@@ -160,8 +160,19 @@ std::optional<ShowController::Clock::time_point> ShowController::NextTime(Clock:
 }
 
 bool ShowController::Still() const {
+  if (still_ && stillShown_ && std::holds_alternative<RunningWater>(state_)) return true;
   const auto* still = std::get_if<StillPicture>(&state_);
-  return still && still->drawn && scene_ && scene_->Plain();
+  return still && still->drawn && scene_ && (scene_->Plain() || still_);
+}
+
+void ShowController::SetStill(bool still) {
+  if (still == still_) return;
+  still_ = still;
+  // The water held still goes on afresh from the picture on screen.
+  if (auto* water = std::get_if<RunningWater>(&state_); water && !still && stillShown_) {
+    scene_->Renderer()->RestoreStill();
+    *water = RunningWater{true, true};
+  }
 }
 
 DisplayOffset ShowController::Offset() const {
@@ -191,7 +202,14 @@ void ShowController::Produce() {
   if (auto* still = std::get_if<StillPicture>(&state_)) {
     if (!still->drawn || wholeScreen_) Emit(Base(scene_ ? ShowFrame::Kind::Picture : ShowFrame::Kind::Black));
     still->drawn = true;
+    stillShown_ = scene_ != nullptr;
+  } else if (std::holds_alternative<RunningWater>(state_) && still_) {
+    // The water held: its still picture once, and the water starts afresh when it resumes.
+    if (!stillShown_ || wholeScreen_) Emit(Base(ShowFrame::Kind::Picture));
+    stillShown_ = true;
+    state_ = RunningWater{true, true};
   } else if (auto* water = std::get_if<RunningWater>(&state_)) {
+    stillShown_ = false;
     ShowFrame f = Base(ShowFrame::Kind::Water);
     f.Advance = true;
     f.Restart = water->restart;
@@ -208,6 +226,7 @@ void ShowController::Produce() {
 // The state of a scene just shown: its still picture to be drawn (a plain picture, or a project
 // whose renderer is still starting), or its water from the whole picture on.
 void ShowController::SceneState() {
+  stillShown_ = false;
   if (scene_ && scene_->Water()) state_ = RunningWater{};
   else state_ = StillPicture{};
 }
@@ -217,8 +236,9 @@ ShowFrame ShowController::Screen() {
     return FadeFrame();
   const bool saved = wholeScreen_;
   wholeScreen_ = true;
-  ShowFrame f = Base(!scene_ ? ShowFrame::Kind::Black
-                             : scene_->Water() ? ShowFrame::Kind::Water : ShowFrame::Kind::Picture);
+  ShowFrame f = Base(!scene_                              ? ShowFrame::Kind::Black
+                     : scene_->Water() && !stillShown_ ? ShowFrame::Kind::Water
+                                                       : ShowFrame::Kind::Picture);
   wholeScreen_ = saved;
   return f;
 }
@@ -309,7 +329,7 @@ bool ShowController::ShowPrepared(PreparedPicture next, bool refit) {
 Bitmap32 ShowController::KeepOutgoing(DisplayOffset& at) {
   at = Offset();
   if (!scene_ || (!scene_->Plain() && !scene_->Water())) return Bitmap32();
-  if (scene_->Plain()) return scene_->TakePicture();
+  if (scene_->Plain() || stillShown_) return scene_->TakePicture();
   PixelView shown = presenter_.ShownPicture(*scene_);
   const Bitmap32& own = scene_->Renderer()->DisplayFrame();
   if (!shown.Data) shown = PixelView{const_cast<uint32_t*>(own.Data()), own.Width(), own.Height(), own.Stride() / 4};

@@ -115,6 +115,13 @@ class ShowController : private SlideshowHost {
   // A close was asked for (the first moves after it are ignored again).
   void CloseAsked() { moveSkip_ = 5; }
 
+  // Still water (a wallpaper on battery): a picture project's still picture is shown instead
+  // of its water, drawn once, and the steps sleep until the next picture change as for a
+  // plain picture; changes and their fades go on. Turned off, the water starts afresh from the
+  // still picture at the next step. The caller steps at once after a change of it.
+  void SetStill(bool still);
+  bool StillWater() const { return still_; }
+
   // Hooks for tests.
   void SetLoadGate(PictureLoader::Gate gate) { loader_.SetGate(std::move(gate)); }
   void SetRendererGate(RendererStarter::Gate gate) { rendererGate_ = std::move(gate); }
@@ -217,6 +224,10 @@ class ShowController : private SlideshowHost {
   int lastX_ = -1;
   int lastY_ = -1;
   bool helpToggle_ = false;
+  bool still_ = false;
+  // The screen shows the scene's still picture, not a water frame of it (a fade then starts
+  // from the picture itself).
+  bool stillShown_ = false;
 };
 
 }  // namespace cv

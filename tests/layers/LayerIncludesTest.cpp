@@ -41,6 +41,11 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     t["studio"] = t["saver"];
     t["app"] = t["saver"];
     t["app"].insert({"config", "saver", "studio"});
+    // The wallpaper's Wayland client: the show's controller, beside the saver, used by it.
+    t["wayland"] = kBelowShow;
+    t["wayland"].insert("show");
+    t["saver"].insert("wayland");
+    t["app"].insert("wayland");
     return t;
   }();
   return table;

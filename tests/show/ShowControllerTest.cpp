@@ -285,6 +285,72 @@ TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
   }
 }
 
+// Still water (a wallpaper on battery): the project's still picture is drawn once and the steps
+// sleep until the change, which still comes at its time and fades from that still picture (not
+// from the last water frame); back on, the water starts afresh from the still picture.
+TEST(ShowController, StillWaterShowsThePictureOnceAndKeepsTheChanges) {
+  Files f;
+  const uint32_t blue = 0x002050E0;
+  Show s({f.Project("p.cvp"), f.Plain("blue.bmp", blue, 40, 30)}, true);
+  const Bitmap32 still = s.show->CurrentScene()->Still();
+  const Clock::time_point t0 = Clock::now();
+  const int x0 = (200 - 64) / 2, y0 = (100 - 48) / 2;
+  auto showsStill = [&] {
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (s.At(x0 + x, y0 + y) != still.Pixel(x, y)) return false;
+    return true;
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(s.Step(t0).Frame->What, ShowFrame::Kind::Water);
+  ASSERT_FALSE(showsStill()) << "the water has not moved: the checks below show nothing";
+
+  s.show->SetStill(true);
+  ShowController::StepResult r = s.Step(t0);
+  ASSERT_TRUE(r.Frame);
+  EXPECT_EQ(r.Frame->What, ShowFrame::Kind::Picture);
+  EXPECT_TRUE(showsStill());
+  EXPECT_TRUE(s.show->Still());
+  EXPECT_EQ(s.show->Screen().What, ShowFrame::Kind::Picture) << "a repaint shows the still picture too";
+  ASSERT_TRUE(r.Next);
+  EXPECT_EQ(*r.Next - t0, 2000ms) << "sleeps until the change, no frame period";
+  s.now += 1000;
+  r = s.Step(t0);
+  EXPECT_FALSE(r.Frame) << "drawn once";
+  ASSERT_TRUE(r.Next);
+  EXPECT_EQ(*r.Next - t0, 1000ms);
+
+  s.now += 1000;
+  r = s.Step(t0);
+  ASSERT_TRUE(r.Frame);
+  ASSERT_EQ(r.Frame->What, ShowFrame::Kind::Fade) << "the change comes at its time";
+  ASSERT_EQ(r.Frame->From->Width(), 64);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(r.Frame->From->Pixel(x, y), still.Pixel(x, y)) << "the fade starts from the still picture at " << x << "," << y;
+  s.screen.Present(*r.Frame);
+  s.show->Presented();
+  for (int i = 0; i < 1000 && s.show->Fading(); ++i) ASSERT_TRUE(s.Step(t0).Frame);
+  s.Step(t0);
+  EXPECT_EQ(s.At(100, 50), blue);
+
+  // Back to the project: still again, then the water once the still water is turned off.
+  s.now += 2000;
+  for (int i = 0; i < 1000 && (i == 0 || s.show->Fading()); ++i) s.Step(t0);
+  r = s.Step(t0);
+  ASSERT_TRUE(r.Frame);
+  EXPECT_EQ(r.Frame->What, ShowFrame::Kind::Picture);
+  EXPECT_TRUE(s.show->Still());
+  s.show->SetStill(false);
+  r = s.Step(t0);
+  ASSERT_TRUE(r.Frame);
+  EXPECT_EQ(r.Frame->What, ShowFrame::Kind::Water);
+  EXPECT_TRUE(r.Frame->Advance);
+  EXPECT_TRUE(r.Frame->Restart) << "the water starts afresh from the still picture";
+  ASSERT_TRUE(r.Next);
+  EXPECT_EQ(*r.Next - t0, 20ms) << "at the frame rate again";
+  EXPECT_FALSE(s.show->Still());
+}
+
 // The first picture made on the loading thread: the steps show nothing (and keep looking at the
 // display rate) until it is ready; a first picture that fails ends the show with its error.
 TEST(ShowController, FirstPictureOnTheLoadingThread) {

@@ -1,0 +1,183 @@
+#include "wayland/BufferPresenter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "show/Scene.h"
+#include "water/FadeBlend.h"
+#include "water/WaterRenderer.h"
+
+namespace cv {
+namespace {
+
+FrameRect Clip(const FrameRect& r, const PixelView& screen) {
+  const int x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0);
+  const int x1 = std::min(r.X + r.Width, screen.Width), y1 = std::min(r.Y + r.Height, screen.Height);
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Fill(const PixelView& screen, const FrameRect& area, uint32_t colour) {
+  const FrameRect r = Clip(area, screen);
+  for (int y = r.Y; y < r.Y + r.Height; ++y) std::fill_n(screen.Row(y) + r.X, r.Width, colour);
+}
+
+// src 1:1 with its top-left corner at (x, y), clipped to the screen.
+void Put(const PixelView& screen, int x, int y, const Bitmap32& src) {
+  const FrameRect r = Clip({x, y, src.Width(), src.Height()}, screen);
+  for (int row = r.Y; row < r.Y + r.Height; ++row)
+    std::memcpy(screen.Row(row) + r.X, src.Row(row - y) + (r.X - x), static_cast<size_t>(r.Width) * 4);
+}
+
+// Black everywhere but the rectangle keep.
+void FillAround(const PixelView& screen, const FrameRect& area) {
+  const FrameRect keep = Clip(area, screen);
+  if (keep.Width == 0) {
+    Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+    return;
+  }
+  Fill(screen, {0, 0, screen.Width, keep.Y}, 0);
+  Fill(screen, {0, keep.Y + keep.Height, screen.Width, screen.Height - keep.Y - keep.Height}, 0);
+  Fill(screen, {0, keep.Y, keep.X, keep.Height}, 0);
+  Fill(screen, {keep.X + keep.Width, keep.Y, screen.Width - keep.X - keep.Width, keep.Height}, 0);
+}
+
+}  // namespace
+
+void BufferPresenter::SetBuffers(std::vector<PixelView> buffers) {
+  slots_.clear();
+  for (const PixelView& view : buffers) slots_.push_back({view, 0});
+  target_ = 0;
+  newest_ = -1;
+  serial_ = 0;
+  holds_ = 0;
+  damage_.clear();
+}
+
+void BufferPresenter::Copy(const Slot& from, Slot& to, const FrameRect& area) {
+  const FrameRect r = Clip(area, to.view);
+  for (int y = r.Y; y < r.Y + r.Height; ++y)
+    std::memcpy(to.view.Row(y) + r.X, from.view.Row(y) + r.X, static_cast<size_t>(r.Width) * 4);
+  copied_ += static_cast<int64_t>(r.Width) * r.Height;
+}
+
+void BufferPresenter::CatchUp(Slot& slot) {
+  if (serial_ == 0 || slot.holds == serial_) return;
+  const Slot& newest = slots_[static_cast<size_t>(newest_)];
+  if (slot.holds != 0 && slot.holds + 1 == serial_) {
+    // One frame behind: it lacks only what the newest frame changed.
+    for (const FrameRect& r : damage_) Copy(newest, slot, r);
+  } else {
+    Copy(newest, slot, {0, 0, slot.view.Width, slot.view.Height});
+  }
+  slot.holds = serial_;
+}
+
+PixelView BufferPresenter::Place(const PixelView& screen, const ShowFrame& frame) const {
+  if (!frame.Shown || !screen.Data) return PixelView{};
+  const int w = frame.Shown->Width(), h = frame.Shown->Height();
+  if (frame.At.X < 0 || frame.At.Y < 0 || frame.At.X + w > screen.Width || frame.At.Y + h > screen.Height)
+    return PixelView{};
+  return PixelView{screen.Data + static_cast<size_t>(frame.At.Y) * screen.Stride + frame.At.X, w, h, screen.Stride};
+}
+
+void BufferPresenter::DrawStill(const PixelView& screen, const ShowFrame& frame) {
+  if (frame.WholeScreen) Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+  if (frame.Shown) Put(screen, frame.At.X, frame.At.Y, frame.Shown->Still());
+}
+
+void BufferPresenter::DamageWhole(const ShowFrame& frame) {
+  const PixelView& screen = slots_[static_cast<size_t>(target_)].view;
+  damage_.clear();
+  const FrameRect whole{0, 0, screen.Width, screen.Height};
+  const FrameRect r = frame.WholeScreen || !frame.Shown
+                          ? whole
+                          : Clip({frame.At.X, frame.At.Y, frame.Shown->Width(), frame.Shown->Height()}, screen);
+  if (r.Width > 0) damage_.push_back(r);
+}
+
+void BufferPresenter::Present(const ShowFrame& frame) {
+  assert(target_ >= 0 && static_cast<size_t>(target_) < slots_.size());
+  Slot& slot = slots_[static_cast<size_t>(target_)];
+  assert(slot.view.Width == frame.ScreenWidth && slot.view.Height == frame.ScreenHeight);
+  // The first frame on new buffers: what is not drawn is black, and the whole screen is new.
+  const bool first = serial_ == 0;
+  if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, 0);
+  CatchUp(slot);
+  Draw(frame, slot.view);
+  if (first) damage_.assign(1, FrameRect{0, 0, slot.view.Width, slot.view.Height});
+  slot.holds = ++serial_;
+  newest_ = target_;
+}
+
+void BufferPresenter::Draw(const ShowFrame& frame, const PixelView& screen) {
+  switch (frame.What) {
+    case ShowFrame::Kind::Black:
+      Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+      holds_ = 0;
+      DamageWhole(frame);
+      return;
+    case ShowFrame::Kind::Picture:
+      DrawStill(screen, frame);
+      holds_ = 0;
+      DamageWhole(frame);
+      return;
+    case ShowFrame::Kind::Fade: {
+      static const Bitmap32 none;
+      FadeStepInto(reinterpret_cast<uint8_t*>(screen.Data), screen.Stride * 4, screen.Width, screen.Height,
+                   *frame.From, frame.FromAt.X, frame.FromAt.Y, frame.Shown ? frame.Shown->Still() : none, frame.At.X,
+                   frame.At.Y, frame.Alpha, frame.Pool);
+      holds_ = 0;
+      damage_.assign(1, FrameRect{0, 0, screen.Width, screen.Height});
+      return;
+    }
+    case ShowFrame::Kind::Water:
+      break;
+  }
+  Scene& scene = *frame.Shown;
+  const bool kept = holds_ == scene.Id() && heldAt_ == frame.At && !frame.Restart;
+  const PixelView place = Place(screen, frame);
+  // After a cut: black around the picture, whose place keeps the last frame (or is drawn below).
+  if (frame.WholeScreen) FillAround(screen, place.Data ? FrameRect{frame.At.X, frame.At.Y, place.Width, place.Height}
+                                                       : FrameRect{0, 0, 0, 0});
+  if (!frame.Advance) {
+    if (!kept) DrawStill(screen, frame);
+    DamageWhole(frame);
+    return;
+  }
+  if (place.Data) {
+    holds_ = scene.Renderer()->DrawInto(place, kept) ? scene.Id() : 0;
+    heldAt_ = frame.At;
+  } else {
+    // A picture larger than the screen: drawn into a frame of its own, then its visible part.
+    const bool ownKept = holds_ == scene.Id() && own_.Width() == scene.Width() && own_.Height() == scene.Height() &&
+                         !frame.Restart;
+    if (!ownKept) own_.SetSize(scene.Width(), scene.Height());
+    holds_ = scene.Renderer()->DrawInto(own_.View(), ownKept) ? scene.Id() : 0;
+    heldAt_ = frame.At;
+    Put(screen, frame.At.X, frame.At.Y, own_);
+  }
+  if (frame.Region && kept && !frame.WholeScreen) {
+    damage_.clear();
+    for (const FrameRect& r : *frame.Region) {
+      const FrameRect c = Clip({frame.At.X + r.X, frame.At.Y + r.Y, r.Width, r.Height}, screen);
+      if (c.Width > 0) damage_.push_back(c);
+    }
+  } else {
+    DamageWhole(frame);
+  }
+}
+
+PixelView BufferPresenter::ShownPicture(const Scene& scene) {
+  if (holds_ != scene.Id() || newest_ < 0) return PixelView{};
+  ShowFrame at;
+  at.Shown = const_cast<Scene*>(&scene);
+  at.At = heldAt_;
+  const PixelView place = Place(slots_[static_cast<size_t>(newest_)].view, at);
+  if (!place.Data && own_.Width() == scene.Width() && own_.Height() == scene.Height() && !own_.Empty())
+    return own_.View();
+  return place;
+}
+
+}  // namespace cv

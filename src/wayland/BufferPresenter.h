@@ -1,0 +1,61 @@
+// Puts the show into screen buffers that a compositor reads in turn (the wl_shm buffers of a
+// surface): each frame goes into whichever buffer the compositor has let go, and the water is
+// drawn straight into it. A buffer that was handed over a frame ago misses only that frame's
+// changes, which are copied across from the newest buffer before the next frame is drawn over
+// them, so the renderer always finds the frame it drew last (DrawInto with kept) and writes
+// only the rows that move. Each frame reports the rectangles where it differs from the frame
+// before, for the compositor's damage.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/Bitmap32.h"
+#include "show/Presenter.h"
+
+namespace cv {
+
+class BufferPresenter : public Presenter {
+ public:
+  // The screen's buffers, all of the screen's size (not owned; they stay valid until the next
+  // SetBuffers). What they held is forgotten: the next frame is drawn whole.
+  void SetBuffers(std::vector<PixelView> buffers);
+  // The buffer the next Present draws into (0 .. count-1).
+  void DrawInto(int buffer) { target_ = buffer; }
+
+  void Present(const ShowFrame& frame) override;
+  PixelView ShownPicture(const Scene& scene) override;
+
+  // The buffer that holds the newest frame; -1 before the first.
+  int Newest() const { return newest_; }
+  // Where the newest frame differs from the one before (screen coordinates).
+  const std::vector<FrameRect>& Damage() const { return damage_; }
+  // Pixels copied across from the newest buffer before the frames so far (the cost of the
+  // second buffer).
+  int64_t PixelsCopied() const { return copied_; }
+
+ private:
+  struct Slot {
+    PixelView view;
+    uint64_t holds = 0;  // the serial of the frame it holds; 0: nothing known
+  };
+  // Brings the target buffer up to the newest frame.
+  void CatchUp(Slot& slot);
+  void Copy(const Slot& from, Slot& to, const FrameRect& r);
+  PixelView Place(const PixelView& screen, const ShowFrame& frame) const;
+  void DrawStill(const PixelView& screen, const ShowFrame& frame);
+  void DamageWhole(const ShowFrame& frame);
+  void Draw(const ShowFrame& frame, const PixelView& screen);
+
+  std::vector<Slot> slots_;
+  int target_ = 0;
+  int newest_ = -1;
+  uint64_t serial_ = 0;  // frames presented since SetBuffers
+  uint64_t holds_ = 0;   // the scene whose last water frame the newest buffer holds
+  DisplayOffset heldAt_;
+  Bitmap32 own_;  // water frames of a picture that does not fit the screen
+  std::vector<FrameRect> damage_;
+  int64_t copied_ = 0;
+};
+
+}  // namespace cv

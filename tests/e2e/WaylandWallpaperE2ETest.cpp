@@ -1,0 +1,329 @@
+// The layer-shell wallpaper on a real compositor: sway's headless backend, the demo's picture
+// projects shown by the wallpaper driver (tests/wayland/driver), grim screenshots. It lies
+// behind windows and its water moves around them; under a full-screen window it draws nothing
+// and costs nothing; an output added later gets a show of its own, and changes of an output
+// (its scale, switched off and on) leave it running.
+//
+// sway refuses to start as root (it could not give the rights up for good): as root it runs as
+// uid 65534 in a runtime folder of that user; the clients (grim, swaymsg, the driver) run as
+// root, which may connect to that user's sockets.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/TestUtil.h"
+#include "e2e/E2ESupport.h"
+#include "image/PngCodec.h"
+
+namespace cvtest::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr uint32_t kWindowColour = 0x20C040;
+constexpr uint32_t kSwayGrey = 0x404040;  // what sway shows where nothing is drawn
+const Rect kWindow{100, 100, 400, 300};
+
+// Where the screenshots are kept for a person to look at.
+std::string ShotFile(const std::string& name) {
+  const fs::path dir = BinaryDir() / "tests" / "e2e" / "output";
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+fs::path Driver() { return BinaryDir() / "tests" / "wayland" / "driver" / "wayland_wallpaper_driver"; }
+
+// A private headless sway with one output of the given size.
+class Sway {
+ public:
+  Sway(int width, int height) {
+    runtime_ = dir_.file("run");
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    const bool root = geteuid() == 0;
+    if (root) {
+      // The user sway runs as must reach its runtime folder inside ours.
+      fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+      if (chown(runtime_.c_str(), kNobody, kNobody) != 0) {
+        error_ = "cannot give the runtime folder to uid 65534";
+        return;
+      }
+    }
+    const std::string config = runtime_ + "/config";
+    WriteFile(config, "xwayland disable\n"
+                      "output HEADLESS-1 resolution " + std::to_string(width) + "x" + std::to_string(height) + "\n"
+                      // No swaybg: its surface would lie over ours on the same layer.
+                      "swaybg_command -\n"
+                      "default_border none\n"
+                      "for_window [app_id=\"cvtest-window\"] floating enable, resize set " +
+                      std::to_string(kWindow.width) + " " + std::to_string(kWindow.height) + ", move position " +
+                      std::to_string(kWindow.x) + " " + std::to_string(kWindow.y) + "\n");
+    if (root) (void)!chown(config.c_str(), kNobody, kNobody);
+    ProcessOptions options;
+    options.env = {"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_, "WAYLAND_DISPLAY=", "DISPLAY=",
+                   "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    options.log = dir_.file("sway.log");
+    if (root) {
+      options.uid = kNobody;
+      options.gid = kNobody;
+    }
+    sway_ = std::make_unique<Process>(std::vector<std::string>{"sway", "-c", config}, options);
+    const bool up = Eventually(
+        [&] {
+          for (const auto& e : fs::directory_iterator(runtime_)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) socket_ = name;
+            if (name.rfind("sway-ipc.", 0) == 0) ipc_ = e.path().string();
+          }
+          return !socket_.empty() && !ipc_.empty() && Msg({"-t", "get_outputs"}).exitCode == 0;
+        },
+        20s);
+    if (!up) error_ = "sway did not start: " + ReadFile(dir_.file("sway.log"));
+  }
+
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  std::vector<std::string> Env() const {
+    return {"XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipc_, "DISPLAY=",
+            "QT_QPA_PLATFORM=offscreen"};
+  }
+  RunResult Msg(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"swaymsg", "-s", ipc_});
+    return Run(args);
+  }
+  // The output's pixels as the compositor shows them; none when grim fails.
+  std::optional<cv::Bitmap32> Shot(const std::string& output = "HEADLESS-1") const {
+    const std::string file = dir_.file("shot.png");
+    std::vector<std::string> env = Env();
+    if (Run({"grim", "-o", output, file}, env).exitCode != 0) return std::nullopt;
+    const std::string bytes = ReadFile(file);
+    try {
+      return cv::DecodePng({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  TempDir& Dir() { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::string runtime_, socket_, ipc_, error_;
+  std::unique_ptr<Process> sway_;
+};
+
+uint32_t At(const cv::Bitmap32& b, int x, int y) { return b.Pixel(x, y) & 0xFFFFFF; }
+
+// The share of a grid of points that show something other than sway's empty grey.
+double Covered(const cv::Bitmap32& b) {
+  int drawn = 0, all = 0;
+  for (int y = 5; y < b.Height(); y += 17)
+    for (int x = 5; x < b.Width(); x += 17, ++all) drawn += At(b, x, y) != kSwayGrey;
+  return all ? static_cast<double>(drawn) / all : 0;
+}
+
+int DifferentOutside(const cv::Bitmap32& a, const cv::Bitmap32& b, const Rect& skip) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
+    for (int x = 0; x < std::min(a.Width(), b.Width()); ++x)
+      if (!skip.Contains(x, y) && At(a, x, y) != At(b, x, y)) ++n;
+  return n;
+}
+
+// Pixels farther apart than `levels` in some channel.
+int FarApart(const cv::Bitmap32& a, const cv::Bitmap32& b, int levels) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
+    for (int x = 0; x < std::min(a.Width(), b.Width()); ++x) {
+      const uint32_t p = At(a, x, y), q = At(b, x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > levels) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
+bool AllColour(const cv::Bitmap32& b, const Rect& r, uint32_t colour) {
+  for (int y = r.y; y < r.y + r.height; y += 7)
+    for (int x = r.x; x < r.x + r.width; x += 7)
+      if (At(b, x, y) != colour) return false;
+  return true;
+}
+
+// User and system CPU ticks of a process so far.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
+  long utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return utime + stime;
+}
+
+// The demo's picture projects, as the package holds them.
+std::vector<std::string> DemoProjects(TempDir& dir) {
+  const std::string out = dir.file("demo");
+  const RunResult r = Run({(BinaryDir() / "src/app/cvtool").string(), "unpack", DemoScr().string(), out});
+  std::vector<std::string> files;
+  if (r.exitCode != 0) return files;
+  for (const char* name : {"harbour.cvp", "lake.cvp", "waterfall.cvp"})
+    if (fs::exists(fs::path(out) / name)) files.push_back((fs::path(out) / name).string());
+  return files;
+}
+
+// The last "frames N" the driver printed after being asked.
+long FramesOf(Process& driver) {
+  const std::string before = driver.Log();
+  driver.Signal(SIGUSR1);
+  long frames = -1;
+  Eventually(
+      [&] {
+        const std::string log = driver.Log();
+        if (log.size() == before.size()) return false;
+        const size_t at = log.rfind("frames ");
+        if (at == std::string::npos || at < before.size()) return false;
+        frames = std::stol(log.substr(at + 7));
+        return true;
+      },
+      5s);
+  return frames;
+}
+
+#define SKIP_WITHOUT_SWAY()                                                                 \
+  do {                                                                                      \
+    if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";          \
+    if (!OnPath("sway") || !OnPath("grim") || !OnPath("swaymsg"))                           \
+      GTEST_SKIP() << "sway, swaymsg or grim is not installed (scripts/deps installs them)"; \
+  } while (0)
+
+TEST(WaylandWallpaper, LiesBehindWindowsAndDrawsNothingUnderAFullScreenOne) {
+  SKIP_WITHOUT_SWAY();
+  Sway sway(1280, 720);
+  ASSERT_TRUE(sway.Ok()) << sway.Error();
+  const std::vector<std::string> projects = DemoProjects(sway.Dir());
+  ASSERT_EQ(projects.size(), 3u);
+  std::vector<std::string> argv = {Driver().string(), "--duration", "120"};
+  argv.insert(argv.end(), projects.begin(), projects.end());
+  Process wallpaper(argv, sway.Env(), sway.Dir().file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output HEADLESS-1 1280x720 scale 1") != std::string::npos; }))
+      << wallpaper.Log();
+  std::optional<cv::Bitmap32> shot;
+  ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && Covered(*shot) > 0.99; })) << "the wallpaper is up";
+
+  Process window({Driver().string(), "--window", "20C040"}, sway.Env(), sway.Dir().file("window.log"));
+  ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && AllColour(*shot, kWindow, kWindowColour); }))
+      << "the window is on top: " << window.Log();
+  // The window's pixels stay the window's; the water outside it moves.
+  std::this_thread::sleep_for(300ms);
+  const std::optional<cv::Bitmap32> a = sway.Shot();
+  std::this_thread::sleep_for(400ms);
+  const std::optional<cv::Bitmap32> b = sway.Shot();
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(AllColour(*a, kWindow, kWindowColour) && AllColour(*b, kWindow, kWindowColour));
+  EXPECT_GT(DifferentOutside(*a, *b, kWindow), 2000) << "the water moves outside the window";
+  EXPECT_GT(Covered(*b), 0.99) << "the wallpaper covers the whole output";
+  cv::SavePngFile(ShotFile("wayland-wallpaper-behind-window.png"), *b);
+
+  // Full screen: no frame callbacks for the background, so no frames and no work.
+  ASSERT_EQ(sway.Msg({"[app_id=\"cvtest-window\"]", "fullscreen", "enable"}).exitCode, 0);
+  ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && AllColour(*shot, {0, 0, 1280, 720}, kWindowColour); }));
+  std::this_thread::sleep_for(1s);
+  const long framesCovered = FramesOf(wallpaper);
+  const long ticks = CpuTicks(wallpaper.Pid());
+  std::this_thread::sleep_for(10s);
+  const double cpu = static_cast<double>(CpuTicks(wallpaper.Pid()) - ticks) / sysconf(_SC_CLK_TCK) / 10.0;
+  EXPECT_EQ(FramesOf(wallpaper), framesCovered) << "no frame drawn while covered";
+  EXPECT_LE(cpu, 0.005) << "share of a core while covered";
+  RecordProperty("covered_cpu_percent", std::to_string(cpu * 100));
+
+  // Uncovered, the water goes on.
+  ASSERT_EQ(sway.Msg({"[app_id=\"cvtest-window\"]", "fullscreen", "disable"}).exitCode, 0);
+  EXPECT_TRUE(Eventually([&] { return FramesOf(wallpaper) > framesCovered + 10; }, 10s));
+  EXPECT_TRUE(wallpaper.Running()) << wallpaper.Log();
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
+TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
+  SKIP_WITHOUT_SWAY();
+  Sway sway(800, 600);
+  ASSERT_TRUE(sway.Ok()) << sway.Error();
+  const std::vector<std::string> projects = DemoProjects(sway.Dir());
+  ASSERT_FALSE(projects.empty());
+  std::vector<std::string> argv = {Driver().string(), "--duration", "120"};
+  argv.insert(argv.end(), projects.begin(), projects.end());
+  Process wallpaper(argv, sway.Env(), sway.Dir().file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output HEADLESS-1 800x600") != std::string::npos; }));
+
+  ASSERT_EQ(sway.Msg({"create_output"}).exitCode, 0);
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output HEADLESS-2 ") != std::string::npos; }))
+      << wallpaper.Log();
+  std::optional<cv::Bitmap32> a, b;
+  ASSERT_TRUE(Eventually([&] { return (a = sway.Shot("HEADLESS-2")) && Covered(*a) > 0.99; }))
+      << "the new output shows the picture";
+  std::this_thread::sleep_for(400ms);
+  b = sway.Shot("HEADLESS-2");
+  ASSERT_TRUE(b);
+  EXPECT_GT(DifferentOutside(*a, *b, {}), 2000) << "its water moves";
+  cv::SavePngFile(ShotFile("wayland-wallpaper-second-output.png"), *b);
+
+  // Scale 2: the logical size halves and the buffer keeps the output's pixels, so the output
+  // shows the same picture, not a part of it blown up (the water and the rain aside).
+  ASSERT_EQ(sway.Msg({"output", "HEADLESS-2", "scale", "2"}).exitCode, 0);
+  const cv::Bitmap32 unscaled = *b;
+  std::this_thread::sleep_for(500ms);
+  a = sway.Shot("HEADLESS-2");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->Width(), unscaled.Width());
+  EXPECT_GT(Covered(*a), 0.99);
+  EXPECT_LT(FarApart(*a, unscaled, 48), a->Width() * a->Height() / 10) << "the same picture at scale 2";
+  if (a) cv::SavePngFile(ShotFile("wayland-wallpaper-second-output-scale2.png"), *a);
+  const long frames = FramesOf(wallpaper);
+  EXPECT_TRUE(Eventually([&] { return FramesOf(wallpaper) > frames + 10; }, 10s)) << "frames go on after the scale";
+
+  // Switched off and on again, or unplugged where the compositor can (sway 1.8 and later).
+  ASSERT_EQ(sway.Msg({"output", "HEADLESS-2", "disable"}).exitCode, 0);
+  ASSERT_EQ(sway.Msg({"output", "HEADLESS-2", "enable"}).exitCode, 0);
+  if (sway.Msg({"output", "HEADLESS-2", "unplug"}).exitCode == 0) {
+    EXPECT_TRUE(Eventually([&] { return wallpaper.Log().find("gone HEADLESS-2") != std::string::npos; }))
+        << wallpaper.Log();
+  }
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wallpaper.Running()) << wallpaper.Log();
+  a = sway.Shot("HEADLESS-1");
+  std::this_thread::sleep_for(400ms);
+  b = sway.Shot("HEADLESS-1");
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(DifferentOutside(*a, *b, {}), 1000) << "the first output's water still moves";
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
+// Without a compositor the wallpaper says so and ends.
+TEST(WaylandWallpaper, WithoutACompositorSaysSo) {
+  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
+  TempDir dir;
+  const RunResult r = cvtest::Run({Driver().string(), "p.cvp"}, {"XDG_RUNTIME_DIR=" + dir.path().string(), "WAYLAND_DISPLAY=cvtest-none"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("No Wayland compositor to connect to (WAYLAND_DISPLAY=cvtest-none)"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace cvtest::e2e
