@@ -61,6 +61,28 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
   if (width_ == 0 || height_ == 0) return rects_;
   pieces_.assign(water.begin(), water.end());
   if (!boxesA.empty() || !boxesB.empty()) {
+    // The boxes widened to the finest tiles, joined with the water straight away: the union
+    // covers the very pixels of the finest grid's rectangles, at a fraction of the grid's cost
+    // (a grid of 4 x 4 tiles is half a million tiles at 4K, walked at every frame).
+    const int64_t tw = std::clamp(TileWidth, 1, width_), th = std::clamp(TileHeight, 1, height_);
+    for (const std::vector<FrameRect>* boxes : {&boxesA, &boxesB})
+      for (const FrameRect& box : *boxes) {
+        const int64_t x0 = std::max<int64_t>(box.X, 0), x1 = std::min<int64_t>(int64_t{box.X} + box.Width, width_);
+        const int64_t y0 = std::max<int64_t>(box.Y, 0), y1 = std::min<int64_t>(int64_t{box.Y} + box.Height, height_);
+        if (x0 >= x1 || y0 >= y1) continue;
+        AddClippedBox(pieces_, x0 / tw * tw, y0 / th * th, (x1 + tw - 1) / tw * tw, (y1 + th - 1) / th * th, width_,
+                      height_);
+      }
+    Union(pieces_);
+    if (rects_.size() <= static_cast<size_t>(std::max(MaxRects, 1))) {
+      if (Area() * 100 > int64_t{MaxPercent} * width_ * height_) {
+        rects_.clear();
+        rects_.push_back({0, 0, width_, height_});
+      }
+      return rects_;
+    }
+    // Too many rectangles: the coarser tiles of the grid, chosen by their cost.
+    pieces_.assign(water.begin(), water.end());
     int64_t area = 0;
     const size_t best = ChooseGrid(boxesA, boxesB, &area);
     if (best != 0) {

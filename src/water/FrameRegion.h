@@ -35,14 +35,14 @@ inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, i
 // counted as RectCost pixels plus its own pixels, among those of at most MaxRects rectangles.
 // When even those cover more than MaxPercent of the picture, the whole picture is taken as one
 // rectangle. The defaults keep the particles' own small tiles: what a frame sends to the
-// screen stays near what it changes (the demo's lake with 350 flakes, measured with X DAMAGE:
-// 1.2 x the changed pixels at 1920 x 1080 in ~700 rectangles, where coarse tiles and the
-// whole picture sent 5.9 x). Under Xvfb every rectangle is a request of its own, costing about
+// screen stays near what it changes (the demo's lake with 350 flakes: 4 x 4 tiles send 1.20 x
+// the changed pixels at 1920 x 1080 in ~680 rectangles, 8 x 8 tiles 1.26 x, coarse tiles and
+// the whole picture 5.9 x). Under Xvfb every rectangle is a request of its own, costing about
 // as much as copying 5,000 pixels, so a dear RectCost trades pixels for fewer requests.
 class FrameRegion {
  public:
-  int32_t TileWidth = 8;
-  int32_t TileHeight = 8;
+  int32_t TileWidth = 4;
+  int32_t TileHeight = 4;
   int32_t MaxRects = 4096;
   int64_t RectCost = 64;
   int32_t MaxPercent = 65;
@@ -54,9 +54,10 @@ class FrameRegion {
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, int32_t bandFirst, int32_t bandLast,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   // The region of rows of water given as rectangles (each of whole rows, some of its columns;
-  // sorted by row, not overlapping) and the boxes. The boxes are widened to the tiles chosen as
-  // above, on their own, and joined with the water's rectangles, so particles beside the water
-  // add their tiles only; the MaxPercent rule counts both.
+  // sorted by row, not overlapping) and the boxes. The boxes are widened to the finest tiles
+  // and joined with the water's rectangles, so particles beside the water add their tiles
+  // only; only when that takes more than MaxRects rectangles are the tiles chosen by their
+  // cost as above. The MaxPercent rule counts both.
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   const std::vector<FrameRect>& Rects() const { return rects_; }
