@@ -10,8 +10,9 @@
 # BUILD_DIR is a release build with the demo target built (its content, cvtool and cvsaver
 # are used); CHANGED_BUILD_DIR is the build whose cvbench counts the changed pixels (an older
 # build may lack the benchmark; its frames are the same). Each scene is packed alone, without
-# fades, and watched for 5 s after 2 s of start; sent/changed is the mean damaged pixels of a
-# frame over the mean changed pixels of a frame.
+# fades, and watched for 5 s after 4 s of start (a 4K start on a loaded machine can take more
+# than 2 s, and its first frame is the whole picture, which the changed pixels leave out too);
+# sent/changed is the mean damaged pixels of a frame over the mean changed pixels of a frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/xvfb.sh
@@ -52,7 +53,7 @@ for res in "${RESOLUTIONS[@]}"; do
     cp "$WORK/$scene.scr" "$WORK/run.scr"
     "$WORK/run.scr" /S >/dev/null 2>&1 &
     pid=$!
-    sleep 2
+    sleep 4
     line=$("$WORK/damage_count" 5)
     xdotool key q; wait "$pid" 2>/dev/null || true
     sent=$(sed -n 's/.*mean=\([0-9]*\).*/\1/p' <<<"$line")

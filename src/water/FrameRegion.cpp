@@ -37,7 +37,7 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
     return rects_;
   }
   int64_t bestArea = 0;
-  const size_t best = ChooseGrid(boxesA, boxesB, &bestArea);
+  const size_t best = ChooseGrid(boxesA, boxesB, TileWidth, TileHeight, &bestArea);
   if (bestArea * 100 > int64_t{MaxPercent} * width_ * height_) {
     rects_.clear();
     rects_.push_back({0, 0, width_, height_});
@@ -61,8 +61,31 @@ const std::vector<FrameRect>& FrameRegion::Build(int32_t width, int32_t height, 
   if (width_ == 0 || height_ == 0) return rects_;
   pieces_.assign(water.begin(), water.end());
   if (!boxesA.empty() || !boxesB.empty()) {
+    // The boxes widened to the finest tiles, joined with the water straight away: the union
+    // covers the very pixels of the finest grid's rectangles, at a fraction of the grid's cost
+    // (a grid of 4 x 4 tiles is half a million tiles at 4K, walked at every frame).
+    const int64_t tw = std::clamp(TileWidth, 1, width_), th = std::clamp(TileHeight, 1, height_);
+    for (const std::vector<FrameRect>* boxes : {&boxesA, &boxesB})
+      for (const FrameRect& box : *boxes) {
+        const int64_t x0 = std::max<int64_t>(box.X, 0), x1 = std::min<int64_t>(int64_t{box.X} + box.Width, width_);
+        const int64_t y0 = std::max<int64_t>(box.Y, 0), y1 = std::min<int64_t>(int64_t{box.Y} + box.Height, height_);
+        if (x0 >= x1 || y0 >= y1) continue;
+        AddClippedBox(pieces_, x0 / tw * tw, y0 / th * th, (x1 + tw - 1) / tw * tw, (y1 + th - 1) / th * th, width_,
+                      height_);
+      }
+    Union(pieces_);
+    if (rects_.size() <= static_cast<size_t>(std::max(MaxRects, 1))) {
+      if (Area() * 100 > int64_t{MaxPercent} * width_ * height_) {
+        rects_.clear();
+        rects_.push_back({0, 0, width_, height_});
+      }
+      return rects_;
+    }
+    // Too many rectangles: the coarser tiles of the grid, chosen by their cost, from tiles of
+    // at least 8 x 8 (a grid of the finest tiles would be millions at 4K).
+    pieces_.assign(water.begin(), water.end());
     int64_t area = 0;
-    const size_t best = ChooseGrid(boxesA, boxesB, &area);
+    const size_t best = ChooseGrid(boxesA, boxesB, std::max(TileWidth, 8), std::max(TileHeight, 8), &area);
     if (best != 0) {
       rects_.clear();
       Emit(grids_[best], true, nullptr);
@@ -141,14 +164,14 @@ void FrameRegion::Union(std::vector<FrameRect>& pieces) {
 }
 
 size_t FrameRegion::ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB,
-                               int64_t* bestAreaOut) {
+                               int32_t tileW, int32_t tileH, int64_t* bestAreaOut) {
   const bool band = bandFirst_ <= bandLast_;
   const int32_t above = band ? bandFirst_ : height_, below = band ? height_ - (bandLast_ + 1) : 0;
 
   if (grids_.empty()) grids_.resize(1);
   Grid& fine = grids_[0];
-  fine.tileW = std::clamp(TileWidth, 1, width_);
-  fine.tileH = std::clamp(TileHeight, 1, height_);
+  fine.tileW = std::clamp(tileW, 1, width_);
+  fine.tileH = std::clamp(tileH, 1, height_);
   fine.cols = (width_ - 1) / fine.tileW + 1;
   fine.aboveRows = (above + fine.tileH - 1) / fine.tileH;
   fine.belowRows = (below + fine.tileH - 1) / fine.tileH;

@@ -35,14 +35,15 @@ inline void AddClippedBox(std::vector<FrameRect>& out, int64_t x0, int64_t y0, i
 // counted as RectCost pixels plus its own pixels, among those of at most MaxRects rectangles.
 // When even those cover more than MaxPercent of the picture, the whole picture is taken as one
 // rectangle. The defaults keep the particles' own small tiles: what a frame sends to the
-// screen stays near what it changes (the demo's lake with 350 flakes, measured with X DAMAGE:
-// 1.2 x the changed pixels at 1920 x 1080 in ~700 rectangles, where coarse tiles and the
-// whole picture sent 5.9 x). Under Xvfb every rectangle is a request of its own, costing about
-// as much as copying 5,000 pixels, so a dear RectCost trades pixels for fewer requests.
+// screen stays near what it changes (the demo's lake with 350 flakes at 1920 x 1080: 2 x 4
+// tiles send 1.19 x the changed pixels in ~690 rectangles, 8 x 8 tiles 1.26 x, coarse tiles
+// and the whole picture 5.9 x; tiles two columns wide follow the slant of rain). Under Xvfb
+// every rectangle is a request of its own, costing about as much as copying 5,000 pixels, so a
+// dear RectCost trades pixels for fewer requests.
 class FrameRegion {
  public:
-  int32_t TileWidth = 8;
-  int32_t TileHeight = 8;
+  int32_t TileWidth = 2;
+  int32_t TileHeight = 4;
   int32_t MaxRects = 4096;
   int64_t RectCost = 64;
   int32_t MaxPercent = 65;
@@ -54,9 +55,10 @@ class FrameRegion {
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, int32_t bandFirst, int32_t bandLast,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   // The region of rows of water given as rectangles (each of whole rows, some of its columns;
-  // sorted by row, not overlapping) and the boxes. The boxes are widened to the tiles chosen as
-  // above, on their own, and joined with the water's rectangles, so particles beside the water
-  // add their tiles only; the MaxPercent rule counts both.
+  // sorted by row, not overlapping) and the boxes. The boxes are widened to the finest tiles
+  // and joined with the water's rectangles, so particles beside the water add their tiles
+  // only; only when that takes more than MaxRects rectangles are the tiles chosen by their
+  // cost as above, from tiles of 8 x 8 at the least. The MaxPercent rule counts both.
   const std::vector<FrameRect>& Build(int32_t width, int32_t height, const std::vector<FrameRect>& water,
                                       const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB);
   const std::vector<FrameRect>& Rects() const { return rects_; }
@@ -75,9 +77,11 @@ class FrameRegion {
   // The rectangles of a grid: their count and pixels (band included), appended to rects_
   // with store.
   int32_t Emit(const Grid& grid, bool store, int64_t* area);
-  // Marks the boxes in the finest grid and finds the cheapest grid (the band set already):
-  // its index and the pixels of its rectangles. Leaves the finest grid's rectangles in rects_.
-  size_t ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB, int64_t* area);
+  // Marks the boxes in the finest grid, of tileW x tileH tiles, and finds the cheapest grid
+  // (the band set already): its index and the pixels of its rectangles. Leaves the finest
+  // grid's rectangles in rects_.
+  size_t ChooseGrid(const std::vector<FrameRect>& boxesA, const std::vector<FrameRect>& boxesB, int32_t tileW,
+                    int32_t tileH, int64_t* area);
   // rects_ made the banded union of pieces (clipped to the picture).
   void Union(std::vector<FrameRect>& pieces);
 

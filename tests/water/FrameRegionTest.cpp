@@ -271,6 +271,30 @@ TEST(FrameRegion, WaterRectanglesAndTilesBesideThem) {
         for (int x = std::max(r.X, 0); x < std::min(r.X + r.Width, w); ++x)
           want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
     ASSERT_EQ(Coverage(exact.Rects(), w, h), want) << "round " << round;
+
+    // Room for every rectangle: the water and each box widened to its tiles, no more.
+    FrameRegion tiled;
+    tiled.TileWidth = pick(1, 9);
+    tiled.TileHeight = pick(1, 9);
+    tiled.MaxRects = 1 << 30;
+    tiled.MaxPercent = 100;
+    tiled.Build(w, h, water, a, b);
+    ASSERT_TRUE(WellFormed(tiled, w, h, 0, -1, all, {})) << "round " << round;
+    std::vector<int> widened(want.size(), 0);
+    auto cover = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+      for (int64_t y = std::max<int64_t>(y0, 0); y < std::min<int64_t>(y1, h); ++y)
+        for (int64_t x = std::max<int64_t>(x0, 0); x < std::min<int64_t>(x1, w); ++x)
+          widened[static_cast<size_t>(y * w + x)] = 1;
+    };
+    for (const FrameRect& r : water) cover(r.X, r.Y, int64_t{r.X} + r.Width, int64_t{r.Y} + r.Height);
+    const int64_t tw = std::min(tiled.TileWidth, w), th = std::min(tiled.TileHeight, h);
+    for (const auto* boxes : {&a, &b})
+      for (const FrameRect& r : *boxes) {
+        const int64_t x0 = std::max(r.X, 0), y0 = std::max(r.Y, 0);
+        const int64_t x1 = std::min(r.X + r.Width, w), y1 = std::min(r.Y + r.Height, h);
+        if (x0 < x1 && y0 < y1) cover(x0 / tw * tw, y0 / th * th, (x1 + tw - 1) / tw * tw, (y1 + th - 1) / th * th);
+      }
+    ASSERT_EQ(Coverage(tiled.Rects(), w, h), widened) << "round " << round;
   }
 }
 
