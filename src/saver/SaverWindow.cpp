@@ -25,6 +25,7 @@
 #include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "saver/WaylandPresenter.h"
 #include "saver/WindowPresenters.h"
 #include "shell/InstallConfig.h"
 #include "shell/ScreensaverProject.h"
@@ -73,7 +74,8 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
-  directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb");
+  directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                  QGuiApplication::platformName() == QLatin1String("wayland");
   backgroundLoads_ = directFrames_;
   stepTimer_ = new QTimer(this);
   stepTimer_->setSingleShot(true);
@@ -122,7 +124,18 @@ void SaverWindow::StartShow() {
 
   // Not under the frame-rate overlay, which would stay in the window's image where the water
   // does not move.
-  if (directFrames_ && !options_.FpsOverlay) {
+  std::unique_ptr<WaylandPresenter> wayland;
+  if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // Its frame callbacks come in the toolkit's dispatch of Wayland events: the step is taken
+    // from the event loop.
+    wayland = WaylandPresenter::Create(*this, [this] {
+      QMetaObject::invokeMethod(this, [this] { FrameWanted(); }, Qt::QueuedConnection);
+    });
+  }
+  if (wayland) {
+    wayland_ = wayland.get();
+    presenter_ = std::move(wayland);
+  } else if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() != QLatin1String("wayland")) {
     auto store = std::make_unique<StorePresenter>(*this);
     store_ = store.get();
     presenter_ = std::move(store);
@@ -204,6 +217,13 @@ void SaverWindow::StartMusic() {
 
 void SaverWindow::StepNow() {
   if (!controller_ || !stepping_) return;
+  if (wayland_ && !wayland_->ReadyForFrame()) {
+    // The compositor has not shown the last frame yet (or the surface is hidden): the step
+    // waits for its frame callback.
+    stepHeld_ = true;
+    return;
+  }
+  stepHeld_ = false;
   const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
   if (result.Frame) {
     presenter_->Present(*result.Frame);
@@ -229,7 +249,14 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
   stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
 }
 
-int SaverWindow::DirectFramesDrawn() const { return store_ ? store_->DirectFrames() : 0; }
+void SaverWindow::FrameWanted() {
+  if (stepHeld_) StepNow();
+}
+
+int SaverWindow::DirectFramesDrawn() const {
+  if (wayland_) return wayland_->DirectFrames();
+  return store_ ? store_->DirectFrames() : 0;
+}
 
 Bitmap32 SaverWindow::ShownPicture() {
   Scene* scene = controller_ ? controller_->CurrentScene() : nullptr;
@@ -303,6 +330,7 @@ void SaverWindow::EndShow() {
   controller_.reset();
   presenter_.reset();
   store_ = nullptr;
+  wayland_ = nullptr;
   config_.reset();
   music_.reset();
   water_.reset();
