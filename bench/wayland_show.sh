@@ -7,8 +7,9 @@
 # Each run shows one picture (PICTURE, the demo's list index: 0 the lake with snow, the
 # default; 4 the waterfall) without picture changes, waits WARMUP seconds, then takes the
 # process's user and system time from /proc/PID/stat over SECONDS_MEASURED seconds (10). The
-# frame rate is the median of the show's `--fps` lines of those seconds. The last line is the
-# Wayland figure over the X11 one.
+# frame rate is the median of the show's `--fps` lines of those seconds. The last lines are the
+# Wayland figure over the X11 one, as it is and per frame drawn (the show follows the
+# compositor's frame callbacks, whose rate on sway's headless output is below 60 Hz).
 #
 # sway refuses to run as root: as root the compositor runs as nobody (uid 65534) in folders of
 # its own; the show itself runs as the caller.
@@ -93,14 +94,18 @@ run() {
   local fps
   fps=$(grep -o 'fps=[0-9]*' "$WORK/$name.log" | tail -n +"$((lines0 + 1))" | cut -d= -f2 | median)
   CPU=$(awk -v d="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" -v s="$SECONDS_MEASURED" \
-    'BEGIN {printf "%.1f", 100 * d / hz / s}')
+    'BEGIN {printf "%.2f", 100 * d / hz / s}')
+  FPS=$fps
   printf '%-8s fps=%s cpu=%s%% of one core\n' "$name" "$fps" "$CPU"
 }
 
 echo "demo $SCR, picture $PICTURE at 1920x1080, ${SECONDS_MEASURED} s after ${WARMUP} s;" \
   "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 run x11 QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" WAYLAND_DISPLAY=
-x11=$CPU
+x11=$CPU x11fps=$FPS
 run wayland QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" DISPLAY=
-wayland=$CPU
-awk -v w="$wayland" -v x="$x11" 'BEGIN {if (x > 0) printf "wayland/x11 = %.2f\n", w / x; else print "wayland/x11 = n/a"}'
+wayland=$CPU waylandfps=$FPS
+awk -v w="$wayland" -v x="$x11" -v wf="$waylandfps" -v xf="$x11fps" 'BEGIN {
+  if (x > 0) printf "wayland/x11 = %.2f\n", w / x; else print "wayland/x11 = n/a"
+  if (x > 0 && wf > 0 && xf > 0) printf "wayland/x11 per frame = %.2f\n", (w / wf) / (x / xf)
+}'

@@ -243,8 +243,17 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
     stepTimer_->stop();
     return;
   }
-  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
+  if (wayland_ && result.Frame && !wayland_->ReadyForFrame() && options_.MaxFps < 0 && setup_ &&
+      wait <= std::chrono::duration<double>(2.0 / std::max(setup_->FrameRate, 1.0))) {
+    // Paced to the display: the compositor's frame callback for this frame takes the next
+    // step, at the compositor's own rate (two clocks of the same rate would drop a frame
+    // whenever their phases cross), and none while the surface is hidden.
+    stepTimer_->stop();
+    stepHeld_ = true;
+    return;
+  }
+  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
 }

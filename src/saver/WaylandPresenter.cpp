@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -53,6 +54,53 @@ PixelView Place(const PixelView& screen, const Scene& scene, DisplayOffset at) {
 }
 
 }  // namespace
+
+std::vector<FrameRect> CoarseDamage(const std::vector<FrameRect>& rects, size_t most) {
+  most = std::max<size_t>(most, 1);
+  // One rectangle a band of rows: the rectangles of a band share their rows.
+  std::vector<FrameRect> bands;
+  for (const FrameRect& r : rects) {
+    if (r.Width <= 0 || r.Height <= 0) continue;
+    if (!bands.empty() && bands.back().Y == r.Y && bands.back().Height == r.Height) {
+      FrameRect& b = bands.back();
+      const int32_t x1 = std::max(b.X + b.Width, r.X + r.Width);
+      b.X = std::min(b.X, r.X);
+      b.Width = x1 - b.X;
+    } else {
+      bands.push_back(r);
+    }
+  }
+  if (bands.size() <= most) return bands;
+  // Then runs of neighbouring bands into their boxes: the bands stay apart where joining two
+  // neighbours would add the most area (the most - 1 largest gaps).
+  const auto box = [](const FrameRect& a, const FrameRect& b) {
+    const int32_t x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+    const int32_t x1 = std::max(a.X + a.Width, b.X + b.Width), y1 = std::max(a.Y + a.Height, b.Y + b.Height);
+    return FrameRect{x0, y0, x1 - x0, y1 - y0};
+  };
+  const auto area = [](const FrameRect& r) { return int64_t{r.Width} * r.Height; };
+  std::vector<std::pair<int64_t, size_t>> gaps;  // (added area, band before the gap)
+  gaps.reserve(bands.size() - 1);
+  for (size_t i = 0; i + 1 < bands.size(); ++i)
+    gaps.emplace_back(area(box(bands[i], bands[i + 1])) - area(bands[i]) - area(bands[i + 1]), i);
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(most - 1), gaps.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::vector<bool> split(bands.size(), false);
+  for (size_t i = 0; i + 1 < most; ++i) split[gaps[i].second] = true;
+  std::vector<FrameRect> out;
+  out.reserve(most);
+  FrameRect run = bands[0];
+  for (size_t i = 1; i < bands.size(); ++i) {
+    if (split[i - 1]) {
+      out.push_back(run);
+      run = bands[i];
+    } else {
+      run = box(run, bands[i]);
+    }
+  }
+  out.push_back(run);
+  return out;
+}
 
 #if CV_HAVE_WAYLAND_SHOW
 
@@ -339,8 +387,13 @@ void WaylandPresenter::Commit(Buffer& b) {
     if (globals_->compositorVersion >= 4) wl_surface_damage_buffer(surface_, r.X, r.Y, r.Width, r.Height);
     else wl_surface_damage(surface_, r.X, r.Y, r.Width, r.Height);
   };
-  if (whole_) damage({0, 0, b.width, b.height});
-  else for (const FrameRect& r : damage_) damage(r);
+  if (whole_) {
+    damage({0, 0, b.width, b.height});
+  } else {
+    // A few boxes instead of hundreds of tiles: a compositor repaints the box around more than
+    // a few rectangles anyway (wlroots past 20), and each one is a request to send.
+    for (const FrameRect& r : CoarseDamage(damage_, kMostDamageRects)) damage(r);
+  }
   if (callback_) wl_callback_destroy(callback_);
   callback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(callback_, &kFrameListener, this);

@@ -27,6 +27,12 @@ struct wl_surface;
 
 namespace cv {
 
+// The damage a commit reports: the rectangles of a frame region (sorted by row, banded) as
+// at most `most` rectangles that cover them: each band of rows joined into one, then runs of
+// neighbouring bands into their boxes, split where joining would add the most area.
+std::vector<FrameRect> CoarseDamage(const std::vector<FrameRect>& rects, size_t most);
+inline constexpr size_t kMostDamageRects = 16;
+
 class WaylandPresenter : public ImagePresenter {
  public:
   // Null when the widget's window is not on the toolkit's Wayland platform, its pixels are
