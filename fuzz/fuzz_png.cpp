@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (picture.Empty()) std::abort();
   for (size_t i = 0; i < picture.PixelCount(); ++i)
-    if (picture.Data()[i] >> 24) std::abort();
+    if (picture.Data()[i] >> 24 != 0xFF) std::abort();  // every pixel opaque
   if (picture.PixelCount() <= (1u << 16) && !(cv::DecodePng(cv::EncodePng(picture)) == picture)) {
     std::abort();
   }

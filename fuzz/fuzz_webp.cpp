@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (picture.Empty()) std::abort();
   for (size_t i = 0; i < picture.PixelCount(); ++i)
-    if (picture.Data()[i] >> 24) std::abort();
+    if (picture.Data()[i] >> 24 != 0xFF) std::abort();  // every pixel opaque
   return 0;
 }

@@ -24,7 +24,8 @@ uint32_t BlendColors(uint32_t c1, uint32_t c2, int p);
 inline uint32_t ToRgb(const QColor& c) { return c.rgb() & 0x00FFFFFFu; }
 inline QColor ToQColor(uint32_t rgb) { return QColor::fromRgb(rgb | 0xFF000000u); }
 
-// A QImage that shares bmp's pixels (no copy); valid while bmp is unchanged.
+// A QImage that shares bmp's pixels (no copy); valid while bmp is unchanged. The pixels are
+// opaque (0xFFRRGGBB), as RGB32 says.
 inline QImage WrapBitmap(const Bitmap32& bmp) {
   if (bmp.Empty()) return {};
   return QImage(reinterpret_cast<const uchar*>(bmp.Data()), bmp.Width(), bmp.Height(),

@@ -54,7 +54,7 @@ void PicturePreview::Show(const Decoded& decoded) {
   // Resampled once to the screen's pixels, so that a 2x screen shows the picture's detail
   // rather than a 1x picture stretched.
   const qreal dpr = devicePixelRatioF();
-  Bitmap32 target(qRound(width() * dpr), qRound(height() * dpr), 0xFFFFFF);
+  Bitmap32 target(qRound(width() * dpr), qRound(height() * dpr), kOpaqueWhite);
   if (decoded.hasSource) SmoothResize(decoded.source, target);
   bitmap_ = std::move(target);
   QImage shown = controls::WrapBitmap(bitmap_).copy();

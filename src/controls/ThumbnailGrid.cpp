@@ -34,8 +34,10 @@ class CellCanvas {
                   .intersected(QRect(0, 0, img.width(), img.height()))) {}
 
   void Set(int x, int y, uint32_t c) { Fill(x, y, x, y, c); }
-  // Fills the pixels l..r, t..b (inclusive).
+  // Fills the pixels l..r, t..b (inclusive) with colour c (0x00RRGGBB), opaque: the image is
+  // RGB32, whose fourth byte the toolkit and a compositor read as alpha.
   void Fill(int l, int t, int r, int b, uint32_t c) {
+    c = Opaque(c);
     const QRect d = Device(l, t, r, b);
     l = std::max(d.left(), clip_.left());
     t = std::max(d.top(), clip_.top());

@@ -15,10 +15,10 @@ void CompositeRgbaInPlace(Bitmap32& bmp, uint32_t background) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(px + i);
     const uint32_t r = b[0], g = b[1], bl = b[2], a = b[3];
     if (a == 255) {
-      px[i] = (r << 16) | (g << 8) | bl;
+      px[i] = kOpaque | (r << 16) | (g << 8) | bl;
     } else {
       const uint32_t k = 255 - a;
-      px[i] = (Div255(r * a + bgR * k) << 16) | (Div255(g * a + bgG * k) << 8) |
+      px[i] = kOpaque | (Div255(r * a + bgR * k) << 16) | (Div255(g * a + bgG * k) << 8) |
               Div255(bl * a + bgB * k);
     }
   }

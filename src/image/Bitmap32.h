@@ -1,7 +1,11 @@
 // Bitmap32: the 32-bit bitmap with direct row access that pictures, thumbnails, region
-// masks and rendered frames use. Pixels are 0x00RRGGBB (blue in the low byte), rows
-// top-down and tightly packed, the same layout as QImage::Format_RGB32, so the UI can wrap
-// the pixels without copying.
+// masks and rendered frames use. Pixels are 0xFFRRGGBB (blue in the low byte, the top byte
+// an opaque alpha), rows top-down and tightly packed, the same layout and meaning as
+// QImage::Format_RGB32, so the UI can wrap the pixels without copying and a compositor that
+// reads the alpha byte (every Wayland one does) shows them as they are. The pixels are made
+// opaque where they are made (the decoders, the resampler, the fade, the weather); the water
+// only copies them. A region mask is the one bitmap whose values are codes, not colours
+// (RegionPixelOf), and it is never shown.
 #pragma once
 
 #include <cassert>
@@ -86,10 +90,17 @@ class Bitmap32 {
   std::vector<uint32_t, BigBufferAllocator<uint32_t>> pixels_;
 };
 
-// Colour helpers for 0x00RRGGBB.
+// The alpha byte of a shown pixel: fully opaque.
+inline constexpr uint32_t kOpaque = 0xFF000000u;
+inline constexpr uint32_t kOpaqueBlack = kOpaque;
+inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
+// Colour helpers for 0xFFRRGGBB pixels. Rgb makes an opaque pixel; Opaque gives a colour
+// value (0x00RRGGBB, as the controls' colour properties hold it) its opaque alpha.
 constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
-  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  return kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
 }
+constexpr uint32_t Opaque(uint32_t colour) { return colour | kOpaque; }
 constexpr uint8_t RedOf(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
 constexpr uint8_t GreenOf(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
 constexpr uint8_t BlueOf(uint32_t c) { return static_cast<uint8_t>(c); }

@@ -171,7 +171,8 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
   }
 
   // Palette: indices beyond it read as black.
-  std::array<uint32_t, 256> palette{};
+  std::array<uint32_t, 256> palette;
+  palette.fill(kOpaqueBlack);
   if (h.bits <= 8) {
     uint32_t n = h.colorsUsed ? h.colorsUsed : (1u << h.bits);
     n = std::min<uint32_t>(n, 1u << h.bits);
@@ -199,7 +200,7 @@ Bitmap32 DecodeBmp(std::span<const uint8_t> data, int64_t maxPixels) {
     if (!DecodeRle(walk, h, palette, nullptr) && int64_t{h.width} * h.height > kMaxCutRlePixels) {
       Fail(CV_TR_NOOP("Error", "BMP error: truncated pixel data"));
     }
-    Bitmap32 out(h.width, h.height, 0);
+    Bitmap32 out(h.width, h.height, kOpaqueBlack);
     DecodeRle(in, h, palette, &out);
     return out;
   }

@@ -27,8 +27,8 @@ class Canvas {
   explicit Canvas(Bitmap32& bmp) : bmp_(bmp.View()) {}
   explicit Canvas(const PixelView& view) : bmp_(view) {}
 
-  uint32_t PenColor = 0;           // 0x00RRGGBB, for lines and outlines
-  uint32_t BrushColor = 0xFFFFFF;  // 0x00RRGGBB, for filled shapes
+  uint32_t PenColor = kOpaqueBlack;   // 0xFFRRGGBB, for lines and outlines
+  uint32_t BrushColor = kOpaqueWhite;  // 0xFFRRGGBB, for filled shapes
   // When set, every pixel the canvas writes is first appended here with its old value, so the
   // drawing can be taken off again with RestorePixels (not owned).
   std::vector<SavedPixel>* Saved = nullptr;

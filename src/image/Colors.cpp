@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "image/Bitmap32.h"
 #include "platform/Text.h"
 
 namespace cv {
@@ -88,7 +89,7 @@ BgrColor ColorToRGB(BgrColor color) {
 
 uint32_t ColorToPixel(BgrColor color) {
   const uint32_t v = static_cast<uint32_t>(ColorToRGB(color));
-  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+  return kOpaque | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
 BgrColor PixelToColor(uint32_t pixel) {

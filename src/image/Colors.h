@@ -31,9 +31,9 @@ inline constexpr BgrColor clWindow = SystemColor(5), clWindowText = SystemColor(
 // its low three bytes. Never throws.
 BgrColor ColorToRGB(BgrColor color);
 
-// The 0x00RRGGBB pixel (Bitmap32 order) of a colour, system colours resolved.
+// The opaque 0xFFRRGGBB pixel (Bitmap32 order) of a colour, system colours resolved.
 uint32_t ColorToPixel(BgrColor color);
-// The BgrColor ($00BBGGRR) of a 0x00RRGGBB pixel.
+// The BgrColor ($00BBGGRR) of a pixel; its alpha byte is ignored.
 BgrColor PixelToColor(uint32_t pixel);
 
 // A colour name ("clBtnFace", any letter case) to its value; false for an unknown name.

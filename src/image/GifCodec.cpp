@@ -104,7 +104,7 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
   // fills it.
   Bitmap32 out;
   auto screen = [&]() -> Bitmap32& {
-    if (out.Empty()) out.SetSize(w, h, background & 0x00FFFFFFu);
+    if (out.Empty()) out.SetSize(w, h, Opaque(background));
     return out;
   };
 
@@ -114,7 +114,7 @@ Bitmap32 DecodeGif(std::span<const uint8_t> data, uint32_t background, int64_t m
       const GifColorType& c = map->Colors[i];
       palette[i] = Rgb(c.Red, c.Green, c.Blue);
     } else {
-      palette[i] = 0;
+      palette[i] = kOpaqueBlack;
     }
   }
 
@@ -203,7 +203,7 @@ std::vector<uint8_t> EncodeGif(const Bitmap32& bmp, int64_t transparentColor) {
   EGifSetGifVersion(gif.get(), true);
   check(EGifPutScreenDesc(gif.get(), bmp.Width(), bmp.Height(), 8, 0, map.get()));
   if (transparentColor >= 0) {
-    auto it = std::find(colours.begin(), colours.end(), static_cast<uint32_t>(transparentColor));
+    auto it = std::find(colours.begin(), colours.end(), static_cast<uint32_t>(transparentColor) & 0x00FFFFFFu);
     if (it != colours.end()) {
       GifByteType gcb[4] = {1, 0, 0, static_cast<GifByteType>(it - colours.begin())};
       check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, gcb));

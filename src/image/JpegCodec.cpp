@@ -200,7 +200,8 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
   int w = TJSCALED(info.width, sf);
   int h = TJSCALED(info.height, sf);
   if (out.Width() != w || out.Height() != h) out.SetSize(w, h);
-  // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel: the bitmap's own layout.
+  // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel, and TurboJPEG writes 0xFF
+  // into the X byte: the bitmap's own layout, opaque as it comes.
   if (tjDecompress2(tj.get(), data.data(), static_cast<unsigned long>(data.size()),
                     reinterpret_cast<unsigned char*>(out.Data()), w, static_cast<int>(out.Stride()),
                     h, TJPF_BGRX, TJFLAG_LIMITSCANS) != 0) {
@@ -209,9 +210,6 @@ void DecodeJpegInto(std::span<const uint8_t> data, Bitmap32& out, int scaleDenom
       tj.Throw();
     }
   }
-  // TurboJPEG fills the padding byte with 0xFF; bitmaps keep it 0.
-  uint32_t* p = out.Data();
-  for (size_t i = 0, n = out.PixelCount(); i < n; ++i) p[i] &= 0x00FFFFFFu;
 }
 
 Bitmap32 DecodeJpeg(std::span<const uint8_t> data, int scaleDenom, int64_t maxPixels) {

@@ -66,7 +66,8 @@ void DecodeJpegRows(std::span<const uint8_t> data, const std::function<void(int 
     throw Error::Format(CV_TR_NOOP("Error", "JPEG error: picture size %1x%2 is too large"),
                         {std::to_string(w), std::to_string(h)});
   }
-  // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel: the bitmap's own layout.
+  // BGRX in memory is 0xXXRRGGBB as a little-endian 32-bit pixel, and libjpeg-turbo writes
+  // 0xFF into the X byte: the bitmap's own layout, opaque as it comes.
   d.info.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&d.info);
   size(static_cast<int>(w), static_cast<int>(h));
@@ -74,8 +75,6 @@ void DecodeJpegRows(std::span<const uint8_t> data, const std::function<void(int 
   JSAMPROW line = reinterpret_cast<JSAMPROW>(pixels.data());
   while (d.info.output_scanline < d.info.output_height) {
     jpeg_read_scanlines(&d.info, &line, 1);
-    // The padding byte comes as 0xFF; bitmaps keep it 0.
-    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     row(pixels.data());
   }
   jpeg_finish_decompress(&d.info);

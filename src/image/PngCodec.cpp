@@ -92,7 +92,7 @@ Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64
     }
   } else {
     // RGBA8 takes four bytes a pixel, like the bitmap: decode into its storage, then turn
-    // each pixel into 0x00RRGGBB in place.
+    // each pixel into 0xFFRRGGBB in place.
     png.Check(spng_decode_image(png.get(), out.Data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
   }
   CompositeRgbaInPlace(out, background);

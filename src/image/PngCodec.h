@@ -13,13 +13,14 @@ namespace cv {
 // True when data starts with the PNG signature.
 bool IsPng(std::span<const uint8_t> data);
 
-// Decodes a PNG of any colour type, bit depth and interlacing into 0x00RRGGBB pixels: 16-bit
+// Decodes a PNG of any colour type, bit depth and interlacing into 0xFFRRGGBB pixels: 16-bit
 // samples are rounded to 8 bits, palette and tRNS transparency apply, and alpha is composited
 // over black. Samples are taken as stored (no gamma correction). Throws cv::Error
 // "PNG error: <libspng's message>" on damaged data and for pictures of more than
 // kMaxImagePixels pixels.
 Bitmap32 DecodePng(std::span<const uint8_t> data);
-// Same, composited over background (0x00RRGGBB), refusing more than maxPixels pixels.
+// Same, composited over background (its alpha byte ignored), refusing more than maxPixels
+// pixels.
 Bitmap32 DecodePngOver(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels);
 
 // Encodes a bitmap as an 8-bit RGB PNG (no alpha). Throws cv::Error "PNG error: ..." for an

@@ -7,8 +7,9 @@
 namespace cv {
 namespace {
 
-constexpr uint32_t kColourBits = 0x00FFFFFFu;
-
+// Every pixel the resampler writes is opaque, whatever the source's alpha byte holds: its
+// colour bytes are blended, and the alpha is set, not blended (four weights truncated to
+// 15 bits would not add up to 255 again).
 // One colour channel (the byte at bit `shift`) of the weighted sum of four pixels.
 inline uint32_t Blend4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t w00, uint32_t w10,
                        uint32_t w01, uint32_t w11, int shift) {
@@ -54,7 +55,7 @@ void SmoothRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy1, uint32_t* d
     const uint32_t w01 = (wx0 * wy1) >> 15, w11 = (wx1 * wy1) >> 15;
     const size_t o = static_cast<size_t>(colIndex[x]);
     const uint32_t p00 = r0[o], p10 = r0[o + 1], p01 = r1[o], p11 = r1[o + 1];
-    d[x] = Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 0) | Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 8) |
+    d[x] = kOpaque | Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 0) | Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 8) |
            Blend4(p00, p10, p01, p11, w00, w10, w01, w11, 16);
   }
 }
@@ -71,13 +72,13 @@ void SmoothResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
     for (int y = first; y < end; ++y) {
       const uint32_t* s = src.Row(y);
       uint32_t* d = dst.Row(y);
-      for (int x = 0; x < W; ++x) d[x] = s[x] & kColourBits;
+      for (int x = 0; x < W; ++x) d[x] = s[x] | kOpaque;
     }
     return;
   }
   if (w == 1) {
     for (int y = first; y < end; ++y) {
-      const uint32_t s = src.Row(static_cast<int>(int64_t{y} * h / H))[0] & kColourBits;
+      const uint32_t s = src.Row(static_cast<int>(int64_t{y} * h / H))[0] | kOpaque;
       std::fill_n(dst.Row(y), W, s);
     }
     return;
@@ -111,11 +112,11 @@ void SmoothRowResizer::Add(const uint32_t* row) {
     uint32_t* d = dst_.Row(y);
     if (W == w_ && H == h_) {
       if (y > i) return;
-      for (int x = 0; x < W; ++x) d[x] = row[x] & kColourBits;
+      for (int x = 0; x < W; ++x) d[x] = row[x] | kOpaque;
     } else if (w_ == 1) {
       const int from = static_cast<int>(int64_t{y} * h_ / H);
       if (from > i) return;
-      std::fill_n(d, W, rows_[static_cast<size_t>(from & 1)][0] & kColourBits);
+      std::fill_n(d, W, rows_[static_cast<size_t>(from & 1)][0] | kOpaque);
     } else {
       const int64_t fy = SmoothRowPosition(y, h_, H);
       const int iy = static_cast<int>(fy >> 15);
@@ -203,7 +204,7 @@ void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
     auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
     for (int x = 0; x < W; ++x) {
       const size_t xo = static_cast<size_t>(x) * 3;
-      d[x] = byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
+      d[x] = kOpaque | byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
     }
   }
 }

@@ -13,10 +13,11 @@ namespace cv {
 bool IsWebp(std::span<const uint8_t> data);
 
 // Decodes a WebP picture (of an animation, its first frame on the full canvas) into
-// 0x00RRGGBB pixels with alpha composited over black. Throws cv::Error "WebP error: <libwebp's
+// 0xFFRRGGBB pixels with alpha composited over black. Throws cv::Error "WebP error: <libwebp's
 // status>" on damaged data and for pictures of more than kMaxImagePixels pixels.
 Bitmap32 DecodeWebp(std::span<const uint8_t> data);
-// Same, composited over background (0x00RRGGBB), refusing more than maxPixels pixels.
+// Same, composited over background (its alpha byte ignored), refusing more than maxPixels
+// pixels.
 Bitmap32 DecodeWebpOver(std::span<const uint8_t> data, uint32_t background, int64_t maxPixels);
 
 }  // namespace cv

@@ -381,7 +381,7 @@ void UpdateBlendedOverlay(Bitmap32& out, const Bitmap32& picture, const Bitmap32
       const int code = RegionCodeOf(m[x]);
       const uint32_t px = p[x] & 0x00FFFFFFu;
       if (code == 0 || !style.visible[static_cast<size_t>(code)]) {
-        o[x] = px;
+        o[x] = Opaque(px);
         continue;
       }
       const auto& s = share[static_cast<size_t>(code)];

@@ -120,7 +120,7 @@ Bitmap32 LayerOverlay(const Bitmap32& mask, const LayerOverlayStyle& style);
 void UpdateLayerOverlay(Bitmap32& overlay, const Bitmap32& mask, const LayerOverlayStyle& style,
                         const MaskRect& area);
 
-// The picture with the overlay blended over it (0x00RRGGBB), on the area picture and mask
+// The picture with the overlay blended over it (opaque 0xFFRRGGBB), on the area picture and mask
 // share: each channel is (picture * (255 - a) + colour * a) / 255, rounded, a = opacity as
 // 0..255.
 Bitmap32 BlendLayerOverlay(const Bitmap32& picture, const Bitmap32& mask,

@@ -109,7 +109,9 @@ void DrawPreviewInto(unsigned long windowId, const std::string& pictureFile) {
                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
                                static_cast<int>(stretched.Stride()));
   if (!image) throw Error("Cannot create the preview image.");
-  image->byte_order = LSBFirst;  // 0x00RRGGBB words in the machine's little-endian order
+  // Opaque 0xFFRRGGBB words in the machine's little-endian order: a depth-32 window reads the
+  // fourth byte as alpha.
+  image->byte_order = LSBFirst;
   GC gc = XCreateGC(d, w, 0, nullptr);
   XPutImage(d, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
             static_cast<unsigned>(height));

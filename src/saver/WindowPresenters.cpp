@@ -19,7 +19,8 @@ namespace cv {
 
 namespace {
 
-// A read-only view of a bitmap as a QImage; no pixels are copied (same layout as RGB32).
+// A read-only view of a bitmap as a QImage; no pixels are copied (same layout as RGB32, and
+// opaque as RGB32 says).
 QImage View(const Bitmap32& bmp) {
   if (bmp.Empty()) return QImage();
   return QImage(reinterpret_cast<const uchar*>(bmp.Data()), bmp.Width(), bmp.Height(),
@@ -134,9 +135,10 @@ void ImagePresenter::Paint(QPainter& p, const QRegion& region, const ShowFrame& 
 // ---------------------------------------------------------------------------------------------
 // StorePresenter
 
-// Qt's xcb store of an opaque window is premultiplied ARGB (for its own blending) on a depth-24
-// window, whose server ignores the fourth byte: our words, whose fourth byte is 0, show as they
-// are there.
+// Qt's store of an opaque window is premultiplied ARGB (for its own blending) under xcb and
+// Wayland alike. Our words are opaque (0xFFRRGGBB), so they are premultiplied already and show
+// as they are, whether the server ignores the fourth byte (a depth-24 X window) or a
+// compositor reads it as alpha.
 QImage* StorePresenter::StoreImage(const QPainter* p, int screenWidth, int screenHeight) const {
   QBackingStore* store = widget_.backingStore();
   QPaintDevice* device = store ? store->paintDevice() : nullptr;

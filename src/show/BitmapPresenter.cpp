@@ -24,19 +24,19 @@ void BitmapPresenter::ChangedWhole(const ShowFrame& frame) {
 }
 
 void BitmapPresenter::DrawStill(const ShowFrame& frame) {
-  if (frame.WholeScreen) screen_.Fill(0);
+  if (frame.WholeScreen) screen_.Fill(kOpaqueBlack);
   if (frame.Shown) screen_.Draw(frame.At.X, frame.At.Y, frame.Shown->Still());
 }
 
 void BitmapPresenter::Present(const ShowFrame& frame) {
   ++frames_;
   if (screen_.Width() != frame.ScreenWidth || screen_.Height() != frame.ScreenHeight) {
-    screen_.SetSize(frame.ScreenWidth, frame.ScreenHeight);
+    screen_.SetSize(frame.ScreenWidth, frame.ScreenHeight, kOpaqueBlack);
     holds_ = 0;
   }
   switch (frame.What) {
     case ShowFrame::Kind::Black:
-      screen_.Fill(0);
+      screen_.Fill(kOpaqueBlack);
       holds_ = 0;
       ChangedWhole(frame);
       return;
@@ -67,7 +67,7 @@ void BitmapPresenter::Present(const ShowFrame& frame) {
       keep.SetSize(place.Width, place.Height);
       for (int y = 0; y < place.Height; ++y) std::copy_n(place.Row(y), place.Width, keep.Row(y));
     }
-    screen_.Fill(0);
+    screen_.Fill(kOpaqueBlack);
     if (!keep.Empty()) screen_.Draw(frame.At.X, frame.At.Y, keep);
   }
   const PixelView place = Place(frame);
@@ -86,7 +86,7 @@ void BitmapPresenter::Present(const ShowFrame& frame) {
     if (!ownKept) own_.SetSize(scene.Width(), scene.Height());
     holds_ = scene.Renderer()->DrawInto(own_.View(), ownKept) ? scene.Id() : 0;
     heldAt_ = frame.At;
-    if (frame.WholeScreen) screen_.Fill(0);
+    if (frame.WholeScreen) screen_.Fill(kOpaqueBlack);
     screen_.Draw(frame.At.X, frame.At.Y, own_);
   }
   if (frame.Region && kept && !frame.WholeScreen) {

@@ -1,7 +1,7 @@
 // Puts the show on a bitmap of the screen's size in memory: what a window would show, for a host
 // that hands the program a buffer of pixels of its own (and for tests, which see every pixel).
 // Water frames are drawn straight into the screen bitmap; only the rectangles a frame changes
-// are written.
+// are written. Its black is opaque, as every pixel it holds.
 #pragma once
 
 #include <cstdint>

@@ -19,12 +19,11 @@ namespace {
 // blue and red are the low bytes of 16-bit lanes (masked with 0x00FF00FF, multiplied with
 // mullo, the sum shifted down by 8); green and the padding byte are the high bytes (masked
 // with 0xFF00FF00, so a lane holds 256 * v, and mulhi_epu16 by 256 * weight gives v * weight
-// exactly), and of their sum only green's high byte is kept, which leaves the padding 0.
-// 256 * weight must fit 16 bits, so alpha 0 (weight 256 for second) is a masked copy.
-constexpr uint32_t kColourBits = 0x00FFFFFFu;
-
+// exactly), and of their sum only green's high byte is kept; the alpha byte is then set to
+// 0xFF, so every step is opaque whatever the pictures' fourth byte holds. 256 * weight must
+// fit 16 bits, so alpha 0 (weight 256 for second) is a copy made opaque.
 inline uint32_t BlendPixel(uint32_t f, uint32_t s, int alpha) {
-  uint32_t out = 0;
+  uint32_t out = kOpaque;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int fc = static_cast<int>((f >> shift) & 0xFF), sc = static_cast<int>((s >> shift) & 0xFF);
     out |= static_cast<uint32_t>(sc + (((fc - sc) * alpha) >> 8)) << shift;
@@ -55,6 +54,7 @@ __attribute__((target("avx2"))) size_t BlendAvx2(uint32_t* dst, const uint32_t* 
   const __m256i low = _mm256_set1_epi32(0x00FF00FF);
   const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m256i green = _mm256_set1_epi32(0x0000FF00);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
   for (; i + 8 <= n; i += 8) {
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
@@ -63,7 +63,7 @@ __attribute__((target("avx2"))) size_t BlendAvx2(uint32_t* dst, const uint32_t* 
         8);
     const __m256i greenPad = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(f, high), wfHigh),
                                               _mm256_mulhi_epu16(_mm256_and_si256(s, high), wsHigh));
-    const __m256i out = _mm256_or_si256(blueRed, _mm256_and_si256(greenPad, green));
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(blueRed, opaque), _mm256_and_si256(greenPad, green));
     if (Stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), out);
     else _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
   }
@@ -86,6 +86,7 @@ size_t BlendSse2(uint32_t* dst, const uint32_t* first, const uint32_t* second, s
   const __m128i low = _mm_set1_epi32(0x00FF00FF);
   const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m128i green = _mm_set1_epi32(0x0000FF00);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
   for (; i + 4 <= n; i += 4) {
     const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
@@ -93,7 +94,8 @@ size_t BlendSse2(uint32_t* dst, const uint32_t* first, const uint32_t* second, s
         _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, low), wf), _mm_mullo_epi16(_mm_and_si128(s, low), ws)), 8);
     const __m128i greenPad =
         _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(f, high), wfHigh), _mm_mulhi_epu16(_mm_and_si128(s, high), wsHigh));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(blueRed, _mm_and_si128(greenPad, green)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_or_si128(blueRed, opaque), _mm_and_si128(greenPad, green)));
   }
   return i;
 }
@@ -102,7 +104,7 @@ size_t BlendSse2(uint32_t* dst, const uint32_t* first, const uint32_t* second, s
 void BlendPixels(uint32_t* dst, const uint32_t* first, const uint32_t* second, size_t n, int alpha, bool stream) {
   size_t i = 0;
   if (alpha == 0) {
-    for (; i < n; ++i) dst[i] = second[i] & kColourBits;
+    for (; i < n; ++i) dst[i] = second[i] | kOpaque;
     return;
   }
 #if defined(__x86_64__)
@@ -139,7 +141,7 @@ struct FadeStepJob {
   const Bitmap32* incoming;
   int x, y;
   int alpha;
-  const uint32_t* black;  // width zero pixels
+  const uint32_t* black;  // width opaque black pixels
   bool stream;
 
   // The columns [c0, c1) of the screen that a picture of width w at column at covers on row r,
@@ -193,7 +195,7 @@ void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitm
 void FadeStepInto(uint8_t* dst, size_t stride, int width, int height, const Bitmap32& outgoing, int outX,
                   int outY, const Bitmap32& incoming, int inX, int inY, int alpha, WorkerPool* pool) {
   if (!dst || width <= 0 || height <= 0) return;
-  const std::vector<uint32_t> black(static_cast<size_t>(width), 0);
+  const std::vector<uint32_t> black(static_cast<size_t>(width), kOpaqueBlack);
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   FadeStepJob job{dst,  stride, width, height, &outgoing, outX, outY, &incoming, inX, inY, std::clamp(alpha, 0, 255),
                   black.data(), n >= kStreamingPixels};

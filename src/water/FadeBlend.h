@@ -11,14 +11,14 @@ namespace cv {
 class WorkerPool;
 
 // Per colour byte: dst = second + ((first - second) * alpha) >> 8 (arithmetic shift, so the
-// result is rounded toward minus infinity); the padding byte of every written pixel is 0.
+// result is rounded toward minus infinity); every written pixel is opaque (alpha 0xFF).
 // alpha is limited to 0..255. The three bitmaps should have one size; otherwise the area
 // common to all three is blended. With a pool the pixels are shared among its threads.
 void AlphaBlend(Bitmap32& dst, const Bitmap32& first, const Bitmap32& second, int alpha,
                 WorkerPool* pool = nullptr);
 
 // One step of the slideshow fade, written straight into the pixels being shown: every colour
-// byte of dst becomes out + ((in - out) * alpha) >> 8 as in AlphaBlend (padding byte 0), where
+// byte of dst becomes out + ((in - out) * alpha) >> 8 as in AlphaBlend (opaque), where
 // out is the screen before the change (outgoing, dst's size) and in is the incoming picture
 // placed at (x, y) on black (it may be larger than the screen or lie partly off it). dst is
 // width x height pixels of 4 bytes, rows stride bytes apart (a multiple of 4: a window

@@ -44,7 +44,7 @@ TEST(Preview, ShowsPicturesSqueezedToTheControl) {
     EXPECT_TRUE(near(p.Bitmap().Pixel(2, 108), c.left));
     EXPECT_TRUE(near(p.Bitmap().Pixel(295, 108), c.right));
     if (c.path.ends_with(".bmp")) {
-      cv::Bitmap32 expected(298, 217, 0xFFFFFF);
+      cv::Bitmap32 expected(298, 217, cv::kOpaqueWhite);
       cv::SmoothResize(src, expected);
       EXPECT_EQ(p.Bitmap(), expected);
     }
@@ -61,8 +61,9 @@ TEST(Preview, ResizeScalesTheShownPicture) {
   QImage shot = p.grab().toImage();
   ASSERT_EQ(shot.size(), QSize(120, 90));
   // The bitmap made at load time (40 x 30), scaled up: its colours, not white or black.
-  EXPECT_EQ(Rgb32(shot, 119, 89), p.Bitmap().Pixel(39, 29));
-  EXPECT_EQ(Rgb32(shot, 0, 0), p.Bitmap().Pixel(0, 0));
+  // Opaque pixels, shown as they are.
+  EXPECT_EQ(shot.pixel(119, 89), p.Bitmap().Pixel(39, 29));
+  EXPECT_EQ(shot.pixel(0, 0), p.Bitmap().Pixel(0, 0));
 }
 
 TEST(Preview, OtherExtensionsGiveWhiteAndReloadNeedsAPath) {
@@ -75,7 +76,7 @@ TEST(Preview, OtherExtensionsGiveWhiteAndReloadNeedsAPath) {
 
   cvtest::WriteFile(dir.file("song.mp3"), std::string("ID3"));
   p.SetPicture(dir.file("song.mp3"));
-  EXPECT_EQ(p.Bitmap(), cv::Bitmap32(50, 40, 0xFFFFFF));
+  EXPECT_EQ(p.Bitmap(), cv::Bitmap32(50, 40, cv::kOpaqueWhite));
 }
 
 TEST(Preview, FailedLoadKeepsThePictureAndRemembersThePath) {
@@ -158,7 +159,7 @@ TEST(Preview, LoadSoonGivesWayToLaterLoadsAndReportsFailures) {
   QTest::qWait(50);
   QCoreApplication::processEvents();
   EXPECT_EQ(p.FileName(), second);
-  EXPECT_EQ(p.Bitmap().Pixel(8, 8), 0x0000FFu);
+  EXPECT_EQ(p.Bitmap().Pixel(8, 8), cv::Rgb(0, 0, 255));
 
   cvtest::WriteFile(dir.file("broken.gif"), std::string("GIF89a"));
   p.LoadPictureSoon(dir.file("broken.gif"));
@@ -172,7 +173,7 @@ TEST(Preview, LoadSoonGivesWayToLaterLoadsAndReportsFailures) {
   }
   EXPECT_FALSE(thrown.empty());
   EXPECT_EQ(errors[0], thrown);
-  EXPECT_EQ(p.Bitmap().Pixel(8, 8), 0x0000FFu);
+  EXPECT_EQ(p.Bitmap().Pixel(8, 8), cv::Rgb(0, 0, 255));
   EXPECT_EQ(p.FileName(), dir.file("broken.gif"));
 
   // A control closed while its picture decodes waits for the thread; nothing arrives later.

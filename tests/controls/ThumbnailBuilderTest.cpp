@@ -53,7 +53,7 @@ TEST(ThumbnailBuilder, CacheIsKeyedByContentNotByPath) {
   const ThumbnailResult hit = BuildThumbnail(secondRun.file("renamed.jpg"), 80, 60, &cache);
   ASSERT_TRUE(hit.HasThumbnail);
   EXPECT_EQ(hit.Title, "renamed.jpg");
-  EXPECT_EQ(hit.Thumbnail.Pixel(40, 30), 0x0000FFu);
+  EXPECT_EQ(hit.Thumbnail.Pixel(40, 30), Rgb(0, 0, 255));  // opaque, as it is read back
 
   // Other content under the same name is another key.
   const std::string changed = SolidJpeg(firstRun, "sunset.jpg", 0x00FF00);
@@ -162,8 +162,8 @@ TEST(ThumbnailBuilder, JobFillsTheCacheAndASecondJobReadsIt) {
   ASSERT_EQ(ready.size(), paths.size());
   for (const auto& [i, r] : ready) {
     ASSERT_TRUE(r.HasThumbnail);
-    EXPECT_EQ(r.Thumbnail.Pixel(0, 0), 0xABCDEFu) << i;
-    EXPECT_NE(first[size_t(i)].Pixel(0, 0), 0xABCDEFu);
+    EXPECT_EQ(r.Thumbnail.Pixel(0, 0), Opaque(0xABCDEFu)) << i;
+    EXPECT_NE(first[size_t(i)].Pixel(0, 0), Opaque(0xABCDEFu));
   }
 }
 

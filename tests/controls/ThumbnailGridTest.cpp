@@ -264,7 +264,8 @@ TEST(ThumbnailGrid, CellPixelsFollowBlendColors) {
   };
   for (const Probe& p : probes) {
     QRect cell = g.CellRect(p.col, 0);
-    EXPECT_EQ(Rgb32(img, cell.left() + p.dx, cell.top() + p.dy), p.expected) << p.what;
+    // Opaque, frames and ticks included: a compositor shows the alpha byte.
+    EXPECT_EQ(img.pixel(cell.left() + p.dx, cell.top() + p.dy), cv::Opaque(p.expected)) << p.what;
   }
 }
 
@@ -326,7 +327,7 @@ TEST(ThumbnailGrid, BrokenPictureFailsAloneAndIsReported) {
   EXPECT_FALSE(g.ThumbnailError(1).empty());
   // The pictures after a broken one keep their own cells.
   ASSERT_NE(g.Thumbnail(2), nullptr);
-  EXPECT_EQ(g.Thumbnail(2)->Pixel(0, 0), 0x123456u);
+  EXPECT_EQ(g.Thumbnail(2)->Pixel(0, 0), cv::Opaque(0x123456u));
   EXPECT_EQ(g.Title(2), "ok.bmp");
 }
 
@@ -345,7 +346,7 @@ TEST(ThumbnailGrid, ReplacingPicturesWhileBuildingStartsOver) {
   g.WaitForThumbnails();
   EXPECT_EQ(g.ItemCount(), 2);
   ASSERT_NE(g.Thumbnail(0), nullptr);
-  EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), 0xABCDEFu);
+  EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), cv::Opaque(0xABCDEFu));
 }
 
 TEST(ThumbnailGrid, BuildingWaitsForTheFirstPaint) {
@@ -368,14 +369,14 @@ TEST(ThumbnailGrid, BuildingWaitsForTheFirstPaint) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return g.ThumbnailsReady(); }, 10000));
   EXPECT_FALSE(g.ThumbnailsWaitForPaint());
   ASSERT_NE(g.Thumbnail(1), nullptr);
-  EXPECT_EQ(g.Thumbnail(1)->Pixel(0, 0), 0x405060u);
+  EXPECT_EQ(g.Thumbnail(1)->Pixel(0, 0), cv::Opaque(0x405060u));
   const QPoint inThumbnail = g.CellRect(1, 0).topLeft() + QPoint(15 + 40, 15 + 30);
-  EXPECT_EQ(g.viewport()->grab().toImage().pixel(inThumbnail) & 0xFFFFFFu, 0x405060u);
+  EXPECT_EQ(g.viewport()->grab().toImage().pixel(inThumbnail), cv::Opaque(0x405060u));
 
   // Once painted, new pictures are built at once.
   g.SetPictures(std::vector<std::string>{SolidPicture(dir, "c.bmp", 8, 6, 0x708090)});
   EXPECT_FALSE(g.ThumbnailsWaitForPaint());
   g.WaitForThumbnails();
   ASSERT_NE(g.Thumbnail(0), nullptr);
-  EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), 0x708090u);
+  EXPECT_EQ(g.Thumbnail(0)->Pixel(0, 0), cv::Opaque(0x708090u));
 }

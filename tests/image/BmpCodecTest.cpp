@@ -153,7 +153,8 @@ std::vector<uint8_t> RleFile(int bits, const std::vector<uint8_t>& stream) {
 }
 
 TEST(BmpRle, DecodesRunsEscapesAndRowOrder) {
-  constexpr uint32_t K = 0x000000, R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+  // Pixels left out by a delta or a cut stream are opaque black too.
+  constexpr uint32_t K = Rgb(0, 0, 0), R = Rgb(255, 0, 0), G = Rgb(0, 255, 0), B = Rgb(0, 0, 255);
   struct Case {
     const char* name;
     int bits;
@@ -258,8 +259,15 @@ TEST(BmpEncode, RoundTripsBothDepths) {
     for (int w : {1, 2, 3, 5}) {
       SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(w));
       Bitmap32 src(w, 3);
-      for (size_t i = 0; i < src.PixelCount(); ++i) src.Data()[i] = static_cast<uint32_t>(i * 0x0B1D2F) & 0xFFFFFF;
+      Bitmap32 transparent(w, 3);
+      for (size_t i = 0; i < src.PixelCount(); ++i) {
+        src.Data()[i] = Opaque(static_cast<uint32_t>(i * 0x0B1D2F) & 0xFFFFFF);
+        transparent.Data()[i] = src.Data()[i] & 0xFFFFFF;
+      }
       std::vector<uint8_t> file = EncodeBmp(src, bits);
+      // The alpha byte never reaches the file: the bytes are those of the same colours with
+      // alpha 0, as files were written before pixels were opaque.
+      EXPECT_EQ(file, EncodeBmp(transparent, bits));
       const size_t stride = (static_cast<size_t>(w) * static_cast<size_t>(bits / 8) + 3) & ~size_t{3};
       EXPECT_EQ(file.size(), 54 + stride * 3);
       ExpectSamePixels(DecodeBmp(file), src);

@@ -32,7 +32,7 @@ std::string ErrorOf(auto&& fn) {
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 void ExpectNearColour(uint32_t got, uint32_t want, int tolerance) {
-  EXPECT_EQ(got >> 24, 0u);
+  EXPECT_EQ(got >> 24, 0xFFu) << "not opaque";
   EXPECT_NEAR(RedOf(got), RedOf(want), tolerance);
   EXPECT_NEAR(GreenOf(got), GreenOf(want), tolerance);
   EXPECT_NEAR(BlueOf(got), BlueOf(want), tolerance);
@@ -109,7 +109,9 @@ TEST(JpegCodec, CorruptStreamsFailWithDecoderMessage) {
 }
 
 TEST(GifCodec, TransparentColourShowsTheBackground) {
-  constexpr uint32_t kKey = 0x00FF00, kRed = 0xC00000, kBlue = 0x0000C0, kBack = 0x123456;
+  // The key is given as an opaque pixel, the background as a colour value: both alpha bytes
+  // are ignored, and every decoded pixel is opaque.
+  constexpr uint32_t kKey = Rgb(0, 255, 0), kRed = Rgb(0xC0, 0, 0), kBlue = Rgb(0, 0, 0xC0), kBack = 0x123456;
   Bitmap32 src(7, 5, kRed);
   for (int y = 0; y < 5; ++y) src.SetPixel(y, y, kKey);
   src.SetPixel(6, 4, kBlue);
@@ -119,7 +121,7 @@ TEST(GifCodec, TransparentColourShowsTheBackground) {
   ASSERT_EQ(got.Height(), 5);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) {
-      uint32_t want = src.Pixel(x, y) == kKey ? kBack : src.Pixel(x, y);
+      uint32_t want = src.Pixel(x, y) == kKey ? Opaque(kBack) : src.Pixel(x, y);
       ASSERT_EQ(got.Pixel(x, y), want) << x << "," << y;
     }
   // Without a transparent colour the key colour is an ordinary colour.
@@ -154,11 +156,11 @@ TEST(GifCodec, InterlacedFrameAtAnOffset) {
   Bitmap32 got = DecodeGif(InterlacedOffsetGif(), kBack);
   ASSERT_EQ(got.Width(), 6);
   ASSERT_EQ(got.Height(), 6);
-  const uint32_t rowColour[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  const uint32_t rowColour[3] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) {
       const bool inFrame = x >= 1 && x < 5 && y >= 2 && y < 5;
-      EXPECT_EQ(got.Pixel(x, y), inFrame ? rowColour[y - 2] : kBack) << x << "," << y;
+      EXPECT_EQ(got.Pixel(x, y), inFrame ? rowColour[y - 2] : Opaque(kBack)) << x << "," << y;
     }
 }
 

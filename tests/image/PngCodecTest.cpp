@@ -201,7 +201,7 @@ std::vector<DecodeCase> DecodeCases() {
                                                  [](int x, int y) { return std::vector<int>{x == 1 ? 77 : 30 * x}; }},
                    [](int x, int y) {
                      const auto v = static_cast<uint8_t>(30 * x);
-                     return x == 1 ? 0u : Rgb(v, v, v);
+                     return x == 1 ? kOpaqueBlack : Rgb(v, v, v);
                    }});
   cases.push_back({"gray + alpha 8-bit", {3, 2, 8, 4, false, {}, {},
                                           [](int x, int y) { return std::vector<int>{90 * x, 255 - 200 * y}; }},
@@ -372,13 +372,14 @@ TEST(PngCodec, EncoderRoundTripsEveryPixel) {
   for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 19}, std::pair{300, 2}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Bitmap32 bmp(w, h);
-    for (size_t i = 0; i < bmp.PixelCount(); ++i) bmp.Data()[i] = rng() & 0x00FFFFFFu;
+    for (size_t i = 0; i < bmp.PixelCount(); ++i) bmp.Data()[i] = Opaque(rng() & 0x00FFFFFFu);
     const std::vector<uint8_t> png = EncodePng(bmp);
     ASSERT_TRUE(IsPng(png));
     EXPECT_EQ(DecodePng(png), bmp);
-    // Bits above the colour are not part of the picture.
+    // Bits above the colour are not part of the picture: the file is the same byte for byte.
     Bitmap32 dirty = bmp;
-    for (size_t i = 0; i < dirty.PixelCount(); ++i) dirty.Data()[i] |= 0xA5000000u;
+    for (size_t i = 0; i < dirty.PixelCount(); ++i) dirty.Data()[i] = (dirty.Data()[i] & 0x00FFFFFFu) | 0xA5000000u;
+    EXPECT_EQ(EncodePng(dirty), png);
     EXPECT_EQ(DecodePng(EncodePng(dirty)), bmp);
   }
   EXPECT_THROW(EncodePng(Bitmap32()), Error);

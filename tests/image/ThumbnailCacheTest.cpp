@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 Bitmap32 Pattern(int w, int h, uint32_t seed) {
   Bitmap32 bmp(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, (seed * 2654435761u + uint32_t(x * 7 + y * 131)) & 0xFFFFFF);
+    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Opaque((seed * 2654435761u + uint32_t(x * 7 + y * 131)) & 0xFFFFFF));
   return bmp;
 }
 
@@ -48,6 +48,11 @@ TEST(ThumbnailCache, StoresAtomicallyInAPrivateFolderAndFindsAgain) {
   const std::optional<Bitmap32> got = cache.Find(key, 80, 60);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, thumb);
+  // The alpha byte is not stored: an entry is the same bytes as one written from the same
+  // colours with alpha 0, as entries were before pixels were opaque.
+  Bitmap32 transparent = thumb;
+  for (size_t i = 0; i < transparent.PixelCount(); ++i) transparent.Data()[i] &= 0x00FFFFFFu;
+  EXPECT_EQ(EncodeThumbnailEntry(key, transparent), EncodeThumbnailEntry(key, thumb));
   EXPECT_FALSE(cache.Find(key, 60, 80)) << "another cell size is another entry";
   EXPECT_FALSE(cache.Find(KeyOf("picture two"), 80, 60));
 

@@ -99,13 +99,13 @@ TEST(WebpCodec, LossyDecodesCloseToTheOriginal) {
       for (int x = 0; x < w; ++x) {
         const uint32_t want = OverBlack(px[static_cast<size_t>(y * w + x)]);
         const uint32_t p = got.Pixel(x, y);
-        ASSERT_EQ(p >> 24, 0u);
+        ASSERT_EQ(p >> 24, 0xFFu) << "not opaque";
         worst = std::max({worst, std::abs(RedOf(p) - RedOf(want)), std::abs(GreenOf(p) - GreenOf(want)),
                           std::abs(BlueOf(p) - BlueOf(want))});
       }
     }
     EXPECT_LE(worst, 12);
-    if (alpha) EXPECT_EQ(got.Pixel(w - 1, h / 2), 0u);
+    if (alpha) EXPECT_EQ(got.Pixel(w - 1, h / 2), kOpaqueBlack);
   }
 }
 

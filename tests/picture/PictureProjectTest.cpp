@@ -108,9 +108,9 @@ TEST(TProjectTest, FullLoadFillsEveryMember) {
   ASSERT_EQ(p.Picture.Height(), 12);
   EXPECT_EQ(p.Thumbnail.Width(), 80);
   EXPECT_EQ(p.Thumbnail.Height(), 60);
-  // A flat colour survives JPEG within a few levels; the padding byte stays 0.
+  // A flat colour survives JPEG within a few levels; the pixel is opaque.
   uint32_t px = p.Picture.Pixel(5, 5);
-  EXPECT_EQ(px >> 24, 0u);
+  EXPECT_EQ(px >> 24, 0xFFu);
   EXPECT_NEAR(cv::RedOf(px), 0x30, 3);
   EXPECT_NEAR(cv::GreenOf(px), 0x80, 3);
   EXPECT_NEAR(cv::BlueOf(px), 0xC0, 3);

@@ -254,8 +254,10 @@ TEST(SaverWindow, FramesOnScreenAreTheFramesTheRendererDraws) {
         int particles = 0;
         for (int y = 0; y < ph; ++y) {
           for (int x = 0; x < pw; ++x) {
-            const uint32_t shown = store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
-            ASSERT_EQ(grabbed.pixel(at.X + x, at.Y + y) & 0xFFFFFF, shown) << c.what << ", " << stage << " at " << x << "," << y;
+            // The window's own image, alpha byte included: a compositor reads it.
+            const uint32_t shown = store->pixel(at.X + x, at.Y + y);
+            ASSERT_EQ(shown >> 24, 0xFFu) << c.what << ", " << stage << ": not opaque at " << x << "," << y;
+            ASSERT_EQ(grabbed.pixel(at.X + x, at.Y + y), shown) << c.what << ", " << stage << " at " << x << "," << y;
             ASSERT_EQ(picture.Pixel(x, y), shown) << c.what << ", " << stage << ": the picture kept for a fade at " << x << "," << y;
             const uint32_t water = ref.DisplayFrame().Pixel(x, y);
             if (shown == water) continue;
@@ -604,7 +606,7 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
         const Bitmap32 frame = w.ShownPicture();
         for (int y = 0; y < ph; ++y)
           for (int x = 0; x < pw; ++x)
-            ASSERT_EQ(w.screen.pixel(at.X + x, at.Y + y) & 0xFFFFFF, frame.Pixel(x, y))
+            ASSERT_EQ(w.screen.pixel(at.X + x, at.Y + y), frame.Pixel(x, y))
                 << c.what << ", pass " << pass << ": the frame at " << x << "," << y << " not on screen";
       }
     }
@@ -1082,7 +1084,7 @@ TEST(SaverWindow, FirstPictureStillUntilItsWaterRuns) {
     const cv::DisplayOffset at = cv::DrawOffset(false, project.Setting.Proportional, w.width(), w.height(), pw, ph);
     auto shown = [&](int x, int y) {
       const auto* store = static_cast<QImage*>(w.backingStore()->paintDevice());
-      return store->pixel(at.X + x, at.Y + y) & 0xFFFFFF;
+      return store->pixel(at.X + x, at.Y + y);  // alpha byte included
     };
     for (int i = 0; i < 3; ++i) w.StepNow();
     EXPECT_TRUE(w.StartingWater());

@@ -23,7 +23,7 @@ namespace {
 TEST(WallpaperBackends, EachDesktopGetsItsOwnProgramAndItsFailureIsReported) {
   cvtest::ScopedEnv env;
   env.Unset("DESKTOP_SESSION");
-  const Bitmap32 pic(4, 3, 0x102030);
+  const Bitmap32 pic(4, 3, Rgb(0x10, 0x20, 0x30));
 
   struct Case {
     const char* desktop;  // nullptr: unset
@@ -99,7 +99,7 @@ TEST(WallpaperBackends, EachDesktopGetsItsOwnProgramAndItsFailureIsReported) {
     EXPECT_EQ(error, c.error);
     // The picture is written either way, as a PNG, in a folder made for it, private to the user.
     const std::string png = cvtest::ReadFile(file);
-    EXPECT_EQ(DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()}).Pixel(3, 2), 0x102030u);
+    EXPECT_EQ(DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()}).Pixel(3, 2), Rgb(0x10, 0x20, 0x30));
     struct stat st {};
     ASSERT_EQ(stat(dir.file("backgrounds").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -66,7 +66,7 @@ struct SlowLoads {
 
 TEST(Monitors, TwoScreensShowTheSamePicturesAndChangeTogether) {
   cvtest::TempDir dir;
-  const std::vector<uint32_t> colours = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFF00, 0x00FF00FF};
+  const std::vector<uint32_t> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF};
   std::vector<std::string> files;
   for (size_t i = 0; i < colours.size(); ++i) {
     const std::string name = dir.file("p" + std::to_string(i) + ".bmp");

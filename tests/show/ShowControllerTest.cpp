@@ -100,14 +100,14 @@ struct Show {
 // due; the change cuts to the next picture over the whole screen.
 TEST(ShowController, StillPictureSleepsUntilItsChangeThenCuts) {
   Files f;
-  Show s({f.Plain("red.bmp", 0x00FF0000, 40, 30), f.Plain("blue.bmp", 0x000000FF, 20, 10)});
+  Show s({f.Plain("red.bmp", 0xFFFF0000, 40, 30), f.Plain("blue.bmp", 0xFF0000FF, 20, 10)});
   EXPECT_EQ(s.events.shown, 1);
   const Clock::time_point t0 = Clock::now();
   ShowController::StepResult r = s.Step(t0);
   ASSERT_TRUE(r.Frame);
   EXPECT_EQ(r.Frame->What, ShowFrame::Kind::Picture);
-  EXPECT_EQ(s.At(100, 50), 0xFF0000u);
-  EXPECT_EQ(s.At(100 - 21, 50), 0u) << "left of the picture";
+  EXPECT_EQ(s.At(100, 50), 0xFFFF0000u);
+  EXPECT_EQ(s.At(100 - 21, 50), kOpaqueBlack) << "left of the picture";
   EXPECT_TRUE(s.show->Still());
   ASSERT_TRUE(r.Next);
   EXPECT_EQ(*r.Next - t0, 2000ms) << "sleeps until the change";
@@ -121,8 +121,8 @@ TEST(ShowController, StillPictureSleepsUntilItsChangeThenCuts) {
   r = s.Step(t0);
   ASSERT_TRUE(r.Frame);
   EXPECT_TRUE(r.Frame->WholeScreen) << "a cut redraws the whole screen";
-  EXPECT_EQ(s.At(100, 50), 0x0000FFu);
-  EXPECT_EQ(s.At(100 - 15, 50), 0u) << "the old picture is gone";
+  EXPECT_EQ(s.At(100, 50), 0xFF0000FFu);
+  EXPECT_EQ(s.At(100 - 15, 50), kOpaqueBlack) << "the old picture is gone";
   EXPECT_EQ(s.events.scenes.size(), 2u);
 }
 
@@ -166,7 +166,7 @@ TEST(ShowController, WaterFramesAreTheRenderersAndChangeOnlyTheirRegion) {
           if (i > 0 && !inside.Pixel(x, y)) ASSERT_EQ(got, before.Pixel(x, y)) << "frame " << i << " at " << x << "," << y;
           const bool picture = x >= x0 && x < x0 + 64 && y >= y0 && y < y0 + 48;
           if (!picture) {
-            ASSERT_EQ(got, 0u) << "outside the picture at " << x << "," << y;
+            ASSERT_EQ(got, kOpaqueBlack) << "outside the picture at " << x << "," << y;
             continue;
           }
           const uint32_t water = ref.DisplayFrame().Pixel(x - x0, y - y0);
@@ -245,8 +245,8 @@ TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
   for (const Case c : {Case{1000, false, 2}, Case{400, false, 5}, Case{400, true, 5}}) {
     SCOPED_TRACE(std::to_string(c.stepMs) + (c.toProject ? " ms, to a project" : " ms"));
     Files f;
-    const uint32_t old = 0x00C03010;
-    Show s({f.Plain("red.bmp", old, 40, 30), c.toProject ? f.Project("p.cvp") : f.Plain("blue.bmp", 0x002050E0, 40, 30)},
+    const uint32_t old = 0xFFC03010;
+    Show s({f.Plain("red.bmp", old, 40, 30), c.toProject ? f.Project("p.cvp") : f.Plain("blue.bmp", 0xFF2050E0, 40, 30)},
            true);
     s.Step();
     s.now += 2000;
@@ -258,9 +258,9 @@ TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
     s.show->Presented();
     s.stepPerRead = 0;
     // The new picture at the centre of the screen, and the blend of one step there.
-    const uint32_t now = c.toProject ? s.show->CurrentScene()->Still().Pixel(32, 24) : 0x002050E0;
+    const uint32_t now = c.toProject ? s.show->CurrentScene()->Still().Pixel(32, 24) : 0xFF2050E0;
     auto blend = [&](int alpha) {
-      uint32_t v = 0;
+      uint32_t v = kOpaque;
       for (int shift : {0, 8, 16}) {
         const int in = (now >> shift) & 255, out = (old >> shift) & 255;
         v |= static_cast<uint32_t>(out + (((in - out) * alpha) >> 8)) << shift;
@@ -280,7 +280,7 @@ TEST(ShowController, FadeStepsFollowTheFirstStepTime) {
     }
     EXPECT_EQ(steps, c.steps);
     ASSERT_TRUE(s.Step().Frame) << "the new picture after the fade";
-    if (!c.toProject) EXPECT_EQ(s.At(100, 50), 0x2050E0u);
+    if (!c.toProject) EXPECT_EQ(s.At(100, 50), 0xFF2050E0u);
     EXPECT_EQ(s.show->Show()->LastChangeTick(), s.now) << "the display time starts after the fade";
   }
 }
@@ -355,7 +355,7 @@ TEST(ShowController, StillWaterShowsThePictureOnceAndKeepsTheChanges) {
 // display rate) until it is ready; a first picture that fails ends the show with its error.
 TEST(ShowController, FirstPictureOnTheLoadingThread) {
   Files f;
-  const std::string red = f.Plain("red.bmp", 0x00FF0000, 40, 30);
+  const std::string red = f.Plain("red.bmp", 0xFFFF0000, 40, 30);
   std::mutex mutex;
   std::condition_variable changed;
   bool hold = true;
@@ -385,7 +385,7 @@ TEST(ShowController, FirstPictureOnTheLoadingThread) {
   }
   ASSERT_TRUE(drawn);
   EXPECT_EQ(s.events.shown, 1);
-  EXPECT_EQ(s.At(100, 50), 0xFF0000u);
+  EXPECT_EQ(s.At(100, 50), 0xFFFF0000u);
 
   cvtest::WriteFile(f.dir.file("bad.jpg"), std::string("not a jpeg"));
   Show bad({f.dir.file("bad.jpg")}, false, true);

@@ -303,7 +303,7 @@ TEST_F(CanvasTest, LockedHiddenAndColouredLayers) {
   canvas_->SetLayerColour(1, 0x00FF80);
   EXPECT_EQ(canvas_->viewport()->grab().toImage().pixel(At(10, 10)) & 0xFFFFFFu, 0x00FF80u);
   canvas_->SetLayerVisible(1, false);
-  EXPECT_EQ(canvas_->viewport()->grab().toImage().pixel(At(10, 10)) & 0xFFFFFFu, doc_.Picture().Pixel(10, 10));
+  EXPECT_EQ(canvas_->viewport()->grab().toImage().pixel(At(10, 10)), doc_.Picture().Pixel(10, 10));
 }
 
 TEST_F(CanvasTest, PolygonClosesOnItsFirstCornerAndEscapeDropsIt) {
@@ -386,7 +386,7 @@ TEST_F(CanvasTest, OverlayBlendsTheLayerColour) {
     EXPECT_NEAR(shown.red(), base.red() * (1 - a) + layer.red() * a, 2) << opacity;
     EXPECT_NEAR(shown.green(), base.green() * (1 - a) + layer.green() * a, 2) << opacity;
     EXPECT_NEAR(shown.blue(), base.blue() * (1 - a) + layer.blue() * a, 2) << opacity;
-    EXPECT_EQ(shot.pixelColor(outside).rgb() & 0xFFFFFF, pic.Pixel(10, 70)) << opacity;
+    EXPECT_EQ(shot.pixel(outside), pic.Pixel(10, 70)) << opacity;  // opaque, as the picture
   }
 }
 

@@ -186,33 +186,33 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
   row.SetPixel(1, 0, 0xFFFFFF);
   Bitmap32 wide(4, 1);
   SmoothResize(row, wide);
-  EXPECT_EQ(wide.Pixel(0, 0), 0x000000u);
-  EXPECT_EQ(wide.Pixel(1, 0), 0x3F3F3Fu);  // 255 * 0.25 = 63.75, truncated
-  EXPECT_EQ(wide.Pixel(2, 0), 0x7F7F7Fu);
-  EXPECT_EQ(wide.Pixel(3, 0), 0xBFBFBFu);
+  EXPECT_EQ(wide.Pixel(0, 0), kOpaque | 0x000000u);
+  EXPECT_EQ(wide.Pixel(1, 0), kOpaque | 0x3F3F3Fu);  // 255 * 0.25 = 63.75, truncated
+  EXPECT_EQ(wide.Pixel(2, 0), kOpaque | 0x7F7F7Fu);
+  EXPECT_EQ(wide.Pixel(3, 0), kOpaque | 0xBFBFBFu);
 
   // Two dimensions: the source position of (1, 1) in a 2x2 -> 4x4 resize is (0.25, 0.25).
   Bitmap32 square(2, 2, 0);
   square.SetPixel(1, 1, 0x0000FF);
   Bitmap32 big(4, 4);
   SmoothResize(square, big);
-  EXPECT_EQ(big.Pixel(1, 1), 0x00000Fu);  // 255 * 2048 >> 15 = 15.9
-  EXPECT_EQ(big.Pixel(3, 3), 0x00008Fu);  // weight (24576 * 24576) >> 15 = 18432: 143.4
+  EXPECT_EQ(big.Pixel(1, 1), kOpaque | 0x00000Fu);  // 255 * 2048 >> 15 = 15.9
+  EXPECT_EQ(big.Pixel(3, 3), kOpaque | 0x00008Fu);  // weight (24576 * 24576) >> 15 = 18432: 143.4
 
   Bitmap32 column(1, 3);
   for (int y = 0; y < 3; ++y) column.SetPixel(0, y, 0x10u * (y + 1));
   Bitmap32 repeated(2, 6);
   SmoothResize(column, repeated);
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 2; ++x) EXPECT_EQ(repeated.Pixel(x, y), 0x10u * (y / 2 + 1));
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(repeated.Pixel(x, y), kOpaque | 0x10u * (y / 2 + 1));
 
   Bitmap32 same(5, 3);
-  for (int i = 0; i < 15; ++i) same.SetPixel(i % 5, i / 5, 0x010203u * static_cast<uint32_t>(i));
+  for (int i = 0; i < 15; ++i) same.SetPixel(i % 5, i / 5, Opaque(0x010203u * static_cast<uint32_t>(i)));
   Bitmap32 copy(5, 3);
   SmoothResize(same, copy);
   EXPECT_EQ(copy, same);
 
-  // The padding byte is no colour: whatever a source holds there, every written pixel has 0
+  // The alpha byte is no colour: whatever a source holds there, every written pixel is opaque
   // and the colours are those of the source without it.
   for (auto [w, h] : {std::pair{5, 3}, std::pair{1, 3}, std::pair{2, 2}}) {
     Bitmap32 plain(w, h), padded(w, h);
@@ -225,6 +225,7 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
       SmoothResize(plain, want);
       SmoothResize(padded, got);
       EXPECT_EQ(got, want) << w << "x" << h << " to " << W << "x" << H;
+      for (size_t i = 0; i < got.PixelCount(); ++i) ASSERT_EQ(got.Data()[i] >> 24, 0xFFu) << "pixel " << i;
     }
   }
 }
@@ -274,7 +275,7 @@ TEST(Colors, NamesAndNumbers) {
     ASSERT_EQ(StringToColor(c.text, v), c.ok) << c.text;
     if (!c.ok) continue;
     EXPECT_EQ(v, c.value) << c.text;
-    EXPECT_EQ(ColorToPixel(v), c.pixel) << c.text;
+    EXPECT_EQ(ColorToPixel(v), kOpaque | c.pixel) << c.text;
   }
   EXPECT_EQ(ColorToString(clBtnFace), "clBtnFace");
   EXPECT_EQ(ColorToString(0x123456), "$00123456");
@@ -282,8 +283,8 @@ TEST(Colors, NamesAndNumbers) {
 
 // Every pair of colour bytes at several alphas: the vector paths (with ordinary and with
 // streaming stores, alone and on a pool) must agree with the per-byte formula, in every
-// pixel of a frame whose size is no multiple of the vector width, and leave the padding
-// byte 0 whatever the inputs hold there.
+// pixel of a frame whose size is no multiple of the vector width, and make the alpha byte
+// 0xFF whatever the inputs hold there.
 TEST(AlphaBlend, EveryBytePair) {
   struct Case { int w, h, threads; };
   // 1031 x 520 is large enough for streaming stores; 257 x 86 holds every pair once.
@@ -306,7 +307,7 @@ TEST(AlphaBlend, EveryBytePair) {
     for (int alpha : {0, 1, 10, 127, 128, 200, 255}) {
       AlphaBlend(out, first, second, alpha, pool.get());
       for (size_t i = 0; i < out.PixelCount(); ++i) {
-        uint32_t want = 0;
+        uint32_t want = kOpaque;
         for (int b = 0; b < 3; ++b) {
           const int fc = static_cast<int>((f[i] >> (8 * b)) & 255), sc = static_cast<int>((s[i] >> (8 * b)) & 255);
           want |= static_cast<uint32_t>(sc + (((fc - sc) * alpha) >> 8)) << (8 * b);
@@ -322,12 +323,12 @@ TEST(AlphaBlend, CommonAreaOfDifferentSizes) {
   Bitmap32 out(5, 4, 0x00777777), first(7, 3, 0x00FF0000), second(6, 5, 0x000000FF);
   AlphaBlend(out, first, second, 128);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(out.Pixel(x, y), y < 3 ? 0x007F007Fu : 0x00777777u) << x << "," << y;
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(out.Pixel(x, y), y < 3 ? 0xFF7F007Fu : 0x00777777u) << x << "," << y;
 }
 
 // The fade step written into an image with padding after each row: every colour byte blends
 // the outgoing screen with the incoming picture where it lies and with black elsewhere, by the
-// per-byte formula, the padding byte of each pixel is 0, for pictures inside, larger than and
+// per-byte formula, the alpha byte of each pixel is 0xFF, for pictures inside, larger than and
 // partly off the screen; the row padding is left alone; a pool gives the same bytes.
 TEST(FadeStepInto, BlendsThePlacedPictureOverBlack) {
   struct Case {
@@ -358,7 +359,7 @@ TEST(FadeStepInto, BlendsThePlacedPictureOverBlack) {
             const uint32_t in = inside ? incoming.Pixel(x - c.x, y - c.y) : 0, out = outgoing.Pixel(x, y);
             for (int b = 0; b < 4; ++b) {
               const int f = (in >> (8 * b)) & 255, s = (out >> (8 * b)) & 255;
-              ASSERT_EQ(dst[y * stride + x * 4 + b], b == 3 ? 0 : s + (((f - s) * alpha) >> 8))
+              ASSERT_EQ(dst[y * stride + x * 4 + b], b == 3 ? 0xFF : s + (((f - s) * alpha) >> 8))
                   << c.what << " alpha " << alpha << " at " << x << "," << y;
             }
           }
@@ -430,7 +431,7 @@ TEST(SetWallpaper, WritesTheBitmapAndTellsTheDesktop) {
   env.Unset("DESKTOP_SESSION");
 
   Bitmap32 pic(7, 5);
-  for (int i = 0; i < 35; ++i) pic.SetPixel(i % 7, i / 7, 0x030507u * static_cast<uint32_t>(i));
+  for (int i = 0; i < 35; ++i) pic.SetPixel(i % 7, i / 7, Opaque(0x030507u * static_cast<uint32_t>(i)));
 
   env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   ASSERT_EQ(DetectWallpaperService(), WallpaperService::Gnome);

@@ -136,8 +136,9 @@ TEST(Weather, DropGreyLevelsAndLength) {
     rain.Speed = 0;
     rain.Step();
     for (size_t i = 0; i < c.column.size(); ++i) {
+      // Grey 0 is a pixel the drop leaves as it was; the drop's own pixels are opaque greys.
       const uint8_t g = static_cast<uint8_t>(c.column[i]);
-      EXPECT_EQ(layer.Pixel(4, 2 + static_cast<int>(i)), Rgb(g, g, g)) << "size " << c.size << " row " << i;
+      EXPECT_EQ(layer.Pixel(4, 2 + static_cast<int>(i)), g ? Rgb(g, g, g) : 0u) << "size " << c.size << " row " << i;
     }
     if (c.length == 0) EXPECT_EQ(layer, Bitmap32(10, 20, 0));
   }
