@@ -1,6 +1,7 @@
 // cvstudio: the picture project editor. `cvstudio [-o OUT.cvp] [FILE]`.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::_Exit(1);
 }
 
+// No display of either kind is named and no platform is chosen: the toolkit would try
+// Wayland's default socket first (libwayland then prints a line of its own) and abort on X11.
+bool NoDisplayNamed() {
+  auto unset = [](const char* name) {
+    const char* v = std::getenv(name);
+    return !v || !*v;
+  };
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY") &&
+         !(session && std::strcmp(session, "wayland") == 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +65,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (NoDisplayNamed()) {
+    std::fputs("cvstudio: error: cannot open the display\n", stderr);
+    return 1;
+  }
   cv::MarkSessionBusUnreachable(false);
   qInstallMessageHandler(&StartMessages);
   QApplication app(argc, argv);

@@ -11,7 +11,7 @@
 
 #include "show/Scene.h"
 #include "water/FadeBlend.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 #if CV_HAVE_WAYLAND_SHOW
 #include <qpa/qplatformnativeinterface.h>
@@ -355,7 +355,7 @@ void WaylandPresenter::DrawWater(const ShowFrame& frame, const PixelView& screen
     }
     return;
   }
-  WaterRenderer* renderer = scene.Renderer();
+  WaterSurface* renderer = scene.Renderer();
   if (!renderer) return;
   if (place.Data) {
     holds_ = renderer->DrawInto(place, kept) ? scene.Id() : 0;
