@@ -212,8 +212,12 @@ class SmoothWater : public WaterSurface {
   struct Segment {
     int32_t x0, x1;
     int32_t d;
+    uint32_t dist;  // d = -1: where the pixels' edge distances start in mixedDist_
   };
   std::vector<Segment> segments_;
+  // The edge distances of the pixels of the mixed pieces, piece after piece: read in this
+  // order frame after frame, where the picture-sized edgeDist_ would cost a cache miss a row.
+  std::vector<uint8_t> mixedDist_;
   std::vector<uint32_t> segIndex_;
   std::vector<int32_t> jitter_;     // 4 x width row shifts
   std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
