@@ -711,13 +711,14 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         // the whole displacement, the tap of distance full (or of the largest distance).
         EdgeTaps& taps = taps_;
         const int known = std::min(innerFrom_[Ls], 256);
-        // (Computed apart from the table: reading a lane the vector loop has just stored
-        // waits for the store.)
-        const Tap wholeTap = TapFor(full <= 255 ? full : 255, dy, dx);
+        // The whole tap (computed apart from the table: a lane read at once after the vector
+        // loop stored it would wait for the store), then the table of the distances below
+        // full, eight at a time, and the whole tap for the rest of the layer's distances.
+        const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
         const int64_t wholeOffset = wholeTap.offset;
         const Weights wholeWeights = wholeTap.weights;
         if (edge != end) {
-          const int made = (std::min(full, known) + 7) & ~7;  // distances in the table
+          const int made = std::min((std::min(full, known) + 7) & ~7, 256);
           rowTaps(made, RowShift(dy, dx), width_, taps);
           if (made < known) {
             const bool still = Unmoved(wholeWeights);
