@@ -11,12 +11,15 @@
 
 #include "water/LayerMap.h"
 #include "water/Weather.h"
+#include "water/WorkerPool.h"
 #include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
 
 constexpr int32_t kNoRow = kNoLayerRow;
+// Frames of fewer pixels are drawn on the calling thread: waking a worker costs more.
+constexpr int64_t kMinPixelsForThreads = 256 * 256;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
 // Phases beyond this are moved back by whole periods of the wave (which leaves the frame as
 // it was) so that their fraction keeps its precision.
@@ -379,6 +382,18 @@ void SmoothWater::Reset() {
   }
   rowDy_.assign(h * 4, 0.0);
   rowDx_.assign(h * 4, 0.0);
+  // Threads as classic takes them: the calling thread alone unless asked, and for small
+  // pictures always; strips of rows claimed as threads come free.
+  int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
+  if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
+  parts = std::clamp(parts, 1, 8);
+  if (parts == 1) {
+    pool_.reset();
+  } else if (!pool_ || pool_->Threads() != parts) {
+    pool_ = std::make_unique<WorkerPool>(parts);
+  }
+  strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(height_, 1));
+  stripTaps_.resize(static_cast<size_t>(strips_));
   ready_ = true;
   StepPhases();
 }
@@ -662,6 +677,30 @@ uint32_t SmoothWater::SamplePixel(int s, int i, double dy, double dx) const {
 
 void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   ComputeRowOffsets();
+  out_ = out;
+  outStride_ = stride;
+  if (pool_ && strips_ > 1) {
+    pool_->Run(&SmoothWater::DrawPart, this, strips_);
+  } else {
+    DrawRows(0, height_, stripTaps_[0]);
+  }
+  StepPhases();
+}
+
+void SmoothWater::DrawPart(void* self, int part, int parts) {
+  auto* water = static_cast<SmoothWater*>(self);
+  const int h = water->height_;
+  const int s0 = static_cast<int>(static_cast<int64_t>(h) * part / parts);
+  const int s1 = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / parts);
+  water->DrawRows(s0, s1, water->stripTaps_[static_cast<size_t>(part)]);
+}
+
+// Rows s0 .. s1 - 1 of the frame; every row reads only the picture and the tables, and writes
+// only its own pixels, so strips of rows can be drawn at the same time (each with its own
+// tap table).
+void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
+  uint32_t* const out = out_;
+  const int64_t stride = outStride_;
   const int bits = VectorBits();
   const BlendRowFn blend = bits >= 512 ? &BlendRowAvx512 : bits >= 256 ? &BlendRowAvx2 : &BlendRowPlain;
   const EdgePixelsFn edgePixels = bits >= 256 ? &EdgePixelsAvx2 : &EdgePixelsPlain;
@@ -681,7 +720,7 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   const uint32_t* picEnd = picData_ + w * static_cast<size_t>(height_);
   const uint8_t* distBegin = mixedDist_.data();
   const uint8_t* distEnd = distBegin + mixedDist_.size();
-  for (int s = 0; s < height_; ++s) {
+  for (int s = s0; s < s1; ++s) {
     uint32_t* row = out + s * stride;
     const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
     for (int L = 0; L < 4; ++L) {
@@ -709,7 +748,6 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         }
         // One tap a distance for the edge pixels (they differ only in their edge distance), and
         // the whole displacement, the tap of distance full (or of the largest distance).
-        EdgeTaps& taps = taps_;
         const int known = std::min(innerFrom_[Ls], 256);
         // The whole tap (computed apart from the table: a lane read at once after the vector
         // loop stored it would wait for the store), then the table of the distances below
@@ -780,7 +818,6 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         }
     }
   }
-  StepPhases();
 }
 
 void SmoothWater::NextFrame() {
