@@ -628,6 +628,7 @@ void SmoothWater::ComputeRowOffsets() {
       freqStep = span == 0 ? freq : freq / span;
     }
     const double height = height_;
+    const bool sameAngle = wave.CycleDegrees == 360;
     for (int s = topRow_[L]; s <= bottomRow_[L]; ++s) {
       if (perspective) {
         amp += ampStep;
@@ -635,8 +636,10 @@ void SmoothWater::ComputeRowOffsets() {
       }
       const double x = (height - s) * freq * 360 / height + phase_[L];
       const size_t at = static_cast<size_t>(s) * 4 + L;
-      rowDy_[at] = vertical ? cosDeg(Reduce(x, cycle)) * amp : 0.0;
-      rowDx_[at] = horizontal ? cosDeg(Reduce(x, 360.0)) * amp : 0.0;
+      // With CycleDegrees 360 (nearly every wave) both take the same angle: one cosine.
+      const double across = horizontal || sameAngle ? cosDeg(Reduce(x, 360.0)) * amp : 0.0;
+      rowDx_[at] = horizontal ? across : 0.0;
+      rowDy_[at] = !vertical ? 0.0 : sameAngle ? across : cosDeg(Reduce(x, cycle)) * amp;
     }
   }
 }
