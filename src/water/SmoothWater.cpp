@@ -261,7 +261,26 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
     --x1;
     row[x1] = src[x1];  // the picture's last pixel is at distance 1: it stands still
   }
-  for (int i = x0; i < x1; ++i) {
+  // Two pixels a step, one in each half of a 256-bit vector.
+  const __m256i order2 = _mm256_broadcastsi128_si256(order), round2 = _mm256_set1_epi16(256);
+  int i = x0;
+  for (; i + 2 <= x1; i += 2) {
+    const int d0 = dist[i], d1 = dist[i + 1];
+    const uint32_t* p0 = src + i + taps.offset[d0];
+    const uint32_t* p1 = src + i + 1 + taps.offset[d1];
+    const __m128i t0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps.down[d0])));
+    const __m128i t1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps.down[d1])));
+    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps.bytes[d0])),
+                                         _mm256_set1_epi32(static_cast<int>(taps.bytes[d1])), 0xF0);
+    const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_set_m128i(t1, t0), order2), w);
+    const __m256i v = _mm256_mulhrs_epi16(_mm256_hadd_epi16(sums, sums), round2);
+    const __m256i packed = _mm256_packus_epi16(v, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+  }
+  for (; i < x1; ++i) {
     const int d = dist[i];
     const uint32_t* p = src + i + taps.offset[d];
     const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
