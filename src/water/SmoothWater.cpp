@@ -157,8 +157,29 @@ inline __attribute__((always_inline)) void BlendRowBody(uint8_t* out, const uint
     out[k] = static_cast<uint8_t>(v >> 7);
   }
 }
+// The baseline processor's (SSE2): the bytes widened to 16-bit lanes, four multiplies.
 void BlendRowPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, Weights w) {
-  BlendRowBody(out, a, b, n, w);
+  const __m128i w00 = _mm_set1_epi16(static_cast<short>(w.w00)), w01 = _mm_set1_epi16(static_cast<short>(w.w01));
+  const __m128i w10 = _mm_set1_epi16(static_cast<short>(w.w10)), w11 = _mm_set1_epi16(static_cast<short>(w.w11));
+  const __m128i half = _mm_set1_epi16(64), zero = _mm_setzero_si128();
+  auto weigh = [&](__m128i p00, __m128i p01, __m128i p10, __m128i p11) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p00, w00), _mm_mullo_epi16(p01, w01)),
+                                      _mm_add_epi16(_mm_mullo_epi16(p10, w10), _mm_mullo_epi16(p11, w11)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
+  };
+  int64_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 4));
+    const __m128i lo = weigh(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b0, zero),
+                             _mm_unpacklo_epi8(b1, zero));
+    const __m128i hi = weigh(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b0, zero),
+                             _mm_unpackhi_epi8(b1, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+  }
+  BlendRowBody(out + k, a + k, b + k, n - k, w);
 }
 // The byte pairs (w00, w01) and (w10, w11) as the 16-bit lanes maddubs takes.
 inline short PairOf(uint32_t first, uint32_t second) { return static_cast<short>(first | (second << 8)); }
