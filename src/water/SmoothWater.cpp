@@ -54,7 +54,7 @@ void Split(double v, int64_t& whole, int& frac) {
 }
 
 // Where the sample of a pixel at edge distance d lies, for a row displaced by (dy, dx) before
-// the fade (m = max(|dy|, |dx|), inv = 1 / m): the displacement is faded in from the edge
+// the fade (m = max(|dy|, |dx|)): the displacement is faded in from the edge
 // (fade, 0 .. 1) and then shortened to the edge distance less two (room). Every pixel within
 // that room is of the layer, so every tap of weight above 0 is, and the shortening is
 // continuous in the displacement (the sample comes to rest at the layer's edge instead of
@@ -65,9 +65,8 @@ void Split(double v, int64_t& whole, int& frac) {
 struct TapParts {
   int32_t rows, columns, wy, wx;
 };
-inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room, float dy, float dx, float m,
-                                                          float inv) {
-  const float scale = m * fade > room ? room * inv : fade;
+inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room, float dy, float dx, float m) {
+  const float scale = m * fade > room ? room / m : fade;
   const float vy = dy * scale, vx = dx * scale;
   int32_t ry = static_cast<int32_t>(vy), rx = static_cast<int32_t>(vx);
   ry -= static_cast<float>(ry) > vy ? 1 : 0;
@@ -90,10 +89,9 @@ const FadeTable kFade;
 
 // A row's displacement as the tap arithmetic takes it.
 struct RowShift {
-  float dy, dx, m, inv;
+  float dy, dx, m;
   RowShift(double y, double x) : dy(static_cast<float>(y)), dx(static_cast<float>(x)) {
     m = std::max(std::abs(dy), std::abs(dx));
-    inv = m > 0 ? 1.0f / m : 0.0f;
   }
 };
 
@@ -112,7 +110,7 @@ inline Weights WeightsOfBytes(uint32_t b) { return {b & 255, (b >> 8) & 255, (b 
 using EdgeTaps = SmoothWater::EdgeTaps;
 inline __attribute__((always_inline)) void RowTapsBody(int n, RowShift r, int width, EdgeTaps& taps) {
   for (int d = 0; d < n; ++d) {
-    const TapParts t = TapPartsOf(kFade.fade[d], kFade.room[d], r.dy, r.dx, r.m, r.inv);
+    const TapParts t = TapPartsOf(kFade.fade[d], kFade.room[d], r.dy, r.dx, r.m);
     const uint32_t bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
     taps.offset[d] = t.rows * width + t.columns;
     taps.down[d] = (t.wx | t.wy) == 0 ? 0 : width;
@@ -690,7 +688,7 @@ void SmoothWater::ComputeRowOffsets() {
 SmoothWater::Tap SmoothWater::TapFor(int d, double dy, double dx) const {
   const int at = std::clamp(d, 0, 255);
   const RowShift r(dy, dx);
-  const TapParts p = TapPartsOf(kFade.fade[at], kFade.room[at], r.dy, r.dx, r.m, r.inv);
+  const TapParts p = TapPartsOf(kFade.fade[at], kFade.room[at], r.dy, r.dx, r.m);
   Tap t;
   t.offset = int64_t{p.rows} * width_ + p.columns;
   t.down = p.wy == 0 ? 0 : width_;
