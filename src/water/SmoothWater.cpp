@@ -787,12 +787,11 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
           const int whole = static_cast<int>(most);
           full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
         }
-        // One tap a distance for the edge pixels (they differ only in their edge distance), and
-        // the whole displacement, the tap of distance full (or of the largest distance).
+        // The whole displacement, the tap of distance full (computed apart from the table: a
+        // lane read at once after the vector loop stored it would wait for the store); then
+        // one tap a distance for the edge pixels, which differ only in their edge distance:
+        // the distances below full eight at a time, the whole tap for the rest of the layer's.
         const int known = std::min(innerFrom_[Ls], 256);
-        // The whole tap (computed apart from the table: a lane read at once after the vector
-        // loop stored it would wait for the store), then the table of the distances below
-        // full, eight at a time, and the whole tap for the rest of the layer's distances.
         const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
         const int64_t wholeOffset = wholeTap.offset;
         const Weights wholeWeights = wholeTap.weights;
