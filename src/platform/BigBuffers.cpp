@@ -6,16 +6,49 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace cv {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
+// The big buffer freed last, kept backed for the next allocation of its very size: the show's
+// next picture at the screen's size then takes the pages of the one before it instead of
+// faulting in (and the kernel clearing) 33 MB at 4K. At most one is kept, and it is let go
+// before any other big allocation, so it never adds to a peak.
+struct Kept {
+  std::mutex lock;
+  void* p = nullptr;
+  size_t bytes = 0;
+};
+
+Kept& KeptBuffer() {
+  static Kept* kept = new Kept;  // never destroyed: buffers are freed during static destruction
+  return *kept;
+}
+
 }  // namespace
+
+size_t KeptBufferBytes() {
+  Kept& kept = KeptBuffer();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  return kept.p ? kept.bytes : 0;
+}
 
 void* AllocateBuffer(size_t bytes) {
   if (bytes < kBigBufferBytes) return ::operator new(bytes);
+  {
+    Kept& kept = KeptBuffer();
+    void* old = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(kept.lock);
+      if (kept.p && kept.bytes == bytes) return std::exchange(kept.p, nullptr);
+      old = std::exchange(kept.p, nullptr);
+    }
+    std::free(old);
+  }
   void* p = nullptr;
   // posix_memalign, not aligned_alloc: the size need not be a whole number of huge pages.
   if (posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
@@ -27,8 +60,19 @@ void* AllocateBuffer(size_t bytes) {
 }
 
 void FreeBuffer(void* p, size_t bytes) noexcept {
-  if (bytes < kBigBufferBytes) ::operator delete(p);
-  else std::free(p);
+  if (bytes < kBigBufferBytes) {
+    ::operator delete(p);
+    return;
+  }
+  if (!p) return;
+  Kept& kept = KeptBuffer();
+  void* old = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    old = std::exchange(kept.p, p);
+    kept.bytes = bytes;
+  }
+  std::free(old);
 }
 
 void PrepareForWriting(void* p, size_t bytes) noexcept {

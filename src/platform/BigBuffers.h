@@ -15,8 +15,13 @@ inline constexpr size_t kBigBufferBytes = size_t{4} << 20;
 
 // Memory for bytes (any size; 0 gives a valid pointer). Throws std::bad_alloc.
 void* AllocateBuffer(size_t bytes);
-// Frees what AllocateBuffer(bytes) returned, with the same byte count.
+// Frees what AllocateBuffer(bytes) returned, with the same byte count. The big buffer freed
+// last stays backed until the next big allocation, which takes it when it asks for the same
+// byte count (the show's pictures at the screen's size follow one another) and frees it
+// otherwise.
 void FreeBuffer(void* p, size_t bytes) noexcept;
+// The bytes of the big buffer kept for reuse (0 when none is).
+size_t KeptBufferBytes();
 
 // Asks the kernel to back the whole pages inside [p, p + bytes) with memory now, in one call,
 // instead of one page fault at a time when they are first written: for a large mapping made
