@@ -179,28 +179,15 @@ void Wallpaper::AddScreen(QScreen* screen) {
   for (const auto& w : windows_)
     if (w->Screen()->virtualSiblings().contains(screen) && w->Screen()->geometry().intersects(screen->geometry()))
       return;
-  const ProductSettings& s = project_.Setting;
-  ShowSetup setup;
-  for (int i = 0; i < project_.FileList.Count(); ++i)
-    if (project_.FileList.IsEnabled(i)) setup.ShowList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
-  if (setup.ShowList.empty()) return;
-  setup.Settings.Stretch = s.Stretch;
-  setup.Settings.Random = s.Random;
-  setup.Settings.Duration = s.Duration;
-  setup.Settings.Speed = s.Speed;
-  setup.Settings.ShowImageMode = s.ShowImageMode;
-  setup.Settings.Transition = s.Transition;
-  setup.Settings.Sound = false;
-  setup.Settings.Proportional = s.Proportional;
-  setup.Seed = seed_;
   // Off the GUI thread on the desktop too: a change waits for every monitor's next picture.
-  setup.BackgroundLoads = OnX11() || QGuiApplication::screens().size() > 1;
-  // At most the cap, and never faster than the monitor refreshes; 0: unpaced.
-  setup.FrameRate = options_.MaxFps == 0 ? 0.0
-                                         : std::min<double>(options_.MaxFps, ChooseFrameRate(-1, screen->refreshRate()));
+  const bool background = OnX11() || QGuiApplication::screens().size() > 1;
+  ShowSetup setup = WallpaperSetup(project_, options_, seed_, screen->geometry().width(), screen->geometry().height(),
+                                   screen->refreshRate(), background);
+  if (setup.ShowList.empty()) return;
   const int index = barrier_.Screens();
   setup.ChangeTogether = barrier_.Join();
 
+  const ProductSettings& s = project_.Setting;
   const QString title = QString::fromStdString(s.ProductName.empty() ? std::string("cvsaver") : s.ProductName);
   auto window = std::make_unique<DesktopWindow>(screen, title);
   window->leave = [this](int i) { barrier_.Leave(i); };
@@ -235,16 +222,44 @@ bool Wallpaper::Closed() const {
 
 // ---------------------------------------------------------------------------------------------
 
-int RunWallpaper(ScreensaverProject& project, const WallpaperOptions& options, const SaverOptions& saverOptions) {
+bool PrepareWallpaperProject(ScreensaverProject& project, const SaverOptions& saverOptions) {
   if (project.FileList.Count() == 0) {
     std::fprintf(stderr, "cvsaver: error: %s\n", kNoImageMessage);
-    return 1;
+    return false;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
   const std::string userSettings = UserSettingsLocationOf(saverOptions.ProgramPath).ReadPath();
   ApplyUserSettings(project, userSettings);
   // No sound and no music: the sound device is never opened.
   ApplyRunOverrides(project, saverOptions.Settings, true, userSettings);
+  return true;
+}
+
+ShowSetup WallpaperSetup(const ScreensaverProject& project, const WallpaperOptions& options, uint32_t seed, int width,
+                         int height, double refreshHz, bool backgroundLoads) {
+  const ProductSettings& s = project.Setting;
+  ShowSetup setup;
+  for (int i = 0; i < project.FileList.Count(); ++i)
+    if (project.FileList.IsEnabled(i)) setup.ShowList.push_back(project.FileList.Names[static_cast<size_t>(i)]);
+  setup.Settings.Stretch = s.Stretch;
+  setup.Settings.Random = s.Random;
+  setup.Settings.Duration = s.Duration;
+  setup.Settings.Speed = s.Speed;
+  setup.Settings.ShowImageMode = s.ShowImageMode;
+  setup.Settings.Transition = s.Transition;
+  setup.Settings.Sound = false;
+  setup.Settings.Proportional = s.Proportional;
+  setup.Seed = seed;
+  setup.ScreenWidth = width;
+  setup.ScreenHeight = height;
+  setup.BackgroundLoads = backgroundLoads;
+  // At most the cap, and never faster than the monitor refreshes; 0: unpaced.
+  setup.FrameRate = options.MaxFps == 0 ? 0.0 : std::min<double>(options.MaxFps, ChooseFrameRate(-1, refreshHz));
+  return setup;
+}
+
+int RunWallpaper(ScreensaverProject& project, const WallpaperOptions& options, const SaverOptions& saverOptions) {
+  if (!PrepareWallpaperProject(project, saverOptions)) return 1;
 
   // Watched only when it decides something.
   std::unique_ptr<PowerWatcher> power;

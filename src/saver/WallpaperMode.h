@@ -74,6 +74,16 @@ class Wallpaper : public QObject {
   std::function<void()> closed_;
 };
 
+// Lays the run over the project as the wallpaper shows it: every listed picture selected, the
+// user settings file and the command-line settings applied, sound and music off. Returns false
+// after "No image found in Images List." on stderr when the project has no pictures.
+bool PrepareWallpaperProject(ScreensaverProject& project, const SaverOptions& saverOptions);
+// The show of one monitor (or output) of width x height: the project's pictures and settings,
+// one seed for all monitors, the frame cap (never above refreshHz when that is plausible).
+// ChangeTogether is left to the caller's barrier.
+ShowSetup WallpaperSetup(const ScreensaverProject& project, const WallpaperOptions& options, uint32_t seed, int width,
+                         int height, double refreshHz, bool backgroundLoads);
+
 // Runs the wallpaper on a loaded project (file paths in the work folder): every listed picture
 // selected, the user settings file and the command-line settings applied, sound and music off;
 // desktop windows, or with options.Root the root window; the water held still while the power
