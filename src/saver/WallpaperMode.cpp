@@ -73,15 +73,22 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     if (OnX11()) presenter_ = std::make_unique<StorePresenter>(*this);
     else presenter_ = std::make_unique<ImagePresenter>(*this);
     controller_ = std::make_unique<ShowController>(std::move(setup), std::move(tick), *presenter_, *this);
-    controller_->SetStill(still);
+    still_ = still;
+    controller_->SetStill(still_ || covered_);
     controller_->Start();
     timer_->start(0);
   }
+  // Still water for the power's sake, or because the window is wholly covered (no frame would
+  // show): either holds the water still; the pictures go on changing with the others'.
   void SetStill(bool still) {
-    if (!controller_ || controller_->Ended()) return;
-    controller_->SetStill(still);
-    timer_->start(0);  // the steps may sleep until the next change
+    still_ = still;
+    ApplyStill();
   }
+  void SetCovered(bool covered) {
+    covered_ = covered;
+    ApplyStill();
+  }
+  bool Covered() const { return covered_; }
   void EndShow() {
     timer_->stop();
     LeaveBarrier();
@@ -143,6 +150,11 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
   }
+  void ApplyStill() {
+    if (!controller_ || controller_->Ended() || controller_->StillWater() == (still_ || covered_)) return;
+    controller_->SetStill(still_ || covered_);
+    timer_->start(0);  // the steps may sleep until the next change
+  }
   void LeaveBarrier() {
     if (barrierScreen_ >= 0 && leave) leave(barrierScreen_);
     barrierScreen_ = -1;
@@ -152,6 +164,8 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
   QTimer* timer_ = nullptr;
   int barrierScreen_ = -1;
   bool closed_ = false;
+  bool still_ = false;
+  bool covered_ = false;
   std::unique_ptr<ImagePresenter> presenter_;
   std::unique_ptr<ShowController> controller_;
 };
@@ -162,7 +176,6 @@ Wallpaper::Wallpaper(const ScreensaverProject& project, const WallpaperOptions& 
   seed_ = rng();
 }
 
-Wallpaper::~Wallpaper() = default;
 
 void Wallpaper::Start() {
   // The primary screen first: a screen overlapping one that has its window is left out.
@@ -196,15 +209,26 @@ void Wallpaper::AddScreen(QScreen* screen) {
   };
   if (reportFps_ && windows_.empty()) window->fps = std::make_unique<FpsMeter>(stderr);
   MarkAsDesktopWindow(*window);
+  if (!cover_)
+    cover_ = std::make_unique<X11CoverWatch>(
+        [](QWidget& w, bool covered) { static_cast<DesktopWindow&>(w).SetCovered(covered); });
+  cover_->Watch(*window);
   window->show();
   window->Start(std::move(setup), tick_, index, still_);
   windows_.push_back(std::move(window));
 }
 
 void Wallpaper::RemoveScreen(QScreen* screen) {
+  for (const auto& w : windows_)
+    if (w->Screen() == screen && cover_) cover_->Forget(*w);
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [screen](const std::unique_ptr<DesktopWindow>& w) { return w->Screen() == screen; }),
                  windows_.end());
+}
+
+Wallpaper::~Wallpaper() {
+  if (cover_)
+    for (const auto& w : windows_) cover_->Forget(*w);
 }
 
 void Wallpaper::SetStill(bool still) {

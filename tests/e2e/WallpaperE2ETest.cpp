@@ -325,6 +325,39 @@ TEST(WallpaperE2E, EveryMonitorHasADesktopWindowOfItsOwn) {
 }
 #endif
 
+// A wallpaper wholly covered by another window (here one the window manager does not handle)
+// draws no frames: no --fps line comes while it is covered; a part of it shown again, they
+// come back.
+TEST(WallpaperE2E, WhollyCoveredItDrawsNoFrames) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Xvfb x(640, 480, {"-br"});
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Display* d = x.XDisplay();
+  Wallpaper w;
+  Process p(w.Argv({"--fps"}), w.Env(x), w.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return FpsLines(w.Log()).size() >= 2; })) << w.Log();
+
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x3060A0;
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  std::this_thread::sleep_for(1500ms);  // the line of the second under way may still come
+  const size_t covered = FpsLines(w.Log()).size();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(FpsLines(w.Log()).size(), covered) << "frames while covered:\n" << w.Log();
+
+  // A window a quarter of the screen's size: the rest shows, and moves again.
+  XResizeWindow(d, cover, 320, 240);
+  XSync(d, False);
+  EXPECT_TRUE(Eventually([&] { return FpsLines(w.Log()).size() >= covered + 2; }, 10s)) << w.Log();
+  EXPECT_GT(Moved(x, Rect{0, 240, 640, 240}), 20);
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), 0) << w.Log();
+}
+
 // --root, without a window manager: the show covers the root window in a window the window
 // manager would not take (override-redirect), and moves.
 TEST(WallpaperE2E, RootDrawsOnTheRootWindow) {
