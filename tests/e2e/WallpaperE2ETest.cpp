@@ -215,7 +215,7 @@ TEST(WallpaperE2E, StaysBelowANormalWindowUnderAWindowManagerAndAnimates) {
   const cv::Bitmap32 shot = x.Screenshot();
   int magenta = 0;
   for (int y = inside.y; y < inside.y + inside.height; ++y)
-    for (int px = inside.x; px < inside.x + inside.width; ++px) magenta += shot.Pixel(px, y) == 0xFF00FF;
+    for (int px = inside.x; px < inside.x + inside.width; ++px) magenta += (shot.Pixel(px, y) & 0xFFFFFF) == 0xFF00FF;
   EXPECT_EQ(magenta, inside.width * inside.height) << "the normal window's pixels stay on top";
   // The water moves outside the window (below its frame), while the window stays as it is.
   EXPECT_GT(Moved(x, Rect{0, client.y + client.height + 40, 800, 600 - (client.y + client.height + 40)}), 50);
