@@ -7,7 +7,8 @@
 #   1. the wallpaper at its default cap (30 fps): fps from `--fps` (median of the per-second
 #      lines), CPU as the process's user and system time over SECONDS after a 3 s warm-up, in
 #      percent of one core (goal: at most 1.5 %);
-#   2. the same with a full-screen window of another program over it (covered);
+#   2. the same with a full-screen window of another program over it (covered: the water holds
+#      still, no frame is drawn; goal of the Wayland surfaces: at most 0.2 %);
 #   3. peak memory (VmHWM) of the first run (goal: at most 80 MB).
 # The show stays on its first picture (the lake, a water-animated project with snow) for the
 # whole run: --duration 600.
@@ -65,6 +66,8 @@ run() {
   wait "$pid" || status=$?
   local fps cpu
   fps=$(grep -o 'fps=[0-9]*' "$WORK/$name.log" | tail -n +4 | cut -d= -f2 | median)
+  # No line after the warm-up: no frame was drawn.
+  [ "$fps" = "n/a" ] && fps="0 (no frame)"
   cpu=$(awk -v t="$((t1 - t0))" -v hz="$HZ" -v s="$SECS" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
   printf '%-8s fps=%s cpu=%s%% of one core over %s s, peak memory (VmHWM) %s MB, exit status %s\n' \
     "$name" "$fps" "$cpu" "$SECS" "$((hwm / 1024))" "$status"

@@ -50,6 +50,9 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options);
 // The show as the desktop's background (--wallpaper): on X11 a desktop window on every
 // monitor, or the root window; no sound; ends on a termination signal.
 int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options);
+// The same on a Wayland session, with the layer-shell client (built when Wayland is there): an
+// error when the compositor has no layer-shell protocol.
+int RunWaylandWallpaper(RunContext& run, const cv::WallpaperOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
 // contract expects "cvsaver: error: No content package found in <path>.") and returns the

@@ -143,15 +143,18 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options) {
 namespace {
 
 bool WaylandSession();
+bool WindowlessPlatform();
 
 }  // namespace
 
 int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options) {
   if (WaylandSession()) {
-    // FIXME: the background surfaces of Wayland compositors (the layer-shell protocol) are to
-    // come; until then only an X11 session (or QT_QPA_PLATFORM=xcb) has the wallpaper.
-    PrintError("the wallpaper needs an X11 session in this build: no layer-shell surfaces for Wayland yet");
+#ifdef CV_HAVE_WAYLAND
+    return RunWaylandWallpaper(run, options);
+#else
+    PrintError("this cvsaver was built without Wayland: no wallpaper on a Wayland session");
     return 1;
+#endif
   }
   if (DisplayUnreachable()) return ReportNoDisplay();
   UiApplication ui;
@@ -161,14 +164,14 @@ int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options) {
 
 namespace {
 
-// A Wayland session whose toolkit platform is left to the toolkit or named as Wayland.
+// The wallpaper's session: Wayland when a compositor is named ($WAYLAND_DISPLAY), unless the
+// toolkit's platform is named as X11 (XWayland) or one without a screen.
 bool WaylandSession() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) return false;
   const char* named = std::getenv("QT_QPA_PLATFORM");
   const std::string platform = named ? named : "";
-  if (!platform.empty()) return platform.rfind("wayland", 0) == 0;
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* session = std::getenv("XDG_SESSION_TYPE");
-  return (wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0);
+  return platform != "xcb" && !WindowlessPlatform();
 }
 
 // Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.

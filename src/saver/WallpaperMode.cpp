@@ -73,15 +73,22 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     if (OnX11()) presenter_ = std::make_unique<StorePresenter>(*this);
     else presenter_ = std::make_unique<ImagePresenter>(*this);
     controller_ = std::make_unique<ShowController>(std::move(setup), std::move(tick), *presenter_, *this);
-    controller_->SetStill(still);
+    still_ = still;
+    controller_->SetStill(still_ || covered_);
     controller_->Start();
     timer_->start(0);
   }
+  // Still water for the power's sake, or because the window is wholly covered (no frame would
+  // show): either holds the water still; the pictures go on changing with the others'.
   void SetStill(bool still) {
-    if (!controller_ || controller_->Ended()) return;
-    controller_->SetStill(still);
-    timer_->start(0);  // the steps may sleep until the next change
+    still_ = still;
+    ApplyStill();
   }
+  void SetCovered(bool covered) {
+    covered_ = covered;
+    ApplyStill();
+  }
+  bool Covered() const { return covered_; }
   void EndShow() {
     timer_->stop();
     LeaveBarrier();
@@ -143,6 +150,11 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
   }
+  void ApplyStill() {
+    if (!controller_ || controller_->Ended() || controller_->StillWater() == (still_ || covered_)) return;
+    controller_->SetStill(still_ || covered_);
+    timer_->start(0);  // the steps may sleep until the next change
+  }
   void LeaveBarrier() {
     if (barrierScreen_ >= 0 && leave) leave(barrierScreen_);
     barrierScreen_ = -1;
@@ -152,6 +164,8 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
   QTimer* timer_ = nullptr;
   int barrierScreen_ = -1;
   bool closed_ = false;
+  bool still_ = false;
+  bool covered_ = false;
   std::unique_ptr<ImagePresenter> presenter_;
   std::unique_ptr<ShowController> controller_;
 };
@@ -162,7 +176,6 @@ Wallpaper::Wallpaper(const ScreensaverProject& project, const WallpaperOptions& 
   seed_ = rng();
 }
 
-Wallpaper::~Wallpaper() = default;
 
 void Wallpaper::Start() {
   // The primary screen first: a screen overlapping one that has its window is left out.
@@ -179,28 +192,15 @@ void Wallpaper::AddScreen(QScreen* screen) {
   for (const auto& w : windows_)
     if (w->Screen()->virtualSiblings().contains(screen) && w->Screen()->geometry().intersects(screen->geometry()))
       return;
-  const ProductSettings& s = project_.Setting;
-  ShowSetup setup;
-  for (int i = 0; i < project_.FileList.Count(); ++i)
-    if (project_.FileList.IsEnabled(i)) setup.ShowList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
-  if (setup.ShowList.empty()) return;
-  setup.Settings.Stretch = s.Stretch;
-  setup.Settings.Random = s.Random;
-  setup.Settings.Duration = s.Duration;
-  setup.Settings.Speed = s.Speed;
-  setup.Settings.ShowImageMode = s.ShowImageMode;
-  setup.Settings.Transition = s.Transition;
-  setup.Settings.Sound = false;
-  setup.Settings.Proportional = s.Proportional;
-  setup.Seed = seed_;
   // Off the GUI thread on the desktop too: a change waits for every monitor's next picture.
-  setup.BackgroundLoads = OnX11() || QGuiApplication::screens().size() > 1;
-  // At most the cap, and never faster than the monitor refreshes; 0: unpaced.
-  setup.FrameRate = options_.MaxFps == 0 ? 0.0
-                                         : std::min<double>(options_.MaxFps, ChooseFrameRate(-1, screen->refreshRate()));
+  const bool background = OnX11() || QGuiApplication::screens().size() > 1;
+  ShowSetup setup = WallpaperSetup(project_, options_, seed_, screen->geometry().width(), screen->geometry().height(),
+                                   screen->refreshRate(), background);
+  if (setup.ShowList.empty()) return;
   const int index = barrier_.Screens();
   setup.ChangeTogether = barrier_.Join();
 
+  const ProductSettings& s = project_.Setting;
   const QString title = QString::fromStdString(s.ProductName.empty() ? std::string("cvsaver") : s.ProductName);
   auto window = std::make_unique<DesktopWindow>(screen, title);
   window->leave = [this](int i) { barrier_.Leave(i); };
@@ -209,15 +209,26 @@ void Wallpaper::AddScreen(QScreen* screen) {
   };
   if (reportFps_ && windows_.empty()) window->fps = std::make_unique<FpsMeter>(stderr);
   MarkAsDesktopWindow(*window);
+  if (!cover_)
+    cover_ = std::make_unique<X11CoverWatch>(
+        [](QWidget& w, bool covered) { static_cast<DesktopWindow&>(w).SetCovered(covered); });
+  cover_->Watch(*window);
   window->show();
   window->Start(std::move(setup), tick_, index, still_);
   windows_.push_back(std::move(window));
 }
 
 void Wallpaper::RemoveScreen(QScreen* screen) {
+  for (const auto& w : windows_)
+    if (w->Screen() == screen && cover_) cover_->Forget(*w);
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [screen](const std::unique_ptr<DesktopWindow>& w) { return w->Screen() == screen; }),
                  windows_.end());
+}
+
+Wallpaper::~Wallpaper() {
+  if (cover_)
+    for (const auto& w : windows_) cover_->Forget(*w);
 }
 
 void Wallpaper::SetStill(bool still) {
@@ -235,16 +246,44 @@ bool Wallpaper::Closed() const {
 
 // ---------------------------------------------------------------------------------------------
 
-int RunWallpaper(ScreensaverProject& project, const WallpaperOptions& options, const SaverOptions& saverOptions) {
+bool PrepareWallpaperProject(ScreensaverProject& project, const SaverOptions& saverOptions) {
   if (project.FileList.Count() == 0) {
     std::fprintf(stderr, "cvsaver: error: %s\n", kNoImageMessage);
-    return 1;
+    return false;
   }
   for (int i = 0; i < project.FileList.Count(); ++i) project.FileList.SetEnabled(i, true);
   const std::string userSettings = UserSettingsLocationOf(saverOptions.ProgramPath).ReadPath();
   ApplyUserSettings(project, userSettings);
   // No sound and no music: the sound device is never opened.
   ApplyRunOverrides(project, saverOptions.Settings, true, userSettings);
+  return true;
+}
+
+ShowSetup WallpaperSetup(const ScreensaverProject& project, const WallpaperOptions& options, uint32_t seed, int width,
+                         int height, double refreshHz, bool backgroundLoads) {
+  const ProductSettings& s = project.Setting;
+  ShowSetup setup;
+  for (int i = 0; i < project.FileList.Count(); ++i)
+    if (project.FileList.IsEnabled(i)) setup.ShowList.push_back(project.FileList.Names[static_cast<size_t>(i)]);
+  setup.Settings.Stretch = s.Stretch;
+  setup.Settings.Random = s.Random;
+  setup.Settings.Duration = s.Duration;
+  setup.Settings.Speed = s.Speed;
+  setup.Settings.ShowImageMode = s.ShowImageMode;
+  setup.Settings.Transition = s.Transition;
+  setup.Settings.Sound = false;
+  setup.Settings.Proportional = s.Proportional;
+  setup.Seed = seed;
+  setup.ScreenWidth = width;
+  setup.ScreenHeight = height;
+  setup.BackgroundLoads = backgroundLoads;
+  // At most the cap, and never faster than the monitor refreshes; 0: unpaced.
+  setup.FrameRate = options.MaxFps == 0 ? 0.0 : std::min<double>(options.MaxFps, ChooseFrameRate(-1, refreshHz));
+  return setup;
+}
+
+int RunWallpaper(ScreensaverProject& project, const WallpaperOptions& options, const SaverOptions& saverOptions) {
+  if (!PrepareWallpaperProject(project, saverOptions)) return 1;
 
   // Watched only when it decides something.
   std::unique_ptr<PowerWatcher> power;

@@ -22,12 +22,14 @@ namespace cv {
 
 class ScreensaverProject;
 class PowerWatcher;
+class X11CoverWatch;
 struct SaverOptions;
 
 // The desktop windows, one per monitor, each with its own fitted picture; one seed and one tick
 // counter give every monitor the same pictures in the same order, and a barrier keeps their
 // changes together. A monitor added later gets a window; one removed loses it. A monitor that
-// overlaps one with a window (a mirror, or a monitor spanning others) gets none.
+// overlaps one with a window (a mirror, or a monitor spanning others) gets none. A window that
+// other windows cover wholly holds its water still until a part of it shows again.
 class Wallpaper : public QObject {
  public:
   using TickSource = std::function<uint32_t()>;
@@ -70,9 +72,20 @@ class Wallpaper : public QObject {
   bool still_ = false;
   bool reportFps_ = false;
   ScreenBarrier barrier_;
+  std::unique_ptr<X11CoverWatch> cover_;  // a window wholly covered holds its water still
   std::vector<std::unique_ptr<DesktopWindow>> windows_;
   std::function<void()> closed_;
 };
+
+// Lays the run over the project as the wallpaper shows it: every listed picture selected, the
+// user settings file and the command-line settings applied, sound and music off. Returns false
+// after "No image found in Images List." on stderr when the project has no pictures.
+bool PrepareWallpaperProject(ScreensaverProject& project, const SaverOptions& saverOptions);
+// The show of one monitor (or output) of width x height: the project's pictures and settings,
+// one seed for all monitors, the frame cap (never above refreshHz when that is plausible).
+// ChangeTogether is left to the caller's barrier.
+ShowSetup WallpaperSetup(const ScreensaverProject& project, const WallpaperOptions& options, uint32_t seed, int width,
+                         int height, double refreshHz, bool backgroundLoads);
 
 // Runs the wallpaper on a loaded project (file paths in the work folder): every listed picture
 // selected, the user settings file and the command-line settings applied, sound and music off;

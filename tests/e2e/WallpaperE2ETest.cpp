@@ -2,7 +2,8 @@
 // window stays below a normal window and its water moves around it, input does not end it and
 // SIGTERM does with status 0; without one, its windows carry the desktop's type and states on
 // every monitor, and --root draws on the root window; the water holds still on battery and in
-// power-saver, told by stand-ins on a private system bus.
+// power-saver, told by stand-ins on a private system bus. On sway (headless) it is the
+// layer-shell background of the output.
 #include <gtest/gtest.h>
 
 // The toolkit's headers before Xlib's, whose macros (Status, Bool, ...) clash with its names.
@@ -17,6 +18,7 @@
 #include <X11/extensions/Xrandr.h>
 #endif
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +30,7 @@
 
 #include "common/TestUtil.h"
 #include "e2e/E2ESupport.h"
+#include "image/PngCodec.h"
 
 namespace fs = std::filesystem;
 using namespace cvtest::e2e;
@@ -212,7 +215,7 @@ TEST(WallpaperE2E, StaysBelowANormalWindowUnderAWindowManagerAndAnimates) {
   const cv::Bitmap32 shot = x.Screenshot();
   int magenta = 0;
   for (int y = inside.y; y < inside.y + inside.height; ++y)
-    for (int px = inside.x; px < inside.x + inside.width; ++px) magenta += shot.Pixel(px, y) == 0xFF00FF;
+    for (int px = inside.x; px < inside.x + inside.width; ++px) magenta += (shot.Pixel(px, y) & 0xFFFFFF) == 0xFF00FF;
   EXPECT_EQ(magenta, inside.width * inside.height) << "the normal window's pixels stay on top";
   // The water moves outside the window (below its frame), while the window stays as it is.
   EXPECT_GT(Moved(x, Rect{0, client.y + client.height + 40, 800, 600 - (client.y + client.height + 40)}), 50);
@@ -322,6 +325,39 @@ TEST(WallpaperE2E, EveryMonitorHasADesktopWindowOfItsOwn) {
 }
 #endif
 
+// A wallpaper wholly covered by another window (here one the window manager does not handle)
+// draws no frames: no --fps line comes while it is covered; a part of it shown again, they
+// come back.
+TEST(WallpaperE2E, WhollyCoveredItDrawsNoFrames) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  Xvfb x(640, 480, {"-br"});
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Display* d = x.XDisplay();
+  Wallpaper w;
+  Process p(w.Argv({"--fps"}), w.Env(x), w.dir.file("log"));
+  ASSERT_TRUE(Eventually([&] { return FpsLines(w.Log()).size() >= 2; })) << w.Log();
+
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x3060A0;
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  std::this_thread::sleep_for(1500ms);  // the line of the second under way may still come
+  const size_t covered = FpsLines(w.Log()).size();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(FpsLines(w.Log()).size(), covered) << "frames while covered:\n" << w.Log();
+
+  // A window a quarter of the screen's size: the rest shows, and moves again.
+  XResizeWindow(d, cover, 320, 240);
+  XSync(d, False);
+  EXPECT_TRUE(Eventually([&] { return FpsLines(w.Log()).size() >= covered + 2; }, 10s)) << w.Log();
+  EXPECT_GT(Moved(x, Rect{0, 240, 640, 240}), 20);
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), 0) << w.Log();
+}
+
 // --root, without a window manager: the show covers the root window in a window the window
 // manager would not take (override-redirect), and moves.
 TEST(WallpaperE2E, RootDrawsOnTheRootWindow) {
@@ -394,6 +430,112 @@ TEST(WallpaperE2E, HoldsStillOnBatteryAndInPowerSaver) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return moved() > 50; }, 10000)) << "moves on battery when asked to";
   q.Signal(SIGTERM);
   EXPECT_EQ(q.WaitExit(20s), 0) << animated.Log();
+}
+
+// ---- Wayland: sway's headless backend ----
+
+// A private headless sway with one output. sway refuses to run as root: as root it runs as uid
+// 65534 in a runtime folder of that user, and the programs of the test connect as root.
+class Sway {
+ public:
+  Sway(int width, int height) {
+    runtime_ = dir_.file("run");
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    const bool root = geteuid() == 0;
+    if (root) {
+      fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+      if (chown(runtime_.c_str(), 65534, 65534) != 0) {
+        error_ = "cannot give the runtime folder to uid 65534";
+        return;
+      }
+    }
+    const std::string config = runtime_ + "/config";
+    // No background of sway's own (swaybg, or an output's bg colour): it would lie over the
+    // wallpaper's surface. Where nothing is drawn sway shows its grey, 0x404040.
+    cvtest::WriteFile(config, "xwayland disable\noutput HEADLESS-1 resolution " + std::to_string(width) + "x" +
+                                  std::to_string(height) + "\nswaybg_command -\n");
+    if (root) (void)!chown(config.c_str(), 65534, 65534);
+    ProcessOptions options;
+    options.env = {"XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_, "WAYLAND_DISPLAY=", "DISPLAY=",
+                   "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    options.log = dir_.file("sway.log");
+    if (root) {
+      options.uid = 65534;
+      options.gid = 65534;
+    }
+    sway_ = std::make_unique<Process>(std::vector<std::string>{"sway", "-c", config}, options);
+    const bool up = Eventually([&] {
+      for (const auto& e : fs::directory_iterator(runtime_)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) socket_ = name;
+      }
+      return !socket_.empty() && cvtest::Run({"grim", dir_.file("probe.png")}, Env()).exitCode == 0;
+    });
+    if (!up) error_ = "sway did not start: " + cvtest::ReadFile(dir_.file("sway.log"));
+  }
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY=" + socket_}; }
+  // The output as the compositor shows it; empty when grim fails.
+  cv::Bitmap32 Shot() const {
+    const std::string file = dir_.file("shot.png");
+    if (cvtest::Run({"grim", file}, Env()).exitCode != 0) return {};
+    const std::string bytes = cvtest::ReadFile(file);
+    try {
+      return cv::DecodePng({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+ private:
+  cvtest::TempDir dir_;
+  std::string runtime_, socket_, error_;
+  std::unique_ptr<Process> sway_;
+};
+
+// Grid points that show something other than sway's grey background.
+int DrawnOn(const cv::Bitmap32& shot) {
+  int drawn = 0;
+  for (int y = 3; y < shot.Height(); y += 8)
+    for (int x = 3; x < shot.Width(); x += 8) drawn += (shot.Pixel(x, y) & 0xFFFFFF) != 0x404040;
+  return drawn;
+}
+
+// The demo's own command line on a Wayland session: the background surface covers the output,
+// its water moves, SIGTERM ends it with 0 and its files go; without a compositor it says so.
+TEST(WallpaperE2E, OnSwayTheDemoIsTheOutputsBackground) {
+  ASSERT_TRUE(fs::exists(DemoScr()));
+  if (!fs::exists(cvtest::BinaryDir() / "tests/wayland/driver/wayland_wallpaper_driver"))
+    GTEST_SKIP() << "cvsaver was built without Wayland";
+  if (!OnPath("sway") || !OnPath("grim")) GTEST_SKIP() << "sway or grim is not installed (scripts/deps installs them)";
+  Sway sway(640, 480);
+  ASSERT_TRUE(sway.Ok()) << sway.Error();
+  Wallpaper w;
+  std::vector<std::string> env = {"TMPDIR=" + w.tmp, "XDG_CONFIG_HOME=" + w.config, "DISPLAY=", "QT_QPA_PLATFORM=",
+                                  "ASAN_OPTIONS=detect_leaks=0", "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + w.dir.file("no-bus")};
+  for (const std::string& e : sway.Env()) env.push_back(e);
+  Process p(w.Argv({}), env, w.dir.file("log"));
+  int drawn = 0;
+  ASSERT_TRUE(Eventually([&] { return (drawn = DrawnOn(sway.Shot())) > 80 * 60 * 95 / 100; }))
+      << drawn << " of " << 80 * 60 << " points drawn; running " << p.Running() << "; " << w.Log();
+  EXPECT_TRUE(Eventually([&] {
+    const cv::Bitmap32 a = sway.Shot();
+    std::this_thread::sleep_for(500ms);
+    const cv::Bitmap32 b = sway.Shot();
+    return !a.Empty() && !b.Empty() && CountDifferent(a, b, Whole(a), 2) > 50;
+  })) << "the water moves";
+  ASSERT_TRUE(p.Running()) << w.Log();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.WaitExit(20s), 0) << w.Log();
+  EXPECT_TRUE(w.WorkFolders().empty());
+  EXPECT_EQ(w.Log(), "");
+
+  env.push_back("WAYLAND_DISPLAY=cvtest-no-compositor");
+  const cvtest::RunResult none = cvtest::Run(w.Argv({}), env);
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_TRUE(none.err.starts_with("cvsaver: error: No Wayland compositor to connect to")) << none.err;
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(Wallpaper, StillWaterStopsTheFramesUntilTurnedOff) {
   const int x0 = (shot.width() - 64) / 2, y0 = (shot.height() - 48) / 2;
   int differ = 0;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) differ += (shot.pixel(x0 + x, y0 + y) & 0xFFFFFF) != reference.Picture.Pixel(x, y);
+    for (int x = 0; x < 64; ++x) differ += (shot.pixel(x0 + x, y0 + y) & 0xFFFFFF) != (reference.Picture.Pixel(x, y) & 0xFFFFFF);
   EXPECT_EQ(differ, 0) << "the still picture on screen";
 
   wallpaper.SetStill(false);

@@ -295,10 +295,12 @@ TEST(ShowController, StillWaterShowsThePictureOnceAndKeepsTheChanges) {
   const Bitmap32 still = s.show->CurrentScene()->Still();
   const Clock::time_point t0 = Clock::now();
   const int x0 = (200 - 64) / 2, y0 = (100 - 48) / 2;
+  // Colours only: whether a pixel's fourth byte is set is not this test's business.
+  auto rgb = [](uint32_t p) { return p & 0xFFFFFFu; };
   auto showsStill = [&] {
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 64; ++x)
-        if (s.At(x0 + x, y0 + y) != still.Pixel(x, y)) return false;
+        if (rgb(s.At(x0 + x, y0 + y)) != rgb(still.Pixel(x, y))) return false;
     return true;
   };
   for (int i = 0; i < 5; ++i) ASSERT_EQ(s.Step(t0).Frame->What, ShowFrame::Kind::Water);
@@ -326,12 +328,13 @@ TEST(ShowController, StillWaterShowsThePictureOnceAndKeepsTheChanges) {
   ASSERT_EQ(r.Frame->From->Width(), 64);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
-      ASSERT_EQ(r.Frame->From->Pixel(x, y), still.Pixel(x, y)) << "the fade starts from the still picture at " << x << "," << y;
+      ASSERT_EQ(rgb(r.Frame->From->Pixel(x, y)), rgb(still.Pixel(x, y)))
+          << "the fade starts from the still picture at " << x << "," << y;
   s.screen.Present(*r.Frame);
   s.show->Presented();
   for (int i = 0; i < 1000 && s.show->Fading(); ++i) ASSERT_TRUE(s.Step(t0).Frame);
   s.Step(t0);
-  EXPECT_EQ(s.At(100, 50), blue);
+  EXPECT_EQ(rgb(s.At(100, 50)), blue);
 
   // Back to the project: still again, then the water once the still water is turned off.
   s.now += 2000;
