@@ -16,6 +16,9 @@ function __cvsaver_complete
         case --size
             printf '%s\n' original stretch proportional
             return
+        case --on-battery
+            printf '%s\n' still animate
+            return
         case --max-fps --duration --speed-position -window-id --window-id -visual --visual \
             /P /p /A /a -P -p -A -a
             return

@@ -6,6 +6,7 @@
 
 namespace cv {
 struct HackOptions;
+struct WallpaperOptions;
 }
 
 namespace cvapp {
@@ -46,6 +47,12 @@ int RunConfigureMode(RunContext& run, bool& prepared);
 int RunPreviewMode(RunContext& run, const std::string& secondArg);
 // The show under XScreenSaver's conventions (-root, -window-id, -window).
 int RunHackMode(RunContext& run, const cv::HackOptions& options);
+// The show as the desktop's background (--wallpaper): on X11 a desktop window on every
+// monitor, or the root window; no sound; ends on a termination signal.
+int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options);
+// The same on a Wayland session, with the layer-shell client (built when Wayland is there): an
+// error when the compositor has no layer-shell protocol.
+int RunWaylandWallpaper(RunContext& run, const cv::WallpaperOptions& options);
 
 // Reports an error that escaped start-up (at least on stderr, where the command-line
 // contract expects "cvsaver: error: No content package found in <path>.") and returns the

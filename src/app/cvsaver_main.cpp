@@ -58,8 +58,10 @@ int WrongCommandLine(const std::string& message) {
 // After the clean-up, a run ended by a termination signal ends by that signal, as Unix
 // programs do, so that the screensaver framework sees the end it asked for and not an exit
 // status. Otherwise returns code.
-int EndAfterCleanup(int code) {
-  const int sig = cv::TerminationSignal();
+// signalEnds false: a termination signal is the normal end (the wallpaper's), and the exit
+// status says so.
+int EndAfterCleanup(int code, bool signalEnds = true) {
+  const int sig = signalEnds ? cv::TerminationSignal() : 0;
   if (sig == 0) {
     // A picture load given up by the show may still be ending on its thread (a long decode):
     // the process ends without waiting for it and without the static destructors it could
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
   const std::string help =
       "usage: cvsaver [--package FILE] [--max-fps N] [--fps] [--verbose] [SETTINGS] [/S | /C | /P <id> | /A <id>]\n"
       "       cvsaver [--package FILE] [SETTINGS] XSCREENSAVER-OPTIONS\n"
+      "       cvsaver [--package FILE] [SETTINGS] --wallpaper [--root] [--max-fps N] [--on-battery MODE]\n"
       "       cvsaver --help | --version\n"
       "\n"
       "The screensaver engine; with a content package appended (cvtool pack) a screensaver.\n"
@@ -97,7 +100,9 @@ int main(int argc, char** argv) {
       cv::FormatOptionRows(kSwitchRows, 22) + "Before the switch:\n" + cv::FormatOptionRows(kEngineRows, 22) +
       "Alone:\n" + cv::FormatOptionRows(kInfoRows, 22) +
       "Settings, anywhere on the command line, laid over the user settings for this run:\n" +
-      cv::CommandLineSettingsUsage() + cv::HackUsage();
+      cv::CommandLineSettingsUsage() +
+      "The live wallpaper (input does not end it; SIGTERM or SIGINT does, with status 0):\n" +
+      cv::WallpaperUsage() + cv::HackUsage();
   while (!args.empty() && (args[0] == "--package" || args[0] == "--max-fps" || args[0] == "--fps" ||
                            args[0] == "--verbose")) {
     if (args[0] == "--fps" || args[0] == "--verbose") {
@@ -138,6 +143,32 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--version") {
     std::puts(cvapp::VersionLine().c_str());
     return 0;
+  }
+  // The wallpaper: before XScreenSaver's conventions, which its --root would otherwise be.
+  if (cv::IsWallpaperCommandLine(args)) {
+    cv::WallpaperOptions wallpaper;
+    try {
+      wallpaper = cv::ParseWallpaperOptions(args, run.MaxFps);
+    } catch (const std::exception& e) {
+      return WrongCommandLine(e.what());
+    }
+    if (wallpaper.Help) {
+      std::fputs(help.c_str(), stdout);
+      return 0;
+    }
+    run.Arguments = args;
+    // No sound: the sound system is left alone.
+    cvapp::SetOutputVerbosity(run.Verbose, false);
+    try {
+      cv::InstallTerminationPipe();
+      cvapp::PrepareProject(run);
+      const int code = cvapp::RunWallpaperMode(run, wallpaper);
+      cv::RemoveExtractedFiles(run.ProgramPath);
+      return EndAfterCleanup(code, false);
+    } catch (const std::exception& e) {
+      cv::RemoveExtractedFiles(run.ProgramPath);
+      return cvapp::ReportStartupError(e.what());
+    }
   }
   // XScreenSaver's conventions (-root, -window-id, ...) come before the screensaver switch.
   if (cv::IsHackCommandLine(args)) {

@@ -24,6 +24,7 @@
 #include "saver/SaverWindow.h"
 #include "saver/HackMode.h"
 #include "saver/PreviewWindow.h"
+#include "saver/WallpaperMode.h"
 #include "saver/TerminationWatcher.h"
 #include "shell/ContentPackage.h"
 #include "shell/HackOptions.h"
@@ -140,6 +141,38 @@ int RunHackMode(RunContext& run, const cv::HackOptions& options) {
 }
 
 namespace {
+
+bool WaylandSession();
+bool WindowlessPlatform();
+
+}  // namespace
+
+int RunWallpaperMode(RunContext& run, const cv::WallpaperOptions& options) {
+  if (WaylandSession()) {
+#ifdef CV_HAVE_WAYLAND
+    return RunWaylandWallpaper(run, options);
+#else
+    PrintError("this cvsaver was built without Wayland: no wallpaper on a Wayland session");
+    return 1;
+#endif
+  }
+  if (DisplayUnreachable()) return ReportNoDisplay();
+  UiApplication ui;
+  cv::TerminationWatcher terminate;
+  return cv::RunWallpaper(run.Project, options, run.ForSaver());
+}
+
+namespace {
+
+// The wallpaper's session: Wayland when a compositor is named ($WAYLAND_DISPLAY), unless the
+// toolkit's platform is named as X11 (XWayland) or one without a screen.
+bool WaylandSession() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) return false;
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = named ? named : "";
+  return platform != "xcb" && !WindowlessPlatform();
+}
 
 // Whether the toolkit runs on a platform without a screen: the offscreen or minimal one.
 bool WindowlessPlatform() {

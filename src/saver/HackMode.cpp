@@ -25,6 +25,7 @@
 #include "platform/Error.h"
 #include "saver/SaverWindow.h"
 #include "saver/WindowPresenters.h"
+#include "saver/X11Desktop.h"
 #include "saver/X11HostWindow.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/CommandLineSettings.h"
@@ -61,6 +62,13 @@ class QuitKeys : public QObject {
 
 }  // namespace
 
+namespace {
+
+int RunHosted(ScreensaverProject& project, const HackOptions& options, const SaverOptions& windowOptions,
+              const HostedWallpaper* wallpaper);
+
+}  // namespace
+
 int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions) {
   if (project.FileList.Count() == 0) {
     std::fprintf(stderr, "cvsaver: error: %s\n", kNoImageMessage);
@@ -72,7 +80,25 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
   ApplyRunOverrides(project, saverOptions.Settings, saverOptions.Silenced, userSettings);
   SaverOptions windowOptions = saverOptions;
   if (options.showFps) windowOptions.FpsOverlay = true;
+  return RunHosted(project, options, windowOptions, nullptr);
+}
 
+int RunHostedWallpaper(ScreensaverProject& project, const SaverOptions& saverOptions, const HostedWallpaper& wallpaper) {
+  HackOptions options;
+  options.target = HackOptions::Target::WindowId;
+  try {
+    options.windowId = X11HostWindow::RootWindowId();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cvsaver: error: %s\n", e.what());
+    return 1;
+  }
+  return RunHosted(project, options, saverOptions, &wallpaper);
+}
+
+namespace {
+
+int RunHosted(ScreensaverProject& project, const HackOptions& options, const SaverOptions& windowOptions,
+              const HostedWallpaper* wallpaper) {
   SaverWindow window(project, windowOptions);
   window.SetHosted(true);
   QuitKeys quitKeys;
@@ -99,6 +125,8 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
       const X11HostWindow::HostedWindowCreation noWindowStates(*host);
       window.winId();
     }
+    // On the root window a window manager would frame the window and raise it over the others.
+    if (wallpaper) KeepOutOfWindowManager(window);
     window.windowHandle()->setParent(QWindow::fromWinId(static_cast<WId>(host->Id())));
     window.setGeometry(0, 0, host->Width(), host->Height());
     notifier = std::make_unique<QSocketNotifier>(host->Fd(), QSocketNotifier::Read);
@@ -113,13 +141,18 @@ int RunHackMode(ScreensaverProject& project, const HackOptions& options, const S
     });
   }
 
+  if (wallpaper && wallpaper->made) wallpaper->made(window);
+
   QEventLoop loop;
   HideWatcher watcher(loop);
   window.installEventFilter(&watcher);
   window.show();
+  if (wallpaper) LowerWindow(window);
   if (window.isVisible()) loop.exec();
   return 0;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // switch, the show on every screen but the primary one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,16 @@ struct SaverOptions;
 // Returns the exit code: 0 after a normal end, 1 when the host window cannot be used (the
 // message is printed on stderr) or the project has no pictures.
 int RunHackMode(ScreensaverProject& project, const HackOptions& options, const SaverOptions& saverOptions);
+
+// What the wallpaper on the root window adds to the hosted show.
+struct HostedWallpaper {
+  // Called with the show's window once it is made, before it is shown.
+  std::function<void(SaverWindow&)> made;
+};
+// The hosted show as the wallpaper on the root window: the project prepared by the caller
+// (settings applied), the window kept out of the window manager's hands (override-redirect) and
+// below every other window. Returns as RunHackMode does.
+int RunHostedWallpaper(ScreensaverProject& project, const SaverOptions& saverOptions, const HostedWallpaper& wallpaper);
 
 // The show on every screen but the primary one while the full-screen show runs (each screen its
 // own fitted picture, the same pictures changing at the same moments; black when the primary

@@ -137,6 +137,7 @@ void SaverWindow::StartShow() {
   controller_ = std::make_unique<ShowController>(std::move(setup), tick_, *presenter_, *this);
   if (loadGate_) controller_->SetLoadGate(loadGate_);
   if (rendererGate_) controller_->SetRendererGate(rendererGate_);
+  controller_->SetStill(stillWater_);
   stepping_ = true;
   controller_->Start();
   if (!stepping_) return;  // the first picture failed
@@ -227,6 +228,14 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
   const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+}
+
+void SaverWindow::SetStillWater(bool still) {
+  stillWater_ = still;
+  if (!controller_) return;
+  controller_->SetStill(still);
+  // The steps may sleep until the next change: the new state shows now.
+  if (stepping_) stepTimer_->start(0);
 }
 
 int SaverWindow::DirectFramesDrawn() const { return store_ ? store_->DirectFrames() : 0; }

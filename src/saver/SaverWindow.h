@@ -73,6 +73,9 @@ class SaverWindow : public QWidget, public ShowListener {
   // Pictures made on a thread of their own while the current one goes on being shown. On by
   // default under xcb.
   void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
+  // Still water (the wallpaper on battery): a picture project's still picture instead of its
+  // water, the changes as before. May change while the show runs.
+  void SetStillWater(bool still);
   // Called on the loading thread before each load (a test holds a load there).
   void SetLoadGate(PictureLoader::Gate gate) { loadGate_ = std::move(gate); }
   // Called on the thread that starts a picture project's renderer, before the start.
@@ -141,6 +144,7 @@ class SaverWindow : public QWidget, public ShowListener {
   bool hosted_ = false;
   bool directFrames_ = false;
   bool backgroundLoads_ = false;
+  bool stillWater_ = false;
   bool shown_ = false;
   bool closed_ = false;
   PictureLoader::Gate loadGate_;

@@ -95,6 +95,14 @@ X11HostWindow::X11HostWindow(bool root, uint64_t id) {
   height_ = attr.height;
 }
 
+uint64_t X11HostWindow::RootWindowId() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) throw Error("Cannot open the X display.");
+  const uint64_t root = RootWindow(d, DefaultScreen(d));
+  XCloseDisplay(d);
+  return root;
+}
+
 X11HostWindow::~X11HostWindow() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }

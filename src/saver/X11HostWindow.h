@@ -17,6 +17,10 @@ class X11HostWindow {
   X11HostWindow(const X11HostWindow&) = delete;
   X11HostWindow& operator=(const X11HostWindow&) = delete;
 
+  // The root window of the display's default screen. Throws cv::Error "Cannot open the X
+  // display.".
+  static uint64_t RootWindowId();
+
   uint64_t Id() const { return id_; }
   int Width() const { return width_; }
   int Height() const { return height_; }

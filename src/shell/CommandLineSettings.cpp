@@ -159,7 +159,7 @@ namespace {
 constexpr OptionRow kWallpaperRows[] = {
     {"--wallpaper", "", "the show as the desktop's moving background, without sound"},
     {"--root", "", "draw on the root window (window managers without a desktop)"},
-    {"--max-fps", "N", "at most N frames per second (default 30; 0: no cap)"},
+    {"--max-fps", "N", "at most N frames per second (default 30; 0: unpaced)"},
     {"--on-battery", "MODE", "still (the default: the still picture on battery and in\n"
                              "power-saver mode) or animate"},
 };

@@ -93,6 +93,10 @@ TEST(CommandLine, EveryCvsaverErrorLineStartsWithTheProgramsName) {
       {{"/s", "--duration", "x"}, "Invalid value \"x\" for --duration"},
       {{"-root", "-bogus"}, "Unknown option -bogus"},
       {{"-window-id", "0"}, "Invalid window id \"0\""},
+      {{"--wallpaper", "--on-battery", "never"}, "Invalid value \"never\" for --on-battery"},
+      {{"--wallpaper", "--root", "-bogus"}, "Unknown option -bogus"},
+      {{"--package", dir.file("missing.pkg"), "--wallpaper"}, "No content package found in " + dir.file("missing.pkg") + "."},
+      {{"--package", damaged, "--wallpaper"}, "List index out of bounds (10)"},
   };
   std::vector<std::string> env = kNoDisplay;
   env.push_back("TMPDIR=" + dir.file("tmp"));

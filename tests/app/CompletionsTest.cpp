@@ -230,6 +230,8 @@ TEST(Completions, EachShellCompletesCommandsOptionsAndValues) {
       {{"cvsaver", "--ver"}, {"--verbose", "--version"}, {}},
       {{"cvsaver", "/S"}, {"/S"}, {}},
       {{"cvsaver", "--max-fps", ""}, {}, {}},
+      {{"cvsaver", "--wallpaper", "--on-battery", ""}, {"animate", "still"}, {"--root", "a.jpg"}},
+      {{"cvsaver", "--wallpaper", "--ro"}, {"--root"}, {}},
       {{"cvsaver", "--package", ""}, {"a.jpg", "b.txt", "pics"}, {}},
   };
   const std::string path = "PATH=" + app.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");

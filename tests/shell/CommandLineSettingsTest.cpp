@@ -242,12 +242,55 @@ TEST(HackOptions, ReadsTheHostWindowIdInHexOrDecimal) {
   }
 }
 
+// The wallpaper's options after --wallpaper: defaults, values in either form, the frame cap
+// given before --wallpaper, and the errors.
+TEST(WallpaperOptions, ReadTheirValuesAndNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    int maxFpsBefore;
+    bool root;
+    int maxFps;
+    bool animate;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--wallpaper"}, -1, false, 30, false, ""},
+      {{"--wallpaper", "--root"}, -1, true, 30, false, ""},
+      {{"--wallpaper", "--max-fps", "12", "--on-battery", "animate"}, -1, false, 12, true, ""},
+      {{"--wallpaper", "--max-fps=0", "--on-battery=still"}, -1, false, 0, false, ""},
+      {{"--wallpaper"}, 15, false, 15, false, ""},
+      {{"--wallpaper", "--max-fps", "20"}, 15, false, 20, false, ""},
+      {{"--wallpaper", "--on-battery", "animate", "--on-battery", "still"}, -1, false, 30, false, ""},
+      {{"--wallpaper", "--max-fps"}, -1, false, 0, false, "Missing value for --max-fps"},
+      {{"--wallpaper", "--max-fps", "-1"}, -1, false, 0, false, "Invalid value \"-1\" for --max-fps"},
+      {{"--wallpaper", "--max-fps", "10001"}, -1, false, 0, false, "Invalid value \"10001\" for --max-fps"},
+      {{"--wallpaper", "--on-battery", "pause"}, -1, false, 0, false, "Invalid value \"pause\" for --on-battery"},
+      {{"--wallpaper", "/S"}, -1, false, 0, false, "Unknown option /S"},
+      {{"--wallpaper", "--window-id", "7"}, -1, false, 0, false, "Unknown option --window-id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_TRUE(IsWallpaperCommandLine(c.args));
+    if (!c.error.empty()) {
+      EXPECT_EQ(ErrorOf([&] { ParseWallpaperOptions(c.args, c.maxFpsBefore); }), c.error);
+      continue;
+    }
+    const WallpaperOptions w = ParseWallpaperOptions(c.args, c.maxFpsBefore);
+    EXPECT_EQ(w.Root, c.root);
+    EXPECT_EQ(w.MaxFps, c.maxFps);
+    EXPECT_EQ(w.AnimateOnBattery, c.animate);
+  }
+  EXPECT_FALSE(IsWallpaperCommandLine({"/S", "--wallpaper"})) << "only in place of the switch";
+  EXPECT_FALSE(IsWallpaperCommandLine({}));
+}
+
 // Every option the usage tables show is one the parsers take, with a value where the table
 // names one.
 TEST(HackOptions, TheUsageTablesNameWhatTheParsersTake) {
   const std::map<std::string, std::string> samples = {
       {"--duration", "5"}, {"--speed-position", "5"}, {"--order", "random"},
-      {"--size", "stretch"}, {"--window-id", "7"},   {"--visual", "0x21"}};
+      {"--size", "stretch"}, {"--window-id", "7"},   {"--visual", "0x21"},
+      {"--max-fps", "12"},   {"--on-battery", "animate"}};
   const auto eachName = [&samples](std::span<const OptionRow> rows, auto check) {
     for (const OptionRow& row : rows) {
       std::string names(row.names);
@@ -269,6 +312,11 @@ TEST(HackOptions, TheUsageTablesNameWhatTheParsersTake) {
     const CommandLineSettings s = TakeCommandLineSettings(args);
     EXPECT_FALSE(s.Empty());
     EXPECT_TRUE(args.empty());
+  });
+  eachName(kWallpaperOptions, [](std::vector<std::string> args) {
+    if (args[0] != "--wallpaper") args.insert(args.begin(), "--wallpaper");
+    EXPECT_TRUE(IsWallpaperCommandLine(args));
+    EXPECT_EQ(ErrorOf([&] { ParseWallpaperOptions(args); }), "(no error)");
   });
   eachName(kHackOptions, [](const std::vector<std::string>& args) {
     std::vector<std::string> oneDash = args;
