@@ -78,5 +78,11 @@ run x11
 if command -v xlogo >/dev/null; then run covered cover; fi
 
 # ---- Wayland ------------------------------------------------------------------------------
-# FIXME: the figures of the Wayland background surfaces (sway headless, the same demo at
-# 1920x1080: at 30 fps, and covered by a full-screen client) go here, beside the X11 ones.
+# The same demo as sway's background (the layer-shell surfaces, sway headless at 1920x1080):
+# at 30 fps, under a full-screen client, peak memory; bench/wayland_wallpaper.sh says how.
+if command -v sway >/dev/null; then
+  echo
+  bench/wayland_wallpaper.sh "$BUILD" "$SECS"
+else
+  echo "Wayland: sway is not installed (scripts/deps installs it): no figures"
+fi

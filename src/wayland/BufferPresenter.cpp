@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "show/Scene.h"
@@ -43,7 +44,51 @@ void FillAround(const PixelView& screen, const FrameRect& area) {
   Fill(screen, {keep.X + keep.Width, keep.Y, screen.Width - keep.X - keep.Width, keep.Height}, 0);
 }
 
+int64_t AreaOf(const FrameRect& r) { return static_cast<int64_t>(r.Width) * r.Height; }
+
+FrameRect Bounds(const FrameRect& a, const FrameRect& b) {
+  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+  const int x1 = std::max(a.X + a.Width, b.X + b.Width), y1 = std::max(a.Y + a.Height, b.Y + b.Height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
+
+void CoarseDamage(const std::vector<FrameRect>& rects, size_t maxRects, int gap, std::vector<FrameRect>& out) {
+  out.clear();
+  // Neighbours in a band (the same rows), near enough, become one.
+  for (const FrameRect& r : rects) {
+    if (!out.empty()) {
+      FrameRect& last = out.back();
+      if (last.Y == r.Y && last.Height == r.Height && r.X - (last.X + last.Width) <= gap) {
+        last = Bounds(last, r);
+        continue;
+      }
+    }
+    out.push_back(r);
+  }
+  if (out.size() <= maxRects) return;
+  // Still too many: each band one box, then the neighbours whose box adds least, joined in turn.
+  std::vector<FrameRect> bands;
+  for (const FrameRect& r : out) {
+    if (!bands.empty() && bands.back().Y == r.Y && bands.back().Height == r.Height) bands.back() = Bounds(bands.back(), r);
+    else bands.push_back(r);
+  }
+  while (bands.size() > maxRects) {
+    size_t best = 0;
+    int64_t bestAdded = INT64_MAX;
+    for (size_t i = 0; i + 1 < bands.size(); ++i) {
+      const int64_t added = AreaOf(Bounds(bands[i], bands[i + 1])) - AreaOf(bands[i]) - AreaOf(bands[i + 1]);
+      if (added < bestAdded) {
+        bestAdded = added;
+        best = i;
+      }
+    }
+    bands[best] = Bounds(bands[best], bands[best + 1]);
+    bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  }
+  out = std::move(bands);
+}
 
 void BufferPresenter::SetBuffers(std::vector<PixelView> buffers) {
   slots_.clear();

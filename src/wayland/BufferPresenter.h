@@ -15,6 +15,14 @@
 
 namespace cv {
 
+// The damage of a frame as the compositor is told it: at most maxRects rectangles covering
+// rects (sorted by row then column, banded, as FrameRegion makes them). Neighbours in a band
+// at most gap pixels apart are joined first; when more remain, each band becomes one box and
+// the neighbouring boxes whose union adds least are joined until maxRects are left. Each
+// rectangle is a request to the compositor (and a closure allocated by libwayland), which for
+// the hundreds of small tiles of rain or snow cost more than the pixels they spare.
+void CoarseDamage(const std::vector<FrameRect>& rects, size_t maxRects, int gap, std::vector<FrameRect>& out);
+
 class BufferPresenter : public Presenter {
  public:
   // The screen's buffers, all of the screen's size (not owned; they stay valid until the next

@@ -48,6 +48,13 @@ struct ShmBuffer {
 
 std::string SystemMessage(int error) { return std::strerror(error); }
 
+// The most damage rectangles a commit tells, and the gap in a band that is damaged with its
+// neighbours. Measured on sway 1.7 (pixman) at 1920 x 1080 with the demo's rain, 30 fps: the
+// hundreds of exact tiles cost sway 102 ticks in 8 s and the wallpaper 34; 32 rectangles cost
+// sway 18 and the wallpaper 29 (16 or 64 rectangles, gaps of 64 to 256: the same within noise).
+constexpr size_t kDamageRects = 32;
+constexpr int kDamageGap = 128;
+
 }  // namespace
 
 // One wl_output and, once it is started, its background surface, buffers and show.
@@ -77,6 +84,7 @@ struct WallpaperOutput {
   std::optional<Clock::time_point> nextStep;
   Clock::time_point lastCommit{};
   std::unique_ptr<QTimer> timer;
+  std::vector<FrameRect> damage;  // what the last commit told the compositor
 
   explicit WallpaperOutput(LayerShellWallpaper::Connection& c) : connection(c) {}
   ~WallpaperOutput();
@@ -462,8 +470,10 @@ void WallpaperOutput::Commit(bool whole) {
   }
   wl_surface_attach(surface, b.buffer, 0, 0);
   if (whole) wl_surface_damage_buffer(surface, 0, 0, b.width, b.height);
-  else
-    for (const FrameRect& r : presenter.Damage()) wl_surface_damage_buffer(surface, r.X, r.Y, r.Width, r.Height);
+  else {
+    CoarseDamage(presenter.Damage(), kDamageRects, kDamageGap, damage);
+    for (const FrameRect& r : damage) wl_surface_damage_buffer(surface, r.X, r.Y, r.Width, r.Height);
+  }
   frameCallback = wl_surface_frame(surface);
   wl_callback_add_listener(frameCallback, &kFrameListener, this);
   wl_surface_commit(surface);

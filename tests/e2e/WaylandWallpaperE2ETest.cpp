@@ -1,5 +1,6 @@
-// The layer-shell wallpaper on a real compositor: sway's headless backend, the demo's picture
-// projects shown by the wallpaper driver (tests/wayland/driver), grim screenshots. It lies
+// The layer-shell wallpaper on a real compositor: sway's headless backend, the demo screensaver's
+// --wallpaper and the wallpaper driver (tests/wayland/driver, which says when outputs come and
+// go), grim screenshots. It lies
 // behind windows and its water moves around them; under a full-screen window it draws nothing
 // and costs nothing; an output added later gets a show of its own, and changes of an output
 // (its scale, switched off and on) leave it running.
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr uint32_t kWindowColour = 0x20C040;
-constexpr uint32_t kSwayGrey = 0x404040;  // what sway shows where nothing is drawn
 const Rect kWindow{100, 100, 400, 300};
 
 // Where the screenshots are kept for a person to look at.
@@ -92,14 +92,22 @@ class Sway {
           return !socket_.empty() && !ipc_.empty() && Msg({"-t", "get_outputs"}).exitCode == 0;
         },
         20s);
-    if (!up) error_ = "sway did not start: " + ReadFile(dir_.file("sway.log"));
+    if (!up) {
+      error_ = "sway did not start: " + ReadFile(dir_.file("sway.log"));
+      return;
+    }
+    // What sway shows where nothing is drawn (its clear colour).
+    const std::optional<cv::Bitmap32> empty = Shot();
+    if (!empty) error_ = "grim cannot take a screenshot of sway's output";
+    else empty_ = empty->Pixel(0, 0) & 0xFFFFFF;
   }
 
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   std::vector<std::string> Env() const {
+    // The test's own QT_QPA_PLATFORM (offscreen) would send the wallpaper mode to its X11 window.
     return {"XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipc_, "DISPLAY=",
-            "QT_QPA_PLATFORM=offscreen"};
+            "QT_QPA_PLATFORM="};
   }
   RunResult Msg(std::vector<std::string> args) const {
     args.insert(args.begin(), {"swaymsg", "-s", ipc_});
@@ -118,20 +126,22 @@ class Sway {
     }
   }
   TempDir& Dir() { return dir_; }
+  uint32_t Empty() const { return empty_; }
 
  private:
   TempDir dir_;
   std::string runtime_, socket_, ipc_, error_;
+  uint32_t empty_ = 0;
   std::unique_ptr<Process> sway_;
 };
 
 uint32_t At(const cv::Bitmap32& b, int x, int y) { return b.Pixel(x, y) & 0xFFFFFF; }
 
-// The share of a grid of points that show something other than sway's empty grey.
-double Covered(const cv::Bitmap32& b) {
+// The share of a grid of points that show something other than the compositor's empty colour.
+double Covered(const cv::Bitmap32& b, uint32_t empty) {
   int drawn = 0, all = 0;
   for (int y = 5; y < b.Height(); y += 17)
-    for (int x = 5; x < b.Width(); x += 17, ++all) drawn += At(b, x, y) != kSwayGrey;
+    for (int x = 5; x < b.Width(); x += 17, ++all) drawn += At(b, x, y) != empty;
   return all ? static_cast<double>(drawn) / all : 0;
 }
 
@@ -213,19 +223,30 @@ long FramesOf(Process& driver) {
       GTEST_SKIP() << "sway, swaymsg or grim is not installed (scripts/deps installs them)"; \
   } while (0)
 
+// The fps= lines of `--fps` after the first `skip` characters of the log.
+std::vector<int> FpsLines(const std::string& log, size_t skip) {
+  std::vector<int> fps;
+  std::istringstream lines(log.substr(std::min(skip, log.size())));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("fps=", 0) == 0) fps.push_back(std::atoi(line.c_str() + 4));
+  return fps;
+}
+
+// The demo screensaver's own --wallpaper, as a sway user starts it.
 TEST(WaylandWallpaper, LiesBehindWindowsAndDrawsNothingUnderAFullScreenOne) {
   SKIP_WITHOUT_SWAY();
   Sway sway(1280, 720);
   ASSERT_TRUE(sway.Ok()) << sway.Error();
-  const std::vector<std::string> projects = DemoProjects(sway.Dir());
-  ASSERT_EQ(projects.size(), 3u);
-  std::vector<std::string> argv = {Driver().string(), "--duration", "120"};
-  argv.insert(argv.end(), projects.begin(), projects.end());
-  Process wallpaper(argv, sway.Env(), sway.Dir().file("wallpaper.log"));
-  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output HEADLESS-1 1280x720 scale 1") != std::string::npos; }))
-      << wallpaper.Log();
+  DemoCopy demo;
+  std::vector<std::string> env = sway.Env();
+  env.insert(env.end(), {"TMPDIR=" + demo.tmp, "XDG_CONFIG_HOME=" + demo.config, "SDL_AUDIODRIVER=dummy", "LANG=C",
+                         // No system bus: the water runs whatever this machine runs on.
+                         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + demo.dir.file("no-bus")});
+  Process wallpaper({demo.scr, "--fps", "--wallpaper", "--duration", "600"}, env, demo.dir.file("wallpaper.log"));
   std::optional<cv::Bitmap32> shot;
-  ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && Covered(*shot) > 0.99; })) << "the wallpaper is up";
+  const bool up = Eventually([&] { return (shot = sway.Shot()) && Covered(*shot, sway.Empty()) > 0.99; });
+  if (shot) cv::SavePngFile(ShotFile("wayland-wallpaper-demo.png"), *shot);
+  ASSERT_TRUE(up) << "the wallpaper is up: " << (shot ? Covered(*shot, sway.Empty()) : -1) << " " << wallpaper.Log();
 
   Process window({Driver().string(), "--window", "20C040"}, sway.Env(), sway.Dir().file("window.log"));
   ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && AllColour(*shot, kWindow, kWindowColour); }))
@@ -238,24 +259,34 @@ TEST(WaylandWallpaper, LiesBehindWindowsAndDrawsNothingUnderAFullScreenOne) {
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(AllColour(*a, kWindow, kWindowColour) && AllColour(*b, kWindow, kWindowColour));
   EXPECT_GT(DifferentOutside(*a, *b, kWindow), 2000) << "the water moves outside the window";
-  EXPECT_GT(Covered(*b), 0.99) << "the wallpaper covers the whole output";
+  EXPECT_GT(Covered(*b, sway.Empty()), 0.99) << "the wallpaper covers the whole output";
   cv::SavePngFile(ShotFile("wayland-wallpaper-behind-window.png"), *b);
 
   // Full screen: no frame callbacks for the background, so no frames and no work.
   ASSERT_EQ(sway.Msg({"[app_id=\"cvtest-window\"]", "fullscreen", "enable"}).exitCode, 0);
   ASSERT_TRUE(Eventually([&] { return (shot = sway.Shot()) && AllColour(*shot, {0, 0, 1280, 720}, kWindowColour); }));
-  std::this_thread::sleep_for(1s);
-  const long framesCovered = FramesOf(wallpaper);
+  std::this_thread::sleep_for(1500ms);
+  const size_t coveredFrom = wallpaper.Log().size();
   const long ticks = CpuTicks(wallpaper.Pid());
   std::this_thread::sleep_for(10s);
   const double cpu = static_cast<double>(CpuTicks(wallpaper.Pid()) - ticks) / sysconf(_SC_CLK_TCK) / 10.0;
-  EXPECT_EQ(FramesOf(wallpaper), framesCovered) << "no frame drawn while covered";
+  const std::vector<int> covered = FpsLines(wallpaper.Log(), coveredFrom);
+  EXPECT_GE(covered.size(), 8u) << wallpaper.Log();
+  EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int fps) { return fps == 0; }))
+      << "no frame drawn while covered: " << wallpaper.Log().substr(coveredFrom);
   EXPECT_LE(cpu, 0.005) << "share of a core while covered";
   RecordProperty("covered_cpu_percent", std::to_string(cpu * 100));
 
   // Uncovered, the water goes on.
   ASSERT_EQ(sway.Msg({"[app_id=\"cvtest-window\"]", "fullscreen", "disable"}).exitCode, 0);
-  EXPECT_TRUE(Eventually([&] { return FramesOf(wallpaper) > framesCovered + 10; }, 10s));
+  const size_t shownFrom = wallpaper.Log().size();
+  EXPECT_TRUE(Eventually(
+      [&] {
+        const std::vector<int> fps = FpsLines(wallpaper.Log(), shownFrom);
+        return fps.size() >= 2 && fps.back() > 10;
+      },
+      10s))
+      << wallpaper.Log().substr(shownFrom);
   EXPECT_TRUE(wallpaper.Running()) << wallpaper.Log();
   wallpaper.Signal(SIGTERM);
   EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
@@ -276,7 +307,7 @@ TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
   ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output HEADLESS-2 ") != std::string::npos; }))
       << wallpaper.Log();
   std::optional<cv::Bitmap32> a, b;
-  ASSERT_TRUE(Eventually([&] { return (a = sway.Shot("HEADLESS-2")) && Covered(*a) > 0.99; }))
+  ASSERT_TRUE(Eventually([&] { return (a = sway.Shot("HEADLESS-2")) && Covered(*a, sway.Empty()) > 0.99; }))
       << "the new output shows the picture";
   std::this_thread::sleep_for(400ms);
   b = sway.Shot("HEADLESS-2");
@@ -292,7 +323,7 @@ TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
   a = sway.Shot("HEADLESS-2");
   ASSERT_TRUE(a);
   ASSERT_EQ(a->Width(), unscaled.Width());
-  EXPECT_GT(Covered(*a), 0.99);
+  EXPECT_GT(Covered(*a, sway.Empty()), 0.99);
   EXPECT_LT(FarApart(*a, unscaled, 48), a->Width() * a->Height() / 10) << "the same picture at scale 2";
   if (a) cv::SavePngFile(ShotFile("wayland-wallpaper-second-output-scale2.png"), *a);
   const long frames = FramesOf(wallpaper);

@@ -5,6 +5,7 @@
 // changed, and a buffer one frame behind is brought up by copying that frame's damage alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -187,6 +188,50 @@ TEST(BufferPresenter, WaterDamagesOnlyWhereItMoves) {
     }
   }
   EXPECT_GT(waterFrames, 10);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// What the compositor is told covers every rectangle of the frame, in at most the rectangles
+// allowed; few rectangles far apart go as they are.
+TEST(CoarseDamage, CoversEveryRectangleInAtMostTheRectanglesAllowed) {
+  struct Case {
+    const char* name;
+    std::vector<FrameRect> rects;
+    size_t max;
+    size_t expected;  // rectangles told; 0: only the bound is checked
+  };
+  // 120 rows of tiles of rain: 8 x 8 tiles every 40 pixels across 1920 columns.
+  std::vector<FrameRect> rain;
+  for (int band = 0; band < 120; ++band)
+    for (int x = 0; x < 1920; x += 40) rain.push_back({x, band * 9, 8, 8});
+  const Case cases[] = {
+      {"none", {}, 32, 0},
+      {"one", {{5, 6, 70, 8}}, 32, 1},
+      {"two far apart in a band stay two", {{0, 0, 8, 8}, {1000, 0, 8, 8}}, 32, 2},
+      {"near neighbours in a band join", {{0, 0, 8, 8}, {100, 0, 8, 8}, {200, 0, 8, 8}}, 32, 1},
+      {"rows of different bands stay apart", {{0, 0, 1920, 4}, {0, 500, 1920, 4}}, 32, 2},
+      {"rain", rain, 32, 0},
+      {"rain, eight", rain, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FrameRect> told;
+    CoarseDamage(c.rects, c.max, 128, told);
+    EXPECT_LE(told.size(), c.max);
+    if (c.expected) EXPECT_EQ(told.size(), c.expected);
+    if (c.rects.empty()) EXPECT_TRUE(told.empty());
+    for (const FrameRect& r : c.rects) {
+      const bool covered = std::any_of(told.begin(), told.end(), [&](const FrameRect& t) {
+        return r.X >= t.X && r.Y >= t.Y && r.X + r.Width <= t.X + t.Width && r.Y + r.Height <= t.Y + t.Height;
+      });
+      ASSERT_TRUE(covered) << r.X << "," << r.Y << " " << r.Width << "x" << r.Height;
+    }
+  }
 }
 
 }  // namespace
