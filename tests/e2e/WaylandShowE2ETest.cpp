@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,113 @@ TEST(WaylandShowE2E, WaterMovesAndAKeyEndsTheShow) {
   ASSERT_TRUE(sway.Type("q"));
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
   EXPECT_TRUE(demo.WorkFolders().empty()) << "extracted files left in " << demo.WorkFolder(saver.Pid());
+}
+
+// What a client's WAYLAND_DEBUG log says of the show's own sub-surface: its buffers' formats,
+// and for each commit the damage it reported and whether the frame callback of the commit
+// before had come.
+struct SurfaceLog {
+  std::vector<int> formats;  // of the buffers made (wl_shm format codes: 1 is XRGB8888)
+  struct Commit {
+    std::vector<Rect> damage;
+    bool afterCallback = true;
+  };
+  std::vector<Commit> commits;
+};
+
+SurfaceLog ReadSurfaceLog(const std::string& log) {
+  SurfaceLog out;
+  std::string surface;  // "wl_surface@N", the sub-surface's
+  std::string pending;  // "wl_callback@N" of the last commit
+  bool called = true;
+  std::vector<Rect> damage;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const auto args = [&](const std::string& call) {
+      std::vector<long> v;
+      std::istringstream in(line.substr(line.find(call) + call.size()));
+      for (std::string item; std::getline(in, item, ',');) v.push_back(std::strtol(item.c_str(), nullptr, 10));
+      return v;
+    };
+    if (size_t at = line.find(".get_subsurface(new id wl_subsurface@"); at != std::string::npos) {
+      const size_t s = line.find("wl_surface@", at);
+      surface = line.substr(s, line.find(',', s) - s);
+    } else if (line.find("wl_shm_pool@") != std::string::npos && line.find(".create_buffer(") != std::string::npos) {
+      const std::vector<long> v = args(".create_buffer(new id ");
+      if (v.size() == 6) out.formats.push_back(static_cast<int>(v[5]));
+    } else if (surface.empty()) {
+      continue;
+    } else if (line.find("-> " + surface + ".damage_buffer(") != std::string::npos) {
+      const std::vector<long> v = args(".damage_buffer(");
+      if (v.size() == 4) damage.push_back({int(v[0]), int(v[1]), int(v[2]), int(v[3])});
+    } else if (size_t at = line.find("-> " + surface + ".frame(new id "); at != std::string::npos) {
+      const size_t c = line.find("wl_callback@", at);
+      pending = line.substr(c, line.find(')', c) - c);
+    } else if (line.find("-> " + surface + ".commit()") != std::string::npos) {
+      out.commits.push_back({std::move(damage), called});
+      damage.clear();
+      called = false;
+    } else if (!pending.empty() && line.find("] " + pending + ".done(") != std::string::npos) {
+      called = true;
+    }
+  }
+  return out;
+}
+
+bool Intersects(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The direct path: the frames go into opaque (XRGB8888) buffers of the show's own, each commit
+// after the compositor's frame callback for the one before, reporting only the water's rows
+// as damage; while the show's workspace is hidden no frame is committed at all, and once it
+// is back the water moves again.
+TEST(WaylandShowE2E, DirectPathCommitsTheWaterRowsAtTheCompositorsPaceAndNothingWhileHidden) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  Sway sway(kScreenW, kScreenH);
+  SKIP_WITHOUT_SWAY(sway);
+  DemoCopy demo("wldirect.scr", kWaterfall);
+  Process saver({demo.scr, "/S"}, WaylandEnv(demo, sway, {"WAYLAND_DEBUG=client"}), demo.dir.file("log"));
+  ASSERT_TRUE(sway.WaitForWindow("Demo Waters")) << saver.Log();
+  const cv::Bitmap32 shown = WaitForPicture([&] { return sway.Screenshot(); });
+  ASSERT_GT(CountPicture(shown), CountSampled(shown, Whole(shown), 4) / 2);
+  std::this_thread::sleep_for(1s);
+
+  const SurfaceLog running = ReadSurfaceLog(saver.Log());
+  ASSERT_FALSE(running.formats.empty()) << "no buffers of the show's own";
+  EXPECT_NE(std::find(running.formats.begin(), running.formats.end(), 1), running.formats.end())
+      << "no XRGB8888 buffer";
+  ASSERT_GT(running.commits.size(), 20u) << "the show does not commit frames of its own";
+  int partial = 0;
+  for (size_t i = 0; i < running.commits.size(); ++i) {
+    const SurfaceLog::Commit& c = running.commits[i];
+    EXPECT_TRUE(c.afterCallback) << "commit " << i << " came before the frame callback of the one before";
+    const bool whole = c.damage.size() == 1 && c.damage[0].width == kScreenW && c.damage[0].height == kScreenH;
+    if (whole) continue;
+    ++partial;
+    EXPECT_LE(c.damage.size(), 16u);
+    for (const Rect& r : c.damage)
+      EXPECT_FALSE(Intersects(r, kStill)) << "commit " << i << " reports the still sky and rocks as changed";
+  }
+  EXPECT_GT(partial, 20) << "the water's frames report the whole screen";
+
+  // Hidden behind another workspace: no frames.
+  ASSERT_EQ(sway.Msg({"workspace", "2"}).exitCode, 0);
+  std::this_thread::sleep_for(300ms);
+  const size_t hidden = ReadSurfaceLog(saver.Log()).commits.size();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(ReadSurfaceLog(saver.Log()).commits.size(), hidden) << "frames committed while hidden";
+  ASSERT_EQ(sway.Msg({"workspace", "1"}).exitCode, 0);
+  EXPECT_TRUE(Eventually([&] { return ReadSurfaceLog(saver.Log()).commits.size() > hidden + 20; }, 10s))
+      << "the frames do not come back";
+  EXPECT_TRUE(saver.Running());
+  const cv::Bitmap32 a = sway.Screenshot();
+  std::this_thread::sleep_for(300ms);
+  const cv::Bitmap32 b = sway.Screenshot();
+  EXPECT_GT(CountDifferent(a, b, kPool), 500) << "the water does not move again";
+
+  ASSERT_TRUE(sway.Type("q"));
+  EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log().substr(0, 2000);
 }
 
 // The same scene under X11 and natively on Wayland: the still part of the picture has the
