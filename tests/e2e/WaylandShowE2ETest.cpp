@@ -283,19 +283,29 @@ TEST(WaylandShowE2E, ColoursEqualTheX11Run) {
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
 }
 
-// swayidle -w timeout 1 'Demo.scr /S': the show starts once the seat is idle for a second, and
-// a key ends it.
-TEST(WaylandShowE2E, SwayidleStartsTheShowOnIdleAndAKeyEndsIt) {
+// The swayidle line that `cvtool install --wayland` prints for sway, run as sway's exec runs
+// it with the idle time cut to a second: the show starts once the seat is idle, and a key
+// ends it.
+TEST(WaylandShowE2E, TheSwayidleLineOfCvtoolStartsTheShowOnIdleAndAKeyEndsIt) {
   ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
   if (!OnPath("swayidle")) GTEST_SKIP() << "swayidle is not installed (Debian package swayidle)";
   Sway sway(kScreenW, kScreenH);
   SKIP_WITHOUT_SWAY(sway);
   DemoCopy demo("wlidle.scr", kWaterfall);
+  const cvtest::RunResult lines =
+      cvtest::Run({(cvtest::BinaryDir() / "src/app/cvtool").string(), "install", demo.scr, "--wayland"},
+                  {"SWAYSOCK=" + sway.IpcSocket(), "HOME=" + demo.dir.path().string(), "TMPDIR=" + demo.tmp});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  const std::string exec = "\nexec swayidle -w timeout 300 ";
+  const size_t at = lines.out.find(exec);
+  ASSERT_NE(at, std::string::npos) << lines.out;
+  const std::string line = "swayidle -w timeout 1 " +
+                           lines.out.substr(at + exec.size(), lines.out.find('\n', at + 1) - at - exec.size());
   std::vector<std::string> env = WaylandEnv(demo, sway);
   env.push_back("SWAYSOCK=" + sway.IpcSocket());
-  Process idle({"swayidle", "-w", "timeout", "1", "'" + demo.scr + "' /S"}, env, demo.dir.file("log"));
+  Process idle({"sh", "-c", line}, env, demo.dir.file("log"));
   const std::optional<SwayWindow> show = sway.WaitForWindow("Demo Waters");
-  ASSERT_TRUE(show) << idle.Log();
+  ASSERT_TRUE(show) << line << "\n" << idle.Log();
   EXPECT_TRUE(show->fullscreen);
   const cv::Bitmap32 shot = WaitForPicture([&] { return sway.Screenshot(); });
   EXPECT_GT(CountPicture(shot), CountSampled(shot, Whole(shot), 4) / 2) << idle.Log();
