@@ -283,6 +283,54 @@ TEST(WaylandShowE2E, ColoursEqualTheX11Run) {
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
 }
 
+// The picture inside a window's area of a screenshot.
+cv::Bitmap32 Crop(const cv::Bitmap32& shot, Rect area) {
+  cv::Bitmap32 out(area.width, area.height);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      out.Row(y)[x] = area.x + x < shot.Width() && area.y + y < shot.Height() ? shot.Pixel(area.x + x, area.y + y) : 0;
+  return out;
+}
+
+// Window mode (--window, 1280 x 720, floating on sway): the picture in the window has the X11
+// run's colours, not colours blended with the desktop behind the window.
+TEST(WaylandShowE2E, WindowModeColoursEqualTheX11Run) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  constexpr int kW = 1600, kH = 900;
+  Sway sway(kW, kH, {"for_window [title=\"Demo Waters\"] floating enable"});
+  SKIP_WITHOUT_SWAY(sway);
+  DemoCopy demo("wlwindow.scr", kWaterfall);
+  // The waterfall is 1280 x 720, the window's size: sky and rocks at the left stay still.
+  const Rect still{0, 0, 500, 500};
+
+  cv::Bitmap32 x11;
+  {
+    Xvfb x(kW, kH);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    Process saver({demo.scr, "--window"}, demo.Env(x), demo.dir.file("x11.log"));
+    const std::optional<WindowInfo> window = WaitForWindow(x, "Demo Waters");
+    ASSERT_TRUE(window) << saver.Log();
+    ASSERT_EQ(window->area.width, 1280);
+    x11 = WaitForPicture([&] { return Crop(x.Screenshot(), window->area); });
+    ASSERT_GT(CountPicture(x11), CountSampled(x11, Whole(x11), 4) / 2) << saver.Log();
+    saver.Signal(SIGTERM);
+    EXPECT_NE(saver.WaitExit(15s), kStillRunning);
+  }
+  Process saver({demo.scr, "--window"}, WaylandEnv(demo, sway), demo.dir.file("wayland.log"));
+  std::optional<SwayWindow> window;
+  ASSERT_TRUE(Eventually([&] {
+    window = sway.WaitForWindow("Demo Waters", 1s);
+    return window && window->area.width == 1280 && window->area.height == 720;
+  }, 60s)) << saver.Log();
+  const cv::Bitmap32 wayland = WaitForPicture([&] { return Crop(sway.Screenshot(), window->area); });
+  sway.SaveScreenshot(demo.dir.path() / "window.png");
+  ASSERT_GT(CountPicture(wayland), CountSampled(wayland, Whole(wayland), 4) / 2) << saver.Log();
+  EXPECT_LE(MaxChannelDifference(x11, wayland, still), 2);
+  EXPECT_GT(CountColours(wayland, still, 4), 100);
+  saver.Signal(SIGTERM);
+  EXPECT_NE(saver.WaitExit(15s), kStillRunning);
+}
+
 // The swayidle line that `cvtool install --wayland` prints for sway, run as sway's exec runs
 // it with the idle time cut to a second: the show starts once the seat is idle, and a key
 // ends it.
