@@ -253,6 +253,35 @@ TEST(WaylandShowE2E, DirectPathCommitsTheWaterRowsAtTheCompositorsPaceAndNothing
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log().substr(0, 2000);
 }
 
+// Picture changes with fades on Wayland (the fade's steps and the next pictures go into the
+// show's own buffers too): the screen changes to another picture and the show goes on.
+TEST(WaylandShowE2E, ChangesPicturesWithFades) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  Sway sway(kScreenW, kScreenH);
+  SKIP_WITHOUT_SWAY(sway);
+  DemoCopy demo("wlfades.scr", "[Setting]\r\nImageMode=1\r\nImageSize=1\r\nTransition=1\r\nDuration=1\r\nMusic=0\r\n");
+  Process saver({demo.scr, "/S"}, WaylandEnv(demo, sway), demo.dir.file("log"));
+  ASSERT_TRUE(sway.WaitForWindow("Demo Waters")) << saver.Log();
+  const cv::Bitmap32 first = WaitForPicture([&] { return sway.Screenshot(); });
+  ASSERT_GT(CountPicture(first), CountSampled(first, Whole(first), 4) / 2) << saver.Log();
+  // Another picture: most of the screen differs from the first (the water alone moves far
+  // less of it), and it is a picture, not black.
+  cv::Bitmap32 now;
+  const bool changed = Eventually(
+      [&] {
+        now = sway.Screenshot();
+        return !now.Empty() && CountDifferent(first, now, Whole(now), 4) > CountSampled(now, Whole(now), 4) / 2;
+      },
+      10s);
+  EXPECT_TRUE(changed) << "the pictures do not change: " << saver.Log();
+  std::this_thread::sleep_for(1s);
+  now = sway.Screenshot();
+  EXPECT_GT(CountPicture(now), CountSampled(now, Whole(now), 4) / 2) << "a change left the screen black";
+  EXPECT_TRUE(saver.Running()) << saver.Log();
+  ASSERT_TRUE(sway.Type("q"));
+  EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+}
+
 // The same scene under X11 and natively on Wayland: the still part of the picture has the
 // same colours (within 2 levels; the compositor takes every pixel as opaque).
 TEST(WaylandShowE2E, ColoursEqualTheX11Run) {
