@@ -253,6 +253,31 @@ TEST(WaylandShowE2E, DirectPathCommitsTheWaterRowsAtTheCompositorsPaceAndNothing
   EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log().substr(0, 2000);
 }
 
+// On an output of scale 2 the show's buffers have the logical size and the compositor
+// enlarges them: the picture fills the whole output and the water moves.
+TEST(WaylandShowE2E, FillsAScaledOutput) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  Sway sway(2 * kScreenW, 2 * kScreenH, {"output HEADLESS-1 scale 2"});
+  SKIP_WITHOUT_SWAY(sway);
+  DemoCopy demo("wlscaled.scr", kWaterfall);
+  Process saver({demo.scr, "/S"}, WaylandEnv(demo, sway, {"WAYLAND_DEBUG=client"}), demo.dir.file("log"));
+  ASSERT_TRUE(sway.WaitForWindow("Demo Waters")) << saver.Log();
+  cv::Bitmap32 a = WaitForPicture([&] { return sway.Screenshot(); });
+  ASSERT_EQ(a.Width(), 2 * kScreenW);
+  std::this_thread::sleep_for(500ms);
+  a = sway.Screenshot();
+  std::this_thread::sleep_for(300ms);
+  const cv::Bitmap32 b = sway.Screenshot();
+  EXPECT_GT(CountPicture(a, 8), CountSampled(a, Whole(a), 8) * 9 / 10) << "the picture does not fill the output";
+  const Rect pool{0, 2 * kPool.y, 2 * kPool.width, 2 * kPool.height};
+  const Rect still{0, 0, 2 * kStill.width, 2 * kStill.height};
+  EXPECT_EQ(CountDifferent(a, b, still, 2), 0);
+  EXPECT_GT(CountDifferent(a, b, pool, 2), 500);
+  EXPECT_GT(ReadSurfaceLog(saver.Log()).commits.size(), 10u) << "not drawn into the show's own buffers";
+  ASSERT_TRUE(sway.Type("q"));
+  EXPECT_EQ(saver.WaitExit(15s), 0);
+}
+
 // Picture changes with fades on Wayland (the fade's steps and the next pictures go into the
 // show's own buffers too): the screen changes to another picture and the show goes on.
 TEST(WaylandShowE2E, ChangesPicturesWithFades) {
