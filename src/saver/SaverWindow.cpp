@@ -236,6 +236,10 @@ void SaverWindow::StepNow() {
   Schedule(result);
 }
 
+void SaverWindow::FrameWanted() {
+  if (stepHeld_) StepNow();
+}
+
 void SaverWindow::Schedule(const ShowController::StepResult& result) {
   if (!stepping_ || !controller_) return;
   if (controller_->Still() && fps_) fps_->Pause();
@@ -256,10 +260,6 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
   // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
-}
-
-void SaverWindow::FrameWanted() {
-  if (stepHeld_) StepNow();
 }
 
 int SaverWindow::DirectFramesDrawn() const {
