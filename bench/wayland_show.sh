@@ -7,7 +7,8 @@
 # Each run shows one picture (PICTURE, the demo's list index: 0 the lake with snow, the
 # default; 4 the waterfall) without picture changes, waits WARMUP seconds, then takes the
 # process's user and system time from /proc/PID/stat over SECONDS_MEASURED seconds (10). The
-# frame rate is the median of the show's `--fps` lines of those seconds. The last lines are the
+# frame rate is the median of the show's `--fps` lines of those seconds. X11 and Wayland take
+# turns ROUNDS times (3). The last lines are the
 # Wayland figure over the X11 one, as it is and per frame drawn (the show follows the
 # compositor's frame callbacks, whose rate on sway's headless output is below 60 Hz).
 #
@@ -25,6 +26,7 @@ done
 PICTURE=${PICTURE:-0}
 WARMUP=${WARMUP:-3}
 SECONDS_MEASURED=${SECONDS_MEASURED:-10}
+ROUNDS=${ROUNDS:-3}
 
 WORK=$(mktemp -d)
 SWAY=
@@ -97,14 +99,23 @@ run() {
     'BEGIN {printf "%.2f", 100 * d / hz / s}')
   FPS=$fps
   printf '%-8s fps=%s cpu=%s%% of one core\n' "$name" "$fps" "$CPU"
+  sleep 1
 }
 
 echo "demo $SCR, picture $PICTURE at 1920x1080, ${SECONDS_MEASURED} s after ${WARMUP} s;" \
   "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-run x11 QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" WAYLAND_DISPLAY=
-x11=$CPU x11fps=$FPS
-run wayland QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" DISPLAY=
-wayland=$CPU waylandfps=$FPS
+# The runs alternate, ROUNDS times each, so a change of the machine's load meets both; the
+# figures compared are the medians.
+x11s=() x11fpss=() waylands=() waylandfpss=()
+for ((round = 1; round <= ROUNDS; round++)); do
+  run x11 QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" WAYLAND_DISPLAY=
+  x11s+=("$CPU") x11fpss+=("$FPS")
+  run wayland QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" DISPLAY=
+  waylands+=("$CPU") waylandfpss+=("$FPS")
+done
+x11=$(printf '%s\n' "${x11s[@]}" | median) x11fps=$(printf '%s\n' "${x11fpss[@]}" | median)
+wayland=$(printf '%s\n' "${waylands[@]}" | median) waylandfps=$(printf '%s\n' "${waylandfpss[@]}" | median)
+echo "medians of $ROUNDS: x11 fps=$x11fps cpu=$x11%, wayland fps=$waylandfps cpu=$wayland%"
 awk -v w="$wayland" -v x="$x11" -v wf="$waylandfps" -v xf="$x11fps" 'BEGIN {
   if (x > 0) printf "wayland/x11 = %.2f\n", w / x; else print "wayland/x11 = n/a"
   if (x > 0 && wf > 0 && xf > 0) printf "wayland/x11 per frame = %.2f\n", (w / wf) / (x / xf)

@@ -237,6 +237,10 @@ void SaverWindow::StepNow() {
   Schedule(result);
 }
 
+void SaverWindow::FrameWanted() {
+  if (stepHeld_) StepNow();
+}
+
 void SaverWindow::Schedule(const ShowController::StepResult& result) {
   if (!stepping_ || !controller_) return;
   if (controller_->Still() && fps_) fps_->Pause();
@@ -265,10 +269,6 @@ void SaverWindow::SetStillWater(bool still) {
   controller_->SetStill(still);
   // The steps may sleep until the next change: the new state shows now.
   if (stepping_) stepTimer_->start(0);
-}
-
-void SaverWindow::FrameWanted() {
-  if (stepHeld_) StepNow();
 }
 
 int SaverWindow::DirectFramesDrawn() const {

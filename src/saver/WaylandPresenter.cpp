@@ -191,7 +191,7 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Create(QWidget& widget, std:
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
   QWindow* window = widget.windowHandle();
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!window || !native || window->devicePixelRatio() != 1.0) return nullptr;
+  if (!window || !native) return nullptr;
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
   void* parent = native->nativeResourceForWindow("surface", window);
   if (!display || !parent) return nullptr;

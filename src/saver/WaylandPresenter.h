@@ -35,9 +35,10 @@ inline constexpr size_t kMostDamageRects = 16;
 
 class WaylandPresenter : public ImagePresenter {
  public:
-  // Null when the widget's window is not on the toolkit's Wayland platform, its pixels are
-  // not the screen's (a device pixel ratio other than 1), or the compositor lacks what the
-  // path needs (sub-surfaces, shared memory); the caller then draws through the toolkit.
+  // Null when the widget's window is not on the toolkit's Wayland platform or the compositor
+  // lacks what the path needs (sub-surfaces, shared memory); the caller then draws through the
+  // toolkit. The buffers have the show's size in the compositor's logical pixels: on a scaled
+  // output the compositor enlarges them, as the toolkit enlarged the frames it drew.
   // frameWanted is called when the compositor asks for the next frame after a commit, from
   // the toolkit's dispatch of Wayland events (post the step from there, do not step in it).
   static std::unique_ptr<WaylandPresenter> Create(QWidget& widget, std::function<void()> frameWanted);
