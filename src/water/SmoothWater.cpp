@@ -8,8 +8,7 @@
 
 #include <immintrin.h>
 
-#include "water/Weather.h"
-#include "water/WeatherKinds.h"
+#include "water/SmoothWeather.h"
 
 namespace cv {
 namespace {
@@ -305,12 +304,13 @@ void SmoothWater::SetWeather(bool on) {
   weather_.reset();
   if (!on) return;
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
-  if (const WeatherKind* kind = FindWeatherKind(weather.Kind)) {
-    weather_ = kind->Make(random_);
-    weather_->Layer = project_ ? &project_->Picture : nullptr;
-    weather_->SetCount(weather.Count);
-    weather_->Init();
-  }
+  weather_ = MakeSmoothWeather(weather.Kind, random_);
+  if (!weather_) return;
+  // Rings spread on the pixels of any layer.
+  weather_->SetArea(ready_ ? width_ : 0, ready_ ? height_ : 0, ready_ ? layerMap_.data() : nullptr);
+  weather_->SetParams(weather, speed_);
+  weather_->SetCount(weather.Count);
+  weather_->Init();
 }
 
 std::pair<int, int> SmoothWater::ChangedRows() const {

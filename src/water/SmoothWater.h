@@ -38,7 +38,7 @@
 
 namespace cv {
 
-class Weather;
+class SmoothWeather;
 
 class SmoothWater {
  public:
@@ -64,8 +64,7 @@ class SmoothWater {
   // random generator, builds the tables, advances every phase by one step, leaves the still
   // picture as the frame and switches the weather on when the project has some.
   void Start(PictureProject& project);
-  // Switches the rain or snow of the project's weather record on or off (drawn as classic
-  // draws it).
+  // Switches the rain or snow of the project's weather record on or off (SmoothWeather's).
   void SetWeather(bool on);
   // One animation step drawn into the renderer's own frame (DisplayFrame).
   void NextFrame();
@@ -90,6 +89,8 @@ class SmoothWater {
   // The last frame drawn with NextFrame, weather included; the still picture until then.
   const Bitmap32& DisplayFrame() const;
   bool WeatherOn() const { return weatherOn_; }
+  // The rain or snow drawn (nullptr when off or of no kind), for tests to read its particles.
+  SmoothWeather* WeatherEffect() const { return weather_.get(); }
   // The rows the water may change, as [first, last] (first > last when none).
   std::pair<int, int> ChangedRows() const;
   // Where the next frame may differ from the last: the ChangedRows across the picture and the
@@ -132,7 +133,7 @@ class SmoothWater {
   int32_t speed_ = 100;
   Bitmap32 output_;
   bool weatherOn_ = false;
-  std::unique_ptr<Weather> weather_;
+  std::unique_ptr<SmoothWeather> weather_;
   std::vector<SavedPixel> under_;
   bool weatherMoved_ = false;
   std::vector<FrameRect> drawnBoxes_;
