@@ -303,15 +303,16 @@ void SmoothSnow::Place(int32_t count) {
 }
 
 // A new flake of a random depth z: the near ones (z towards 1) are larger, fall faster, sway
-// wider and are whiter. The fall is 1.5 to 4.5 rows a frame at step 1, on average classic's 3.
+// wider and are whiter; each sways on a period of 60 to 150 steps. The fall is 1.5 to 4.5 rows a frame at step 1, on average classic's 3.
 void SmoothSnow::Respawn(Flake& f, bool anywhere) {
   const double z = Uniform();
   f.Radius = kMinRadius + (kMaxRadius - kMinRadius) * z;
   f.Fall = 1.5 + 3.0 * z;
-  f.Drift = (Uniform() - 0.5) * 0.6 * (0.5 + z);
   f.Sway = (0.8 + 2.2 * Uniform()) * (0.6 + 0.8 * z);
   f.SwayPhase = kTwoPi * Uniform();
-  f.SwayRate = kTwoPi / (100.0 + 140.0 * Uniform());
+  f.SwayRate = kTwoPi / (60.0 + 90.0 * Uniform());
+  // A wind of at most half the sway's fastest: every flake still turns back and forth.
+  f.Drift = (Uniform() - 0.5) * f.Sway * f.SwayRate;
   f.Opacity = 0.5 + 0.45 * z;
   f.X = Uniform() * Width();
   f.Y = anywhere ? Uniform() * Height() : -f.Radius - 1.0 - 2.0 * Uniform();
