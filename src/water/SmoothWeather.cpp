@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "picture/PictureProject.h"
 #include "water/WaterMath.h"
 #include "water/Weather.h"
@@ -20,12 +22,22 @@ struct PixelBox {
   int64_t x0, y0, x1, y1;
 };
 
-int64_t Floor(double v) { return static_cast<int64_t>(std::floor(v)); }
+// floor and ceil without a library call (the baseline processor has no rounding instruction);
+// the values are a few thousand pixels at most.
+int64_t Floor(double v) {
+  const int64_t n = static_cast<int64_t>(v);
+  return static_cast<double>(n) > v ? n - 1 : n;
+}
 
-// The box of pixels whose centres lie within reach of the span [left, right] x [top, bottom].
+int64_t Ceil(double v) {
+  const int64_t n = static_cast<int64_t>(v);
+  return static_cast<double>(n) < v ? n + 1 : n;
+}
+
+// The pixels whose centres (i + 1/2) lie within reach of the span [left, right] x [top, bottom].
 PixelBox BoxAround(double left, double top, double right, double bottom, double reach) {
-  return {Floor(left - reach - 0.5), Floor(top - reach - 0.5), Floor(right + reach + 0.5) + 1,
-          Floor(bottom + reach + 0.5) + 1};
+  return {Ceil(left - reach - 0.5), Ceil(top - reach - 0.5), Floor(right + reach - 0.5) + 1,
+          Floor(bottom + reach - 0.5) + 1};
 }
 
 // The box limited to the image.
@@ -44,13 +56,63 @@ inline uint32_t LightenPixel(uint32_t p, uint32_t k) {
   return p + rb + g;
 }
 
-// Lightens pixel (x, y), which lies in onto, by the share a (0..1), saving its old value.
-inline void Lighten(const PixelView& onto, int64_t x, int64_t y, double a, std::vector<SavedPixel>* saved) {
-  const int k = static_cast<int>(a * 256.0 + 0.5);
-  if (k <= 0) return;
-  uint32_t& p = onto.Row(static_cast<int>(y))[x];
-  if (saved) saved->push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), p});
-  p = LightenPixel(p, static_cast<uint32_t>(std::min(k, 256)));
+// Four pixels from row + x0 (within the row) lightened by the shares a (0..1 each) as
+// LightenPixel does, in 16-bit lanes (red and blue together, then green): SSE2, which every
+// x86-64 processor has. Their old values go to saved when it is set.
+__attribute__((always_inline)) inline void Lighten4(uint32_t* row, int64_t x0, int64_t y, __m128 a, std::vector<SavedPixel>* saved) {
+  uint32_t* p = row + x0;
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (saved) {
+    // One size change for the four (four push_backs reload and store the vector's end each).
+    const size_t n = saved->size();
+    saved->resize(n + 4);
+    SavedPixel* to = saved->data() + n;
+    for (int i = 0; i < 4; ++i) to[i] = {static_cast<int32_t>(x0 + i), static_cast<int32_t>(y), p[i]};
+  }
+  a = _mm_min_ps(_mm_max_ps(a, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128i k = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
+  const __m128i k2 = _mm_or_si128(k, _mm_slli_epi32(k, 16));  // k in both halves of each lane
+  const __m128i inv = _mm_xor_si128(old, _mm_set1_epi32(-1));
+  const __m128i half = _mm_set1_epi16(128), even = _mm_set1_epi32(0x00FF00FF);
+  const __m128i rb =
+      _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(inv, even), k2), half), 8), even);
+  const __m128i green = _mm_and_si128(_mm_srli_epi32(inv, 8), _mm_set1_epi32(0xFF));
+  const __m128i g = _mm_slli_epi32(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(green, k2), half), 8), 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_add_epi32(old, _mm_or_si128(rb, g)));
+}
+
+// The offsets from a centre cx of the centres of columns x .. x + 3.
+inline __m128 ColumnOffsets(int64_t x, double cx) {
+  return _mm_add_ps(_mm_set1_ps(static_cast<float>(static_cast<double>(x) + 0.5 - cx)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
+}
+
+// Lightens columns x0 <= x < x1 of row y of onto (0 <= x0, x1 <= its width), four at a time:
+// share4(x) gives the shares (0..1) of columns x .. x + 3, computed without a branch.
+// Particles are a few pixels wide, so their runs are short: per-run work, not the arithmetic,
+// is what a particle costs, and four columns at once keep both small.
+template <class Share4>
+__attribute__((always_inline)) inline void LightenRun(const PixelView& onto, int64_t y, int64_t x0, int64_t x1, std::vector<SavedPixel>* saved,
+                       Share4 share4) {
+  if (x0 >= x1) return;
+  uint32_t* row = onto.Row(static_cast<int>(y));
+  int64_t x = x0;
+  for (; x + 4 <= x1; x += 4) Lighten4(row, x, y, share4(x), saved);
+  const int64_t n = x1 - x;
+  if (n == 0) return;
+  const __m128 lanes = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);
+  const __m128 keep = _mm_cmplt_ps(lanes, _mm_set1_ps(static_cast<float>(n)));
+  if (x + 4 <= onto.Width) {
+    Lighten4(row, x, y, _mm_and_ps(share4(x), keep), saved);  // the lanes past x1 left as they are
+    return;
+  }
+  alignas(16) float shares[4];
+  _mm_store_ps(shares, share4(x));
+  for (int64_t i = 0; i < n; ++i) {
+    uint32_t& p = row[x + i];
+    if (saved) saved->push_back({static_cast<int32_t>(x + i), static_cast<int32_t>(y), p});
+    const float v = std::clamp(shares[i], 0.0f, 1.0f);
+    p = LightenPixel(p, static_cast<uint32_t>(v * 256.0f + 0.5f));
+  }
 }
 
 void AddBox(std::vector<FrameRect>& out, const PixelBox& b, int64_t w, int64_t h) {
@@ -94,6 +156,10 @@ bool SmoothWeather::IsWater(int64_t x, int64_t y) const {
          water_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] >= 0;
 }
 
+const int8_t* SmoothWeather::WaterRow(int64_t y) const {
+  return water_ && y >= 0 && y < height_ ? water_ + static_cast<size_t>(y) * static_cast<size_t>(width_) : nullptr;
+}
+
 double SmoothWeather::Uniform() { return random_.Next32() * (1.0 / 4294967296.0); }
 
 // ---- SmoothRain ----
@@ -111,8 +177,13 @@ Streak StreakOf(const SmoothRain& rain, const SmoothRain::Drop& d) {
   return {d.X - rain.Slant() * rows, d.Y - rows, d.X, d.Y, d.HalfWidth, d.Brightness};
 }
 
-PixelBox BoxOf(const Streak& s) {
-  return BoxAround(std::min(s.tx, s.hx), s.ty, std::max(s.tx, s.hx), s.hy, s.halfWidth + 0.5);
+// The rows whose centres lie within half a row of the streak's ends, and on each the four
+// columns from the first within reach of the centre line there.
+PixelBox BoxOf(const Streak& s, double slant) {
+  const double norm = std::sqrt(1.0 + slant * slant), span = (s.halfWidth + 0.5) * norm;
+  const double lean = 0.5 * std::abs(slant);  // the centre line half a row beyond the ends
+  return {Ceil(std::min(s.tx, s.hx) - lean - span - 0.5), Ceil(s.ty - 1.0),
+          Ceil(std::max(s.tx, s.hx) + lean - span - 0.5) + 4, Floor(s.hy) + 1};
 }
 
 // A ring at its age: centre, radii and brightness. It spreads fast at first and slows down
@@ -209,62 +280,102 @@ void SmoothRain::MoveBy(double step) {
   }
 }
 
-// A streak is a line of width 2 x HalfWidth from tail to head, box-filtered: a pixel's
-// coverage is HalfWidth + 1/2 less its centre's distance from the segment (within 0..1), so
-// a thin line shares its weight between the two pixels it passes between. The brightness
-// rises from a fifth at the tail to all of it at the head, which reads as a falling drop.
-// The fall leans at most 45 degrees (|slant| <= 1), so the streak is walked row by row, each
-// row over the few columns within reach of its centre line.
+// A streak is a line of width 2 x HalfWidth from tail to head, box-filtered across: a
+// pixel's coverage is HalfWidth + 1/2 less the distance of its centre from the line (within
+// 0..1), so a thin line shares its weight between the two pixels it passes between. Along the
+// line the weight is the row's: it rises from a fifth at the tail to all of it at the head,
+// which reads as a falling drop, and the end rows take the share of the row the streak covers.
+// The fall leans at most 45 degrees (|slant| <= 1), so the distance from the line is the
+// horizontal one times cos of the lean (1 / norm), and a row's pixels within reach are at most
+// 2 x 1.25 x sqrt 2 < 4 columns: four pixels a row, in one step.
 void SmoothRain::DrawStreaks(const PixelView& onto, std::vector<SavedPixel>* saved) const {
   if (!onto.Data || onto.Width != Width() || onto.Height != Height()) return;
-  const double norm = std::sqrt(1.0 + slant_ * slant_);
-  const double ux = slant_ / norm, uy = 1.0 / norm;
+  const double norm = std::sqrt(1.0 + slant_ * slant_), invNorm = 1.0 / norm;
+  const __m128 lanes = _mm_setr_ps(0.f, 1.f, 2.f, 3.f), sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+  const __m128 n = _mm_set1_ps(static_cast<float>(invNorm));
   for (const Drop& d : drops_) {
     const Streak s = StreakOf(*this, d);
-    const PixelBox box = Clip(BoxOf(s), onto.Width, onto.Height);
+    const PixelBox box = Clip(BoxOf(s, slant_), onto.Width, onto.Height);
     if (box.x0 >= box.x1 || box.y0 >= box.y1) continue;
-    const double length = (s.hy - s.ty) * norm, reach = s.halfWidth + 0.5;
-    const double across = reach * norm + 1.0;  // columns either side of the centre line
-    for (int64_t y = box.y0; y < box.y1; ++y) {
+    const double rows = s.hy - s.ty, invRows = 1.0 / rows, reach = s.halfWidth + 0.5, span = reach * norm;
+    const __m128 r = _mm_set1_ps(static_cast<float>(reach));
+    // The centre line's column and the row's weight step by the same amount from row to row;
+    // only the rows within half a row of the ends take a share of their own.
+    const double yc0 = static_cast<double>(box.y0) + 0.5;
+    double xa = s.tx + slant_ * (yc0 - s.ty);
+    const double step = 0.8 * s.brightness * invRows;
+    double weight = s.brightness * 0.2 + step * (yc0 - s.ty);
+    for (int64_t y = box.y0; y < box.y1; ++y, xa += slant_, weight += step) {
       const double yc = static_cast<double>(y) + 0.5;
-      const double xa = s.hx + slant_ * (std::clamp(yc, s.ty, s.hy) - s.hy);
-      const int64_t x0 = std::max(box.x0, Floor(xa - across)), x1 = std::min(box.x1, Floor(xa + across) + 1);
-      for (int64_t x = x0; x < x1; ++x) {
-        const double vx = static_cast<double>(x) + 0.5 - s.tx, vy = yc - s.ty;
-        const double along = std::clamp(vx * ux + vy * uy, 0.0, length);
-        const double ex = vx - ux * along, ey = vy - uy * along;
-        const double coverage = reach - std::sqrt(ex * ex + ey * ey);
-        if (coverage <= 0) continue;
-        const double t = length > 0 ? along / length : 1.0;
-        Lighten(onto, x, y, std::min(coverage, 1.0) * s.brightness * (0.2 + 0.8 * t), saved);
+      double w = weight;
+      if (yc - s.ty < 0.5 || s.hy - yc < 0.5) {
+        const double ends = std::clamp(yc - s.ty + 0.5, 0.0, 1.0) * std::clamp(s.hy - yc + 0.5, 0.0, 1.0);
+        w = s.brightness * (0.2 + 0.8 * std::clamp((yc - s.ty) * invRows, 0.0, 1.0)) * ends;
       }
+      const int64_t x0 = Ceil(xa - span - 0.5);
+      const __m128 wt = _mm_set1_ps(static_cast<float>(w));
+      const auto share4 = [&](int64_t x) {
+        const __m128 off = _mm_add_ps(_mm_set1_ps(static_cast<float>(static_cast<double>(x) + 0.5 - xa)), lanes);
+        const __m128 dist = _mm_mul_ps(_mm_andnot_ps(sign, off), n);
+        return _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(r, dist), _mm_setzero_ps()), one), wt);
+      };
+      if (x0 >= 0 && x0 + 4 <= onto.Width)
+        Lighten4(onto.Row(static_cast<int>(y)), x0, y, share4(x0), saved);
+      else
+        LightenRun(onto, y, std::max<int64_t>(x0, 0), std::min<int64_t>(x0 + 4, onto.Width), saved, share4);
     }
   }
 }
 
 // A ring is the ellipse's outline one pixel wide, anti-aliased: a pixel's distance from the
 // ellipse is taken to first order, g / |grad g| for g = (dx / rx)^2 + (dy / ry)^2 - 1, and its
-// coverage is 1 less that distance. Pixels of no layer are left alone.
+// coverage is 1 less that distance. Only the band between the ellipses one pixel outside and
+// one inside is walked (what lies within one pixel of an ellipse lies between them), a span
+// either side on each row. Pixels of no layer are left alone.
 void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved) const {
   if (!onto.Data || onto.Width != Width() || onto.Height != Height()) return;
-  for (const Ring& r : rings_) {
-    const RingShape s = ShapeOf(r);
-    if (s.brightness <= 0 || s.rx <= 0) continue;
+  for (size_t i = 0; i < rings_.size(); ++i) {
+    const RingShape s = ShapeOf(rings_[i]);
+    if (s.brightness * 256.0 < 0.5 || s.rx <= 0) continue;
     const PixelBox box = Clip(BoxOf(s), onto.Width, onto.Height);
     const double ax = 1.0 / (s.rx * s.rx), ay = 1.0 / (s.ry * s.ry);
+    const double ox = s.rx + 1.0, oy = s.ry + 1.0, ix = s.rx - 1.0, iy = s.ry - 1.0;
+    const double invOy2 = 1.0 / (oy * oy), invIy2 = ix > 0 && iy > 0 ? 1.0 / (iy * iy) : 0.0;
     for (int64_t y = box.y0; y < box.y1; ++y) {
       const double dy = static_cast<double>(y) + 0.5 - s.cy;
-      for (int64_t x = box.x0; x < box.x1; ++x) {
-        if (MaskRings && !IsWater(x, y)) continue;
-        const double dx = static_cast<double>(x) + 0.5 - s.cx;
-        const double g = dx * dx * ax + dy * dy * ay - 1.0;
-        const double gx = dx * ax, gy = dy * ay;
-        const double grad = 2.0 * std::sqrt(gx * gx + gy * gy);
-        if (grad < 1e-9) continue;
-        const double coverage = 1.0 - std::abs(g) / grad;
-        if (coverage <= 0) continue;
-        Lighten(onto, x, y, coverage * s.brightness, saved);
-      }
+      const double qo = 1.0 - dy * dy * invOy2;
+      if (qo <= 0) continue;
+      const double outer = ox * std::sqrt(qo);
+      const double qi = invIy2 > 0 ? 1.0 - dy * dy * invIy2 : 0.0;
+      const double inner = qi > 0 ? ix * std::sqrt(qi) : 0.0;
+      const int8_t* water = WaterRow(y);
+      if (MaskRings && !water) continue;
+      const bool masked = MaskRings;
+      const int64_t width = onto.Width;
+      const __m128 ddy = _mm_set1_ps(static_cast<float>(dy)), fx = _mm_set1_ps(static_cast<float>(ax));
+      const __m128 fy = _mm_set1_ps(static_cast<float>(ay)), shade = _mm_set1_ps(static_cast<float>(s.brightness));
+      const auto share4 = [&](int64_t x) {
+        const __m128 dx = ColumnOffsets(x, s.cx);
+        const __m128 g = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(dx, dx), fx), _mm_mul_ps(_mm_mul_ps(ddy, ddy), fy)),
+                                    _mm_set1_ps(1.0f));
+        const __m128 gx = _mm_mul_ps(dx, fx), gy = _mm_mul_ps(ddy, fy);
+        const __m128 grad = _mm_max_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy)))),
+                                       _mm_set1_ps(1e-9f));
+        __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), g), grad)), shade);
+        if (masked) {
+          alignas(16) int32_t on[4];
+          for (int i = 0; i < 4; ++i) on[i] = x + i < width && water[x + i] >= 0 ? -1 : 0;
+          a = _mm_and_ps(a, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(on))));
+        }
+        return a;
+      };
+      // The left span, then the right one (from where the left ends, should they meet).
+      const int64_t left0 = std::max(box.x0, Ceil(s.cx - outer - 0.5));
+      const int64_t left1 = std::min(box.x1, Floor(s.cx - inner - 0.5) + 1);
+      const int64_t right0 = std::max({box.x0, left1, Ceil(s.cx + inner - 0.5)});
+      const int64_t right1 = std::min(box.x1, Floor(s.cx + outer - 0.5) + 1);
+      LightenRun(onto, y, left0, left1, saved, share4);
+      LightenRun(onto, y, right0, right1, saved, share4);
     }
   }
 }
@@ -276,12 +387,12 @@ void SmoothRain::DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) c
 
 void SmoothRain::StreakBoxes(std::vector<FrameRect>& out) const {
   out.clear();
-  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d)), Width(), Height());
+  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_), Width(), Height());
 }
 
 void SmoothRain::AddBoxes(std::vector<FrameRect>& out) const {
   for (const Ring& r : rings_) AddBox(out, BoxOf(ShapeOf(r)), Width(), Height());
-  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d)), Width(), Height());
+  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_), Width(), Height());
 }
 
 // ---- SmoothSnow ----
@@ -336,18 +447,22 @@ void SmoothSnow::MoveBy(double step) {
 // of its radius, none beyond half a pixel outside it (smoothstep between), so even the
 // smallest flakes are round and soft rather than one square pixel.
 void SmoothSnow::DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  for (const Flake& f : flakes_) {
+  for (size_t i = 0; i < flakes_.size(); ++i) {
+    const Flake& f = flakes_[i];
     const PixelBox box = Clip(BoxOf(f), onto.Width, onto.Height);
     const double cx = DrawnX(f), outer = f.Radius + 0.5, span = outer - 0.25 * f.Radius;
+    const double invSpan = 1.0 / span;
     for (int64_t y = box.y0; y < box.y1; ++y) {
       const double dy = static_cast<double>(y) + 0.5 - f.Y;
-      for (int64_t x = box.x0; x < box.x1; ++x) {
-        const double dx = static_cast<double>(x) + 0.5 - cx;
-        const double t = (outer - std::sqrt(dx * dx + dy * dy)) / span;
-        if (t <= 0) continue;
-        const double s = std::min(t, 1.0);
-        Lighten(onto, x, y, f.Opacity * s * s * (3.0 - 2.0 * s), saved);
-      }
+      const __m128 ddy = _mm_set1_ps(static_cast<float>(dy)), o = _mm_set1_ps(static_cast<float>(outer));
+      const __m128 is = _mm_set1_ps(static_cast<float>(invSpan)), op = _mm_set1_ps(static_cast<float>(f.Opacity));
+      LightenRun(onto, y, box.x0, box.x1, saved, [&](int64_t x) {
+        const __m128 dx = ColumnOffsets(x, cx);
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(ddy, ddy)));
+        const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(o, d), is), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        // smoothstep: t^2 (3 - 2t)
+        return _mm_mul_ps(op, _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_add_ps(t, t))));
+      });
     }
   }
 }

@@ -64,6 +64,8 @@ class SmoothWeather {
   int32_t Speed = 100;      // animation speed, percent
 
  protected:
+  // Row y of the water map (nullptr outside it or without one).
+  const int8_t* WaterRow(int64_t y) const;
   // A uniform number in [0, 1).
   double Uniform();
   int Width() const { return width_; }
