@@ -146,7 +146,7 @@ void BM_NextFrameDemo(benchmark::State& state, const char* scene) {
   cv::PictureProject project;
   project.Load(file);
   cv::FitProject(true, project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
-  std::unique_ptr<cv::WaterRenderer> gen = cv::StartRenderer(project);
+  std::unique_ptr<cv::WaterSurface> gen = cv::StartRenderer(project);
   cv::Bitmap32 screen(project.Picture.Width(), project.Picture.Height());
   bool kept = false;
   for (auto _ : state) {
@@ -172,7 +172,9 @@ void BM_ChangedPixelsDemo(benchmark::State& state, const char* scene) {
   cv::PictureProject project;
   project.Load(file);
   cv::FitProject(true, project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
-  std::unique_ptr<cv::WaterRenderer> gen = cv::StartRenderer(project);
+  // The classic renderer, whose water rows are counted apart.
+  std::unique_ptr<cv::WaterSurface> started = cv::StartRenderer(project, cv::WaterQuality::Classic);
+  auto* gen = static_cast<cv::WaterRenderer*>(started.get());
   cv::Bitmap32 screen(project.Picture.Width(), project.Picture.Height()), before;
   gen->NextFrameRegion();
   gen->DrawInto(screen.View(), false);

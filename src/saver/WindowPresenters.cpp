@@ -13,7 +13,7 @@
 #include "platform/BigBuffers.h"
 #include "show/Scene.h"
 #include "water/FadeBlend.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
@@ -61,7 +61,7 @@ QRegion ImagePresenter::FrameRegion(const ShowFrame& frame, bool whole) const {
 
 void ImagePresenter::DrawWater(const ShowFrame& frame) {
   Scene& scene = *frame.Shown;
-  WaterRenderer* renderer = scene.Renderer();
+  WaterSurface* renderer = scene.Renderer();
   if (!renderer) return;
   const bool kept = FrameHolds(scene) && !frame.Restart;
   if (!kept) frame_.SetSize(scene.Width(), scene.Height());

@@ -4,7 +4,7 @@
 
 #include "show/Scene.h"
 #include "water/FadeBlend.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 

@@ -15,7 +15,7 @@
 #include "picture/PictureProject.h"
 #include "show/Slideshow.h"
 #include "water/PictureFitting.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 #include "water/WorkerPool.h"
 #include "shell/PackageFiles.h"
 
@@ -105,14 +105,14 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
-  if (!r.First) out.Renderer = StartRenderer(*project);
+  if (!r.First) out.Renderer = StartRenderer(*project, r.Water);
   out.Project = std::move(project);
 }
 
 }  // namespace
 
-std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project) {
-  auto renderer = std::make_unique<WaterRenderer>();
+std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality) {
+  auto renderer = MakeWater(quality);
   // The renderer keeps its own layer map; the mask is only read at the start, and a refit
   // loads the file again.
   renderer->SetReleaseMask(true);
@@ -206,11 +206,11 @@ void PictureLoader::Cancel() {
 
 RendererStarter::~RendererStarter() { Cancel(); }
 
-void RendererStarter::Start(PictureProject& project) {
+void RendererStarter::Start(PictureProject& project, WaterQuality quality) {
   Cancel();
-  result_ = std::async(std::launch::async, [&project, gate = gate_] {
+  result_ = std::async(std::launch::async, [&project, quality, gate = gate_] {
     if (gate) gate();
-    return StartRenderer(project);
+    return StartRenderer(project, quality);
   });
 }
 
@@ -218,7 +218,7 @@ bool RendererStarter::Ready() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-std::unique_ptr<WaterRenderer> RendererStarter::Take() { return result_.get(); }
+std::unique_ptr<WaterSurface> RendererStarter::Take() { return result_.get(); }
 
 void RendererStarter::Cancel() {
   if (!result_.valid()) return;

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "image/Bitmap32.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
 class PictureProject;
-class WaterRenderer;
 
 // What a picture is made for.
 struct LoadRequest {
@@ -39,6 +39,8 @@ struct LoadRequest {
   // RendererStarter). Later pictures are made on one thread, leaving a core to the frames of
   // the picture shown meanwhile.
   bool First = false;
+  // The rendering quality of a picture project's water.
+  WaterQuality Water = WaterQuality::Classic;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -64,12 +66,12 @@ struct PreparedPicture {
   // renderer started on it; for the First picture, no renderer, and the mask kept as layer
   // codes of the picture's size.
   std::unique_ptr<PictureProject> Project;
-  std::unique_ptr<WaterRenderer> Renderer;
+  std::unique_ptr<WaterSurface> Renderer;
 };
 
 // A renderer started on the project as the saver shows it: the mask, kept at its own size by
 // the fitting, read stretched and then released.
-std::unique_ptr<WaterRenderer> StartRenderer(PictureProject& project);
+std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality = WaterQuality::Classic);
 
 // Makes the picture on the calling thread. Failures are kept in Error, never thrown. When
 // cancel becomes true the work stops at the next stage and the result is to be dropped.
@@ -135,17 +137,17 @@ class RendererStarter {
   RendererStarter(const RendererStarter&) = delete;
   RendererStarter& operator=(const RendererStarter&) = delete;
 
-  void Start(PictureProject& project);
+  void Start(PictureProject& project, WaterQuality quality = WaterQuality::Classic);
   bool Busy() const { return result_.valid(); }
   bool Ready() const;
   // The renderer (waits for the start to end); rethrows the start's error. Only while Busy.
-  std::unique_ptr<WaterRenderer> Take();
+  std::unique_ptr<WaterSurface> Take();
   // Waits for the start to end and drops the renderer. Returns at once when nothing is under way.
   void Cancel();
   void SetGate(Gate gate) { gate_ = std::move(gate); }
 
  private:
-  std::future<std::unique_ptr<WaterRenderer>> result_;
+  std::future<std::unique_ptr<WaterSurface>> result_;
   Gate gate_;
 };
 

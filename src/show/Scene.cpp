@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "picture/PictureProject.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
@@ -15,6 +15,7 @@ Scene::Scene(PreparedPicture picture, uint64_t id)
       plain_(picture.Plain),
       width_(picture.DisplayWidth),
       height_(picture.DisplayHeight),
+      water_(picture.Request.Water),
       fitted_(std::move(picture.Fitted)),
       project_(std::move(picture.Project)),
       renderer_(std::move(picture.Renderer)) {}
@@ -34,7 +35,7 @@ const Bitmap32& Scene::Still() const {
 void Scene::StartWater(RendererStarter::Gate gate) {
   if (plain_ || !project_ || renderer_ || starter_.Busy()) return;
   starter_.SetGate(std::move(gate));
-  starter_.Start(*project_);
+  starter_.Start(*project_, water_);
 }
 
 bool Scene::TakeStartedWater() {

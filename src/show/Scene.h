@@ -14,7 +14,7 @@
 namespace cv {
 
 class PictureProject;
-class WaterRenderer;
+class WaterSurface;
 
 class Scene {
  public:
@@ -49,8 +49,8 @@ class Scene {
   // picture, without an error.
   void FinishStartingWater();
 
-  WaterRenderer* Renderer() { return renderer_.get(); }
-  const WaterRenderer* Renderer() const { return renderer_.get(); }
+  WaterSurface* Renderer() { return renderer_.get(); }
+  const WaterSurface* Renderer() const { return renderer_.get(); }
   PictureProject* Project() { return project_.get(); }
 
   // Gives up the picture's pixels (the start of a fade keeps them, or writes the frame on
@@ -66,10 +66,11 @@ class Scene {
   bool plain_;
   int width_;
   int height_;
+  WaterQuality water_;  // the quality of the renderer started later
   Bitmap32 fitted_;
   // Declared in this order so the renderer, then the start of one, end before the project.
   std::unique_ptr<PictureProject> project_;
-  std::unique_ptr<WaterRenderer> renderer_;
+  std::unique_ptr<WaterSurface> renderer_;
   RendererStarter starter_;
 };
 

@@ -9,7 +9,7 @@
 
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 #include "water/WorkerPool.h"
 
 namespace cv {
@@ -234,6 +234,7 @@ LoadRequest ShowController::RequestFor(const std::string& file) const {
   r.Stretch = setup_.Settings.Stretch;
   r.Proportional = setup_.Settings.Proportional;
   r.Speed = setup_.Settings.Speed;
+  r.Water = setup_.Water;
   // The first picture is on screen sooner on every core and without the renderer's tables,
   // made after it.
   r.First = making_ == Making::First && setup_.BackgroundLoads;

@@ -64,6 +64,8 @@ struct ShowSetup {
   // screen's next picture is ready; the change waits while it answers false. None: the change
   // is taken at once.
   std::function<bool()> ChangeTogether;
+  // The rendering quality of the picture projects' water.
+  WaterQuality Water = WaterQuality::Classic;
 };
 
 class ShowController : private SlideshowHost {

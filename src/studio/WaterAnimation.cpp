@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "studio/StudioDocument.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv::studio {
 
 WaterAnimation::WaterAnimation(StudioDocument& doc, QObject* parent)
-    : QObject(parent), doc_(doc), renderer_(std::make_unique<WaterRenderer>()) {
+    : QObject(parent), doc_(doc), renderer_(MakeWater(WaterQuality::Classic)) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {

@@ -20,7 +20,7 @@
 #include "picture/MaskEditing.h"
 
 namespace cv {
-class WaterRenderer;
+class WaterSurface;
 }
 
 namespace cv::studio {
@@ -65,7 +65,7 @@ class WaterAnimation : public QObject {
   FpsMeter& Meter() { return meter_; }
 
   // The renderer (for tests that compare frames).
-  WaterRenderer& Renderer() { return *renderer_; }
+  WaterSurface& Renderer() { return *renderer_; }
 
  signals:
   void frameAdvanced();
@@ -80,7 +80,7 @@ class WaterAnimation : public QObject {
   void ScheduleNext();
 
   StudioDocument& doc_;
-  std::unique_ptr<WaterRenderer> renderer_;
+  std::unique_ptr<WaterSurface> renderer_;
   QTimer timer_;
   bool playing_ = true;
   bool shown_ = false;

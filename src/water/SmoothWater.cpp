@@ -1,6 +1,7 @@
 #include "water/SmoothWater.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -8,12 +9,14 @@
 
 #include <immintrin.h>
 
+#include "water/LayerMap.h"
 #include "water/SmoothWeather.h"
+#include "water/Weather.h"
 
 namespace cv {
 namespace {
 
-constexpr int32_t kNoRow = 50000;
+constexpr int32_t kNoRow = kNoLayerRow;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
 // Phases beyond this are moved back by whole periods of the wave (which leaves the frame as
 // it was) so that their fraction keeps its precision.
@@ -25,121 +28,214 @@ double FadeOf(int d) {
   return d <= 1 ? 0.0 : d > SmoothWater::kFadePixels ? 1.0 : (d - 1) / static_cast<double>(SmoothWater::kFadePixels);
 }
 
-// Bilinear weights of a sample at fractions fx, fy in 1/256: w00 + w01 + w10 + w11 = 256.
+// Bilinear weights of a sample at fractions wx, wy in 1/128: w00 + w01 + w10 + w11 = 128.
+// Seven bits, so that every weight but the 128 of an unmoved sample fits the signed bytes of
+// the processors' byte multiply-add (an unmoved sample is a copy).
 using Weights = SmoothWater::Weights;
 Weights WeightsOf(int wx, int wy) {
   const uint32_t x = static_cast<uint32_t>(wx), y = static_cast<uint32_t>(wy);
-  const uint32_t w01 = ((256 - y) * x + 128) >> 8, w11 = (y * x + 128) >> 8;
-  return {256 - y - w01, w01, y - w11, w11};
+  const uint32_t w01 = ((128 - y) * x + 64) >> 7, w11 = (y * x + 64) >> 7;
+  return {128 - y - w01, w01, y - w11, w11};
 }
+bool Unmoved(const Weights& w) { return w.w00 == 128; }
 
-// The split of a coordinate into its whole part and its fraction in 1/256 (0..255).
+// The split of a coordinate into its whole part and its fraction in 1/128 (0..127).
 void Split(double v, int64_t& whole, int& frac) {
   // floor without a library call (offsets are a few hundred pixels at most)
   int64_t n = static_cast<int64_t>(v);
   if (static_cast<double>(n) > v) --n;
   const double f = static_cast<double>(n);
   whole = n;
-  frac = static_cast<int>((v - f) * 256.0 + 0.5);
-  if (frac == 256) ++whole, frac = 0;
+  frac = static_cast<int>((v - f) * 128.0 + 0.5);
+  if (frac == 128) ++whole, frac = 0;
+}
+
+// Where the sample of a pixel at edge distance d lies, for a row displaced by (dy, dx) before
+// the fade (m = max(|dy|, |dx|), inv = 1 / m): the displacement is faded in from the edge
+// (fade, 0 .. 1) and then shortened to the edge distance less two (room). Every pixel within
+// that room is of the layer, so every tap of weight above 0 is, and the shortening is
+// continuous in the displacement (the sample comes to rest at the layer's edge instead of
+// jumping). The whole rows and columns of the top-left tap, and the fractions in 1/128. One
+// function for the per-pixel sampler and the rows' tables (which the compiler vectorises over
+// d, eight floats at a time), so both give the same taps. Single precision suffices: the
+// sample stays within the room (at most 253 pixels), 8 bits of whole and 15 of fraction.
+struct TapParts {
+  int32_t rows, columns, wy, wx;
+};
+inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room, float dy, float dx, float m,
+                                                          float inv) {
+  const float scale = m * fade > room ? room * inv : fade;
+  const float vy = dy * scale, vx = dx * scale;
+  int32_t ry = static_cast<int32_t>(vy), rx = static_cast<int32_t>(vx);
+  ry -= static_cast<float>(ry) > vy ? 1 : 0;
+  rx -= static_cast<float>(rx) > vx ? 1 : 0;
+  int32_t fy = static_cast<int32_t>((vy - static_cast<float>(ry)) * 128.0f + 0.5f);
+  int32_t fx = static_cast<int32_t>((vx - static_cast<float>(rx)) * 128.0f + 0.5f);
+  ry += fy >> 7, fy &= 127;
+  rx += fx >> 7, fx &= 127;
+  return {ry, rx, fy, fx};
+}
+
+// The fade and the room of each edge distance.
+struct FadeTable {
+  float fade[256], room[256];
+  FadeTable() {
+    for (int d = 0; d < 256; ++d) fade[d] = static_cast<float>(FadeOf(d)), room[d] = static_cast<float>(std::max(0, d - 2));
+  }
+};
+const FadeTable kFade;
+
+// A row's displacement as the tap arithmetic takes it.
+struct RowShift {
+  float dy, dx, m, inv;
+  RowShift(double y, double x) : dy(static_cast<float>(y)), dx(static_cast<float>(x)) {
+    m = std::max(std::abs(dy), std::abs(dx));
+    inv = m > 0 ? 1.0f / m : 0.0f;
+  }
+};
+
+// The weights of fractions wx, wy as the signed bytes of the vector kernels (w00, w01, w10,
+// w11 from the low byte up). An unmoved sample's 128 does not fit a signed byte: it is taken
+// as half its pixel from the upper pair and half from the same pair again (down 0).
+constexpr uint32_t kUnmovedBytes = 0x00400040u;
+inline __attribute__((always_inline)) uint32_t BytesOf(uint32_t x, uint32_t y) {
+  const uint32_t w01 = ((128 - y) * x + 64) >> 7, w11 = (y * x + 64) >> 7;
+  const uint32_t w00 = 128 - y - w01, w10 = y - w11;
+  return (x | y) == 0 ? kUnmovedBytes : w00 | (w01 << 8) | (w10 << 16) | (w11 << 24);
+}
+inline Weights WeightsOfBytes(uint32_t b) { return {b & 255, (b >> 8) & 255, (b >> 16) & 255, b >> 24}; }
+
+// The taps of distances 0 .. n - 1 of a row (n a multiple of 8) into the table's columns.
+using EdgeTaps = SmoothWater::EdgeTaps;
+inline __attribute__((always_inline)) void RowTapsBody(int n, RowShift r, int width, EdgeTaps& taps) {
+  for (int d = 0; d < n; ++d) {
+    const TapParts t = TapPartsOf(kFade.fade[d], kFade.room[d], r.dy, r.dx, r.m, r.inv);
+    const uint32_t bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
+    taps.offset[d] = t.rows * width + t.columns;
+    taps.down[d] = (t.wx | t.wy) == 0 ? 0 : width;
+    taps.bytes[d] = bytes;
+  }
+}
+void RowTapsPlain(int n, RowShift r, int width, EdgeTaps& taps) { RowTapsBody(n, r, width, taps); }
+__attribute__((target("avx2"))) void RowTapsAvx2(int n, RowShift r, int width, EdgeTaps& taps) {
+  RowTapsBody(n, r, width, taps);
+}
+
+// The angle a reduced by whole turns of period (the sign of a kept, as fmod keeps it), within
+// a rounding of fmod's; far cheaper.
+inline double Reduce(double a, double period) { return a - period * std::trunc(a / period); }
+
+// The four taps blended with weights that sum to 128, per channel: two channels at a time in
+// 16-bit lanes (255 x 128 + 64 fits), rounded to nearest.
+inline uint32_t Blend4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, Weights w) {
+  constexpr uint32_t kEven = 0x00FF00FF, kHalf = 0x00400040;
+  const uint32_t even = (p00 & kEven) * w.w00 + (p01 & kEven) * w.w01 + (p10 & kEven) * w.w10 + (p11 & kEven) * w.w11;
+  const uint32_t odd = ((p00 >> 8) & kEven) * w.w00 + ((p01 >> 8) & kEven) * w.w01 + ((p10 >> 8) & kEven) * w.w10 +
+                       ((p11 >> 8) & kEven) * w.w11;
+  return (((even + kHalf) >> 7) & kEven) | ((((odd + kHalf) >> 7) & kEven) << 8);
 }
 
 // A run of pixels from two source rows with one set of weights, byte by byte (the four
 // channels alike): a and b point at the top-left taps of the run's first pixel on the upper
-// and lower row. Written so that the compiler vectorises it; compiled once for the baseline
-// processor and once for AVX2, and chosen once per frame.
+// and lower row. Every path computes (w00 a[k] + w01 a[k+4] + w10 b[k] + w11 b[k+4] + 64) >> 7
+// exactly: the vector ones pair each byte with its right neighbour's (unpack), multiply and
+// add the pairs in one step (maddubs: no sum exceeds 128 x 255, so nothing saturates), and
+// round with mulhrs(x, 256) = (x + 64) >> 7.
 inline __attribute__((always_inline)) void BlendRowBody(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
                                                         Weights w) {
   const uint16_t w00 = static_cast<uint16_t>(w.w00), w01 = static_cast<uint16_t>(w.w01),
                  w10 = static_cast<uint16_t>(w.w10), w11 = static_cast<uint16_t>(w.w11);
   for (int64_t k = 0; k < n; ++k) {
-    const uint16_t v = static_cast<uint16_t>(w00 * a[k] + w01 * a[k + 4] + w10 * b[k] + w11 * b[k + 4] + 128);
-    out[k] = static_cast<uint8_t>(v >> 8);
+    const uint16_t v = static_cast<uint16_t>(w00 * a[k] + w01 * a[k + 4] + w10 * b[k] + w11 * b[k + 4] + 64);
+    out[k] = static_cast<uint8_t>(v >> 7);
   }
 }
 void BlendRowPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, Weights w) {
   BlendRowBody(out, a, b, n, w);
 }
+// The byte pairs (w00, w01) and (w10, w11) as the 16-bit lanes maddubs takes.
+inline short PairOf(uint32_t first, uint32_t second) { return static_cast<short>(first | (second << 8)); }
+
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
                                                   Weights w) {
-  BlendRowBody(out, a, b, n, w);
-}
-// The same with AVX-512: the even and the odd bytes of 32 16-bit lanes are weighted apart,
-// which needs no byte shuffles.
-__attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
-                                                       Weights w) {
-  const __m512i w00 = _mm512_set1_epi16(static_cast<short>(w.w00)), w01 = _mm512_set1_epi16(static_cast<short>(w.w01));
-  const __m512i w10 = _mm512_set1_epi16(static_cast<short>(w.w10)), w11 = _mm512_set1_epi16(static_cast<short>(w.w11));
-  const __m512i low = _mm512_set1_epi16(0x00FF), high = _mm512_set1_epi16(static_cast<short>(0xFF00));
-  const __m512i half = _mm512_set1_epi16(128);
+  const __m256i top = _mm256_set1_epi16(PairOf(w.w00, w.w01)), bottom = _mm256_set1_epi16(PairOf(w.w10, w.w11));
+  const __m256i round = _mm256_set1_epi16(256);
   int64_t k = 0;
-  for (; k + 64 <= n; k += 64) {
-    const __m512i p00 = _mm512_loadu_si512(a + k), p01 = _mm512_loadu_si512(a + k + 4);
-    const __m512i p10 = _mm512_loadu_si512(b + k), p11 = _mm512_loadu_si512(b + k + 4);
-    __m512i even = _mm512_add_epi16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(p00, low), w00), _mm512_mullo_epi16(_mm512_and_si512(p01, low), w01)),
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(p10, low), w10), _mm512_mullo_epi16(_mm512_and_si512(p11, low), w11)));
-    __m512i odd = _mm512_add_epi16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(p00, 8), w00), _mm512_mullo_epi16(_mm512_srli_epi16(p01, 8), w01)),
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(p10, 8), w10), _mm512_mullo_epi16(_mm512_srli_epi16(p11, 8), w11)));
-    even = _mm512_srli_epi16(_mm512_add_epi16(even, half), 8);
-    odd = _mm512_and_si512(_mm512_add_epi16(odd, half), high);
-    _mm512_storeu_si512(out + k, _mm512_or_si512(even, odd));
+  for (; k + 32 <= n; k += 32) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k + 4));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k + 4));
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a0, a1), top),
+                                        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(b0, b1), bottom));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a0, a1), top),
+                                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(b0, b1), bottom));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, round), _mm256_mulhrs_epi16(hi, round)));
   }
   BlendRowBody(out + k, a + k, b + k, n - k, w);
 }
-// Edge pixels 16 at a time: each pixel's sample, by its edge distance (below 32), from a
-// table of the row's samples (tab: offsets, steps down, steps right, then the four weights, 32
-// entries each), its four taps gathered and blended as Blend4 does.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void EdgeRunAvx512(uint32_t* row, const uint32_t* src,
-                                                              const uint8_t* dist, int x0, int x1,
-                                                              const int32_t* tab) {
-  __m512i t[7][2];
-  for (int k = 0; k < 7; ++k) {
-    t[k][0] = _mm512_loadu_si512(tab + k * 32);
-    t[k][1] = _mm512_loadu_si512(tab + k * 32 + 16);
+__attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
+                                                       Weights w) {
+  const __m512i top = _mm512_set1_epi16(PairOf(w.w00, w.w01)), bottom = _mm512_set1_epi16(PairOf(w.w10, w.w11));
+  const __m512i round = _mm512_set1_epi16(256);
+  int64_t k = 0;
+  for (; k + 64 <= n; k += 64) {
+    const __m512i a0 = _mm512_loadu_si512(a + k), a1 = _mm512_loadu_si512(a + k + 4);
+    const __m512i b0 = _mm512_loadu_si512(b + k), b1 = _mm512_loadu_si512(b + k + 4);
+    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a0, a1), top),
+                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(b0, b1), bottom));
+    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a0, a1), top),
+                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(b0, b1), bottom));
+    _mm512_storeu_si512(out + k, _mm512_packus_epi16(_mm512_mulhrs_epi16(lo, round), _mm512_mulhrs_epi16(hi, round)));
   }
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i even = _mm512_set1_epi32(0x00FF00FF), half = _mm512_set1_epi32(0x00800080);
-  const __m512i zero = _mm512_setzero_si512();
-  for (int i = x0; i < x1; i += 16) {
-    const __mmask16 m = x1 - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (x1 - i)) - 1);
-    const __m512i d = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, dist + i));
-#define CV_PICK(k) _mm512_permutex2var_epi32(t[k][0], d, t[k][1])
-    const __m512i at = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(i), lanes), CV_PICK(0));
-    const __m512i down = CV_PICK(1), right = CV_PICK(2);
-    const __m512i p00 = _mm512_mask_i32gather_epi32(zero, m, at, src, 4);
-    const __m512i p01 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(at, right), src, 4);
-    const __m512i p10 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(at, down), src, 4);
-    const __m512i p11 = _mm512_mask_i32gather_epi32(zero, m, _mm512_add_epi32(_mm512_add_epi32(at, down), right), src, 4);
-    const __m512i w00 = CV_PICK(3), w01 = CV_PICK(4), w10 = CV_PICK(5), w11 = CV_PICK(6);
-#define CV_WEIGH(a, b, c, e)                                                                      \
-  _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(a, w00), _mm512_mullo_epi32(b, w01)), \
-                   _mm512_add_epi32(_mm512_mullo_epi32(c, w10), _mm512_mullo_epi32(e, w11)))
-    const __m512i lo = CV_WEIGH(_mm512_and_si512(p00, even), _mm512_and_si512(p01, even), _mm512_and_si512(p10, even),
-                             _mm512_and_si512(p11, even));
-    const __m512i hi = CV_WEIGH(_mm512_and_si512(_mm512_srli_epi32(p00, 8), even), _mm512_and_si512(_mm512_srli_epi32(p01, 8), even),
-                             _mm512_and_si512(_mm512_srli_epi32(p10, 8), even), _mm512_and_si512(_mm512_srli_epi32(p11, 8), even));
-    const __m512i v = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(_mm512_add_epi32(lo, half), 8), even),
-                                      _mm512_andnot_si512(even, _mm512_add_epi32(hi, half)));
-    _mm512_mask_storeu_epi32(row + i, m, v);
-#undef CV_PICK
-#undef CV_WEIGH
-  }
-}
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                           __builtin_cpu_supports("avx512vl");
-  return has;
+  BlendRowBody(out + k, a + k, b + k, n - k, w);
 }
 
-using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
-BlendRowFn ChooseBlendRow() {
-  static const BlendRowFn fn = __builtin_cpu_supports("avx512bw")
-                                   ? &BlendRowAvx512
-                                   : __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
-  return fn;
+// The edge pixels of a stretch that differ in their edge distance, each sampled with the tap
+// of its distance. Pixels nearer the edge than 2 stand still and are copied; every other tap
+// reads within its pixel's distance less one, so within the layer, right neighbours of weight
+// 0 included.
+void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0, int x1, const EdgeTaps& taps) {
+  for (int i = x0; i < x1; ++i) {
+    const int d = dist[i];
+    const uint32_t* p = src + i + taps.offset[d];
+    const int down = taps.down[d];
+    row[i] = d < 2 ? src[i] : Blend4(p[0], p[1], p[down], p[down + 1], WeightsOfBytes(taps.bytes[d]));
+  }
 }
+// The same a pixel at a time in 128-bit lanes: the pixel's two tap pairs side by side, each
+// channel's four taps brought next to each other, multiplied and added in pairs (maddubs), the
+// pairs of a channel added (hadd) and rounded as the row kernel rounds.
+__attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
+                                                    int x1, const EdgeTaps& taps) {
+  const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m128i round = _mm_set1_epi16(256);
+  for (int i = x0; i < x1; ++i) {
+    const int d = dist[i];
+    if (d < 2) {
+      row[i] = src[i];
+      continue;
+    }
+    const uint32_t* p = src + i + taps.offset[d];
+    const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + taps.down[d])));
+    const __m128i sums =
+        _mm_maddubs_epi16(_mm_shuffle_epi8(taps4, order), _mm_set1_epi32(static_cast<int>(taps.bytes[d])));
+    const __m128i v = _mm_mulhrs_epi16(_mm_hadd_epi16(sums, sums), round);
+    row[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+}
+
+int CpuVectorBits() {
+  static const int bits = __builtin_cpu_supports("avx512bw") ? 512 : __builtin_cpu_supports("avx2") ? 256 : 128;
+  return bits;
+}
+std::atomic<int> vectorBitsLimit{512};
+int VectorBits() { return std::min(CpuVectorBits(), vectorBitsLimit.load(std::memory_order_relaxed)); }
+
+using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
+using EdgePixelsFn = void (*)(uint32_t*, const uint32_t*, const uint8_t*, int, int, const EdgeTaps&);
 
 }  // namespace
 
@@ -150,6 +246,8 @@ SmoothWater::SmoothWater() {
 }
 
 SmoothWater::~SmoothWater() = default;
+
+void SmoothWater::LimitVectorBits(int bits) { vectorBitsLimit.store(bits, std::memory_order_relaxed); }
 
 void SmoothWater::Start(PictureProject& project) {
   project_ = &project;
@@ -168,6 +266,7 @@ bool SmoothWater::PictureUnchanged() const {
 
 void SmoothWater::Reset() {
   ready_ = false;
+  layersChanged_ = false;
   under_.clear();
   output_ = Bitmap32();
   if (!project_) return;
@@ -180,31 +279,38 @@ void SmoothWater::Reset() {
   phase_.fill(0);
   const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
 
-  // The layer map, from the layer codes when the project has them, else from the mask; mask
-  // pixels beyond the mask's own size count as no layer.
+  // Row shifts: a negative Jitter counts as none.
+  jitter_.assign(4 * w, 0);
+  for (size_t L = 0; L < 4; ++L) {
+    const int32_t range = project_->Waves[L].Jitter;
+    int32_t most = 0;
+    for (size_t c = 0; c < w; ++c) {
+      const int32_t v = range > 0 ? random_.Random(range) : 0;
+      jitter_[L * w + c] = v;
+      most = std::max(most, v);
+    }
+    hasJitter_[L] = most > 0;
+  }
+
+  BuildLayers();
+  // The frame is made after the mask has gone, when the caller lets it go.
+  if (releaseMask_) {
+    project_->RegionMask = Bitmap32();
+    project_->LayerCodes = std::vector<uint8_t>();
+    project_->LayerCodesWidth = project_->LayerCodesHeight = 0;
+  }
+  rowDy_.assign(h * 4, 0.0);
+  rowDx_.assign(h * 4, 0.0);
+  ready_ = true;
+  StepPhases();
+}
+
+void SmoothWater::BuildLayers() {
+  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
-  const bool codes = !project_->LayerCodes.empty();
-  const int maskW = codes ? project_->LayerCodesWidth : project_->RegionMask.Width();
-  const int maskH = codes ? project_->LayerCodesHeight : project_->RegionMask.Height();
-  for (int r = 0; r < std::min(height_, maskH); ++r) {
-    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    for (int c = 0; c < std::min(width_, maskW); ++c) {
-      int code = 0;
-      if (codes) {
-        const uint8_t v = project_->LayerCodes[static_cast<size_t>(r) * static_cast<size_t>(maskW) + static_cast<size_t>(c)];
-        code = v <= 4 ? v : 0;
-      } else {
-        code = RegionCodeOf(project_->RegionMask.Row(r)[c]);
-      }
-      if (code == 0) continue;
-      const size_t L = static_cast<size_t>(code - 1);
-      topRow_[L] = std::min(topRow_[L], r);
-      bottomRow_[L] = std::max(bottomRow_[L], r);
-      lm[c] = static_cast<int8_t>(code - 1);
-    }
-  }
+  ReadLayerMap(*project_, width_, height_, stretchMask_, layerMap_.data(), topRow_, bottomRow_);
 
   // Edge distances: a two-pass chessboard distance transform in which a pixel's neighbour of
   // another layer, or beyond the picture, is at distance 1.
@@ -230,19 +336,6 @@ void SmoothWater::Reset() {
     for (int c = 0; c < width_; ++c) pass(r, c, -1, -1);
   for (int r = height_ - 1; r >= 0; --r)
     for (int c = width_ - 1; c >= 0; --c) pass(r, c, 1, 1);
-
-  // Row shifts: a negative Jitter counts as none.
-  jitter_.assign(4 * w, 0);
-  for (size_t L = 0; L < 4; ++L) {
-    const int32_t range = project_->Waves[L].Jitter;
-    int32_t most = 0;
-    for (size_t c = 0; c < w; ++c) {
-      const int32_t v = range > 0 ? random_.Random(range) : 0;
-      jitter_[L * w + c] = v;
-      most = std::max(most, v);
-    }
-    hasJitter_[L] = most > 0;
-  }
 
   // Inner and edge runs. A pixel is inner when it is at full displacement and every tap of
   // any sample the layer can take from it lies within its layer: its edge distance exceeds
@@ -279,10 +372,47 @@ void SmoothWater::Reset() {
   }
   runIndex_[h * 8] = static_cast<uint32_t>(runs_.size());
 
-  rowDy_.assign(h * 4, 0.0);
-  rowDx_.assign(h * 4, 0.0);
-  ready_ = true;
-  StepPhases();
+  // The edge runs of the layers without jitter cut into stretches of one edge distance, long
+  // enough for the row kernel, and the pixels between them (sampled one by one).
+  segments_.clear();
+  segIndex_.assign(h * 4 + 1, 0);
+  for (int r = 0; r < height_; ++r) {
+    const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(r) * w;
+    for (size_t L = 0; L < 4; ++L) {
+      const size_t at = static_cast<size_t>(r) * 4 + L;
+      segIndex_[at] = static_cast<uint32_t>(segments_.size());
+      if (hasJitter_[L]) continue;
+      const Run* edge = runs_.data() + runIndex_[at * 2 + 1];
+      const Run* end = runs_.data() + runIndex_[at * 2 + 2];
+      for (const Run* run = edge; run != end; ++run) {
+        int mixedFrom = run->x0;
+        for (int c = run->x0; c < run->x1;) {
+          int e = c + 1;
+          while (e < run->x1 && dist[e] == dist[c]) ++e;
+          if (e - c >= kUniformStretch) {
+            if (mixedFrom < c) segments_.push_back({mixedFrom, c, -1});
+            segments_.push_back({c, e, dist[c]});
+            mixedFrom = e;
+          }
+          c = e;
+        }
+        if (mixedFrom < run->x1) segments_.push_back({mixedFrom, run->x1, -1});
+      }
+    }
+  }
+  segIndex_[h * 4] = static_cast<uint32_t>(segments_.size());
+}
+
+void SmoothWater::MaskChanged(int top, int bottom) {
+  if (!PictureUnchanged() || std::max(top, 0) > std::min(bottom, height_ - 1)) return;
+  BuildLayers();
+  if (weather_) weather_->SetArea(width_, height_, layerMap_.data());  // rings follow the new water
+  // Every layer pixel is drawn in every frame, but a pixel that left the layers keeps what
+  // the last frame put there: the frame starts again from the still picture, particles and
+  // all (the weather draws them anew at the next frame).
+  if (!output_.Empty()) output_.Draw(0, 0, project_->Picture);
+  under_.clear();
+  layersChanged_ = true;
 }
 
 const Bitmap32& SmoothWater::DisplayFrame() const {
@@ -326,7 +456,8 @@ std::pair<int, int> SmoothWater::ChangedRows() const {
 
 const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
-  const auto [first, last] = ChangedRows();
+  auto [first, last] = ChangedRows();
+  if (layersChanged_) first = 0, last = height_ - 1;
   nextBoxes_.clear();
   if (weatherOn_) {
     if (!weatherMoved_) MoveWeather();
@@ -369,7 +500,8 @@ void SmoothWater::ComputeRowOffsets() {
   const double* table = cosTable_.data();
   auto cosDeg = [table](double a) {
     a = std::abs(a);
-    if (a >= 360.0) a = std::fmod(a, 360.0);
+    if (a >= 360.0) a = Reduce(a, 360.0);
+    if (!(a < 360.0)) a = std::fmod(a, 360.0);  // what a rounding of Reduce may leave
     const double at = a * kCosSteps;
     const int k = static_cast<int>(at);
     const double f = at - k;
@@ -399,41 +531,24 @@ void SmoothWater::ComputeRowOffsets() {
       }
       const double x = (height - s) * freq * 360 / height + phase_[L];
       const size_t at = static_cast<size_t>(s) * 4 + L;
-      rowDy_[at] = vertical ? cosDeg(std::fmod(x, cycle)) * amp : 0.0;
-      rowDx_[at] = horizontal ? cosDeg(std::fmod(x, 360.0)) * amp : 0.0;
+      rowDy_[at] = vertical ? cosDeg(Reduce(x, cycle)) * amp : 0.0;
+      rowDx_[at] = horizontal ? cosDeg(Reduce(x, 360.0)) * amp : 0.0;
     }
   }
 }
 
-// The four taps blended with weights that sum to 256, per channel: two channels at a time in
-// 16-bit lanes (255 x 256 + 128 fits).
-inline uint32_t Blend4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, Weights w) {
-  constexpr uint32_t kEven = 0x00FF00FF;
-  const uint32_t even = (p00 & kEven) * w.w00 + (p01 & kEven) * w.w01 + (p10 & kEven) * w.w10 + (p11 & kEven) * w.w11;
-  const uint32_t odd = ((p00 >> 8) & kEven) * w.w00 + ((p01 >> 8) & kEven) * w.w01 + ((p10 >> 8) & kEven) * w.w10 +
-                       ((p11 >> 8) & kEven) * w.w11;
-  return (((even + 0x00800080) >> 8) & kEven) | ((odd + 0x00800080) & ~kEven);
-}
-
-// The sample of a pixel at edge distance d displaced by (dy, dx) before the fade. The
-// displacement is faded in from the edge and then shortened to the edge distance less two:
-// every pixel within that distance is of the layer, so all four taps are, and the shortening
-// is continuous in the displacement (the sample comes to rest at the layer's edge instead of
-// jumping). Taps of weight 0 may lie one beyond that room: they are read from the sample's own
-// row or column, so nothing outside the layer (or the picture) is touched.
+// The sample of a pixel at edge distance d displaced by (dy, dx) before the fade (TapPartsOf).
+// Taps of weight 0 are read from the sample's own row or column, so nothing outside the layer
+// (or the picture) is touched.
 SmoothWater::Tap SmoothWater::TapFor(int d, double dy, double dx) const {
-  double scale = FadeOf(d);
-  const double most = std::max(std::abs(dy), std::abs(dx)) * scale, room = std::max(0, d - 2);
-  if (most > room) scale *= room / most;
+  const int at = std::clamp(d, 0, 255);
+  const RowShift r(dy, dx);
+  const TapParts p = TapPartsOf(kFade.fade[at], kFade.room[at], r.dy, r.dx, r.m, r.inv);
   Tap t;
-  int wy, wx;
-  int64_t rows, columns;
-  Split(dy * scale, rows, wy);
-  Split(dx * scale, columns, wx);
-  t.offset = rows * width_ + columns;
-  t.down = wy == 0 ? 0 : width_;
-  t.right = wx == 0 ? 0 : 1;
-  t.weights = WeightsOf(wx, wy);
+  t.offset = int64_t{p.rows} * width_ + p.columns;
+  t.down = p.wy == 0 ? 0 : width_;
+  t.right = p.wx == 0 ? 0 : 1;
+  t.weights = WeightsOf(p.wx, p.wy);
   return t;
 }
 
@@ -458,11 +573,26 @@ uint32_t SmoothWater::SamplePixel(int s, int i, double dy, double dx) const {
 
 void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   ComputeRowOffsets();
-  const BlendRowFn blend = ChooseBlendRow();
+  const int bits = VectorBits();
+  const BlendRowFn blend = bits >= 512 ? &BlendRowAvx512 : bits >= 256 ? &BlendRowAvx2 : &BlendRowPlain;
+  const EdgePixelsFn edgePixels = bits >= 256 ? &EdgePixelsAvx2 : &EdgePixelsPlain;
+  const auto rowTaps = bits >= 256 ? &RowTapsAvx2 : &RowTapsPlain;
   const bool rowKernel = rowKernel_ && sampling_ == Sampling::Layer;
   const size_t w = static_cast<size_t>(width_);
+  // A stretch of pixels sampled with one tap: a copy when the tap does not move them.
+  auto stretch = [&](uint32_t* row, const uint32_t* src, int x0, int x1, int64_t offset, const Weights& weights) {
+    const uint32_t* p = src + x0 + offset;
+    if (Unmoved(weights)) {
+      std::memcpy(row + x0, p, static_cast<size_t>(x1 - x0) * 4);
+      return;
+    }
+    blend(reinterpret_cast<uint8_t*>(row + x0), reinterpret_cast<const uint8_t*>(p),
+          reinterpret_cast<const uint8_t*>(p + w), int64_t{x1 - x0} * 4, weights);
+  };
   for (int s = 0; s < height_; ++s) {
     uint32_t* row = out + s * stride;
+    const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
+    const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
     for (int L = 0; L < 4; ++L) {
       const size_t Ls = static_cast<size_t>(L);
       if (!drawLayer_[Ls]) continue;
@@ -473,71 +603,43 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
       if (inner == end) continue;
       if (!hasJitter_[Ls]) {
         const double dy = rowDy_[static_cast<size_t>(s) * 4 + Ls], dx = rowDx_[static_cast<size_t>(s) * 4 + Ls];
-        if (rowKernel && inner != edge) {
-          int64_t y0, x0;
-          int wy, wx;
-          Split(dy, y0, wy);
-          Split(dx, x0, wx);
-          y0 += s;
-          const Weights wt = WeightsOf(wx, wy);
-          const uint8_t* a = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0) * w);
-          const uint8_t* b = reinterpret_cast<const uint8_t*>(picData_ + static_cast<size_t>(y0 + 1) * w);
-          for (const Run* r = inner; r != edge; ++r) {
-            const int64_t from = (r->x0 + x0) * 4;
-            blend(reinterpret_cast<uint8_t*>(row + r->x0), a + from, b + from, int64_t{r->x1 - r->x0} * 4, wt);
-          }
-        } else {
-          edge = inner;  // every run pixel by pixel
-        }
-        if (sampling_ != Sampling::Layer) {
-          for (const Run* r = edge; r != end; ++r)
+        if (!rowKernel) {
+          for (const Run* r = inner; r != end; ++r)
             for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
           continue;
         }
-        // The edge pixels of the row differ only in their edge distance: one sample a distance.
-        Tap* taps = taps_.data();
+        // The whole displacement, as far as a pixel of the largest distance may go.
+        const Tap whole = TapFor(255, dy, dx);
+        for (const Run* r = inner; r != edge; ++r) stretch(row, src, r->x0, r->x1, whole.offset, whole.weights);
+        if (edge == end) continue;
+        // The edge pixels of the row differ only in their edge distance: one tap a distance,
+        // the whole displacement from the distance on where the edge no longer shortens it.
         const int known = std::min(innerFrom_[Ls], 256);
-        // From this distance on the sample is at full displacement, and below 2 it stays still.
         const int full = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(std::max(std::abs(dy), std::abs(dx)), 1000.0))) + 2);
-        const Tap whole = TapFor(255, dy, dx), still = TapFor(0, dy, dx);
-        for (int d = 0; d < known; ++d) taps[d] = d >= full ? whole : d < 2 ? still : TapFor(d, dy, dx);
-        const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
-        const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
-        if (rowKernel && known <= 32 && HasAvx512()) {
-          int32_t tab[7 * 32] = {};
-          for (int d = 0; d < known; ++d) {
-            const Tap& t = taps[d];
-            const int32_t v[7] = {static_cast<int32_t>(t.offset), t.down, t.right, static_cast<int32_t>(t.weights.w00),
-                                  static_cast<int32_t>(t.weights.w01), static_cast<int32_t>(t.weights.w10),
-                                  static_cast<int32_t>(t.weights.w11)};
-            for (int k = 0; k < 7; ++k) tab[k * 32 + d] = v[k];
-          }
-          for (const Run* r = edge; r != end; ++r) EdgeRunAvx512(row, src, dist, r->x0, r->x1, tab);
-          continue;
+        EdgeTaps& taps = taps_;
+        const int moving = std::min(full, known);
+        rowTaps((moving + 7) & ~7, RowShift(dy, dx), width_, taps);
+        const bool still = Unmoved(whole.weights);
+        const uint32_t wholeBytes = still ? kUnmovedBytes
+                                          : whole.weights.w00 | (whole.weights.w01 << 8) | (whole.weights.w10 << 16) |
+                                                (whole.weights.w11 << 24);
+        for (int d = moving; d < known; ++d) {
+          taps.offset[d] = static_cast<int32_t>(whole.offset);
+          taps.down[d] = still ? 0 : width_;
+          taps.bytes[d] = wholeBytes;
         }
-        // Edge pixels far enough in for this row's offsets sample at full displacement, as the
-        // inner runs do: their stretches go to the row kernel too.
-        const int stretchFrom = rowKernel ? full : 256;
-        for (const Run* r = edge; r != end; ++r)
-          for (int i = r->x0; i < r->x1;) {
-            const int d = dist[i];
-            if (d >= stretchFrom) {
-              int j = i + 1;
-              while (j < r->x1 && dist[j] >= stretchFrom) ++j;
-              if (j - i >= 8) {
-                const uint32_t* p = src + i + whole.offset;
-                blend(reinterpret_cast<uint8_t*>(row + i), reinterpret_cast<const uint8_t*>(p),
-                      reinterpret_cast<const uint8_t*>(p + w), int64_t{j - i} * 4, whole.weights);
-                i = j;
-                continue;
-              }
-            }
-            if (d >= known) taps[d] = TapFor(d, dy, dx);  // only with the row kernel off
-            const Tap t = taps[d];
-            const uint32_t* p = src + i + t.offset;
-            row[i] = Blend4(p[0], p[t.right], p[t.down], p[t.down + t.right], t.weights);
-            ++i;
+        // Stretches of one distance (the layer's top and bottom rows, the picture's border)
+        // go to the row kernel; the pixels beside a layer's side, each of its own distance,
+        // are sampled one by one.
+        const size_t sa = static_cast<size_t>(s) * 4 + Ls;
+        for (const Segment* g = segments_.data() + segIndex_[sa], *ge = segments_.data() + segIndex_[sa + 1]; g != ge; ++g) {
+          if (g->d < 0) {
+            edgePixels(row, src, dist, g->x0, g->x1, taps);
+          } else {
+            const int d = g->d;
+            stretch(row, src, g->x0, g->x1, taps.offset[d], taps.down[d] == 0 ? Weights{} : WeightsOfBytes(taps.bytes[d]));
           }
+        }
         continue;
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.
@@ -564,13 +666,14 @@ bool SmoothWater::DrawInto(const PixelView& target, bool kept) {
   if (!PictureUnchanged() || !target.Data || target.Width != width_ || target.Height != height_ ||
       target.Stride < static_cast<size_t>(width_))
     return false;
-  if (kept) {
+  if (kept && !layersChanged_) {
     RestorePixels(target, under_);
   } else {
     const Bitmap32& still = project_->Picture;
     for (int y = 0; y < height_; ++y) std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
   }
   under_.clear();
+  layersChanged_ = false;
   if (target.Data != output_.Data()) output_ = Bitmap32();
   DrawWater(target.Data, static_cast<int64_t>(target.Stride));
   if (weatherOn_) DrawWeather(target, &under_);

@@ -2,7 +2,7 @@
 // The same wave records and masks, drawn so that the water reads as water up close:
 //
 // - Sub-pixel displacement. The phases and the row offsets stay fractional and the picture is
-//   sampled with bilinear weights (8-bit fixed point), so the waves move continuously at any
+//   sampled with bilinear weights (7-bit fixed point), so the waves move continuously at any
 //   speed in place of jumping by whole pixels.
 // - No bleeding. A water pixel is a blend of pixels of its own layer only: its displacement
 //   is shortened to its distance from the layer's edge less two pixels, so that every tap of
@@ -35,12 +35,13 @@
 #include "picture/PictureProject.h"
 #include "water/FrameRegion.h"
 #include "water/RandomGenerator.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
 class SmoothWeather;
 
-class SmoothWater {
+class SmoothWater : public WaterSurface {
  public:
   // Rows over which the displacement fades in from a layer's edge.
   static constexpr int kFadePixels = 4;
@@ -50,53 +51,85 @@ class SmoothWater {
   // displacement (what a plain bilinear warp does), for tests to show what the layer keeps out.
   enum class Sampling { Layer, Unmasked };
 
-  // Bilinear weights in 1/256, summing to 256: top left, top right, bottom left, bottom right.
+  // Bilinear weights in 1/128, summing to 128: top left, top right, bottom left, bottom right.
   struct Weights {
-    uint32_t w00 = 256, w01 = 0, w10 = 0, w11 = 0;
+    uint32_t w00 = 128, w01 = 0, w10 = 0, w11 = 0;
+  };
+  // The samples of a row's edge pixels by edge distance: the step from the pixel to its
+  // top-left tap, the step down to the lower taps (0 for an unmoved pixel), and the weights as
+  // the signed bytes of the vector kernels (w00, w01, w10, w11 from the low byte up; an
+  // unmoved pixel's 128 taken as 64 from its pair and 64 from the same pair again).
+  struct EdgeTaps {
+    int32_t offset[264];
+    int32_t down[264];
+    uint32_t bytes[264];
   };
 
   SmoothWater();
-  ~SmoothWater();
+  ~SmoothWater() override;
   SmoothWater(const SmoothWater&) = delete;
   SmoothWater& operator=(const SmoothWater&) = delete;
+
+  WaterQuality Quality() const override { return WaterQuality::Smooth; }
 
   // As WaterRenderer::Start: keeps a reference to the project, copies its Speed, seeds the
   // random generator, builds the tables, advances every phase by one step, leaves the still
   // picture as the frame and switches the weather on when the project has some.
-  void Start(PictureProject& project);
+  void Start(PictureProject& project) override;
   // Switches the rain or snow of the project's weather record on or off (SmoothWeather's).
-  void SetWeather(bool on);
+  void SetWeather(bool on) override;
   // One animation step drawn into the renderer's own frame (DisplayFrame).
-  void NextFrame();
+  void NextFrame() override;
   // The same step drawn into target, an image of the picture's size the caller keeps. kept:
   // target holds the last frame this renderer drew; the weather's particles are taken off and
   // the layers' pixels drawn anew. Otherwise the still picture is put there first. The
   // renderer's own frame is let go meanwhile. False, with nothing done, when the target does
   // not fit or the renderer is not started.
-  bool DrawInto(const PixelView& target, bool kept);
+  bool DrawInto(const PixelView& target, bool kept) override;
   // Copies the still picture over the renderer's own frame.
-  void RestoreStill();
+  void RestoreStill() override;
+  // The region mask's rows top..bottom changed (the editor paints while the water runs): the
+  // layer map, edge distances and runs are made anew from the whole mask, since a pixel's
+  // edge distance reaches up to 255 pixels from the change; the phases, the row shifts and the
+  // weather go on, and the frame shows the still picture again. Does nothing before Start.
+  void MaskChanged(int top, int bottom) override;
   // The animation speed in percent, from the next frame on.
-  void SetSpeed(int32_t percent) { speed_ = percent; }
+  void SetSpeed(int32_t percent) override { speed_ = percent; }
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
-  void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  void SetSeed(std::optional<uint64_t> seed) override { seed_ = seed; }
+  // As WaterRenderer's: Start frees the project's mask or layer codes once it has read them
+  // (the renderer keeps its own layer map), and reads a mask of another size than the
+  // picture's as stretched to it (the one reading both renderers share, ReadLayerMap).
+  void SetReleaseMask(bool release) override { releaseMask_ = release; }
+  void SetStretchMask(bool stretch) override { stretchMask_ = stretch; }
+  // Kept for the interface; the smooth water draws every frame on the calling thread.
+  void SetThreads(int threads) override { threadsWanted_ = threads; }
   // For tests: the way samples are taken, and whether the whole-row kernel may be used (off:
   // every pixel goes through the per-pixel sampler, which gives the same values).
   void SetSampling(Sampling sampling) { sampling_ = sampling; }
   void SetRowKernel(bool on) { rowKernel_ = on; }
+  // The widest vectors (128, 256 or 512 bits) the kernels may use on this processor, for every
+  // smooth renderer from the next frame on; all widths draw the same pixels, and a test or a
+  // benchmark can run the narrower ones on a machine that has the wider.
+  static void LimitVectorBits(int bits);
 
-  const Bitmap32* Picture() const;
+  const Bitmap32* Picture() const override;
   // The last frame drawn with NextFrame, weather included; the still picture until then.
-  const Bitmap32& DisplayFrame() const;
-  bool WeatherOn() const { return weatherOn_; }
+  const Bitmap32& DisplayFrame() const override;
+  bool WeatherOn() const override { return weatherOn_; }
   // The rain or snow drawn (nullptr when off or of no kind), for tests to read its particles.
   SmoothWeather* WeatherEffect() const { return weather_.get(); }
   // The rows the water may change, as [first, last] (first > last when none).
-  std::pair<int, int> ChangedRows() const;
+  std::pair<int, int> ChangedRows() const override;
   // Where the next frame may differ from the last: the ChangedRows across the picture and the
   // weather's particles of the last frame and the next (which this call moves), as
   // WaterRenderer::NextFrameRegion.
-  const std::vector<FrameRect>& NextFrameRegion();
+  const std::vector<FrameRect>& NextFrameRegion() override;
+  FrameRegion& Region() override { return region_; }
+  // No pool: the smooth water draws on the calling thread (see SetThreads).
+  WorkerPool* Pool() override { return nullptr; }
+  // None of classic's: the smooth quality's rain and snow are SmoothWeather (WeatherEffect).
+  Weather* Particles() override { return nullptr; }
 
   // The phase of layer 0..3 in degrees, fractional.
   double Phase(int layer) const { return phase_[static_cast<size_t>(layer)]; }
@@ -112,6 +145,9 @@ class SmoothWater {
     int32_t x0, x1;  // columns x0 <= x < x1
   };
   void Reset();
+  // The layer map, the edge distances, the runs and the inner distances from the project's
+  // mask (the jitter must be made already).
+  void BuildLayers();
   bool PictureUnchanged() const;
   void EnsureOutput();
   void StepPhases();
@@ -143,6 +179,12 @@ class SmoothWater {
   std::optional<uint64_t> seed_;
   Sampling sampling_ = Sampling::Layer;
   bool rowKernel_ = true;
+  bool releaseMask_ = false;
+  bool stretchMask_ = false;
+  int threadsWanted_ = 0;
+  // The layers changed under a target that holds the last frame: the next DrawInto starts
+  // from the still picture, and NextFrameRegion covers the whole picture once.
+  bool layersChanged_ = false;
 
   // Tables of the last Start.
   bool ready_ = false;
@@ -163,6 +205,16 @@ class SmoothWater {
   std::vector<Run> runs_;
   std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
   std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
+  // The edge runs of the layers without jitter, cut into stretches of one edge distance d
+  // (at least kUniformStretch pixels, drawn by the row kernel) and the pixels between them
+  // (d = -1, sampled one by one); those of (row, layer) from segIndex_[row * 4 + layer].
+  static constexpr int kUniformStretch = 8;
+  struct Segment {
+    int32_t x0, x1;
+    int32_t d;
+  };
+  std::vector<Segment> segments_;
+  std::vector<uint32_t> segIndex_;
   std::vector<int32_t> jitter_;     // 4 x width row shifts
   std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
 
@@ -170,7 +222,7 @@ class SmoothWater {
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
   std::array<bool, 4> drawLayer_{};
-  std::vector<Tap> taps_ = std::vector<Tap>(256);  // a row's samples by edge distance
+  EdgeTaps taps_{};  // a row's samples by edge distance
 };
 
 }  // namespace cv

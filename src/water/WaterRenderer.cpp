@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include "water/LayerMap.h"
 #include "water/WorkerPool.h"
 #include "water/Weather.h"
 #include "water/WeatherKinds.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int64_t kMinPixelsForThreads = 256 * 256;
 // Cosine tables are built for cycles up to this many degrees; beyond, CosDeg is called.
 constexpr int32_t kMaxCosTable = 1 << 16;
-constexpr int32_t kNoRow = 50000;
+constexpr int32_t kNoRow = kNoLayerRow;
 // Layers whose row shifts stay below this use the kernel with one set of rows per shift.
 constexpr int32_t kNarrowJitter = 16;
 
@@ -155,7 +156,6 @@ void WaterRenderer::Reset() {
   under_.clear();
   if (!project_) return;
   const Bitmap32& pic = project_->Picture;
-  const Bitmap32& mask = project_->RegionMask;
   width_ = pic.Width();
   height_ = pic.Height();
   picData_ = pic.Data();
@@ -163,86 +163,12 @@ void WaterRenderer::Reset() {
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   phase_.fill(0);
 
-  // Layer map and row ranges. Mask pixels beyond the mask's own size count as no layer.
+  // Layer map and row ranges.
   const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
   layerMap_.assign(w * h, -1);
   topRow_.fill(kNoRow);
   bottomRow_.fill(0);
-  // Layer codes, when the project has them, stand for the mask, and are read the same way.
-  const bool codes = !project_->LayerCodes.empty();
-  const int maskW = codes ? project_->LayerCodesWidth : mask.Width();
-  const int maskH = codes ? project_->LayerCodesHeight : mask.Height();
-  // A mask of its own size stands for itself stretched to the picture's (nearest neighbour,
-  // as Bitmap32::StretchNearest does): its rows are stretched one at a time as they are read.
-  const bool stretch = stretchMask_ && maskW > 0 && maskH > 0 && (maskW != width_ || maskH != height_);
-  std::vector<uint32_t> stretched;
-  std::vector<uint8_t> stretchedCodes;
-  std::vector<int> columns;
-  if (stretch) {
-    (codes ? stretchedCodes.resize(w) : stretched.resize(w));
-    columns.resize(w);
-    for (int x = 0; x < width_; ++x)
-      columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * maskW / width_);
-  }
-  int stretchedFrom = -1;
-  for (int r = 0; r < height_; ++r) {
-    int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * w;
-    if (codes) {
-      const uint8_t* m = nullptr;
-      int cols = 0;
-      if (stretch) {
-        const int from = static_cast<int>(static_cast<int64_t>(r) * maskH / height_);
-        const uint8_t* src = project_->LayerCodes.data() + static_cast<size_t>(from) * static_cast<size_t>(maskW);
-        for (size_t x = 0; x < w; ++x) stretchedCodes[x] = src[columns[x]];
-        m = stretchedCodes.data();
-        cols = width_;
-      } else {
-        if (r >= maskH) continue;
-        m = project_->LayerCodes.data() + static_cast<size_t>(r) * static_cast<size_t>(maskW);
-        cols = std::min(width_, maskW);
-      }
-      for (int c = 0; c < cols; ++c) {
-        const int code = m[c] <= 4 ? m[c] : 0;
-        if (code == 0) continue;
-        const size_t L = static_cast<size_t>(code - 1);
-        if (r <= topRow_[L]) topRow_[L] = r;
-        if (r >= bottomRow_[L]) bottomRow_[L] = r;
-        lm[c] = static_cast<int8_t>(code - 1);
-      }
-      continue;
-    }
-    const uint32_t* m = nullptr;
-    int cols = 0;
-    if (stretch) {
-      const int from = static_cast<int>(static_cast<int64_t>(r) * mask.Height() / height_);
-      if (from != stretchedFrom) {
-        const uint32_t* src = mask.Row(from);
-        for (size_t x = 0; x < w; ++x) stretched[x] = src[columns[x]];
-        stretchedFrom = from;
-      }
-      m = stretched.data();
-      cols = width_;
-    } else {
-      if (r >= mask.Height()) continue;
-      m = mask.Row(r);
-      cols = std::min(width_, mask.Width());
-    }
-    // Masks are long runs of one colour: the code is looked up when the colour changes.
-    uint32_t lastPixel = cols > 0 ? m[0] : 0;
-    int lastCode = RegionCodeOf(lastPixel);
-    for (int c = 0; c < cols; ++c) {
-      if (m[c] != lastPixel) {
-        lastPixel = m[c];
-        lastCode = RegionCodeOf(lastPixel);
-      }
-      const int code = lastCode;
-      if (code == 0) continue;
-      const size_t L = static_cast<size_t>(code - 1);
-      if (r <= topRow_[L]) topRow_[L] = r;
-      if (r >= bottomRow_[L]) bottomRow_[L] = r;
-      lm[c] = static_cast<int8_t>(code - 1);
-    }
-  }
+  ReadLayerMap(*project_, width_, height_, stretchMask_, layerMap_.data(), topRow_, bottomRow_);
   // The frame is made after the mask has gone, when the caller lets it go: the two are the
   // largest buffers of a load and need not be held together.
   if (releaseMask_) {

@@ -27,31 +27,34 @@
 #include "water/FrameRegion.h"
 #include "water/WaterMath.h"
 #include "water/RandomGenerator.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 
 class Weather;
 class WorkerPool;
 
-class WaterRenderer {
+class WaterRenderer : public WaterSurface {
  public:
   WaterRenderer();
-  ~WaterRenderer();
+  ~WaterRenderer() override;
   WaterRenderer(const WaterRenderer&) = delete;
   WaterRenderer& operator=(const WaterRenderer&) = delete;
+
+  WaterQuality Quality() const override { return WaterQuality::Classic; }
 
   // Starts showing the project: keeps a reference to it (its picture, mask and wave records
   // are read, never freed) and copies its Speed; with the weather off, seeds the random
   // generator, builds the tables, advances every phase by one step and leaves the still
   // picture as the frame; then switches the weather on when the project has some
   // (Weather.Kind > 0).
-  void Start(PictureProject& project);
+  void Start(PictureProject& project) override;
   // Switches the weather layer and the rain or snow of the project's weather record.
-  void SetWeather(bool on);
+  void SetWeather(bool on) override;
   // One animation step drawn into the renderer's own frame (DisplayFrame): the water, then
   // the weather over it. Allocates only the first frame's buffer (and again after frames went
   // to another image).
-  void NextFrame();
+  void NextFrame() override;
   // The same step drawn into target, an image of the picture's size that the caller keeps
   // between frames (the window system's own image, so the frame needs no copy to reach the
   // screen). kept: target holds the last frame this renderer drew, as it drew it (an exact
@@ -61,9 +64,9 @@ class WaterRenderer {
   // 33 MB that nobody reads): DisplayFrame is the still picture until the next NextFrame,
   // which starts from it. False, with nothing done, when the target does not fit or the
   // renderer is not started.
-  bool DrawInto(const PixelView& target, bool kept);
+  bool DrawInto(const PixelView& target, bool kept) override;
   // Copies the still picture over the renderer's own frame.
-  void RestoreStill();
+  void RestoreStill() override;
 
   // For an editor that changes the project while it is shown. The region mask's rows top to
   // bottom changed: their layer map and runs, and the layers' row ranges, are made anew from
@@ -71,21 +74,21 @@ class WaterRenderer {
   // them that the row shifts reach; the phases, the row shifts and the weather stay, so the
   // water goes on where it was. Allocates only when the rows hold more runs than before.
   // Does nothing before the tables of the current picture are built.
-  void MaskChanged(int top, int bottom);
+  void MaskChanged(int top, int bottom) override;
   // The animation speed in percent, from the next frame on (Start copies the project's).
-  void SetSpeed(int32_t percent) { speed_ = percent; }
+  void SetSpeed(int32_t percent) override { speed_ = percent; }
 
   // The started project's picture (nullptr before Start).
-  const Bitmap32* Picture() const;
+  const Bitmap32* Picture() const override;
   // The last frame drawn with NextFrame, weather included. Until one is drawn (and again while
   // frames go to another image with DrawInto) the renderer holds no frame buffer of its own,
   // and this is the still picture itself.
-  const Bitmap32& DisplayFrame() const;
-  bool WeatherOn() const { return weatherOn_; }
+  const Bitmap32& DisplayFrame() const override;
+  bool WeatherOn() const override { return weatherOn_; }
 
   // The rows of the frame that the water may change in a frame, as [first, last] (first > last
   // when none): the rows of the moving layers widened upward by their row shifts.
-  std::pair<int, int> ChangedRows() const;
+  std::pair<int, int> ChangedRows() const override;
   // Where the water of the next frame may differ from the last frame, as rectangles of rows:
   // the rows that a layer's row of changed offsets writes (a row whose every layer has the
   // offsets of the last frame would be drawn as it is, and is not drawn), on the columns of
@@ -101,9 +104,9 @@ class WaterRenderer {
   // call. Empty before Start or when the picture was replaced (the frame then draws nothing).
   // MaskChanged and RestoreStill change more than the next frame's region: show the whole
   // picture after them.
-  const std::vector<FrameRect>& NextFrameRegion();
+  const std::vector<FrameRect>& NextFrameRegion() override;
   // The builder of NextFrameRegion, for its tile size and rectangle limit.
-  FrameRegion& Region() { return region_; }
+  FrameRegion& Region() override { return region_; }
 
   // The phase of layer 0..3 in degrees. It is kept bounded: once it lies far beyond the
   // range of the wave's own angles it is moved back by a multiple of both 360 and the
@@ -114,21 +117,21 @@ class WaterRenderer {
   int32_t BottomRow(int layer) const { return bottomRow_[static_cast<size_t>(layer)]; }
 
   // A fixed seed for the random generator at every later Start; nullopt seeds from the clock.
-  void SetSeed(std::optional<uint64_t> seed) { seed_ = seed; }
+  void SetSeed(std::optional<uint64_t> seed) override { seed_ = seed; }
   // Start frees the project's region mask (or its layer codes) once it has read it (the renderer keeps its own
   // layer map), so a caller that does not need the mask again never holds it beside the frame.
-  void SetReleaseMask(bool release) { releaseMask_ = release; }
+  void SetReleaseMask(bool release) override { releaseMask_ = release; }
   // Start reads a region mask whose size differs from the picture's as stretched to the
   // picture's size by nearest neighbour (FitProject's way), without a stretched copy: at 4K
   // that copy is 33 MB held beside the picture while the layer map is made. MaskChanged
   // expects a mask of the picture's size.
-  void SetStretchMask(bool stretch) { stretchMask_ = stretch; }
+  void SetStretchMask(bool stretch) override { stretchMask_ = stretch; }
   // How many threads draw a frame (the calling thread included). 0, the default, draws on
   // the calling thread alone: on the 2-core machines we measure on, handing column strips to
   // a second thread cost more than it saved (1080p: 402 us split against 140 us alone; the
   // jitter scene 1641 us against 753 us). Small pictures are always drawn on the calling
   // thread. Takes effect at Start.
-  void SetThreads(int threads) { threadsWanted_ = threads; }
+  void SetThreads(int threads) override { threadsWanted_ = threads; }
   // The widest vectors (128, 256 or 512 bits) the jitter kernel may use on this processor,
   // for every renderer from the next frame on: each width has a kernel of its own, and a test
   // or a benchmark can run the narrower ones on a machine that has the wider.
@@ -136,10 +139,10 @@ class WaterRenderer {
   RandomGenerator& Random() { return random_; }
   // The threads that draw frames; the slideshow's fade blend may borrow them. Exists after
   // the first Start.
-  WorkerPool* Pool() { return pool_.get(); }
+  WorkerPool* Pool() override { return pool_.get(); }
   // The falling particles of the weather record (nullptr with the weather off or of a kind
   // that has none); a caller may place them, the renderer moves and draws them.
-  Weather* Particles() { return weather_.get(); }
+  Weather* Particles() override { return weather_.get(); }
 
  private:
   struct Run {

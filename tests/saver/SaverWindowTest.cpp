@@ -578,7 +578,7 @@ TEST(SaverWindow, FramesSendOnlyTheirRegionAndTheScreenKeepsUp) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(w.windowHandle()->isExposed()) << c.what;
     ASSERT_FALSE(SceneOf(w).Plain()) << c.what;
-    cv::WaterRenderer* renderer = SceneOf(w).Renderer();
+    cv::WaterSurface* renderer = SceneOf(w).Renderer();
     // Small tiles that cost nothing, so the particles' tiles leave most of the sky out.
     renderer->Region().TileWidth = renderer->Region().TileHeight = 4;
     renderer->Region().RectCost = 0;

@@ -17,6 +17,8 @@
 #include "picture/PictureProjectWriter.h"
 #include "show/BitmapPresenter.h"
 #include "show/ShowController.h"
+#include "water/PictureFitting.h"
+#include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
 
 namespace cv {
@@ -66,10 +68,11 @@ struct Show {
   std::unique_ptr<ShowController> show;
 
   explicit Show(std::vector<std::string> files, bool transition = false, bool background = false,
-                PictureLoader::Gate gate = {}) {
+                PictureLoader::Gate gate = {}, WaterQuality water = WaterQuality::Classic, bool stretch = false) {
     ShowSetup setup;
     setup.ShowList = std::move(files);
-    setup.Settings.Stretch = false;
+    setup.Water = water;
+    setup.Settings.Stretch = stretch;
     setup.Settings.Duration = 2;
     setup.Settings.ShowImageMode = 1;
     setup.Settings.Transition = transition;
@@ -176,6 +179,54 @@ TEST(ShowController, WaterFramesAreTheRenderersAndChangeOnlyTheirRegion) {
     }
     EXPECT_NE(ref.DisplayFrame(), refProject.Picture) << "the water has not moved: the checks show nothing";
     EXPECT_GT(partial, 0) << "every frame reported the whole picture";
+  }
+}
+
+// A smooth scene as the saver shows it, on the first picture (started after it is shown) and
+// on a later one (started by the loader): the project fitted to the screen with its mask kept
+// at its own size, read stretched and released; every frame is the smooth water of the same
+// project fitted with a stretched mask, and changes only pixels inside its region.
+TEST(ShowController, SmoothWaterRunsOnAStretchedReleasedMask) {
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "started after the first picture" : "started by the loader");
+    Files f;
+    const std::string file = f.Project("p.cvp");
+    Show s({file}, false, background, {}, WaterQuality::Smooth, /*stretch=*/true);
+    PictureProject refProject;
+    refProject.Load(file);
+    FitProject(false, refProject, 200, 100);
+    SmoothWater ref;
+    ref.Start(refProject);
+    Bitmap32 last;
+    int moved = 0;
+    for (int i = 0; i < 40; ++i) {
+      const ShowController::StepResult r = s.Step();
+      ASSERT_TRUE(r.Frame);
+      if (r.Frame->What != ShowFrame::Kind::Water) {
+        ASSERT_TRUE(background) << "frame " << i << ": the water runs at once";
+        ASSERT_EQ(s.screen.Screen(), refProject.Picture) << "the still picture first";
+        std::this_thread::sleep_for(5ms);
+        continue;
+      }
+      Scene& scene = *s.show->CurrentScene();
+      ASSERT_EQ(scene.Renderer()->Quality(), WaterQuality::Smooth);
+      EXPECT_TRUE(scene.Project()->RegionMask.Empty() && scene.Project()->LayerCodes.empty()) << "the mask is released";
+      ref.NextFrame();
+      ASSERT_EQ(s.screen.Screen(), ref.DisplayFrame()) << "frame " << i;
+      if (!last.Empty()) {
+        for (int y = 0; y < 100; ++y)
+          for (int x = 0; x < 200; ++x) {
+            if (s.At(x, y) == last.Pixel(x, y)) continue;
+            bool inside = false;
+            for (const FrameRect& c : s.screen.Changed())
+              inside |= x >= c.X && x < c.X + c.Width && y >= c.Y && y < c.Y + c.Height;
+            ASSERT_TRUE(inside) << "frame " << i << " changed " << x << "," << y << " outside its region";
+          }
+        moved += s.screen.Screen() != last;
+      }
+      last = s.screen.Screen();
+    }
+    EXPECT_GT(moved, 10) << "the smooth water did not move";
   }
 }
 

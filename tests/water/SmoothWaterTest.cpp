@@ -6,7 +6,9 @@
 #include <cmath>
 #include <set>
 
+#include "water/PictureFitting.h"
 #include "water/SmoothWater.h"
+#include "water/SmoothWeather.h"
 #include "water/WaterRenderer.h"
 
 namespace cv {
@@ -239,10 +241,18 @@ TEST(SmoothWater, OffsetsFollowTheWaveRecords) {
   EXPECT_DOUBLE_EQ(water.Phase(0), 0.0) << "Forward 0 turns the phase back";
 }
 
-// The row kernel draws exactly what the per-pixel sampler draws, and frames drawn into a kept
-// image (with rain on it) are those of the renderer's own frame.
+// The row kernel draws exactly what the per-pixel sampler draws, at every vector width, and
+// frames drawn into a kept image (with rain on it) are those of the renderer's own frame.
 TEST(SmoothWater, KernelTargetAndOwnFrameAgree) {
+  struct Limit {
+    int bits;
+    ~Limit() { SmoothWater::LimitVectorBits(512); }
+  };
+  for (const int bits : {128, 256, 512})
   for (const WaveCase& c : kWaveCases) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const Limit limit{bits};
+    SmoothWater::LimitVectorBits(bits);
     PictureProject p;
     MakeLake(p, c.wave);
     p.Weather = {kWeatherRain, 60, 10, 70, 8, 0};
@@ -293,6 +303,88 @@ TEST(SmoothWater, ChangesOnlyLayerPixels) {
   EXPECT_EQ(water.ChangedRows(), std::make_pair(20, 63));
   water.RestoreStill();
   EXPECT_EQ(water.DisplayFrame(), p.Picture);
+}
+
+// The editor paints the mask while the water runs: after MaskChanged the next frame is the one
+// a renderer started on the edited mask draws after as many frames (same seed, so the same
+// jitter and particles), into the renderer's own frame and into a kept target alike, and the
+// phases go on. Snow, whose flakes do not depend on the mask (rain's rings start where drops
+// land on water, so the edit changes them).
+TEST(SmoothWater, MaskChangedDrawsWhatAFreshStartDraws) {
+  for (const WaveCase& c : kWaveCases) {
+    SCOPED_TRACE(c.name);
+    PictureProject p;
+    MakeLake(p, c.wave);
+    p.Weather = {kWeatherSnow, 60, 10, 70, 8, 0};
+    SmoothWater own, into;
+    for (SmoothWater* r : {&own, &into}) {
+      r->SetSeed(11);
+      r->Start(p);
+    }
+    Bitmap32 screen(p.Picture.Width(), p.Picture.Height());
+    const int before = 7;
+    for (int f = 0; f < before; ++f) {
+      own.NextFrame();
+      into.NextFrameRegion();
+      ASSERT_TRUE(into.DrawInto(screen.View(), f > 0));
+    }
+    // The boat goes (its pixels join the lake) and the reeds lose their lower rows.
+    SetLayer(p, 20, 30, 40, 42, 1);
+    SetLayer(p, 70, 50, 96, 64, 0);
+    own.MaskChanged(30, 63);
+    into.MaskChanged(30, 63);
+    EXPECT_EQ(into.NextFrameRegion(), (std::vector<FrameRect>{FrameRect{0, 0, 96, 64}}))
+        << "the whole picture after the layers changed";
+    own.NextFrame();
+    ASSERT_TRUE(into.DrawInto(screen.View(), true));
+
+    SmoothWater fresh;
+    fresh.SetSeed(11);
+    fresh.Start(p);
+    for (int f = 0; f <= before; ++f) fresh.NextFrame();
+    EXPECT_EQ(own.Phase(0), fresh.Phase(0));
+    ASSERT_EQ(own.DisplayFrame(), fresh.DisplayFrame());
+    ASSERT_EQ(screen, fresh.DisplayFrame());
+    // The edit shows: the reeds' old rows are the still picture (under this frame's flakes),
+    // the boat's place is water.
+    Bitmap32 still = p.Picture;
+    ASSERT_NE(into.WeatherEffect(), nullptr);
+    into.WeatherEffect()->Draw(still.View());
+    bool boatMoves = false;
+    for (int y = 50; y < 64; ++y)
+      for (int x = 70; x < 96; ++x) ASSERT_EQ(screen.Pixel(x, y), still.Pixel(x, y)) << x << "," << y;
+    for (int y = 30; y < 42; ++y)
+      for (int x = 20; x < 40; ++x) boatMoves |= screen.Pixel(x, y) != still.Pixel(x, y);
+    EXPECT_TRUE(boatMoves);
+  }
+}
+
+// A mask of its own size read stretched is FitProject's stretched mask; released, it is gone
+// after Start and the frames are the same.
+TEST(SmoothWater, StretchedAndReleasedMaskDrawsAsTheFittedMask) {
+  for (const WaveCase& c : kWaveCases) {
+    SCOPED_TRACE(c.name);
+    PictureProject small;
+    MakeLake(small, c.wave);
+    PictureProject fitted = small, kept = small;
+    FitProject(false, fitted, 150, 110);
+    FitProject(false, kept, 150, 110, /*stretchMask=*/false);
+    ASSERT_EQ(kept.RegionMask.Width(), 96) << "the mask kept its size";
+    SmoothWater reference, stretched;
+    reference.SetSeed(2);
+    reference.Start(fitted);
+    stretched.SetSeed(2);
+    stretched.SetStretchMask(true);
+    stretched.SetReleaseMask(true);
+    stretched.Start(kept);
+    EXPECT_TRUE(kept.RegionMask.Empty()) << "released";
+    for (int f = 0; f < 10; ++f) {
+      reference.NextFrame();
+      stretched.NextFrame();
+      ASSERT_EQ(stretched.DisplayFrame(), reference.DisplayFrame()) << "frame " << f;
+    }
+    EXPECT_NE(reference.DisplayFrame(), fitted.Picture);
+  }
 }
 
 }  // namespace
