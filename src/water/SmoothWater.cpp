@@ -78,9 +78,9 @@ inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room
 
 // The fade and the room of each edge distance.
 struct FadeTable {
-  float fade[256], room[256];
+  float fade[264], room[264];  // past 255 only for the vector loop's last lanes
   FadeTable() {
-    for (int d = 0; d < 256; ++d) fade[d] = static_cast<float>(FadeOf(d)), room[d] = static_cast<float>(std::max(0, d - 2));
+    for (int d = 0; d < 264; ++d) fade[d] = static_cast<float>(FadeOf(d)), room[d] = static_cast<float>(std::max(0, d - 2));
   }
 };
 const FadeTable kFade;
@@ -173,7 +173,21 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* a
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                         _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, round), _mm256_mulhrs_epi16(hi, round)));
   }
-  BlendRowBody(out + k, a + k, b + k, n - k, w);
+  if (k == n) return;
+  // The last pixels (n is a whole number of pixels) with masked loads and stores, which touch
+  // nothing beyond them.
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>((n - k) / 4)), lanes);
+  const __m256i a0 = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + k), live);
+  const __m256i a1 = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + k + 4), live);
+  const __m256i b0 = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + k), live);
+  const __m256i b1 = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + k + 4), live);
+  const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a0, a1), top),
+                                      _mm256_maddubs_epi16(_mm256_unpacklo_epi8(b0, b1), bottom));
+  const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a0, a1), top),
+                                      _mm256_maddubs_epi16(_mm256_unpackhi_epi8(b0, b1), bottom));
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), live,
+                         _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, round), _mm256_mulhrs_epi16(hi, round)));
 }
 __attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
                                                        Weights w) {
@@ -189,7 +203,16 @@ __attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint
                                         _mm512_maddubs_epi16(_mm512_unpackhi_epi8(b0, b1), bottom));
     _mm512_storeu_si512(out + k, _mm512_packus_epi16(_mm512_mulhrs_epi16(lo, round), _mm512_mulhrs_epi16(hi, round)));
   }
-  BlendRowBody(out + k, a + k, b + k, n - k, w);
+  if (k == n) return;
+  // The last bytes with masked loads and stores, which touch nothing beyond them.
+  const __mmask64 live = (uint64_t{1} << (n - k)) - 1;  // n - k < 64
+  const __m512i a0 = _mm512_maskz_loadu_epi8(live, a + k), a1 = _mm512_maskz_loadu_epi8(live, a + k + 4);
+  const __m512i b0 = _mm512_maskz_loadu_epi8(live, b + k), b1 = _mm512_maskz_loadu_epi8(live, b + k + 4);
+  const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a0, a1), top),
+                                      _mm512_maddubs_epi16(_mm512_unpacklo_epi8(b0, b1), bottom));
+  const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a0, a1), top),
+                                      _mm512_maddubs_epi16(_mm512_unpackhi_epi8(b0, b1), bottom));
+  _mm512_mask_storeu_epi8(out + k, live, _mm512_packus_epi16(_mm512_mulhrs_epi16(lo, round), _mm512_mulhrs_epi16(hi, round)));
 }
 
 // The edge pixels of a stretch that differ in their edge distance, each sampled with the tap
@@ -372,8 +395,9 @@ void SmoothWater::BuildLayers() {
   }
   runIndex_[h * 8] = static_cast<uint32_t>(runs_.size());
 
-  // The edge runs of the layers without jitter cut into stretches of one edge distance, long
-  // enough for the row kernel, and the pixels between them (sampled one by one).
+  // The runs of the layers without jitter in column order, the inner ones whole, the edge ones
+  // cut into stretches of one edge distance, long enough for the row kernel, and the pixels
+  // between them (sampled one by one).
   segments_.clear();
   segIndex_.assign(h * 4 + 1, 0);
   for (int r = 0; r < height_; ++r) {
@@ -382,9 +406,15 @@ void SmoothWater::BuildLayers() {
       const size_t at = static_cast<size_t>(r) * 4 + L;
       segIndex_[at] = static_cast<uint32_t>(segments_.size());
       if (hasJitter_[L]) continue;
+      const Run* inner = runs_.data() + runIndex_[at * 2];
       const Run* edge = runs_.data() + runIndex_[at * 2 + 1];
       const Run* end = runs_.data() + runIndex_[at * 2 + 2];
-      for (const Run* run = edge; run != end; ++run) {
+      for (const Run* in = inner, *run = edge; in != edge || run != end;) {
+        if (run == end || (in != edge && in->x0 < run->x0)) {
+          segments_.push_back({in->x0, in->x1, kInnerSegment});
+          ++in;
+          continue;
+        }
         int mixedFrom = run->x0;
         for (int c = run->x0; c < run->x1;) {
           int e = c + 1;
@@ -397,6 +427,7 @@ void SmoothWater::BuildLayers() {
           c = e;
         }
         if (mixedFrom < run->x1) segments_.push_back({mixedFrom, run->x1, -1});
+        ++run;
       }
     }
   }
@@ -608,38 +639,73 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
             for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
           continue;
         }
-        // The whole displacement, as far as a pixel of the largest distance may go.
-        const Tap whole = TapFor(255, dy, dx);
-        for (const Run* r = inner; r != edge; ++r) stretch(row, src, r->x0, r->x1, whole.offset, whole.weights);
-        if (edge == end) continue;
-        // The edge pixels of the row differ only in their edge distance: one tap a distance,
-        // the whole displacement from the distance on where the edge no longer shortens it.
-        const int known = std::min(innerFrom_[Ls], 256);
-        const int full = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(std::max(std::abs(dy), std::abs(dx)), 1000.0))) + 2);
-        EdgeTaps& taps = taps_;
-        const int moving = std::min(full, known);
-        rowTaps((moving + 7) & ~7, RowShift(dy, dx), width_, taps);
-        const bool still = Unmoved(whole.weights);
-        const uint32_t wholeBytes = still ? kUnmovedBytes
-                                          : whole.weights.w00 | (whole.weights.w01 << 8) | (whole.weights.w10 << 16) |
-                                                (whole.weights.w11 << 24);
-        for (int d = moving; d < known; ++d) {
-          taps.offset[d] = static_cast<int32_t>(whole.offset);
-          taps.down[d] = still ? 0 : width_;
-          taps.bytes[d] = wholeBytes;
+        // From this distance on the edge no longer shortens the displacement: the pixels move
+        // as far as the inner ones.
+        const double most = std::max(std::abs(dy), std::abs(dx));
+        int full = 1000;
+        if (most <= 250.0) {
+          const int whole = static_cast<int>(most);
+          full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
         }
-        // Stretches of one distance (the layer's top and bottom rows, the picture's border)
-        // go to the row kernel; the pixels beside a layer's side, each of its own distance,
-        // are sampled one by one.
-        const size_t sa = static_cast<size_t>(s) * 4 + Ls;
-        for (const Segment* g = segments_.data() + segIndex_[sa], *ge = segments_.data() + segIndex_[sa + 1]; g != ge; ++g) {
-          if (g->d < 0) {
-            edgePixels(row, src, dist, g->x0, g->x1, taps);
-          } else {
-            const int d = g->d;
-            stretch(row, src, g->x0, g->x1, taps.offset[d], taps.down[d] == 0 ? Weights{} : WeightsOfBytes(taps.bytes[d]));
+        // One tap a distance for the edge pixels (they differ only in their edge distance), and
+        // the whole displacement, the tap of distance full (or of the largest distance).
+        EdgeTaps& taps = taps_;
+        const int known = std::min(innerFrom_[Ls], 256);
+        // (Computed apart from the table: reading a lane the vector loop has just stored
+        // waits for the store.)
+        const Tap wholeTap = TapFor(full <= 255 ? full : 255, dy, dx);
+        const int64_t wholeOffset = wholeTap.offset;
+        const Weights wholeWeights = wholeTap.weights;
+        if (edge != end) {
+          const int made = (std::min(full, known) + 7) & ~7;  // distances in the table
+          rowTaps(made, RowShift(dy, dx), width_, taps);
+          if (made < known) {
+            const bool still = Unmoved(wholeWeights);
+            const uint32_t bytes = still ? kUnmovedBytes
+                                         : wholeWeights.w00 | (wholeWeights.w01 << 8) | (wholeWeights.w10 << 16) |
+                                               (wholeWeights.w11 << 24);
+            for (int d = made; d < known; ++d) {
+              taps.offset[d] = static_cast<int32_t>(wholeOffset);
+              taps.down[d] = still ? 0 : width_;
+              taps.bytes[d] = bytes;
+            }
           }
         }
+        // The pieces in column order. Neighbouring pixels at the whole displacement (inner runs,
+        // stretches of distance full or more, the ends of the mixed pieces that far in) are
+        // drawn in one stretch; stretches of a lesser distance with their tap; the pixels
+        // beside a layer's side, each of its own distance, one by one.
+        int wholeFrom = 0, wholeTo = 0;
+        auto flush = [&] {
+          if (wholeFrom < wholeTo) stretch(row, src, wholeFrom, wholeTo, wholeOffset, wholeWeights);
+          wholeFrom = wholeTo = 0;
+        };
+        auto addWhole = [&](int x0, int x1) {
+          if (x0 == x1) return;
+          if (x0 != wholeTo) flush(), wholeFrom = x0;
+          wholeTo = x1;
+        };
+        const size_t sa = static_cast<size_t>(s) * 4 + Ls;
+        for (const Segment* g = segments_.data() + segIndex_[sa], *ge = segments_.data() + segIndex_[sa + 1]; g != ge; ++g) {
+          if (g->d >= full) {  // the inner runs among them
+            addWhole(g->x0, g->x1);
+          } else if (g->d >= 0) {
+            flush();
+            const int d = g->d;
+            stretch(row, src, g->x0, g->x1, taps.offset[d], taps.down[d] == 0 ? Weights{} : WeightsOfBytes(taps.bytes[d]));
+          } else {
+            int lo = g->x0, hi = g->x1;
+            while (lo < hi && dist[lo] >= full) ++lo;
+            while (hi > lo && dist[hi - 1] >= full) --hi;
+            addWhole(g->x0, lo);
+            if (lo < hi) {
+              flush();
+              edgePixels(row, src, dist, lo, hi, taps);
+            }
+            addWhole(hi, g->x1);
+          }
+        }
+        flush();
         continue;
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.

@@ -205,10 +205,12 @@ class SmoothWater : public WaterSurface {
   std::vector<Run> runs_;
   std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
   std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
-  // The edge runs of the layers without jitter, cut into stretches of one edge distance d
-  // (at least kUniformStretch pixels, drawn by the row kernel) and the pixels between them
-  // (d = -1, sampled one by one); those of (row, layer) from segIndex_[row * 4 + layer].
+  // The runs of the layers without jitter in column order: the inner runs (d = kInnerSegment)
+  // and the edge runs cut into stretches of one edge distance d (at least kUniformStretch
+  // pixels, drawn by the row kernel) and the pixels between them (d = -1, sampled one by one);
+  // those of (row, layer) from segIndex_[row * 4 + layer].
   static constexpr int kUniformStretch = 8;
+  static constexpr int kInnerSegment = 1 << 20;
   struct Segment {
     int32_t x0, x1;
     int32_t d;
