@@ -457,10 +457,11 @@ void SmoothWater::EnsureOutput() {
 }
 
 void SmoothWater::SetWeather(bool on) {
-  if (!output_.Empty()) RestorePixels(output_.View(), under_);
+  if (!output_.Empty()) RestoreQuads(output_.View(), under_);
   under_.clear();
   weatherOn_ = on;
   weatherMoved_ = false;
+  weatherDrawn_ = false;
   drawnBoxes_.clear();
   weather_.reset();
   if (!on) return;
@@ -491,7 +492,13 @@ const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   if (layersChanged_) first = 0, last = height_ - 1;
   nextBoxes_.clear();
   if (weatherOn_) {
-    if (!weatherMoved_) MoveWeather();
+    if (!weatherMoved_) {
+      // The particles are still where the last frame drew them: their boxes are taken here
+      // rather than at every frame, which a caller without regions would not use.
+      if (weather_ && weatherDrawn_) weather_->Boxes(drawnBoxes_);
+      else drawnBoxes_.clear();
+      MoveWeather();
+    }
     weatherMoved_ = true;
     if (weather_) weather_->Boxes(nextBoxes_);
   }
@@ -733,7 +740,7 @@ bool SmoothWater::DrawInto(const PixelView& target, bool kept) {
       target.Stride < static_cast<size_t>(width_))
     return false;
   if (kept && !layersChanged_) {
-    RestorePixels(target, under_);
+    RestoreQuads(target, under_);
   } else {
     const Bitmap32& still = project_->Picture;
     for (int y = 0; y < height_; ++y) std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
@@ -752,12 +759,11 @@ void SmoothWater::MoveWeather() {
   weather_->Move();
 }
 
-void SmoothWater::DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
+void SmoothWater::DrawWeather(const PixelView& layer, std::vector<SavedQuad>* saved) {
   if (!weatherMoved_) MoveWeather();
   weatherMoved_ = false;
   if (weather_) weather_->Draw(layer, saved);
-  if (weather_) weather_->Boxes(drawnBoxes_);
-  else drawnBoxes_.clear();
+  weatherDrawn_ = true;
 }
 
 }  // namespace cv

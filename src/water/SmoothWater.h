@@ -40,6 +40,7 @@
 namespace cv {
 
 class SmoothWeather;
+struct SavedQuad;
 
 class SmoothWater : public WaterSurface {
  public:
@@ -163,15 +164,16 @@ class SmoothWater : public WaterSurface {
   Tap TapFor(int d, double dy, double dx) const;
   uint32_t SamplePixel(int s, int i, double dy, double dx) const;
   void MoveWeather();
-  void DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved);
+  void DrawWeather(const PixelView& layer, std::vector<SavedQuad>* saved);
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
   Bitmap32 output_;
   bool weatherOn_ = false;
   std::unique_ptr<SmoothWeather> weather_;
-  std::vector<SavedPixel> under_;
+  std::vector<SavedQuad> under_;
   bool weatherMoved_ = false;
+  bool weatherDrawn_ = false;  // drawn since the weather was switched on
   std::vector<FrameRect> drawnBoxes_;
   std::vector<FrameRect> nextBoxes_;
   FrameRegion region_;

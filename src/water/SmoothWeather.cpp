@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -46,28 +47,19 @@ PixelBox Clip(PixelBox b, int64_t w, int64_t h) {
           std::min<int64_t>(b.y1, h)};
 }
 
-// The pixel moved towards white by k / 256 (0 < k <= 256) in each colour channel, its alpha
-// byte kept: c + (255 - c) x k / 256, rounded. Red and blue share one multiply in 16-bit lanes
-// ((255 - c) x 256 + 128 fits); no lane carries into the next, as the result stays within 255.
-inline uint32_t LightenPixel(uint32_t p, uint32_t k) {
-  const uint32_t inv = ~p;
-  const uint32_t rb = (((inv & 0x00FF00FFu) * k + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t g = (((inv & 0x0000FF00u) * k + 0x00008000u) >> 8) & 0x0000FF00u;
-  return p + rb + g;
-}
-
-// Four pixels from row + x0 (within the row) lightened by the shares a (0..1 each) as
-// LightenPixel does, in 16-bit lanes (red and blue together, then green): SSE2, which every
-// x86-64 processor has. Their old values go to saved when it is set.
-__attribute__((always_inline)) inline void Lighten4(uint32_t* row, int64_t x0, int64_t y, __m128 a, std::vector<SavedPixel>* saved) {
-  uint32_t* p = row + x0;
+// Four pixels from (x0, y) of onto (within the row) moved towards white by the shares a (0..1
+// each), their alpha bytes kept: c + (255 - c) x k / 256 for k = round(256 a), rounded, in
+// 16-bit lanes (red and blue together, then green; (255 - c) x 256 + 128 fits, and no lane
+// carries into the next as the result stays within 255). SSE2, which every x86-64 processor
+// has. Their old values go to saved when it is set.
+__attribute__((always_inline)) inline void Lighten4(const PixelView& onto, int64_t x0, int64_t y, __m128 a,
+                                                    std::vector<SavedQuad>* saved) {
+  const size_t offset = static_cast<size_t>(y) * onto.Stride + static_cast<size_t>(x0);
+  uint32_t* p = onto.Data + offset;
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   if (saved) {
-    // One size change for the four (four push_backs reload and store the vector's end each).
-    const size_t n = saved->size();
-    saved->resize(n + 4);
-    SavedPixel* to = saved->data() + n;
-    for (int i = 0; i < 4; ++i) to[i] = {static_cast<int32_t>(x0 + i), static_cast<int32_t>(y), p[i]};
+    saved->push_back({offset, {}});
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(saved->back().Old), old);
   }
   a = _mm_min_ps(_mm_max_ps(a, _mm_setzero_ps()), _mm_set1_ps(1.0f));
   const __m128i k = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
@@ -86,33 +78,24 @@ inline __m128 ColumnOffsets(int64_t x, double cx) {
   return _mm_add_ps(_mm_set1_ps(static_cast<float>(static_cast<double>(x) + 0.5 - cx)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
 }
 
-// Lightens columns x0 <= x < x1 of row y of onto (0 <= x0, x1 <= its width), four at a time:
-// share4(x) gives the shares (0..1) of columns x .. x + 3, computed without a branch.
-// Particles are a few pixels wide, so their runs are short: per-run work, not the arithmetic,
-// is what a particle costs, and four columns at once keep both small.
+// Lightens columns x0 <= x < x1 of row y of onto (0 <= x0, x1 <= its width, which is at
+// least four), four at a time: share4(x) gives the shares (0..1) of columns x .. x + 3,
+// computed without a branch. Particles are a few pixels wide, so their runs are short:
+// per-run work, not the arithmetic, is what a particle costs, and four columns at once keep
+// both small. A run's last few columns are the lanes of the four that end it, or at the right
+// edge the last four of the row, the lanes outside the run left as they are.
 template <class Share4>
-__attribute__((always_inline)) inline void LightenRun(const PixelView& onto, int64_t y, int64_t x0, int64_t x1, std::vector<SavedPixel>* saved,
-                       Share4 share4) {
+__attribute__((always_inline)) inline void LightenRun(const PixelView& onto, int64_t y, int64_t x0, int64_t x1,
+                                                      std::vector<SavedQuad>* saved, Share4 share4) {
   if (x0 >= x1) return;
-  uint32_t* row = onto.Row(static_cast<int>(y));
   int64_t x = x0;
-  for (; x + 4 <= x1; x += 4) Lighten4(row, x, y, share4(x), saved);
-  const int64_t n = x1 - x;
-  if (n == 0) return;
-  const __m128 lanes = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);
-  const __m128 keep = _mm_cmplt_ps(lanes, _mm_set1_ps(static_cast<float>(n)));
-  if (x + 4 <= onto.Width) {
-    Lighten4(row, x, y, _mm_and_ps(share4(x), keep), saved);  // the lanes past x1 left as they are
-    return;
-  }
-  alignas(16) float shares[4];
-  _mm_store_ps(shares, share4(x));
-  for (int64_t i = 0; i < n; ++i) {
-    uint32_t& p = row[x + i];
-    if (saved) saved->push_back({static_cast<int32_t>(x + i), static_cast<int32_t>(y), p});
-    const float v = std::clamp(shares[i], 0.0f, 1.0f);
-    p = LightenPixel(p, static_cast<uint32_t>(v * 256.0f + 0.5f));
-  }
+  for (; x + 4 <= x1; x += 4) Lighten4(onto, x, y, share4(x), saved);
+  if (x == x1) return;
+  const int64_t from = std::min<int64_t>(x, onto.Width - 4);
+  const __m128 columns = _mm_add_ps(_mm_set1_ps(static_cast<float>(from)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
+  const __m128 keep = _mm_and_ps(_mm_cmpge_ps(columns, _mm_set1_ps(static_cast<float>(x))),
+                                 _mm_cmplt_ps(columns, _mm_set1_ps(static_cast<float>(x1))));
+  Lighten4(onto, from, y, _mm_and_ps(share4(from), keep), saved);
 }
 
 void AddBox(std::vector<FrameRect>& out, const PixelBox& b, int64_t w, int64_t h) {
@@ -141,8 +124,13 @@ void SmoothWeather::SetParams(const WeatherParams& params, int32_t speed) {
 // A negative animation speed holds the weather still rather than sending it up for good.
 void SmoothWeather::Move() { MoveBy(std::max(0.0, WeatherStep(SpeedLevel, Speed))); }
 
-void SmoothWeather::Draw(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  if (!onto.Data || onto.Width != width_ || onto.Height != height_) return;
+void RestoreQuads(const PixelView& view, const std::vector<SavedQuad>& saved) {
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    std::memcpy(view.Data + it->Offset, it->Old, sizeof it->Old);
+}
+
+void SmoothWeather::Draw(const PixelView& onto, std::vector<SavedQuad>* saved) const {
+  if (!onto.Data || onto.Width != width_ || onto.Height != height_ || onto.Width < 4) return;
   DrawOn(onto, saved);
 }
 
@@ -179,8 +167,8 @@ Streak StreakOf(const SmoothRain& rain, const SmoothRain::Drop& d) {
 
 // The rows whose centres lie within half a row of the streak's ends, and on each the four
 // columns from the first within reach of the centre line there.
-PixelBox BoxOf(const Streak& s, double slant) {
-  const double norm = std::sqrt(1.0 + slant * slant), span = (s.halfWidth + 0.5) * norm;
+PixelBox BoxOf(const Streak& s, double slant, double norm) {
+  const double span = (s.halfWidth + 0.5) * norm;
   const double lean = 0.5 * std::abs(slant);  // the centre line half a row beyond the ends
   return {Ceil(std::min(s.tx, s.hx) - lean - span - 0.5), Ceil(s.ty - 1.0),
           Ceil(std::max(s.tx, s.hx) + lean - span - 0.5) + 4, Floor(s.hy) + 1};
@@ -288,42 +276,50 @@ void SmoothRain::MoveBy(double step) {
 // The fall leans at most 45 degrees (|slant| <= 1), so the distance from the line is the
 // horizontal one times cos of the lean (1 / norm), and a row's pixels within reach are at most
 // 2 x 1.25 x sqrt 2 < 4 columns: four pixels a row, in one step.
-void SmoothRain::DrawStreaks(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  if (!onto.Data || onto.Width != Width() || onto.Height != Height()) return;
+void SmoothRain::DrawStreaks(const PixelView& onto, std::vector<SavedQuad>* saved) const {
+  if (!onto.Data || onto.Width != Width() || onto.Height != Height() || onto.Width < 4) return;
   const double norm = std::sqrt(1.0 + slant_ * slant_), invNorm = 1.0 / norm;
-  const __m128 lanes = _mm_setr_ps(0.f, 1.f, 2.f, 3.f), sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+  const __m128 lanes = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f), sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
   const __m128 n = _mm_set1_ps(static_cast<float>(invNorm));
+  // Truncation is floor for positive values: columns are shifted by this much first.
+  constexpr double kShift = 1 << 20;
   for (const Drop& d : drops_) {
     const Streak s = StreakOf(*this, d);
-    const PixelBox box = Clip(BoxOf(s, slant_), onto.Width, onto.Height);
+    const PixelBox box = Clip(BoxOf(s, slant_, norm), onto.Width, onto.Height);
     if (box.x0 >= box.x1 || box.y0 >= box.y1) continue;
     const double rows = s.hy - s.ty, invRows = 1.0 / rows, reach = s.halfWidth + 0.5, span = reach * norm;
     const __m128 r = _mm_set1_ps(static_cast<float>(reach));
-    // The centre line's column and the row's weight step by the same amount from row to row;
-    // only the rows within half a row of the ends take a share of their own.
-    const double yc0 = static_cast<double>(box.y0) + 0.5;
-    double xa = s.tx + slant_ * (yc0 - s.ty);
-    const double step = 0.8 * s.brightness * invRows;
-    double weight = s.brightness * 0.2 + step * (yc0 - s.ty);
-    for (int64_t y = box.y0; y < box.y1; ++y, xa += slant_, weight += step) {
-      const double yc = static_cast<double>(y) + 0.5;
-      double w = weight;
-      if (yc - s.ty < 0.5 || s.hy - yc < 0.5) {
-        const double ends = std::clamp(yc - s.ty + 0.5, 0.0, 1.0) * std::clamp(s.hy - yc + 0.5, 0.0, 1.0);
-        w = s.brightness * (0.2 + 0.8 * std::clamp((yc - s.ty) * invRows, 0.0, 1.0)) * ends;
-      }
-      const int64_t x0 = Ceil(xa - span - 0.5);
+    const auto row = [&](int64_t y, double xa, double w) __attribute__((always_inline)) {
+      // The first column within reach: ceil(xa - span - 1/2), near enough as floor(xa - span
+      // + 1/2) (a column of share 0 more or less).
+      const int64_t x0 = static_cast<int64_t>(xa - span + 0.5 + kShift) - static_cast<int64_t>(kShift);
       const __m128 wt = _mm_set1_ps(static_cast<float>(w));
       const auto share4 = [&](int64_t x) {
-        const __m128 off = _mm_add_ps(_mm_set1_ps(static_cast<float>(static_cast<double>(x) + 0.5 - xa)), lanes);
+        const __m128 off = _mm_add_ps(_mm_set1_ps(static_cast<float>(static_cast<double>(x) - xa)), lanes);
         const __m128 dist = _mm_mul_ps(_mm_andnot_ps(sign, off), n);
         return _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(r, dist), _mm_setzero_ps()), one), wt);
       };
       if (x0 >= 0 && x0 + 4 <= onto.Width)
-        Lighten4(onto.Row(static_cast<int>(y)), x0, y, share4(x0), saved);
+        Lighten4(onto, x0, y, share4(x0), saved);
       else
         LightenRun(onto, y, std::max<int64_t>(x0, 0), std::min<int64_t>(x0 + 4, onto.Width), saved, share4);
-    }
+    };
+    // The rows within half a row of an end take the share of the row the streak covers; on
+    // those between, the centre line's column and the weight step by the same amount a row.
+    const auto endRow = [&](int64_t y) {
+      const double yc = static_cast<double>(y) + 0.5;
+      const double ends = std::clamp(yc - s.ty + 0.5, 0.0, 1.0) * std::clamp(s.hy - yc + 0.5, 0.0, 1.0);
+      row(y, s.tx + slant_ * (yc - s.ty), s.brightness * (0.2 + 0.8 * std::clamp((yc - s.ty) * invRows, 0.0, 1.0)) * ends);
+    };
+    const int64_t inner0 = std::clamp<int64_t>(Ceil(s.ty), box.y0, box.y1);           // yc >= ty + 1/2
+    const int64_t inner1 = std::clamp<int64_t>(Floor(s.hy - 1.0) + 1, inner0, box.y1);  // yc <= hy - 1/2
+    for (int64_t y = box.y0; y < inner0; ++y) endRow(y);
+    const double yc0 = static_cast<double>(inner0) + 0.5;
+    double xa = s.tx + slant_ * (yc0 - s.ty);
+    const double step = 0.8 * s.brightness * invRows;
+    double weight = s.brightness * 0.2 + step * (yc0 - s.ty);
+    for (int64_t y = inner0; y < inner1; ++y, xa += slant_, weight += step) row(y, xa, weight);
+    for (int64_t y = inner1; y < box.y1; ++y) endRow(y);
   }
 }
 
@@ -332,11 +328,11 @@ void SmoothRain::DrawStreaks(const PixelView& onto, std::vector<SavedPixel>* sav
 // coverage is 1 less that distance. Only the band between the ellipses one pixel outside and
 // one inside is walked (what lies within one pixel of an ellipse lies between them), a span
 // either side on each row. Pixels of no layer are left alone.
-void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved) const {
-  if (!onto.Data || onto.Width != Width() || onto.Height != Height()) return;
+void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedQuad>* saved) const {
+  if (!onto.Data || onto.Width != Width() || onto.Height != Height() || onto.Width < 4) return;
   for (size_t i = 0; i < rings_.size(); ++i) {
     const RingShape s = ShapeOf(rings_[i]);
-    if (s.brightness * 256.0 < 0.5 || s.rx <= 0) continue;
+    if (s.brightness * 256.0 < 3.0 || s.rx <= 0) continue;  // faded out: below 1 % it cannot be seen
     const PixelBox box = Clip(BoxOf(s), onto.Width, onto.Height);
     const double ax = 1.0 / (s.rx * s.rx), ay = 1.0 / (s.ry * s.ry);
     const double ox = s.rx + 1.0, oy = s.ry + 1.0, ix = s.rx - 1.0, iy = s.ry - 1.0;
@@ -351,7 +347,6 @@ void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved
       const int8_t* water = WaterRow(y);
       if (MaskRings && !water) continue;
       const bool masked = MaskRings;
-      const int64_t width = onto.Width;
       const __m128 ddy = _mm_set1_ps(static_cast<float>(dy)), fx = _mm_set1_ps(static_cast<float>(ax));
       const __m128 fy = _mm_set1_ps(static_cast<float>(ay)), shade = _mm_set1_ps(static_cast<float>(s.brightness));
       const auto share4 = [&](int64_t x) {
@@ -363,9 +358,12 @@ void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved
                                        _mm_set1_ps(1e-9f));
         __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), g), grad)), shade);
         if (masked) {
-          alignas(16) int32_t on[4];
-          for (int i = 0; i < 4; ++i) on[i] = x + i < width && water[x + i] >= 0 ? -1 : 0;
-          a = _mm_and_ps(a, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(on))));
+          // The four water bytes (the run's four lie in the row) as lane masks: all ones on water.
+          int32_t bytes;
+          std::memcpy(&bytes, water + x, 4);
+          __m128i on = _mm_cmpgt_epi8(_mm_cvtsi32_si128(bytes), _mm_set1_epi8(-1));
+          on = _mm_unpacklo_epi8(on, on);
+          a = _mm_and_ps(a, _mm_castsi128_ps(_mm_unpacklo_epi16(on, on)));
         }
         return a;
       };
@@ -380,19 +378,21 @@ void SmoothRain::DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved
   }
 }
 
-void SmoothRain::DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const {
+void SmoothRain::DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const {
   DrawRings(onto, saved);
   DrawStreaks(onto, saved);
 }
 
 void SmoothRain::StreakBoxes(std::vector<FrameRect>& out) const {
   out.clear();
-  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_), Width(), Height());
+  const double norm = std::sqrt(1.0 + slant_ * slant_);
+  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_, norm), Width(), Height());
 }
 
 void SmoothRain::AddBoxes(std::vector<FrameRect>& out) const {
   for (const Ring& r : rings_) AddBox(out, BoxOf(ShapeOf(r)), Width(), Height());
-  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_), Width(), Height());
+  const double norm = std::sqrt(1.0 + slant_ * slant_);
+  for (const Drop& d : drops_) AddBox(out, BoxOf(StreakOf(*this, d), slant_, norm), Width(), Height());
 }
 
 // ---- SmoothSnow ----
@@ -446,7 +446,7 @@ void SmoothSnow::MoveBy(double step) {
 // A flake is a disc whose whiteness falls off smoothly from its centre: full within a quarter
 // of its radius, none beyond half a pixel outside it (smoothstep between), so even the
 // smallest flakes are round and soft rather than one square pixel.
-void SmoothSnow::DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const {
+void SmoothSnow::DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const {
   for (size_t i = 0; i < flakes_.size(); ++i) {
     const Flake& f = flakes_[i];
     const PixelBox box = Clip(BoxOf(f), onto.Width, onto.Height);

@@ -29,6 +29,17 @@ namespace cv {
 
 struct WeatherParams;
 
+// Four neighbouring pixels of a row as they were before a particle lightened them. The smooth
+// weather writes four pixels at a time, so one entry a write keeps what saving pixel by pixel
+// would cost a tenth of a frame's weather.
+struct SavedQuad {
+  size_t Offset;  // pixels from the view's first to the quad's first
+  uint32_t Old[4];
+};
+
+// Puts back the quads of saved, last first, so a pixel drawn over twice gets its first value.
+void RestoreQuads(const PixelView& view, const std::vector<SavedQuad>& saved);
+
 class SmoothWeather {
  public:
   // The particles are placed with random, which must outlive the object (the renderer's).
@@ -51,9 +62,10 @@ class SmoothWeather {
   virtual void SetParams(const WeatherParams& params, int32_t speed);
   // Moves every particle by one frame.
   void Move();
-  // Draws the particles where they are onto an image of the area's size. With saved set, each
-  // pixel changed is first appended there with its old value (RestorePixels takes it off).
-  void Draw(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
+  // Draws the particles where they are onto an image of the area's size (nothing on one less
+  // than four pixels wide). With saved set, the pixels are first appended there four at a
+  // time with their old values (RestoreQuads takes them off).
+  void Draw(const PixelView& onto, std::vector<SavedQuad>* saved = nullptr) const;
   // The boxes Draw may change, clipped to the area, one a particle; out is overwritten.
   void Boxes(std::vector<FrameRect>& out) const;
 
@@ -75,7 +87,7 @@ class SmoothWeather {
   virtual void Place(int32_t count) = 0;
   // step: the fall of one frame at speed factor 1 (classic's), never negative.
   virtual void MoveBy(double step) = 0;
-  virtual void DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const = 0;
+  virtual void DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const = 0;
   virtual void AddBoxes(std::vector<FrameRect>& out) const = 0;
 
   RandomGenerator& random_;
@@ -115,8 +127,8 @@ class SmoothRain final : public SmoothWeather {
   // The streak's length in rows for a drop.
   double StreakRows(const Drop& d) const;
   // Draws only the streaks or only the rings (Draw draws both, rings first).
-  void DrawStreaks(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
-  void DrawRings(const PixelView& onto, std::vector<SavedPixel>* saved = nullptr) const;
+  void DrawStreaks(const PixelView& onto, std::vector<SavedQuad>* saved = nullptr) const;
+  void DrawRings(const PixelView& onto, std::vector<SavedQuad>* saved = nullptr) const;
   // The boxes of the streaks alone.
   void StreakBoxes(std::vector<FrameRect>& out) const;
 
@@ -129,7 +141,7 @@ class SmoothRain final : public SmoothWeather {
   void Place(int32_t count) override;
   void Respawn(Drop& d, bool anywhere);
   void MoveBy(double step) override;
-  void DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const override;
+  void DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const override;
   void AddBoxes(std::vector<FrameRect>& out) const override;
 
   double slant_ = 0;
@@ -162,7 +174,7 @@ class SmoothSnow final : public SmoothWeather {
   void Place(int32_t count) override;
   void Respawn(Flake& f, bool anywhere);
   void MoveBy(double step) override;
-  void DrawOn(const PixelView& onto, std::vector<SavedPixel>* saved) const override;
+  void DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const override;
   void AddBoxes(std::vector<FrameRect>& out) const override;
 
   std::vector<Flake> flakes_;
