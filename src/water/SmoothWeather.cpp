@@ -399,9 +399,12 @@ void SmoothRain::AddBoxes(std::vector<FrameRect>& out) const {
 
 namespace {
 
+// How far beyond its radius a flake's soft edge reaches.
+constexpr double kFlakeEdge = 0.6;
+
 PixelBox BoxOf(const SmoothSnow::Flake& f) {
   const double x = SmoothSnow::DrawnX(f);
-  return BoxAround(x, f.Y, x, f.Y, f.Radius + 0.5);
+  return BoxAround(x, f.Y, x, f.Y, f.Radius + kFlakeEdge);
 }
 
 }  // namespace
@@ -443,14 +446,14 @@ void SmoothSnow::MoveBy(double step) {
   }
 }
 
-// A flake is a disc whose whiteness falls off smoothly from its centre: full within a quarter
-// of its radius, none beyond half a pixel outside it (smoothstep between), so even the
-// smallest flakes are round and soft rather than one square pixel.
+// A flake is a disc whose whiteness falls off smoothly from its centre: full within 0.55 of
+// its radius, none kFlakeEdge beyond it (smoothstep between), so even the smallest flakes are
+// round and soft rather than one square pixel, and the large ones read as flakes, not dots.
 void SmoothSnow::DrawOn(const PixelView& onto, std::vector<SavedQuad>* saved) const {
   for (size_t i = 0; i < flakes_.size(); ++i) {
     const Flake& f = flakes_[i];
     const PixelBox box = Clip(BoxOf(f), onto.Width, onto.Height);
-    const double cx = DrawnX(f), outer = f.Radius + 0.5, span = outer - 0.25 * f.Radius;
+    const double cx = DrawnX(f), outer = f.Radius + kFlakeEdge, span = outer - 0.55 * f.Radius;
     const double invSpan = 1.0 / span;
     for (int64_t y = box.y0; y < box.y1; ++y) {
       const double dy = static_cast<double>(y) + 0.5 - f.Y;
