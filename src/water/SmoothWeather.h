@@ -30,8 +30,8 @@ namespace cv {
 struct WeatherParams;
 
 // Four neighbouring pixels of a row as they were before a particle lightened them. The smooth
-// weather writes four pixels at a time, so one entry a write keeps what saving pixel by pixel
-// would cost a tenth of a frame's weather.
+// weather writes four pixels at a time and saves them as it writes them: one entry a write,
+// where an entry a pixel cost about as much as the drawing.
 struct SavedQuad {
   size_t Offset;  // pixels from the view's first to the quad's first
   uint32_t Old[4];
