@@ -86,6 +86,29 @@ void BM_NextFrameSmooth(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
 }
+// The same with the smooth quality's rain or snow at the demo's counts (420 drops at speed
+// level 12, angle 80, drop length 14; 350 flakes at level 6): the weather's own share of a
+// frame, its particles taken off, moved and drawn.
+void RunNextFrameSmoothWeather(benchmark::State& state, const cv::WeatherParams& weather) {
+  cv::PictureProject project;
+  MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  project.Weather = weather;
+  cv::SmoothWater gen;
+  gen.SetSeed(1);
+  gen.Start(project);
+  for (auto _ : state) {
+    gen.NextFrame();
+    benchmark::DoNotOptimize(gen.DisplayFrame().Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+}
+void BM_NextFrameSmoothRain(benchmark::State& state) {
+  RunNextFrameSmoothWeather(state, {cv::kWeatherRain, 420, 12, 80, 14, 0});
+}
+void BM_NextFrameSmoothSnow(benchmark::State& state) {
+  RunNextFrameSmoothWeather(state, {cv::kWeatherSnow, 350, 6, 90, 0, 0});
+}
 void BM_NextFrameJitter(benchmark::State& state) { RunNextFrame(state, true); }
 // The same on the calling thread alone: the work itself, without the second core.
 void BM_NextFrameOneThread(benchmark::State& state) { RunNextFrame(state, false, 1); }
@@ -242,6 +265,8 @@ void BM_FadeStepInto(benchmark::State& state) {
 BENCHMARK(BM_FadeStepInto)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrame)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameSmooth)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_NextFrameSmoothRain)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_NextFrameSmoothSnow)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});

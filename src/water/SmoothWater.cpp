@@ -10,9 +10,9 @@
 #include <immintrin.h>
 
 #include "water/LayerMap.h"
+#include "water/SmoothWeather.h"
 #include "water/Weather.h"
 #include "water/WorkerPool.h"
-#include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
@@ -550,6 +550,7 @@ void SmoothWater::BuildLayers() {
 void SmoothWater::MaskChanged(int top, int bottom) {
   if (!PictureUnchanged() || std::max(top, 0) > std::min(bottom, height_ - 1)) return;
   BuildLayers();
+  if (weather_) weather_->SetArea(width_, height_, layerMap_.data());  // rings follow the new water
   // Every layer pixel is drawn in every frame, but a pixel that left the layers keeps what
   // the last frame put there: the frame starts again from the still picture, particles and
   // all (the weather draws them anew at the next frame).
@@ -569,20 +570,22 @@ void SmoothWater::EnsureOutput() {
 }
 
 void SmoothWater::SetWeather(bool on) {
-  if (!output_.Empty()) RestorePixels(output_.View(), under_);
+  if (!output_.Empty()) RestoreQuads(output_.View(), under_);
   under_.clear();
   weatherOn_ = on;
   weatherMoved_ = false;
+  weatherDrawn_ = false;
   drawnBoxes_.clear();
   weather_.reset();
   if (!on) return;
   const WeatherParams weather = project_ ? project_->Weather : WeatherParams{};
-  if (const WeatherKind* kind = FindWeatherKind(weather.Kind)) {
-    weather_ = kind->Make(random_);
-    weather_->Layer = project_ ? &project_->Picture : nullptr;
-    weather_->SetCount(weather.Count);
-    weather_->Init();
-  }
+  weather_ = MakeSmoothWeather(weather.Kind, random_);
+  if (!weather_) return;
+  // Rings spread on the pixels of any layer.
+  weather_->SetArea(ready_ ? width_ : 0, ready_ ? height_ : 0, ready_ ? layerMap_.data() : nullptr);
+  weather_->SetParams(weather, speed_);
+  weather_->SetCount(weather.Count);
+  weather_->Init();
 }
 
 std::pair<int, int> SmoothWater::ChangedRows() const {
@@ -602,7 +605,13 @@ const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   if (layersChanged_) first = 0, last = height_ - 1;
   nextBoxes_.clear();
   if (weatherOn_) {
-    if (!weatherMoved_) MoveWeather();
+    if (!weatherMoved_) {
+      // The particles are still where the last frame drew them: their boxes are taken here
+      // rather than at every frame, which a caller without regions would not use.
+      if (weather_ && weatherDrawn_) weather_->Boxes(drawnBoxes_);
+      else drawnBoxes_.clear();
+      MoveWeather();
+    }
     weatherMoved_ = true;
     if (weather_) weather_->Boxes(nextBoxes_);
   }
@@ -872,7 +881,7 @@ bool SmoothWater::DrawInto(const PixelView& target, bool kept) {
       target.Stride < static_cast<size_t>(width_))
     return false;
   if (kept && !layersChanged_) {
-    RestorePixels(target, under_);
+    RestoreQuads(target, under_);
   } else {
     const Bitmap32& still = project_->Picture;
     for (int y = 0; y < height_; ++y) std::memcpy(target.Row(y), still.Row(y), static_cast<size_t>(width_) * 4);
@@ -891,12 +900,11 @@ void SmoothWater::MoveWeather() {
   weather_->Move();
 }
 
-void SmoothWater::DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved) {
+void SmoothWater::DrawWeather(const PixelView& layer, std::vector<SavedQuad>* saved) {
   if (!weatherMoved_) MoveWeather();
   weatherMoved_ = false;
   if (weather_) weather_->Draw(layer, saved);
-  if (weather_) weather_->Boxes(drawnBoxes_);
-  else drawnBoxes_.clear();
+  weatherDrawn_ = true;
 }
 
 }  // namespace cv

@@ -39,8 +39,10 @@
 
 namespace cv {
 
+class SmoothWeather;
 class Weather;
 class WorkerPool;
+struct SavedQuad;
 
 class SmoothWater : public WaterSurface {
  public:
@@ -77,8 +79,7 @@ class SmoothWater : public WaterSurface {
   // random generator, builds the tables, advances every phase by one step, leaves the still
   // picture as the frame and switches the weather on when the project has some.
   void Start(PictureProject& project) override;
-  // Switches the rain or snow of the project's weather record on or off (drawn as classic
-  // draws it).
+  // Switches the rain or snow of the project's weather record on or off (SmoothWeather's).
   void SetWeather(bool on) override;
   // One animation step drawn into the renderer's own frame (DisplayFrame).
   void NextFrame() override;
@@ -120,6 +121,8 @@ class SmoothWater : public WaterSurface {
   // The last frame drawn with NextFrame, weather included; the still picture until then.
   const Bitmap32& DisplayFrame() const override;
   bool WeatherOn() const override { return weatherOn_; }
+  // The rain or snow drawn (nullptr when off or of no kind), for tests to read its particles.
+  SmoothWeather* WeatherEffect() const { return weather_.get(); }
   // The rows the water may change, as [first, last] (first > last when none).
   std::pair<int, int> ChangedRows() const override;
   // Where the next frame may differ from the last: the ChangedRows across the picture and the
@@ -129,7 +132,8 @@ class SmoothWater : public WaterSurface {
   FrameRegion& Region() override { return region_; }
   // The threads that draw frames when SetThreads asked for more than one (nullptr otherwise).
   WorkerPool* Pool() override { return pool_.get(); }
-  Weather* Particles() override { return weather_.get(); }
+  // None of classic's: the smooth quality's rain and snow are SmoothWeather (WeatherEffect).
+  Weather* Particles() override { return nullptr; }
 
   // The phase of layer 0..3 in degrees, fractional.
   double Phase(int layer) const { return phase_[static_cast<size_t>(layer)]; }
@@ -165,15 +169,16 @@ class SmoothWater : public WaterSurface {
   Tap TapFor(int d, double dy, double dx) const;
   uint32_t SamplePixel(int s, int i, double dy, double dx) const;
   void MoveWeather();
-  void DrawWeather(const PixelView& layer, std::vector<SavedPixel>* saved);
+  void DrawWeather(const PixelView& layer, std::vector<SavedQuad>* saved);
 
   PictureProject* project_ = nullptr;
   int32_t speed_ = 100;
   Bitmap32 output_;
   bool weatherOn_ = false;
-  std::unique_ptr<Weather> weather_;
-  std::vector<SavedPixel> under_;
+  std::unique_ptr<SmoothWeather> weather_;
+  std::vector<SavedQuad> under_;
   bool weatherMoved_ = false;
+  bool weatherDrawn_ = false;  // drawn since the weather was switched on
   std::vector<FrameRect> drawnBoxes_;
   std::vector<FrameRect> nextBoxes_;
   FrameRegion region_;

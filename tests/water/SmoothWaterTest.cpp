@@ -8,6 +8,7 @@
 
 #include "water/PictureFitting.h"
 #include "water/SmoothWater.h"
+#include "water/SmoothWeather.h"
 #include "water/WaterRenderer.h"
 #include "water/WorkerPool.h"
 
@@ -308,13 +309,14 @@ TEST(SmoothWater, ChangesOnlyLayerPixels) {
 // The editor paints the mask while the water runs: after MaskChanged the next frame is the one
 // a renderer started on the edited mask draws after as many frames (same seed, so the same
 // jitter and particles), into the renderer's own frame and into a kept target alike, and the
-// phases go on.
+// phases go on. Snow, whose flakes do not depend on the mask (rain's rings start where drops
+// land on water, so the edit changes them).
 TEST(SmoothWater, MaskChangedDrawsWhatAFreshStartDraws) {
   for (const WaveCase& c : kWaveCases) {
     SCOPED_TRACE(c.name);
     PictureProject p;
     MakeLake(p, c.wave);
-    p.Weather = {kWeatherRain, 60, 10, 70, 8, 0};
+    p.Weather = {kWeatherSnow, 60, 10, 70, 8, 0};
     SmoothWater own, into;
     for (SmoothWater* r : {&own, &into}) {
       r->SetSeed(11);
@@ -344,12 +346,16 @@ TEST(SmoothWater, MaskChangedDrawsWhatAFreshStartDraws) {
     EXPECT_EQ(own.Phase(0), fresh.Phase(0));
     ASSERT_EQ(own.DisplayFrame(), fresh.DisplayFrame());
     ASSERT_EQ(screen, fresh.DisplayFrame());
-    // The edit shows: the reeds' old rows are the still picture, the boat's place is water.
+    // The edit shows: the reeds' old rows are the still picture (under this frame's flakes),
+    // the boat's place is water.
+    Bitmap32 still = p.Picture;
+    ASSERT_NE(into.WeatherEffect(), nullptr);
+    into.WeatherEffect()->Draw(still.View());
     bool boatMoves = false;
     for (int y = 50; y < 64; ++y)
-      for (int x = 70; x < 96; ++x) ASSERT_EQ(screen.Pixel(x, y), p.Picture.Pixel(x, y)) << x << "," << y;
+      for (int x = 70; x < 96; ++x) ASSERT_EQ(screen.Pixel(x, y), still.Pixel(x, y)) << x << "," << y;
     for (int y = 30; y < 42; ++y)
-      for (int x = 20; x < 40; ++x) boatMoves |= screen.Pixel(x, y) != p.Picture.Pixel(x, y);
+      for (int x = 20; x < 40; ++x) boatMoves |= screen.Pixel(x, y) != still.Pixel(x, y);
     EXPECT_TRUE(boatMoves);
   }
 }
