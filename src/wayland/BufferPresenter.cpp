@@ -7,7 +7,7 @@
 
 #include "show/Scene.h"
 #include "water/FadeBlend.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace cv {
 namespace {
@@ -35,13 +35,13 @@ void Put(const PixelView& screen, int x, int y, const Bitmap32& src) {
 void FillAround(const PixelView& screen, const FrameRect& area) {
   const FrameRect keep = Clip(area, screen);
   if (keep.Width == 0) {
-    Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+    Fill(screen, {0, 0, screen.Width, screen.Height}, kOpaqueBlack);
     return;
   }
-  Fill(screen, {0, 0, screen.Width, keep.Y}, 0);
-  Fill(screen, {0, keep.Y + keep.Height, screen.Width, screen.Height - keep.Y - keep.Height}, 0);
-  Fill(screen, {0, keep.Y, keep.X, keep.Height}, 0);
-  Fill(screen, {keep.X + keep.Width, keep.Y, screen.Width - keep.X - keep.Width, keep.Height}, 0);
+  Fill(screen, {0, 0, screen.Width, keep.Y}, kOpaqueBlack);
+  Fill(screen, {0, keep.Y + keep.Height, screen.Width, screen.Height - keep.Y - keep.Height}, kOpaqueBlack);
+  Fill(screen, {0, keep.Y, keep.X, keep.Height}, kOpaqueBlack);
+  Fill(screen, {keep.X + keep.Width, keep.Y, screen.Width - keep.X - keep.Width, keep.Height}, kOpaqueBlack);
 }
 
 int64_t AreaOf(const FrameRect& r) { return static_cast<int64_t>(r.Width) * r.Height; }
@@ -128,7 +128,7 @@ PixelView BufferPresenter::Place(const PixelView& screen, const ShowFrame& frame
 }
 
 void BufferPresenter::DrawStill(const PixelView& screen, const ShowFrame& frame) {
-  if (frame.WholeScreen) Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+  if (frame.WholeScreen) Fill(screen, {0, 0, screen.Width, screen.Height}, kOpaqueBlack);
   if (frame.Shown) Put(screen, frame.At.X, frame.At.Y, frame.Shown->Still());
 }
 
@@ -148,7 +148,7 @@ void BufferPresenter::Present(const ShowFrame& frame) {
   assert(slot.view.Width == frame.ScreenWidth && slot.view.Height == frame.ScreenHeight);
   // The first frame on new buffers: what is not drawn is black, and the whole screen is new.
   const bool first = serial_ == 0;
-  if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, 0);
+  if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, kOpaqueBlack);
   CatchUp(slot);
   Draw(frame, slot.view);
   if (first) damage_.assign(1, FrameRect{0, 0, slot.view.Width, slot.view.Height});
@@ -159,7 +159,7 @@ void BufferPresenter::Present(const ShowFrame& frame) {
 void BufferPresenter::Draw(const ShowFrame& frame, const PixelView& screen) {
   switch (frame.What) {
     case ShowFrame::Kind::Black:
-      Fill(screen, {0, 0, screen.Width, screen.Height}, 0);
+      Fill(screen, {0, 0, screen.Width, screen.Height}, kOpaqueBlack);
       holds_ = 0;
       DamageWhole(frame);
       return;

@@ -50,7 +50,10 @@ int MaxChannelDifference(const cv::Bitmap32& a, const cv::Bitmap32& b, Rect area
 int CountPicture(const cv::Bitmap32& shot, int step = 4) {
   int n = 0;
   for (int y = 0; y < shot.Height(); y += step)
-    for (int x = 0; x < shot.Width(); x += step) n += shot.Pixel(x, y) != 0 && shot.Pixel(x, y) != cv::Rgb(64, 64, 64);
+    for (int x = 0; x < shot.Width(); x += step) {
+      const uint32_t colour = shot.Pixel(x, y) & 0xFFFFFF;  // a screenshot's fourth byte means nothing
+      n += colour != 0 && colour != 0x404040;
+    }
   return n;
 }
 
