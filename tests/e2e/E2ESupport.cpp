@@ -243,8 +243,9 @@ cv::Bitmap32 DecodeXwd(const std::string& bytes) {
       const uint8_t* p = row + x * 4;
       const uint32_t v = msbFirst ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
                                   : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      // The colour alone, 0x00RRGGBB: a screen has no alpha.
       dst[x] = cv::Rgb(static_cast<uint8_t>((v & redMask) >> redShift), static_cast<uint8_t>((v & greenMask) >> greenShift),
-                       static_cast<uint8_t>((v & blueMask) >> blueShift));
+                       static_cast<uint8_t>((v & blueMask) >> blueShift)) & 0x00FFFFFFu;
     }
   }
   return out;

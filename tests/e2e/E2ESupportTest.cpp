@@ -107,8 +107,8 @@ TEST(E2EXwd, MalformedImagesGiveAnEmptyBitmap) {
   const cv::Bitmap32 ok = DecodeXwd(image(32, 8, 0));
   ASSERT_EQ(ok.Width(), 2);
   ASSERT_EQ(ok.Height(), 1);
-  EXPECT_EQ(ok.Pixel(0, 0), cv::Opaque(0x102030u));
-  EXPECT_EQ(ok.Pixel(1, 0), cv::Opaque(0xA0B0C0u));
+  EXPECT_EQ(ok.Pixel(0, 0), 0x102030u);
+  EXPECT_EQ(ok.Pixel(1, 0), 0xA0B0C0u);
   EXPECT_TRUE(DecodeXwd(image(32, 8, 1)).Empty()) << "cut pixels";
   EXPECT_TRUE(DecodeXwd(image(16, 8, 0)).Empty()) << "16 bits per pixel";
   EXPECT_TRUE(DecodeXwd(image(32, 4, 0)).Empty()) << "rows shorter than the width";
@@ -154,9 +154,9 @@ TEST_F(E2EXvfb, ScreenshotIsWhatTheServerShows) {
   const cv::Bitmap32 shot = x.Screenshot();
   ASSERT_EQ(shot.Width(), 320);
   ASSERT_EQ(shot.Height(), 240);
-  EXPECT_EQ(shot.Pixel(10, 20), cv::Opaque(0xFF0000u));
-  EXPECT_EQ(shot.Pixel(129, 59), cv::Opaque(0x3366CCu));
-  EXPECT_EQ(shot.Pixel(9, 20), cv::kOpaqueBlack);
+  EXPECT_EQ(shot.Pixel(10, 20), 0xFF0000u);
+  EXPECT_EQ(shot.Pixel(129, 59), 0x3366CCu);
+  EXPECT_EQ(shot.Pixel(9, 20), 0u);
 
   // The same pixels as the server gives through Xlib.
   Display* d = x.XDisplay();
@@ -164,7 +164,7 @@ TEST_F(E2EXvfb, ScreenshotIsWhatTheServerShows) {
   ASSERT_NE(image, nullptr);
   int same = 0;
   for (int y = 0; y < 240; ++y)
-    for (int px = 0; px < 320; ++px) same += cv::Opaque(static_cast<uint32_t>(XGetPixel(image, px, y)) & 0xFFFFFF) == shot.Pixel(px, y);
+    for (int px = 0; px < 320; ++px) same += (XGetPixel(image, px, y) & 0xFFFFFF) == shot.Pixel(px, y);
   XDestroyImage(image);
   EXPECT_EQ(same, 320 * 240);
 

@@ -157,7 +157,7 @@ TEST(SaverE2E, PreviewDrawsIntoTheParentWindowOnceItIsMapped) {
   ASSERT_NE(image, nullptr);
   int same = 0;
   for (int y = 0; y < h; ++y)
-    for (int xx = 0; xx < w; ++xx) same += cv::Opaque(static_cast<uint32_t>(XGetPixel(image, xx, y)) & 0xFFFFFF) == expected.Pixel(xx, y);
+    for (int xx = 0; xx < w; ++xx) same += (XGetPixel(image, xx, y) & 0xFFFFFF) == (expected.Pixel(xx, y) & 0xFFFFFF);
   XDestroyImage(image);
   EXPECT_EQ(same, w * h);
   // The preview leaves the extracted files for the next run, which removes them.

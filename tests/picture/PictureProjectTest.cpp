@@ -459,4 +459,19 @@ TEST(RegionMaskTest, EncodeRegionRunsRoundTrips) {
   }
 }
 
+// The alpha byte of the pixels never reaches a project file: the picture and thumbnail
+// streams, and so the whole file, are the bytes made from the same colours with alpha 0, as
+// projects were written before pixels were opaque.
+TEST(TProjectTest, WrittenFileIgnoresTheAlphaByte) {
+  cv::Bitmap32 opaque(97, 61), transparent(97, 61), mask(97, 61, cv::RegionPixelOf(0));
+  for (size_t i = 0; i < opaque.PixelCount(); ++i) {
+    transparent.Data()[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00FFFFFFu;
+    opaque.Data()[i] = cv::Opaque(transparent.Data()[i]);
+    if (i % 7 == 0) mask.Data()[i] = cv::RegionPixelOf(static_cast<int>(i % 5));
+  }
+  const std::array<cv::WaveParams, 4> waves{};
+  EXPECT_EQ(cv::CvpBytes(cv::MakeCvpContent(opaque, mask, waves, {})),
+            cv::CvpBytes(cv::MakeCvpContent(transparent, mask, waves, {})));
+}
+
 }  // namespace

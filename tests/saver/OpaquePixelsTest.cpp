@@ -113,17 +113,16 @@ std::vector<uint8_t> Jpeg(const Bitmap32& bmp, int sampling) {
   tjhandle tj = tjInitCompress();
   unsigned char* buf = nullptr;
   unsigned long size = 0;
-  const int pf = TJPF_BGRX;
   tjCompress2(tj, reinterpret_cast<const unsigned char*>(bmp.Data()), bmp.Width(), static_cast<int>(bmp.Stride()),
-              bmp.Height(), pf, &buf, &size, sampling, 85, 0);
+              bmp.Height(), TJPF_BGRX, &buf, &size, sampling, 85, 0);
   std::vector<uint8_t> out(buf, buf + size);
   tjFree(buf);
   tjDestroy(tj);
   return out;
 }
 
-// An 8-bit BMP whose palette has two entries: index 5 lies beyond it (black), and an RLE8 one
-// whose delta skips pixels and whose stream ends before the last row.
+// An 8-bit BMP whose palette has two entries, index 5 beyond them (black); or an RLE8 one
+// whose delta skips pixels and whose end-of-bitmap comes before its last row.
 std::vector<uint8_t> ShortPaletteBmp(bool rle) {
   std::vector<uint8_t> f;
   auto u8 = [&](uint32_t v) { f.push_back(static_cast<uint8_t>(v)); };
@@ -145,7 +144,8 @@ std::vector<uint8_t> OffsetFrameGif() {
   std::vector<uint8_t> out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* b, int n) {
-    static_cast<std::vector<uint8_t>*>(g->UserData)->insert(static_cast<std::vector<uint8_t>*>(g->UserData)->end(), b, b + n);
+    auto* bytes = static_cast<std::vector<uint8_t>*>(g->UserData);
+    bytes->insert(bytes->end(), b, b + n);
     return n;
   }, &err);
   const GifColorType colours[2] = {{10, 20, 30}, {250, 40, 0}};
