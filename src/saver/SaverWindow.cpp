@@ -378,7 +378,10 @@ void SaverWindow::closeEvent(QCloseEvent* e) {
 
 void SaverWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!hosted_ || !controller_) return;
+  // On Wayland the compositor chooses the size of the full-screen window (that of the output
+  // it puts it on), which need not be the primary screen's: the show follows it there too.
+  const bool follows = hosted_ || QGuiApplication::platformName() == QLatin1String("wayland");
+  if (!follows || !controller_) return;
   controller_->Resize(width(), height());
   // A burst of size changes refits once, from the event loop.
   if (refitPosted_ || !controller_->RefitQueued()) return;

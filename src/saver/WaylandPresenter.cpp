@@ -310,7 +310,10 @@ void WaylandPresenter::Present(const ShowFrame& frame) {
   }
   Buffer* b = FreeBuffer();
   if (!b) {
-    // No buffer to draw into: the frames go to the image of our own, drawn by the toolkit.
+    // No buffer to draw into: the frame goes to the image of our own, drawn by the toolkit,
+    // and the next one into a buffer starts afresh (the buffers do not hold this one).
+    holds_ = 0;
+    own_ = Bitmap32();
     ImagePresenter::Present(frame);
     return;
   }

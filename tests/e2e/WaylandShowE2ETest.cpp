@@ -281,6 +281,32 @@ TEST(WaylandShowE2E, FillsAScaledOutput) {
   EXPECT_EQ(saver.WaitExit(15s), 0);
 }
 
+// The compositor gives the full-screen window another size (here the output's mode changes):
+// the show is fitted to it again, the 16:9 waterfall in proportion between black bars above
+// and below, not the old screen's picture cut off at the new size.
+TEST(WaylandShowE2E, FollowsTheSizeTheCompositorGivesIt) {
+  ASSERT_TRUE(fs::exists(DemoScr())) << "build the demo target first";
+  Sway sway(kScreenW, kScreenH);
+  SKIP_WITHOUT_SWAY(sway);
+  DemoCopy demo("wlresize.scr", "[Setting]\r\nImageMode=3\r\nIndex=4\r\nTransition=0\r\n");
+  Process saver({demo.scr, "/S"}, WaylandEnv(demo, sway), demo.dir.file("log"));
+  ASSERT_TRUE(sway.WaitForWindow("Demo Waters")) << saver.Log();
+  ASSERT_GT(CountPicture(WaitForPicture([&] { return sway.Screenshot(); }, 30s), 4), 0);
+  ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", "640x480"}).exitCode, 0);
+  // 1280 x 720 in 640 x 480: the picture on rows 60..419, black above and below.
+  const auto fitted = [](const cv::Bitmap32& shot) {
+    return shot.Width() == 640 && shot.Height() == 480 && CountNonBlack(shot, {0, 0, 640, 56}, 4) == 0 &&
+           CountNonBlack(shot, {0, 424, 640, 56}, 4) == 0 &&
+           CountNonBlack(shot, {0, 64, 640, 352}, 4) > CountSampled(shot, {0, 64, 640, 352}, 4) * 9 / 10;
+  };
+  cv::Bitmap32 shot;
+  EXPECT_TRUE(Eventually([&] { return fitted(shot = sway.Screenshot()); }, 15s)) << "not fitted to 640 x 480";
+  sway.SaveScreenshot(demo.dir.path() / "resized.png");
+  EXPECT_TRUE(saver.Running()) << saver.Log();
+  ASSERT_TRUE(sway.Type("q"));
+  EXPECT_EQ(saver.WaitExit(15s), 0) << saver.Log();
+}
+
 // Picture changes with fades on Wayland (the fade's steps and the next pictures go into the
 // show's own buffers too): the screen changes to another picture and the show goes on.
 TEST(WaylandShowE2E, ChangesPicturesWithFades) {
