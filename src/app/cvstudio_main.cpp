@@ -1,7 +1,6 @@
 // cvstudio: the picture project editor. `cvstudio [-o OUT.cvp] [FILE]`.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,18 +32,6 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::_Exit(1);
 }
 
-// No display of either kind is named and no platform is chosen: the toolkit would try
-// Wayland's default socket first (libwayland then prints a line of its own) and abort on X11.
-bool NoDisplayNamed() {
-  auto unset = [](const char* name) {
-    const char* v = std::getenv(name);
-    return !v || !*v;
-  };
-  const char* session = std::getenv("XDG_SESSION_TYPE");
-  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY") &&
-         !(session && std::strcmp(session, "wayland") == 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,10 +52,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (NoDisplayNamed()) {
-    std::fputs("cvstudio: error: cannot open the display\n", stderr);
-    return 1;
-  }
   cv::MarkSessionBusUnreachable(false);
   // Outside a Wayland session the toolkit would still try its Wayland platform first (when it
   // is installed), whose library prints a complaint of its own before the X11 platform is
