@@ -347,6 +347,89 @@ TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
   EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
 }
 
+// The least compositor of tests/wayland/fakecompositor, driven through a FIFO, for what sway 1.7
+// cannot do: an output that goes away.
+class FakeCompositor {
+ public:
+  FakeCompositor() {
+    runtime_ = dir_.file("run");
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    fifo_ = dir_.file("commands");
+    mkfifo(fifo_.c_str(), 0600);
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor").string(), fifo_},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_}, dir_.file("compositor.log"));
+    Eventually([&] { return process_->Log().find("socket ") != std::string::npos; }, 10s);
+    const std::string log = process_->Log();
+    const size_t at = log.find("socket ");
+    if (at != std::string::npos) socket_ = log.substr(at + 7, log.find('\n', at) - at - 7);
+    commands_.open(fifo_);
+  }
+  bool Ok() const { return !socket_.empty() && commands_.good(); }
+  std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY=" + socket_}; }
+  void Send(const std::string& line) { commands_ << line << std::endl; }
+  // The buffers committed on an output so far, and the pixel at the centre of the last.
+  std::pair<long, uint32_t> Frames(const std::string& output) {
+    const size_t before = process_->Log().size();
+    Send("frames " + output);
+    std::pair<long, uint32_t> result{-1, 0};
+    Eventually(
+        [&] {
+          const std::string log = process_->Log();
+          const size_t at = log.find("frames " + output + " ", before);
+          if (at == std::string::npos || log.find('\n', at) == std::string::npos) return false;
+          std::istringstream line(log.substr(at + 8 + output.size()));
+          line >> result.first >> std::hex >> result.second;
+          return true;
+        },
+        5s);
+    return result;
+  }
+  std::string Log() const { return process_->Log(); }
+
+ private:
+  TempDir dir_;
+  std::string runtime_, fifo_, socket_;
+  std::unique_ptr<Process> process_;
+  std::ofstream commands_;
+};
+
+TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
+  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
+    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  FakeCompositor compositor;
+  ASSERT_TRUE(compositor.Ok()) << compositor.Log();
+  TempDir dir;
+  const std::vector<std::string> projects = DemoProjects(dir);
+  ASSERT_FALSE(projects.empty());
+  compositor.Send("add FAKE-1 320 240");
+  std::vector<std::string> argv = {Driver().string(), "--duration", "120", projects[0]};
+  Process wallpaper(argv, compositor.Env(), dir.file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output FAKE-1 320x240 scale 1") != std::string::npos; }))
+      << wallpaper.Log() << compositor.Log();
+  compositor.Send("add FAKE-2 200 100");
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output FAKE-2 200x100 scale 1") != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return compositor.Frames("FAKE-2").first > 10; }, 10s)) << "the new output's water runs";
+  EXPECT_NE(compositor.Frames("FAKE-2").second, 0u) << "a picture, not black";
+
+  compositor.Send("remove FAKE-2");
+  EXPECT_TRUE(Eventually([&] { return wallpaper.Log().find("gone FAKE-2") != std::string::npos; })) << wallpaper.Log();
+  const long before = compositor.Frames("FAKE-1").first;
+  EXPECT_TRUE(Eventually([&] { return compositor.Frames("FAKE-1").first > before + 10; }, 10s))
+      << "the other output goes on";
+  // Back again under the same name: a surface and a show of its own once more.
+  compositor.Send("add FAKE-2 200 100");
+  EXPECT_TRUE(Eventually([&] {
+    const std::string log = wallpaper.Log();
+    return log.find("output FAKE-2", log.find("gone FAKE-2")) != std::string::npos;
+  }));
+  ASSERT_TRUE(wallpaper.Running()) << wallpaper.Log();
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
 // Without a compositor the wallpaper says so and ends.
 TEST(WaylandWallpaper, WithoutACompositorSaysSo) {
   if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
