@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
   }
 
   cv::MarkSessionBusUnreachable(false);
+  // Outside a Wayland session the toolkit would still try its Wayland platform first (when it
+  // is installed), whose library prints a complaint of its own before the X11 platform is
+  // tried: the X11 platform is asked for at once.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qgetenv("XDG_SESSION_TYPE") != "wayland")
+    qputenv("QT_QPA_PLATFORM", "xcb");
   qInstallMessageHandler(&StartMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);

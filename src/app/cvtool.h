@@ -24,6 +24,10 @@ bool RegisterCommand(const Command& command);
 // The folder that holds the running cvtool (for the default engine path).
 std::string ToolFolder();
 
+// cvtool install --wayland: prints the lines that start the screensaver `program` (an absolute
+// path), named `label`, on the Wayland desktop that runs (cvtool_install_wayland.cpp).
+int PrintWaylandSetup(const std::string& program, const std::string& label);
+
 }  // namespace cvtool
 
 #define CVTOOL_COMMAND(name, summary, fn) \

@@ -60,6 +60,9 @@ constexpr cv::OptionRow kInstallRows[] = {
     {"--theme", "OUT",
      "writes only the theme file, for a program installed as\n"
      "/usr/libexec/xscreensaver/NAME, to OUT and installs nothing"},
+    {"--wayland", "",
+     "prints the lines that start FILE on the Wayland desktop that runs\n"
+     "(swayidle on idle, the wallpaper) and installs nothing"},
 };
 
 // The only folders xfce4-screensaver and mate-screensaver run a theme's program from.
@@ -69,6 +72,7 @@ constexpr const char* kSystemThemeFolder = "/usr/share/applications/screensavers
 const std::string kInstallUsage =
     "usage: cvtool install FILE.scr [--uninstall]\n"
     "       cvtool install FILE.scr --theme OUT\n"
+    "       cvtool install FILE.scr --wayland\n"
     "\n"
     "Installs the screensaver FILE.scr (built with cvtool pack) for the current user, for\n"
     "every screensaver daemon at once. NAME is FILE's name without extension, lower-case,\n"
@@ -197,7 +201,7 @@ struct Target {
 
 int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   std::string file, xmlOut, themeOut;
-  bool uninstall = false;
+  bool uninstall = false, wayland = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -208,6 +212,8 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
     } else if (a == "--xml") {
       if (i + 1 >= args.size()) throw cv::Error("--xml needs a value");
       xmlOut = args[++i];
+    } else if (a == "--wayland" && target.themes) {
+      wayland = true;
     } else if (a == "--theme" && target.themes) {
       if (i + 1 >= args.size()) throw cv::Error("--theme needs a value");
       themeOut = args[++i];
@@ -220,6 +226,20 @@ int InstallCommand(const std::vector<std::string>& args, const Target& target) {
   if (file.empty()) throw cv::Error(std::string("expected FILE.scr\n") + target.usage);
   if (uninstall && !xmlOut.empty()) throw cv::Error("--xml and --uninstall exclude each other");
   if (uninstall && !themeOut.empty()) throw cv::Error("--theme and --uninstall exclude each other");
+  if (wayland && (uninstall || !themeOut.empty() || !xmlOut.empty()))
+    throw cv::Error("--wayland installs nothing: it goes with no other option");
+
+  if (wayland) {
+    // Wayland desktops start programs from their own configuration: the lines for it, with
+    // the program where it is now.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw cv::Error("cannot read " + file);
+    if (!IsProgram(file))
+      throw cv::Error(file + " is not a screensaver program; build it with cvtool pack (with its engine)");
+    const cv::ScreensaverProject project = PackageProject(file);
+    return PrintWaylandSetup(fs::absolute(file).lexically_normal().string(),
+                             cv::ToUtf8Text(Label(file, project.Setting)));
+  }
 
   if (!xmlOut.empty() || !themeOut.empty()) {
     // Only the settings and the pictures matter here, so a bare package serves as well as a program.

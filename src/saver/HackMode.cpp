@@ -24,6 +24,7 @@
 
 #include "platform/Error.h"
 #include "saver/SaverWindow.h"
+#include "saver/WaylandPresenter.h"
 #include "saver/WindowPresenters.h"
 #include "saver/X11Desktop.h"
 #include "saver/X11HostWindow.h"
@@ -191,7 +192,15 @@ class ScreenShow : public QWidget, public ShowListener {
   void Start() {
     std::optional<ShowSetup> setup = saver_.SetupFor(width(), height(), screen_);
     if (!setup) return;
-    if (saver_.DirectFrames()) presenter_ = std::make_unique<StorePresenter>(*this);
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    std::unique_ptr<WaylandPresenter> direct;
+    if (saver_.DirectFrames() && wayland)
+      direct = WaylandPresenter::Create(*this, [this] {
+        QMetaObject::invokeMethod(this, [this] { if (held_) StepNow(); }, Qt::QueuedConnection);
+      });
+    wayland_ = direct.get();
+    if (direct) presenter_ = std::move(direct);
+    else if (saver_.DirectFrames() && !wayland) presenter_ = std::make_unique<StorePresenter>(*this);
     else presenter_ = std::make_unique<ImagePresenter>(*this);
     controller_ = std::make_unique<ShowController>(std::move(*setup), saver_.Tick(), *presenter_, *this);
     controller_->Start();
@@ -235,6 +244,9 @@ class ScreenShow : public QWidget, public ShowListener {
 
   void StepNow() {
     if (!controller_) return;
+    // On Wayland the next frame waits for the compositor's frame callback.
+    held_ = wayland_ && !wayland_->ReadyForFrame();
+    if (held_) return;
     const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
     if (result.Frame) {
       presenter_->Present(*result.Frame);
@@ -256,6 +268,7 @@ class ScreenShow : public QWidget, public ShowListener {
     controller_->Close();
     controller_.reset();
     presenter_.reset();
+    wayland_ = nullptr;
     update();
   }
 
@@ -263,6 +276,8 @@ class ScreenShow : public QWidget, public ShowListener {
   QTimer* timer_ = nullptr;
   int screen_ = -1;  // in the saver window's barrier
   std::unique_ptr<ImagePresenter> presenter_;
+  WaylandPresenter* wayland_ = nullptr;  // presenter_, when it writes the compositor's buffers
+  bool held_ = false;  // a step waits for the compositor's frame callback
   std::unique_ptr<ShowController> controller_;
 };
 

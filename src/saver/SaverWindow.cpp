@@ -25,6 +25,7 @@
 #include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "saver/WaylandPresenter.h"
 #include "saver/WindowPresenters.h"
 #include "shell/InstallConfig.h"
 #include "shell/ScreensaverProject.h"
@@ -73,7 +74,8 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
-  directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb");
+  directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                  QGuiApplication::platformName() == QLatin1String("wayland");
   backgroundLoads_ = directFrames_;
   stepTimer_ = new QTimer(this);
   stepTimer_->setSingleShot(true);
@@ -122,7 +124,18 @@ void SaverWindow::StartShow() {
 
   // Not under the frame-rate overlay, which would stay in the window's image where the water
   // does not move.
-  if (directFrames_ && !options_.FpsOverlay) {
+  std::unique_ptr<WaylandPresenter> wayland;
+  if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // Its frame callbacks come in the toolkit's dispatch of Wayland events: the step is taken
+    // from the event loop.
+    wayland = WaylandPresenter::Create(*this, [this] {
+      QMetaObject::invokeMethod(this, [this] { FrameWanted(); }, Qt::QueuedConnection);
+    });
+  }
+  if (wayland) {
+    wayland_ = wayland.get();
+    presenter_ = std::move(wayland);
+  } else if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() != QLatin1String("wayland")) {
     auto store = std::make_unique<StorePresenter>(*this);
     store_ = store.get();
     presenter_ = std::move(store);
@@ -205,6 +218,13 @@ void SaverWindow::StartMusic() {
 
 void SaverWindow::StepNow() {
   if (!controller_ || !stepping_) return;
+  if (wayland_ && !wayland_->ReadyForFrame()) {
+    // The compositor has not shown the last frame yet (or the surface is hidden): the step
+    // waits for its frame callback.
+    stepHeld_ = true;
+    return;
+  }
+  stepHeld_ = false;
   const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
   if (result.Frame) {
     presenter_->Present(*result.Frame);
@@ -217,6 +237,10 @@ void SaverWindow::StepNow() {
   Schedule(result);
 }
 
+void SaverWindow::FrameWanted() {
+  if (stepHeld_) StepNow();
+}
+
 void SaverWindow::Schedule(const ShowController::StepResult& result) {
   if (!stepping_ || !controller_) return;
   if (controller_->Still() && fps_) fps_->Pause();
@@ -224,8 +248,17 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
     stepTimer_->stop();
     return;
   }
-  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
+  if (wayland_ && result.Frame && !wayland_->ReadyForFrame() && options_.MaxFps < 0 && setup_ &&
+      wait <= std::chrono::duration<double>(2.0 / std::max(setup_->FrameRate, 1.0))) {
+    // Paced to the display: the compositor's frame callback for this frame takes the next
+    // step, at the compositor's own rate (two clocks of the same rate would drop a frame
+    // whenever their phases cross), and none while the surface is hidden.
+    stepTimer_->stop();
+    stepHeld_ = true;
+    return;
+  }
+  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
 }
@@ -238,7 +271,10 @@ void SaverWindow::SetStillWater(bool still) {
   if (stepping_) stepTimer_->start(0);
 }
 
-int SaverWindow::DirectFramesDrawn() const { return store_ ? store_->DirectFrames() : 0; }
+int SaverWindow::DirectFramesDrawn() const {
+  if (wayland_) return wayland_->DirectFrames();
+  return store_ ? store_->DirectFrames() : 0;
+}
 
 Bitmap32 SaverWindow::ShownPicture() {
   Scene* scene = controller_ ? controller_->CurrentScene() : nullptr;
@@ -312,6 +348,7 @@ void SaverWindow::EndShow() {
   controller_.reset();
   presenter_.reset();
   store_ = nullptr;
+  wayland_ = nullptr;
   config_.reset();
   music_.reset();
   water_.reset();

@@ -30,6 +30,7 @@ class ScreensaverProject;
 class InstallConfig;
 class ImagePresenter;
 class StorePresenter;
+class WaylandPresenter;
 
 // What a show takes from its run besides the project.
 struct SaverOptions {
@@ -67,11 +68,13 @@ class SaverWindow : public QWidget, public ShowListener {
   void SetHosted(bool hosted) { hosted_ = hosted; }
   bool Hosted() const { return hosted_; }
   // Water frames and fades written straight into the window system's image of the window
-  // (StorePresenter) instead of an image of our own the toolkit draws (ImagePresenter). On by
-  // default under xcb without the frame-rate overlay.
+  // (StorePresenter under xcb; on Wayland the compositor's buffers of our own,
+  // WaylandPresenter, at the compositor's frame callbacks) instead of an image of our own the
+  // toolkit draws (ImagePresenter). On by default under xcb and Wayland without the
+  // frame-rate overlay.
   void SetDirectFrames(bool on) { directFrames_ = on; }
   // Pictures made on a thread of their own while the current one goes on being shown. On by
-  // default under xcb.
+  // default under xcb and Wayland.
   void SetBackgroundLoads(bool on) { backgroundLoads_ = on; }
   // Still water (the wallpaper on battery): a picture project's still picture instead of its
   // water, the changes as before. May change while the show runs.
@@ -87,7 +90,8 @@ class SaverWindow : public QWidget, public ShowListener {
   std::optional<ShowSetup> SetupFor(int width, int height, int& screen);
   ScreenBarrier& Barrier() { return barrier_; }
   TickSource Tick() const { return tick_; }
-  // Frames written into the window's own image (StorePresenter) on every screen.
+  // Frames written into the window's own image (StorePresenter, WaylandPresenter) on every
+  // screen.
   bool DirectFrames() const { return directFrames_ && !options_.FpsOverlay; }
 
   // Input, also from the windows over the other screens.
@@ -134,6 +138,8 @@ class SaverWindow : public QWidget, public ShowListener {
   void EndShow();
   void RequestClose();
   void Schedule(const ShowController::StepResult& result);
+  // The compositor asks for the next frame (WaylandPresenter): a step held for it runs now.
+  void FrameWanted();
   void StartMusic();
   QRect FpsOverlayRect() const;
   void DrawFpsOverlay(QPainter& p) const;
@@ -152,6 +158,8 @@ class SaverWindow : public QWidget, public ShowListener {
 
   std::unique_ptr<ImagePresenter> presenter_;
   StorePresenter* store_ = nullptr;  // presenter_, when it writes into the window's image
+  WaylandPresenter* wayland_ = nullptr;  // presenter_, when it writes the compositor's buffers
+  bool stepHeld_ = false;  // a step waits for the compositor's frame callback
   std::unique_ptr<ShowController> controller_;
   std::optional<ShowSetup> setup_;  // what the other screens' shows are made from
   ScreenBarrier barrier_;

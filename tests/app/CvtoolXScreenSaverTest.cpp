@@ -335,5 +335,76 @@ TEST(CvtoolXScreenSaver, FreshHomeAndRefusals) {
   EXPECT_FALSE(fs::exists(f.home / ".xscreensaver"));
 }
 
+// cvtool install --wayland prints the lines for the desktop that runs, found from its
+// variables (Hyprland before sway, which Hyprland's sessions may also name), and installs
+// nothing. The lines survive the two shells they pass through (the compositor's exec, then
+// swayidle's sh -c) for a program whose path has a space.
+TEST(CvtoolInstall, WaylandPrintsTheLinesOfTheRunningDesktopAndInstallsNothing) {
+  Installation f;
+  struct Case {
+    std::vector<std::string> env;
+    std::vector<std::string> present, absent;
+  };
+  const std::string wallpaper = "'" + f.scr + "' --wallpaper";
+  const Case cases[] = {
+      {{"SWAYSOCK=/run/user/1000/sway-ipc.sock"},
+       {"Lake & Sea on sway", "~/.config/sway/config", "\nexec swayidle -w timeout 300 ", "swaylock -f",
+        "\nexec " + wallpaper + "\n"},
+       {"exec-once"}},
+      {{"HYPRLAND_INSTANCE_SIGNATURE=v0_1", "XDG_CURRENT_DESKTOP=sway"},
+       {"on Hyprland", "hyprland.conf", "\nexec-once = swayidle -w timeout 300 ", "\nexec-once = " + wallpaper},
+       {"\nexec swayidle"}},
+      {{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"}, {"on GNOME", "  '" + f.scr + "' /S\n", "layer-shell"},
+       {"swayidle", "--wallpaper"}},
+      {{"XDG_CURRENT_DESKTOP=KDE"}, {"on KDE Plasma", "  '" + f.scr + "' /S\n", "zwlr_layer_shell_v1", wallpaper},
+       {"swayidle"}},
+      {{"XDG_CURRENT_DESKTOP=labwc"}, {"on labwc", "\nswayidle -w timeout 300 ", "\n" + wallpaper + "\n"}, {"exec"}},
+      {{}, {"no Wayland desktop found", "\nexec swayidle -w timeout 300 "}, {"on sway"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? "nothing" : c.env[0]);
+    std::vector<std::string> env = {"HOME=" + f.home.string(), "TMPDIR=" + f.dir.path().string(),
+                                    "XDG_CURRENT_DESKTOP=", "SWAYSOCK=", "HYPRLAND_INSTANCE_SIGNATURE="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const cvtest::RunResult r = cvtest::Run({Cvtool(), "install", f.scr, "--wayland"}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& text : c.present) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  }
+  EXPECT_TRUE(fs::is_empty(f.home)) << "--wayland installed something";
+
+  // The sway line, run by a shell as sway's exec does, hands swayidle a command that a shell
+  // runs as the program with /S (a stand-in swayidle prints the words it would run).
+  const cvtest::RunResult sway = cvtest::Run({Cvtool(), "install", f.scr, "--wayland"},
+                                             {"SWAYSOCK=/s", "HOME=" + f.home.string(), "TMPDIR=" + f.dir.path().string()});
+  const size_t at = sway.out.find("\nexec swayidle");
+  ASSERT_NE(at, std::string::npos) << sway.out;
+  const std::string line = sway.out.substr(at + 6, sway.out.find('\n', at + 1) - at - 6);
+  fs::create_directories(f.dir.path() / "bin");
+  const fs::path fake = f.dir.path() / "bin" / "swayidle";
+  cvtest::WriteFile(fake, std::string("#!/bin/sh\neval \"set -- $4\"\nprintf '%s\\n' \"$@\"\n"));
+  fs::permissions(fake, fs::perms::owner_all);
+  const cvtest::RunResult run =
+      cvtest::Run({"sh", "-c", line}, {"PATH=" + (f.dir.path() / "bin").string() + ":/usr/bin:/bin"});
+  EXPECT_EQ(run.out, f.scr + "\n/S\n") << line << run.err;
+
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const std::string bare = f.dir.file("bare.scr");
+  ASSERT_EQ(cvtest::Run({Cvtool(), "pack", "--settings", f.dir.file("s.ini"), "--form", f.dir.file("f.cvu"),
+                         "--package-only", "-o", bare, f.dir.file("a.jpg")})
+                .exitCode,
+            0);
+  for (const Refusal& c : {Refusal{{f.scr, "--wayland", "--uninstall"}, "goes with no other option"},
+                           Refusal{{bare, "--wayland"}, "is not a screensaver program"},
+                           Refusal{{f.scr, "--wayland"}, ""}}) {
+    const cvtest::RunResult r = f.Tool(c.args, "xscreensaver");
+    EXPECT_EQ(r.exitCode, 1) << "xscreensaver takes no --wayland";
+    if (*c.error) EXPECT_NE(f.Tool(c.args, "install").err.find(c.error), std::string::npos);
+  }
+}
+
 }  // namespace
 #endif
