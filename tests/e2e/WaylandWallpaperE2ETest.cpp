@@ -7,7 +7,10 @@
 //
 // sway refuses to start as root (it could not give the rights up for good): as root it runs as
 // uid 65534 in a runtime folder of that user; the clients (grim, swaymsg, the driver) run as
-// root, which may connect to that user's sockets.
+// root, which may connect to that user's sockets. The sway of WaylandSupport.h is not used: it
+// gives its output a background colour, which sway 1.7 draws with a swaybg client on the
+// background layer, over any later surface there (`swaybg_command -` works only before the
+// output's line); here sway has no swaybg, and its clear colour shows where nothing is drawn.
 #include <gtest/gtest.h>
 
 #include <signal.h>
