@@ -354,15 +354,16 @@ TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
 // cannot do: an output that goes away.
 class FakeCompositor {
  public:
-  FakeCompositor() {
+  explicit FakeCompositor(bool layerShell = true) {
     runtime_ = dir_.file("run");
     fs::create_directory(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all);
     fifo_ = dir_.file("commands");
     mkfifo(fifo_.c_str(), 0600);
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor").string(), fifo_},
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_}, dir_.file("compositor.log"));
+    std::vector<std::string> argv = {(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor").string(), fifo_};
+    if (!layerShell) argv.push_back("--no-layer-shell");
+    process_ = std::make_unique<Process>(argv, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_},
+                                         dir_.file("compositor.log"));
     Eventually([&] { return process_->Log().find("socket ") != std::string::npos; }, 10s);
     const std::string log = process_->Log();
     const size_t at = log.find("socket ");
@@ -433,13 +434,22 @@ TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
   EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
 }
 
-// Without a compositor the wallpaper says so and ends.
-TEST(WaylandWallpaper, WithoutACompositorSaysSo) {
+// Without a compositor, or with one that has no layer shell, the wallpaper says so and ends.
+TEST(WaylandWallpaper, WithoutACompositorOrItsLayerShellSaysSo) {
   if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
   TempDir dir;
-  const RunResult r = cvtest::Run({Driver().string(), "p.cvp"}, {"XDG_RUNTIME_DIR=" + dir.path().string(), "WAYLAND_DISPLAY=cvtest-none"});
+  RunResult r = cvtest::Run({Driver().string(), "p.cvp"},
+                            {"XDG_RUNTIME_DIR=" + dir.path().string(), "WAYLAND_DISPLAY=cvtest-none"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("No Wayland compositor to connect to (WAYLAND_DISPLAY=cvtest-none)"), std::string::npos) << r.err;
+
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor")) return;
+  FakeCompositor plain(false);
+  ASSERT_TRUE(plain.Ok()) << plain.Log();
+  r = cvtest::Run({Driver().string(), "p.cvp"}, plain.Env());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("The Wayland compositor has no layer-shell protocol (zwlr_layer_shell_v1)"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   frames NAME      "frames NAME N PIXEL": the buffers committed on that output's surfaces,
 //                    and the pixel at the centre of the last one (hex)
 //
-// It starts with no output and prints "socket NAME" once clients may connect. Frame callbacks
+// It starts with no output and prints "socket NAME" once clients may connect. With
+// --no-layer-shell it offers no layer shell, as GNOME's and KDE's compositors do not. Frame callbacks
 // are answered 16 ms after the commit.
 #include <wayland-server.h>
 
@@ -225,8 +226,9 @@ void Command(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fake_compositor COMMAND-FIFO\n");
+  const bool layerShell = !(argc == 3 && std::strcmp(argv[2], "--no-layer-shell") == 0);
+  if (argc != 2 && layerShell) {
+    std::fprintf(stderr, "usage: fake_compositor COMMAND-FIFO [--no-layer-shell]\n");
     return 2;
   }
   // Read and write: the FIFO never reaches its end when a writer closes it.
@@ -246,7 +248,8 @@ int main(int argc, char** argv) {
     wl_resource* r = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(r, &kCompositor, nullptr, nullptr);
   });
-  wl_global_create(display, &zwlr_layer_shell_v1_interface, 4, nullptr,
+  if (layerShell)
+    wl_global_create(display, &zwlr_layer_shell_v1_interface, 4, nullptr,
                    [](wl_client* client, void*, uint32_t version, uint32_t id) {
                      wl_resource* r =
                          wl_resource_create(client, &zwlr_layer_shell_v1_interface, static_cast<int>(version), id);
