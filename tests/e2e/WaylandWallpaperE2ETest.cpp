@@ -434,6 +434,30 @@ TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
   EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
 }
 
+// Still (on battery, in the power-saver profile): the picture once, then no frames until the
+// next change.
+TEST(WaylandWallpaper, StillShowsThePictureOnceAndDrawsNoWater) {
+  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
+    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  FakeCompositor compositor;
+  ASSERT_TRUE(compositor.Ok()) << compositor.Log();
+  TempDir dir;
+  const std::vector<std::string> projects = DemoProjects(dir);
+  ASSERT_FALSE(projects.empty());
+  compositor.Send("add FAKE-1 320 240");
+  Process wallpaper({Driver().string(), "--still", "--duration", "120", projects[0]}, compositor.Env(),
+                    dir.file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return compositor.Frames("FAKE-1").second != 0; }, 20s)) << "the picture is up";
+  std::this_thread::sleep_for(500ms);
+  const long frames = compositor.Frames("FAKE-1").first;
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(compositor.Frames("FAKE-1").first, frames) << "no water frames while still";
+  EXPECT_LE(frames, 3) << "the picture once (after the black of the start)";
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
 // Without a compositor, or with one that has no layer shell, the wallpaper says so and ends.
 TEST(WaylandWallpaper, WithoutACompositorOrItsLayerShellSaysSo) {
   if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
