@@ -29,7 +29,8 @@ for tool in sway swaymsg; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/deps installs it)" >&2; exit 1; }
 done
 
-WORK=$(mktemp -d)
+# Not under $TMPDIR: a caller's private folder there (bench/wallpaper.sh's) would keep sway's user out.
+WORK=$(mktemp -d /tmp/wayland-wallpaper.XXXXXX)
 RUN="$WORK/run"
 mkdir -m 700 "$RUN"
 SWAY= WALL= WINDOW=

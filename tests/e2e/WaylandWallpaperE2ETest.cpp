@@ -7,7 +7,10 @@
 //
 // sway refuses to start as root (it could not give the rights up for good): as root it runs as
 // uid 65534 in a runtime folder of that user; the clients (grim, swaymsg, the driver) run as
-// root, which may connect to that user's sockets.
+// root, which may connect to that user's sockets. The sway of WaylandSupport.h is not used: it
+// gives its output a background colour, which sway 1.7 draws with a swaybg client on the
+// background layer, over any later surface there (`swaybg_command -` works only before the
+// output's line); here sway has no swaybg, and its clear colour shows where nothing is drawn.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -347,13 +350,130 @@ TEST(WaylandWallpaper, AnOutputAddedLaterGetsItsOwnSurface) {
   EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
 }
 
-// Without a compositor the wallpaper says so and ends.
-TEST(WaylandWallpaper, WithoutACompositorSaysSo) {
+// The least compositor of tests/wayland/fakecompositor, driven through a FIFO, for what sway 1.7
+// cannot do: an output that goes away.
+class FakeCompositor {
+ public:
+  explicit FakeCompositor(bool layerShell = true) {
+    runtime_ = dir_.file("run");
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    fifo_ = dir_.file("commands");
+    mkfifo(fifo_.c_str(), 0600);
+    std::vector<std::string> argv = {(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor").string(), fifo_};
+    if (!layerShell) argv.push_back("--no-layer-shell");
+    process_ = std::make_unique<Process>(argv, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_},
+                                         dir_.file("compositor.log"));
+    Eventually([&] { return process_->Log().find("socket ") != std::string::npos; }, 10s);
+    const std::string log = process_->Log();
+    const size_t at = log.find("socket ");
+    if (at != std::string::npos) socket_ = log.substr(at + 7, log.find('\n', at) - at - 7);
+    commands_.open(fifo_);
+  }
+  bool Ok() const { return !socket_.empty() && commands_.good(); }
+  std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY=" + socket_}; }
+  void Send(const std::string& line) { commands_ << line << std::endl; }
+  // The buffers committed on an output so far, and the pixel at the centre of the last.
+  std::pair<long, uint32_t> Frames(const std::string& output) {
+    const size_t before = process_->Log().size();
+    Send("frames " + output);
+    std::pair<long, uint32_t> result{-1, 0};
+    Eventually(
+        [&] {
+          const std::string log = process_->Log();
+          const size_t at = log.find("frames " + output + " ", before);
+          if (at == std::string::npos || log.find('\n', at) == std::string::npos) return false;
+          std::istringstream line(log.substr(at + 8 + output.size()));
+          line >> result.first >> std::hex >> result.second;
+          return true;
+        },
+        5s);
+    return result;
+  }
+  std::string Log() const { return process_->Log(); }
+
+ private:
+  TempDir dir_;
+  std::string runtime_, fifo_, socket_;
+  std::unique_ptr<Process> process_;
+  std::ofstream commands_;
+};
+
+TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
+  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
+    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  FakeCompositor compositor;
+  ASSERT_TRUE(compositor.Ok()) << compositor.Log();
+  TempDir dir;
+  const std::vector<std::string> projects = DemoProjects(dir);
+  ASSERT_FALSE(projects.empty());
+  compositor.Send("add FAKE-1 320 240");
+  std::vector<std::string> argv = {Driver().string(), "--duration", "120", projects[0]};
+  Process wallpaper(argv, compositor.Env(), dir.file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output FAKE-1 320x240 scale 1") != std::string::npos; }))
+      << wallpaper.Log() << compositor.Log();
+  compositor.Send("add FAKE-2 200 100");
+  ASSERT_TRUE(Eventually([&] { return wallpaper.Log().find("output FAKE-2 200x100 scale 1") != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return compositor.Frames("FAKE-2").first > 10; }, 10s)) << "the new output's water runs";
+  EXPECT_NE(compositor.Frames("FAKE-2").second, 0u) << "a picture, not black";
+
+  compositor.Send("remove FAKE-2");
+  EXPECT_TRUE(Eventually([&] { return wallpaper.Log().find("gone FAKE-2") != std::string::npos; })) << wallpaper.Log();
+  const long before = compositor.Frames("FAKE-1").first;
+  EXPECT_TRUE(Eventually([&] { return compositor.Frames("FAKE-1").first > before + 10; }, 10s))
+      << "the other output goes on";
+  // Back again under the same name: a surface and a show of its own once more.
+  compositor.Send("add FAKE-2 200 100");
+  EXPECT_TRUE(Eventually([&] {
+    const std::string log = wallpaper.Log();
+    return log.find("output FAKE-2", log.find("gone FAKE-2")) != std::string::npos;
+  }));
+  ASSERT_TRUE(wallpaper.Running()) << wallpaper.Log();
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
+// Still (on battery, in the power-saver profile): the picture once, then no frames until the
+// next change.
+TEST(WaylandWallpaper, StillShowsThePictureOnceAndDrawsNoWater) {
+  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
+    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  FakeCompositor compositor;
+  ASSERT_TRUE(compositor.Ok()) << compositor.Log();
+  TempDir dir;
+  const std::vector<std::string> projects = DemoProjects(dir);
+  ASSERT_FALSE(projects.empty());
+  compositor.Send("add FAKE-1 320 240");
+  Process wallpaper({Driver().string(), "--still", "--duration", "120", projects[0]}, compositor.Env(),
+                    dir.file("wallpaper.log"));
+  ASSERT_TRUE(Eventually([&] { return compositor.Frames("FAKE-1").second != 0; }, 20s)) << "the picture is up";
+  std::this_thread::sleep_for(500ms);
+  const long frames = compositor.Frames("FAKE-1").first;
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(compositor.Frames("FAKE-1").first, frames) << "no water frames while still";
+  EXPECT_LE(frames, 3) << "the picture once (after the black of the start)";
+  wallpaper.Signal(SIGTERM);
+  EXPECT_EQ(wallpaper.WaitExit(10s), 0) << wallpaper.Log();
+}
+
+// Without a compositor, or with one that has no layer shell, the wallpaper says so and ends.
+TEST(WaylandWallpaper, WithoutACompositorOrItsLayerShellSaysSo) {
   if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
   TempDir dir;
-  const RunResult r = cvtest::Run({Driver().string(), "p.cvp"}, {"XDG_RUNTIME_DIR=" + dir.path().string(), "WAYLAND_DISPLAY=cvtest-none"});
+  RunResult r = cvtest::Run({Driver().string(), "p.cvp"},
+                            {"XDG_RUNTIME_DIR=" + dir.path().string(), "WAYLAND_DISPLAY=cvtest-none"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("No Wayland compositor to connect to (WAYLAND_DISPLAY=cvtest-none)"), std::string::npos) << r.err;
+
+  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor")) return;
+  FakeCompositor plain(false);
+  ASSERT_TRUE(plain.Ok()) << plain.Log();
+  r = cvtest::Run({Driver().string(), "p.cvp"}, plain.Env());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("The Wayland compositor has no layer-shell protocol (zwlr_layer_shell_v1)"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace
