@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "image/Bitmap32.h"
 #include "image/JpegCodec.h"
@@ -40,20 +41,68 @@ void FitSizeAndWaves(bool proportional, PictureProject& project, int w, int h, i
 
 }  // namespace
 
-void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool) {
+bool FitPrefilters(WaterQuality quality, int w, int h, int W, int H) {
+  return quality == WaterQuality::Smooth && W > 0 && H > 0 && (w > int64_t{W} * 2 || h > int64_t{H} * 2);
+}
+
+template <class T>
+void MajorityReduce(const T* src, int w, int h, T* dst, int W, int H) {
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
+  // The few values met in one area, with how many of its pixels hold each; a mask holds
+  // five layer values, so the list stays short.
+  std::vector<std::pair<T, int64_t>> seen;
+  for (int y = 0; y < H; ++y) {
+    const int y0 = static_cast<int>(int64_t{y} * h / H);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * h / H));
+    T* out = dst + static_cast<size_t>(y) * static_cast<size_t>(W);
+    for (int x = 0; x < W; ++x) {
+      const int x0 = static_cast<int>(int64_t{x} * w / W);
+      const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{x + 1} * w / W));
+      seen.clear();
+      for (int sy = y0; sy < y1; ++sy) {
+        const T* row = src + static_cast<size_t>(sy) * static_cast<size_t>(w);
+        for (int sx = x0; sx < x1; ++sx) {
+          auto it = std::find_if(seen.begin(), seen.end(), [v = row[sx]](const auto& e) { return e.first == v; });
+          if (it == seen.end()) seen.emplace_back(row[sx], 1);
+          else ++it->second;
+        }
+      }
+      // The first of the largest counts: max_element keeps the earliest on a tie.
+      out[x] = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                 return a.second < b.second;
+               })->first;
+    }
+  }
+}
+
+template void MajorityReduce<uint8_t>(const uint8_t*, int, int, uint8_t*, int, int);
+template void MajorityReduce<uint32_t>(const uint32_t*, int, int, uint32_t*, int, int);
+
+Bitmap32 MajorityReduce(const Bitmap32& mask, int W, int H) {
+  if (mask.Empty() || W <= 0 || H <= 0) return Bitmap32();
+  Bitmap32 out(W, H);
+  MajorityReduce(mask.Data(), mask.Width(), mask.Height(), out.Data(), W, H);
+  return out;
+}
+
+void FitProject(bool proportional, PictureProject& project, int W, int H, bool stretchMask, WorkerPool* pool,
+                WaterQuality quality) {
   const int w = project.Picture.Width(), h = project.Picture.Height();
   if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
   FitSizeAndWaves(proportional, project, w, h, W, H);
+  const bool prefilter = FitPrefilters(quality, w, h, W, H);
   // The fitted pixels replace the picture's, so the old and new sizes are never held twice
   // over (peak memory of a load at 4K).
   Bitmap32 sized(W, H);
-  SmoothResizeOn(pool, project.Picture, sized);
+  if (prefilter) AreaResizeOn(pool, project.Picture, sized);
+  else SmoothResizeOn(pool, project.Picture, sized);
   project.Picture = std::move(sized);
-  if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
+  if (prefilter) project.RegionMask = MajorityReduce(project.RegionMask, W, H);
+  else if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
 void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
-                       WorkerPool* pool) {
+                       WorkerPool* pool, WaterQuality quality) {
   ProjectFileReader reader;
   project.LoadWithoutPictures(fileName, reader);
   try {
@@ -61,7 +110,14 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
     const bool fit = W > 0 && H > 0 && info.width > 0 && info.height > 0;
     if (fit) FitSizeAndWaves(proportional, project, info.width, info.height, W, H);
     else W = info.width, H = info.height;
-    if (int64_t{info.width} * info.height <= int64_t{W} * H) {
+    const bool prefilter = fit && FitPrefilters(quality, info.width, info.height, W, H);
+    if (prefilter) {
+      // The area average reads every source pixel of a destination one at once: the picture
+      // is decoded whole for it.
+      Bitmap32 whole = DecodeJpeg(reader.PictureData());
+      project.Picture.SetSize(W, H);
+      AreaResizeOn(pool, whole, project.Picture);
+    } else if (int64_t{info.width} * info.height <= int64_t{W} * H) {
       // A picture no larger than the screen: decoded whole, as small as the fitted one, and
       // resized in bands on the pool.
       Bitmap32 whole = DecodeJpeg(reader.PictureData());
@@ -81,10 +137,20 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
     // The codes at the smaller of the mask's own size and the picture's: a renderer stretches
     // them to the picture as it reads them (SetStretchMask), picking the same mask pixels.
     const std::vector<int32_t>& runs = reader.RegionRuns();
+    const bool ownSize = runs.size() >= 2 && runs[0] > 0 && runs[1] > 0;
     int codesW = W, codesH = H;
-    if (runs.size() >= 2 && runs[0] > 0 && runs[1] > 0 && int64_t{runs[0]} * runs[1] <= int64_t{W} * H)
-      codesW = runs[0], codesH = runs[1];
-    reader.GetLayerCodes(project.LayerCodes, codesW, codesH);
+    if (ownSize && int64_t{runs[0]} * runs[1] <= int64_t{W} * H) codesW = runs[0], codesH = runs[1];
+    // A mask larger than the picture (only a hostile file has one: its runs can stand for
+    // hundreds of megabytes) is picked by nearest neighbour instead of made whole.
+    if (prefilter && ownSize && int64_t{runs[0]} * runs[1] <= int64_t{info.width} * info.height) {
+      // Reduced with the picture: from the codes at the mask's own size.
+      std::vector<uint8_t> whole;
+      reader.GetLayerCodes(whole, runs[0], runs[1]);
+      project.LayerCodes.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+      MajorityReduce(whole.data(), runs[0], runs[1], project.LayerCodes.data(), W, H);
+    } else {
+      reader.GetLayerCodes(project.LayerCodes, codesW, codesH);
+    }
     project.LayerCodesWidth = codesW;
     project.LayerCodesHeight = codesH;
   } catch (...) {

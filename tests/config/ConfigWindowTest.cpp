@@ -370,7 +370,8 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
     EXPECT_TRUE(d->OkButton()->isEnabled());
-    // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
+    // Tab order: the lists, the interval, the speed, the water, sound before music, fades, OK,
+    // Cancel.
     std::vector<QWidget*> chain;
     QWidget* at = d->cbImageSize;
     do {
@@ -378,7 +379,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
       at = at->nextInFocusChain();
     } while (at != d->cbImageSize && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
-                                            d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
+                                            d->cbWater, d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
     EXPECT_EQ(d->tbSpeed->maximum(), 20);
     EXPECT_EQ(d->txtDuration->minimum(), 5);
     EXPECT_EQ(d->txtDuration->maximum(), 9999);
