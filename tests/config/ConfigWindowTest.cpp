@@ -429,6 +429,33 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
   w->close();
 }
 
+// The Water choice: "As made" for a file without the key, the stored choice shown again when
+// the dialog opens next, and "As made" chosen again removes the key.
+TEST_F(ConfigWindow, SettingsDialogWaterChoiceStoresAndRestores) {
+  project.Setting.WaterQuality = 1;
+  auto w = Show("MainWindow");
+  auto* settings = static_cast<QPushButton*>(w->FindComponent("Settings"));
+  cv::IniFile ini(IniPath());
+  const struct {
+    int shown;   // the item the dialog opens with
+    int chosen;  // the item chosen before OK
+    const char* stored;  // WaterQuality in the file afterwards; "" for none
+  } steps[] = {{0, 1, "0"}, {1, 2, "1"}, {2, 2, "1"}, {2, 0, ""}, {0, 0, ""}};
+  for (const auto& step : steps) {
+    WhenModal([&step](QWidget* modal) {
+      auto* d = static_cast<cv::SettingsDialog*>(modal);
+      EXPECT_EQ(d->cbWater->currentIndex(), step.shown);
+      EXPECT_EQ(d->cbWater->count(), 3);
+      d->cbWater->setCurrentIndex(step.chosen);
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(ini.ReadString("Setting", "WaterQuality", ""), step.stored) << "chosen " << step.chosen;
+    EXPECT_EQ(ini.ReadString("Setting", "Duration", ""), "30") << "the other keys are written";
+  }
+  w->close();
+}
+
 TEST_F(ConfigWindow, SettingsDialogCannotBeConfirmedWithoutUserSettings) {
   EnableUserSettings(false);
   auto w = Show("MainWindow");
