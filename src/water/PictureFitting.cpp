@@ -97,7 +97,9 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   if (prefilter) AreaResizeOn(pool, project.Picture, sized);
   else SmoothResizeOn(pool, project.Picture, sized);
   project.Picture = std::move(sized);
-  if (prefilter) project.RegionMask = MajorityReduce(project.RegionMask, W, H);
+  // A mask larger than the picture is picked by nearest neighbour, as LoadProjectFitted does.
+  const bool reduceMask = prefilter && int64_t{project.RegionMask.Width()} * project.RegionMask.Height() <= int64_t{w} * h;
+  if (reduceMask) project.RegionMask = MajorityReduce(project.RegionMask, W, H);
   else if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 

@@ -45,9 +45,11 @@ bool FitPrefilters(WaterQuality quality, int w, int h, int W, int H);
 // A mask of w x h (layer codes or region mask pixels, one value a pixel) reduced to W x H:
 // each pixel takes the value that covers most of the source area under it (the source pixels
 // x * w / W up to (x + 1) * w / W, at least one), a tie going to the value met first from
-// the area's top left, which is the pixel nearest neighbour picks. So a layer's edge stays
-// where the area-averaged picture shows it, and a thin layer neither vanishes nor doubles as
-// it does when one pixel in nine is kept. An axis that grows takes the nearest neighbour.
+// the area's top left, which is the pixel nearest neighbour picks. So a layer's edge falls
+// where the area-averaged picture's edge is (where half of a pixel's area is the layer's),
+// whatever the phase of the grid; nearest neighbour keeps one source pixel in nine at 3:1,
+// and a layer's edge or a thin part of it moves or comes and goes with the phase. An axis
+// that grows takes the nearest neighbour.
 template <class T>
 void MajorityReduce(const T* src, int w, int h, T* dst, int W, int H);
 Bitmap32 MajorityReduce(const Bitmap32& mask, int W, int H);
