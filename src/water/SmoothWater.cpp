@@ -11,12 +11,15 @@
 
 #include "water/LayerMap.h"
 #include "water/Weather.h"
+#include "water/WorkerPool.h"
 #include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
 
 constexpr int32_t kNoRow = kNoLayerRow;
+// Frames of fewer pixels are drawn on the calling thread: waking a worker costs more.
+constexpr int64_t kMinPixelsForThreads = 256 * 256;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
 // Phases beyond this are moved back by whole periods of the wave (which leaves the frame as
 // it was) so that their fraction keeps its precision.
@@ -78,9 +81,9 @@ inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room
 
 // The fade and the room of each edge distance.
 struct FadeTable {
-  float fade[256], room[256];
+  float fade[264], room[264];  // past 255 only for the vector loop's last lanes
   FadeTable() {
-    for (int d = 0; d < 256; ++d) fade[d] = static_cast<float>(FadeOf(d)), room[d] = static_cast<float>(std::max(0, d - 2));
+    for (int d = 0; d < 264; ++d) fade[d] = static_cast<float>(FadeOf(d)), room[d] = static_cast<float>(std::max(0, d - 2));
   }
 };
 const FadeTable kFade;
@@ -123,7 +126,11 @@ __attribute__((target("avx2"))) void RowTapsAvx2(int n, RowShift r, int width, E
 
 // The angle a reduced by whole turns of period (the sign of a kept, as fmod keeps it), within
 // a rounding of fmod's; far cheaper.
-inline double Reduce(double a, double period) { return a - period * std::trunc(a / period); }
+inline double Reduce(double a, double period) {
+  const double turns = a / period;
+  if (!(std::abs(turns) < 1e15)) return std::fmod(a, period);
+  return a - period * static_cast<double>(static_cast<int64_t>(turns));
+}
 
 // The four taps blended with weights that sum to 128, per channel: two channels at a time in
 // 16-bit lanes (255 x 128 + 64 fits), rounded to nearest.
@@ -173,30 +180,66 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* a
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                         _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, round), _mm256_mulhrs_epi16(hi, round)));
   }
-  BlendRowBody(out + k, a + k, b + k, n - k, w);
+  if (k == n) return;
+  // The last pixels (n is a whole number of pixels) with masked loads and stores, which touch
+  // nothing beyond them.
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>((n - k) / 4)), lanes);
+  const __m256i a0 = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + k), live);
+  const __m256i a1 = _mm256_maskload_epi32(reinterpret_cast<const int*>(a + k + 4), live);
+  const __m256i b0 = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + k), live);
+  const __m256i b1 = _mm256_maskload_epi32(reinterpret_cast<const int*>(b + k + 4), live);
+  const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a0, a1), top),
+                                      _mm256_maddubs_epi16(_mm256_unpacklo_epi8(b0, b1), bottom));
+  const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a0, a1), top),
+                                      _mm256_maddubs_epi16(_mm256_unpackhi_epi8(b0, b1), bottom));
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), live,
+                         _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, round), _mm256_mulhrs_epi16(hi, round)));
+}
+// The same with AVX-512: 16 pixels a step, the output aligned to whole vectors after a first
+// masked step (a store across two cache lines costs two), the right neighbours taken from the
+// vector and the next pixel's dword (valignd) in place of a second load across lines.
+__attribute__((target("avx512bw"))) inline __m512i Blend64(__m512i a0, __m512i a1, __m512i b0, __m512i b1, __m512i top,
+                                                          __m512i bottom, __m512i round) {
+  const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a0, a1), top),
+                                      _mm512_maddubs_epi16(_mm512_unpacklo_epi8(b0, b1), bottom));
+  const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a0, a1), top),
+                                      _mm512_maddubs_epi16(_mm512_unpackhi_epi8(b0, b1), bottom));
+  return _mm512_packus_epi16(_mm512_mulhrs_epi16(lo, round), _mm512_mulhrs_epi16(hi, round));
+}
+// Up to 64 bytes with masked loads and stores, which touch nothing beyond the bytes they keep.
+__attribute__((target("avx512bw"))) void BlendMasked512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t bytes,
+                                                       __m512i top, __m512i bottom, __m512i round) {
+  const __mmask64 live = bytes >= 64 ? ~__mmask64{0} : (uint64_t{1} << bytes) - 1;
+  const __m512i a0 = _mm512_maskz_loadu_epi8(live, a), a1 = _mm512_maskz_loadu_epi8(live, a + 4);
+  const __m512i b0 = _mm512_maskz_loadu_epi8(live, b), b1 = _mm512_maskz_loadu_epi8(live, b + 4);
+  _mm512_mask_storeu_epi8(out, live, Blend64(a0, a1, b0, b1, top, bottom, round));
 }
 __attribute__((target("avx512bw"))) void BlendRowAvx512(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,
                                                        Weights w) {
   const __m512i top = _mm512_set1_epi16(PairOf(w.w00, w.w01)), bottom = _mm512_set1_epi16(PairOf(w.w10, w.w11));
   const __m512i round = _mm512_set1_epi16(256);
-  int64_t k = 0;
-  for (; k + 64 <= n; k += 64) {
-    const __m512i a0 = _mm512_loadu_si512(a + k), a1 = _mm512_loadu_si512(a + k + 4);
-    const __m512i b0 = _mm512_loadu_si512(b + k), b1 = _mm512_loadu_si512(b + k + 4);
-    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a0, a1), top),
-                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(b0, b1), bottom));
-    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a0, a1), top),
-                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(b0, b1), bottom));
-    _mm512_storeu_si512(out + k, _mm512_packus_epi16(_mm512_mulhrs_epi16(lo, round), _mm512_mulhrs_epi16(hi, round)));
+  int64_t k = static_cast<int64_t>((64 - (reinterpret_cast<uintptr_t>(out) & 63)) & 63);
+  if (k >= n) {
+    BlendMasked512(out, a, b, n, top, bottom, round);
+    return;
   }
-  BlendRowBody(out + k, a + k, b + k, n - k, w);
+  if (k > 0) BlendMasked512(out, a, b, k, top, bottom, round);
+  for (; k + 64 <= n; k += 64) {
+    const __m512i a0 = _mm512_loadu_si512(a + k), b0 = _mm512_loadu_si512(b + k);
+    const __m512i a1 = _mm512_alignr_epi32(_mm512_castsi128_si512(_mm_loadu_si32(a + k + 64)), a0, 1);
+    const __m512i b1 = _mm512_alignr_epi32(_mm512_castsi128_si512(_mm_loadu_si32(b + k + 64)), b0, 1);
+    _mm512_store_si512(out + k, Blend64(a0, a1, b0, b1, top, bottom, round));
+  }
+  if (k < n) BlendMasked512(out + k, a + k, b + k, n - k, top, bottom, round);
 }
 
 // The edge pixels of a stretch that differ in their edge distance, each sampled with the tap
 // of its distance. Pixels nearer the edge than 2 stand still and are copied; every other tap
 // reads within its pixel's distance less one, so within the layer, right neighbours of weight
 // 0 included.
-void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0, int x1, const EdgeTaps& taps) {
+void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0, int x1, const EdgeTaps& taps,
+                     const uint32_t*) {
   for (int i = x0; i < x1; ++i) {
     const int d = dist[i];
     const uint32_t* p = src + i + taps.offset[d];
@@ -207,16 +250,19 @@ void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, in
 // The same a pixel at a time in 128-bit lanes: the pixel's two tap pairs side by side, each
 // channel's four taps brought next to each other, multiplied and added in pairs (maddubs), the
 // pairs of a channel added (hadd) and rounded as the row kernel rounds.
+// The pixels nearer the edge than 2 take the unmoved tap of the table (offset 0, down 0, half
+// and half from the pixel itself) with no branch; its right neighbour of weight 0 lies beyond
+// the picture only for the picture's last pixel (srcEnd), which is copied.
 __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
-                                                    int x1, const EdgeTaps& taps) {
+                                                    int x1, const EdgeTaps& taps, const uint32_t* srcEnd) {
   const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   const __m128i round = _mm_set1_epi16(256);
+  if (x0 < x1 && src + x1 >= srcEnd) {
+    --x1;
+    row[x1] = src[x1];  // the picture's last pixel is at distance 1: it stands still
+  }
   for (int i = x0; i < x1; ++i) {
     const int d = dist[i];
-    if (d < 2) {
-      row[i] = src[i];
-      continue;
-    }
     const uint32_t* p = src + i + taps.offset[d];
     const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + taps.down[d])));
@@ -224,6 +270,41 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
         _mm_maddubs_epi16(_mm_shuffle_epi8(taps4, order), _mm_set1_epi32(static_cast<int>(taps.bytes[d])));
     const __m128i v = _mm_mulhrs_epi16(_mm_hadd_epi16(sums, sums), round);
     row[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+}
+
+// The pixels at the ends of a mixed piece [lo, hi) whose distance is full or more are taken
+// off it: lo moves past those at the start, hi back past those at the end. Sixteen distances
+// at a time (an unpredictable branch a pixel cost more than the pixels); the loads stay within
+// dist's own bytes [begin, end).
+inline void TrimFull(const uint8_t* dist, const uint8_t* begin, const uint8_t* end, int full, int& lo, int& hi) {
+  if (full > 255) return;
+  const __m128i f = _mm_set1_epi8(static_cast<char>(full));
+  auto atLeast = [&](const uint8_t* p) {  // bit k: p[k] >= full
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, f), d)));
+  };
+  while (lo < hi) {
+    if (dist + lo + 16 > end) {
+      if (dist[lo] < full) break;
+      ++lo;
+      continue;
+    }
+    const uint32_t below = ~atLeast(dist + lo) & 0xFFFF;
+    const int run = below ? __builtin_ctz(below) : 16;
+    lo = std::min(hi, lo + run);
+    if (run < 16) break;
+  }
+  while (hi > lo) {
+    if (dist + hi - 16 < begin) {
+      if (dist[hi - 1] < full) break;
+      --hi;
+      continue;
+    }
+    const uint32_t below = ~atLeast(dist + hi - 16) & 0xFFFF;
+    const int run = below ? __builtin_clz(below << 16) : 16;
+    hi = std::max(lo, hi - run);
+    if (run < 16) break;
   }
 }
 
@@ -235,7 +316,7 @@ std::atomic<int> vectorBitsLimit{512};
 int VectorBits() { return std::min(CpuVectorBits(), vectorBitsLimit.load(std::memory_order_relaxed)); }
 
 using BlendRowFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, Weights);
-using EdgePixelsFn = void (*)(uint32_t*, const uint32_t*, const uint8_t*, int, int, const EdgeTaps&);
+using EdgePixelsFn = void (*)(uint32_t*, const uint32_t*, const uint8_t*, int, int, const EdgeTaps&, const uint32_t*);
 
 }  // namespace
 
@@ -301,6 +382,18 @@ void SmoothWater::Reset() {
   }
   rowDy_.assign(h * 4, 0.0);
   rowDx_.assign(h * 4, 0.0);
+  // Threads as classic takes them: the calling thread alone unless asked, and for small
+  // pictures always; strips of rows claimed as threads come free.
+  int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
+  if (static_cast<int64_t>(w) * static_cast<int64_t>(h) < kMinPixelsForThreads) parts = 1;
+  parts = std::clamp(parts, 1, 8);
+  if (parts == 1) {
+    pool_.reset();
+  } else if (!pool_ || pool_->Threads() != parts) {
+    pool_ = std::make_unique<WorkerPool>(parts);
+  }
+  strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(height_, 1));
+  stripTaps_.resize(static_cast<size_t>(strips_));
   ready_ = true;
   StepPhases();
 }
@@ -372,31 +465,44 @@ void SmoothWater::BuildLayers() {
   }
   runIndex_[h * 8] = static_cast<uint32_t>(runs_.size());
 
-  // The edge runs of the layers without jitter cut into stretches of one edge distance, long
-  // enough for the row kernel, and the pixels between them (sampled one by one).
+  // The runs of the layers without jitter in column order, the inner ones whole, the edge ones
+  // cut into stretches of one edge distance, long enough for the row kernel, and the pixels
+  // between them (sampled one by one).
   segments_.clear();
+  mixedDist_.clear();
   segIndex_.assign(h * 4 + 1, 0);
+  auto mixed = [&](int x0, int x1, const uint8_t* dist) {
+    segments_.push_back({x0, x1, -1, static_cast<uint32_t>(mixedDist_.size())});
+    mixedDist_.insert(mixedDist_.end(), dist + x0, dist + x1);
+  };
   for (int r = 0; r < height_; ++r) {
     const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(r) * w;
     for (size_t L = 0; L < 4; ++L) {
       const size_t at = static_cast<size_t>(r) * 4 + L;
       segIndex_[at] = static_cast<uint32_t>(segments_.size());
       if (hasJitter_[L]) continue;
+      const Run* inner = runs_.data() + runIndex_[at * 2];
       const Run* edge = runs_.data() + runIndex_[at * 2 + 1];
       const Run* end = runs_.data() + runIndex_[at * 2 + 2];
-      for (const Run* run = edge; run != end; ++run) {
+      for (const Run* in = inner, *run = edge; in != edge || run != end;) {
+        if (run == end || (in != edge && in->x0 < run->x0)) {
+          segments_.push_back({in->x0, in->x1, kInnerSegment, 0});
+          ++in;
+          continue;
+        }
         int mixedFrom = run->x0;
         for (int c = run->x0; c < run->x1;) {
           int e = c + 1;
           while (e < run->x1 && dist[e] == dist[c]) ++e;
           if (e - c >= kUniformStretch) {
-            if (mixedFrom < c) segments_.push_back({mixedFrom, c, -1});
-            segments_.push_back({c, e, dist[c]});
+            if (mixedFrom < c) mixed(mixedFrom, c, dist);
+            segments_.push_back({c, e, dist[c], 0});
             mixedFrom = e;
           }
           c = e;
         }
-        if (mixedFrom < run->x1) segments_.push_back({mixedFrom, run->x1, -1});
+        if (mixedFrom < run->x1) mixed(mixedFrom, run->x1, dist);
+        ++run;
       }
     }
   }
@@ -522,6 +628,7 @@ void SmoothWater::ComputeRowOffsets() {
       freqStep = span == 0 ? freq : freq / span;
     }
     const double height = height_;
+    const bool sameAngle = wave.CycleDegrees == 360;
     for (int s = topRow_[L]; s <= bottomRow_[L]; ++s) {
       if (perspective) {
         amp += ampStep;
@@ -529,8 +636,10 @@ void SmoothWater::ComputeRowOffsets() {
       }
       const double x = (height - s) * freq * 360 / height + phase_[L];
       const size_t at = static_cast<size_t>(s) * 4 + L;
-      rowDy_[at] = vertical ? cosDeg(Reduce(x, cycle)) * amp : 0.0;
-      rowDx_[at] = horizontal ? cosDeg(Reduce(x, 360.0)) * amp : 0.0;
+      // With CycleDegrees 360 (nearly every wave) both take the same angle: one cosine.
+      const double across = horizontal || sameAngle ? cosDeg(Reduce(x, 360.0)) * amp : 0.0;
+      rowDx_[at] = horizontal ? across : 0.0;
+      rowDy_[at] = !vertical ? 0.0 : sameAngle ? across : cosDeg(Reduce(x, cycle)) * amp;
     }
   }
 }
@@ -571,6 +680,30 @@ uint32_t SmoothWater::SamplePixel(int s, int i, double dy, double dx) const {
 
 void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   ComputeRowOffsets();
+  out_ = out;
+  outStride_ = stride;
+  if (pool_ && strips_ > 1) {
+    pool_->Run(&SmoothWater::DrawPart, this, strips_);
+  } else {
+    DrawRows(0, height_, stripTaps_[0]);
+  }
+  StepPhases();
+}
+
+void SmoothWater::DrawPart(void* self, int part, int parts) {
+  auto* water = static_cast<SmoothWater*>(self);
+  const int h = water->height_;
+  const int s0 = static_cast<int>(static_cast<int64_t>(h) * part / parts);
+  const int s1 = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / parts);
+  water->DrawRows(s0, s1, water->stripTaps_[static_cast<size_t>(part)]);
+}
+
+// Rows s0 .. s1 - 1 of the frame; every row reads only the picture and the tables, and writes
+// only its own pixels, so strips of rows can be drawn at the same time (each with its own
+// tap table).
+void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
+  uint32_t* const out = out_;
+  const int64_t stride = outStride_;
   const int bits = VectorBits();
   const BlendRowFn blend = bits >= 512 ? &BlendRowAvx512 : bits >= 256 ? &BlendRowAvx2 : &BlendRowPlain;
   const EdgePixelsFn edgePixels = bits >= 256 ? &EdgePixelsAvx2 : &EdgePixelsPlain;
@@ -587,10 +720,12 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
     blend(reinterpret_cast<uint8_t*>(row + x0), reinterpret_cast<const uint8_t*>(p),
           reinterpret_cast<const uint8_t*>(p + w), int64_t{x1 - x0} * 4, weights);
   };
-  for (int s = 0; s < height_; ++s) {
+  const uint32_t* picEnd = picData_ + w * static_cast<size_t>(height_);
+  const uint8_t* distBegin = mixedDist_.data();
+  const uint8_t* distEnd = distBegin + mixedDist_.size();
+  for (int s = s0; s < s1; ++s) {
     uint32_t* row = out + s * stride;
     const uint32_t* src = picData_ + static_cast<size_t>(s) * w;
-    const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
     for (int L = 0; L < 4; ++L) {
       const size_t Ls = static_cast<size_t>(L);
       if (!drawLayer_[Ls]) continue;
@@ -606,38 +741,74 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
             for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
           continue;
         }
-        // The whole displacement, as far as a pixel of the largest distance may go.
-        const Tap whole = TapFor(255, dy, dx);
-        for (const Run* r = inner; r != edge; ++r) stretch(row, src, r->x0, r->x1, whole.offset, whole.weights);
-        if (edge == end) continue;
-        // The edge pixels of the row differ only in their edge distance: one tap a distance,
-        // the whole displacement from the distance on where the edge no longer shortens it.
-        const int known = std::min(innerFrom_[Ls], 256);
-        const int full = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(std::max(std::abs(dy), std::abs(dx)), 1000.0))) + 2);
-        EdgeTaps& taps = taps_;
-        const int moving = std::min(full, known);
-        rowTaps((moving + 7) & ~7, RowShift(dy, dx), width_, taps);
-        const bool still = Unmoved(whole.weights);
-        const uint32_t wholeBytes = still ? kUnmovedBytes
-                                          : whole.weights.w00 | (whole.weights.w01 << 8) | (whole.weights.w10 << 16) |
-                                                (whole.weights.w11 << 24);
-        for (int d = moving; d < known; ++d) {
-          taps.offset[d] = static_cast<int32_t>(whole.offset);
-          taps.down[d] = still ? 0 : width_;
-          taps.bytes[d] = wholeBytes;
+        // From this distance on the edge no longer shortens the displacement: the pixels move
+        // as far as the inner ones.
+        const double most = std::max(std::abs(dy), std::abs(dx));
+        int full = 1000;
+        if (most <= 250.0) {
+          const int whole = static_cast<int>(most);
+          full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
         }
-        // Stretches of one distance (the layer's top and bottom rows, the picture's border)
-        // go to the row kernel; the pixels beside a layer's side, each of its own distance,
-        // are sampled one by one.
-        const size_t sa = static_cast<size_t>(s) * 4 + Ls;
-        for (const Segment* g = segments_.data() + segIndex_[sa], *ge = segments_.data() + segIndex_[sa + 1]; g != ge; ++g) {
-          if (g->d < 0) {
-            edgePixels(row, src, dist, g->x0, g->x1, taps);
-          } else {
-            const int d = g->d;
-            stretch(row, src, g->x0, g->x1, taps.offset[d], taps.down[d] == 0 ? Weights{} : WeightsOfBytes(taps.bytes[d]));
+        // One tap a distance for the edge pixels (they differ only in their edge distance), and
+        // the whole displacement, the tap of distance full (or of the largest distance).
+        const int known = std::min(innerFrom_[Ls], 256);
+        // The whole tap (computed apart from the table: a lane read at once after the vector
+        // loop stored it would wait for the store), then the table of the distances below
+        // full, eight at a time, and the whole tap for the rest of the layer's distances.
+        const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
+        const int64_t wholeOffset = wholeTap.offset;
+        const Weights wholeWeights = wholeTap.weights;
+        if (edge != end) {
+          const int made = std::min((std::min(full, known) + 7) & ~7, 256);
+          rowTaps(made, RowShift(dy, dx), width_, taps);
+          if (made < known) {
+            const bool still = Unmoved(wholeWeights);
+            const uint32_t bytes = still ? kUnmovedBytes
+                                         : wholeWeights.w00 | (wholeWeights.w01 << 8) | (wholeWeights.w10 << 16) |
+                                               (wholeWeights.w11 << 24);
+            for (int d = made; d < known; ++d) {
+              taps.offset[d] = static_cast<int32_t>(wholeOffset);
+              taps.down[d] = still ? 0 : width_;
+              taps.bytes[d] = bytes;
+            }
           }
         }
+        // The pieces in column order. Neighbouring pixels at the whole displacement (inner runs,
+        // stretches of distance full or more, the ends of the mixed pieces that far in) are
+        // drawn in one stretch; stretches of a lesser distance with their tap; the pixels
+        // beside a layer's side, each of its own distance, one by one.
+        int wholeFrom = 0, wholeTo = 0;
+        auto flush = [&] {
+          if (wholeFrom < wholeTo) stretch(row, src, wholeFrom, wholeTo, wholeOffset, wholeWeights);
+          wholeFrom = wholeTo = 0;
+        };
+        auto addWhole = [&](int x0, int x1) {
+          if (x0 == x1) return;
+          if (x0 != wholeTo) flush(), wholeFrom = x0;
+          wholeTo = x1;
+        };
+        const size_t sa = static_cast<size_t>(s) * 4 + Ls;
+        for (const Segment* g = segments_.data() + segIndex_[sa], *ge = segments_.data() + segIndex_[sa + 1]; g != ge; ++g) {
+          if (g->d >= full) {  // the inner runs among them
+            addWhole(g->x0, g->x1);
+          } else if (g->d >= 0) {
+            flush();
+            const int d = g->d;
+            stretch(row, src, g->x0, g->x1, taps.offset[d], taps.down[d] == 0 ? Weights{} : WeightsOfBytes(taps.bytes[d]));
+          } else {
+            // The piece's distances, kept apart in the order they are read.
+            const uint8_t* pieceDist = mixedDist_.data() + g->dist - g->x0;
+            int lo = g->x0, hi = g->x1;
+            TrimFull(pieceDist, distBegin, distEnd, full, lo, hi);
+            addWhole(g->x0, lo);
+            if (lo < hi) {
+              flush();
+              edgePixels(row, src, pieceDist, lo, hi, taps, picEnd);
+            }
+            addWhole(hi, g->x1);
+          }
+        }
+        flush();
         continue;
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.
@@ -650,7 +821,6 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
         }
     }
   }
-  StepPhases();
 }
 
 void SmoothWater::NextFrame() {

@@ -40,6 +40,7 @@
 namespace cv {
 
 class Weather;
+class WorkerPool;
 
 class SmoothWater : public WaterSurface {
  public:
@@ -103,7 +104,8 @@ class SmoothWater : public WaterSurface {
   // picture's as stretched to it (the one reading both renderers share, ReadLayerMap).
   void SetReleaseMask(bool release) override { releaseMask_ = release; }
   void SetStretchMask(bool stretch) override { stretchMask_ = stretch; }
-  // Kept for the interface; the smooth water draws every frame on the calling thread.
+  // How many threads draw a frame (the calling thread included), in strips of rows; 0, the
+  // default, draws on the calling thread alone, as classic does. Takes effect at Start.
   void SetThreads(int threads) override { threadsWanted_ = threads; }
   // For tests: the way samples are taken, and whether the whole-row kernel may be used (off:
   // every pixel goes through the per-pixel sampler, which gives the same values).
@@ -125,8 +127,8 @@ class SmoothWater : public WaterSurface {
   // WaterRenderer::NextFrameRegion.
   const std::vector<FrameRect>& NextFrameRegion() override;
   FrameRegion& Region() override { return region_; }
-  // No pool: the smooth water draws on the calling thread (see SetThreads).
-  WorkerPool* Pool() override { return nullptr; }
+  // The threads that draw frames when SetThreads asked for more than one (nullptr otherwise).
+  WorkerPool* Pool() override { return pool_.get(); }
   Weather* Particles() override { return weather_.get(); }
 
   // The phase of layer 0..3 in degrees, fractional.
@@ -151,6 +153,8 @@ class SmoothWater : public WaterSurface {
   void StepPhases();
   void ComputeRowOffsets();
   void DrawWater(uint32_t* out, int64_t stride);
+  static void DrawPart(void* self, int part, int parts);
+  void DrawRows(int s0, int s1, EdgeTaps& taps);
   // Where and how a pixel at edge distance d samples the picture: the step in pixels from the
   // pixel to the top-left tap, the steps to the other taps (0 for taps of weight 0), weights.
   struct Tap {
@@ -203,15 +207,21 @@ class SmoothWater : public WaterSurface {
   std::vector<Run> runs_;
   std::vector<uint32_t> runIndex_;  // (row * 4 + layer) * 2 + kind, kind 0 inner, 1 edge
   std::array<int, 4> innerFrom_{};  // the edge distance from which a layer's pixels are inner
-  // The edge runs of the layers without jitter, cut into stretches of one edge distance d
-  // (at least kUniformStretch pixels, drawn by the row kernel) and the pixels between them
-  // (d = -1, sampled one by one); those of (row, layer) from segIndex_[row * 4 + layer].
+  // The runs of the layers without jitter in column order: the inner runs (d = kInnerSegment)
+  // and the edge runs cut into stretches of one edge distance d (at least kUniformStretch
+  // pixels, drawn by the row kernel) and the pixels between them (d = -1, sampled one by one);
+  // those of (row, layer) from segIndex_[row * 4 + layer].
   static constexpr int kUniformStretch = 8;
+  static constexpr int kInnerSegment = 1 << 20;
   struct Segment {
     int32_t x0, x1;
     int32_t d;
+    uint32_t dist;  // d = -1: where the pixels' edge distances start in mixedDist_
   };
   std::vector<Segment> segments_;
+  // The edge distances of the pixels of the mixed pieces, piece after piece: read in this
+  // order frame after frame, where the picture-sized edgeDist_ would cost a cache miss a row.
+  std::vector<uint8_t> mixedDist_;
   std::vector<uint32_t> segIndex_;
   std::vector<int32_t> jitter_;     // 4 x width row shifts
   std::vector<double> cosTable_;    // cos of 0 .. 360 degrees in steps of 1/kCosSteps
@@ -220,7 +230,11 @@ class SmoothWater : public WaterSurface {
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
   std::array<bool, 4> drawLayer_{};
-  EdgeTaps taps_{};  // a row's samples by edge distance
+  std::vector<EdgeTaps> stripTaps_ = std::vector<EdgeTaps>(1);  // a row's samples by edge distance, per strip
+  uint32_t* out_ = nullptr;  // where the frame being drawn goes
+  int64_t outStride_ = 0;
+  int strips_ = 1;
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace cv

@@ -198,16 +198,17 @@ TEST(ShowController, SmoothWaterRunsOnAStretchedReleasedMask) {
     SmoothWater ref;
     ref.Start(refProject);
     Bitmap32 last;
-    int moved = 0;
-    for (int i = 0; i < 40; ++i) {
+    int moved = 0, waterFrames = 0;
+    for (int i = 0; i < 5000 && waterFrames < 40; ++i) {
       const ShowController::StepResult r = s.Step();
-      ASSERT_TRUE(r.Frame);
-      if (r.Frame->What != ShowFrame::Kind::Water) {
-        ASSERT_TRUE(background) << "frame " << i << ": the water runs at once";
-        ASSERT_EQ(s.screen.Screen(), refProject.Picture) << "the still picture first";
-        std::this_thread::sleep_for(5ms);
+      if (!r.Frame || r.Frame->What != ShowFrame::Kind::Water) {
+        // Made on the loading thread: nothing, then the still picture, until the water runs.
+        ASSERT_TRUE(background) << "step " << i << ": the water runs at once";
+        if (r.Frame) ASSERT_EQ(s.screen.Screen(), refProject.Picture) << "the still picture first";
+        std::this_thread::sleep_for(1ms);
         continue;
       }
+      ++waterFrames;
       Scene& scene = *s.show->CurrentScene();
       ASSERT_EQ(scene.Renderer()->Quality(), WaterQuality::Smooth);
       EXPECT_TRUE(scene.Project()->RegionMask.Empty() && scene.Project()->LayerCodes.empty()) << "the mask is released";
@@ -226,6 +227,7 @@ TEST(ShowController, SmoothWaterRunsOnAStretchedReleasedMask) {
       }
       last = s.screen.Screen();
     }
+    ASSERT_EQ(waterFrames, 40);
     EXPECT_GT(moved, 10) << "the smooth water did not move";
   }
 }

@@ -9,6 +9,7 @@
 #include "water/PictureFitting.h"
 #include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
+#include "water/WorkerPool.h"
 
 namespace cv {
 namespace {
@@ -378,6 +379,31 @@ TEST(SmoothWater, StretchedAndReleasedMaskDrawsAsTheFittedMask) {
       ASSERT_EQ(stretched.DisplayFrame(), reference.DisplayFrame()) << "frame " << f;
     }
     EXPECT_NE(reference.DisplayFrame(), fitted.Picture);
+  }
+}
+
+// Strips of rows drawn on several threads make the frames one thread makes.
+TEST(SmoothWater, ThreadsDrawTheSameFrames) {
+  for (const WaveCase& c : kWaveCases) {
+    SCOPED_TRACE(c.name);
+    PictureProject p;
+    MakeLake(p, c.wave);
+    FitProject(false, p, 400, 300);  // large enough to be split
+    SmoothWater one, three;
+    three.SetThreads(3);
+    for (SmoothWater* r : {&one, &three}) {
+      r->SetSeed(8);
+      r->Start(p);
+    }
+    ASSERT_NE(three.Pool(), nullptr);
+    EXPECT_EQ(three.Pool()->Threads(), 3);
+    EXPECT_EQ(one.Pool(), nullptr);
+    for (int f = 0; f < 8; ++f) {
+      one.NextFrame();
+      three.NextFrame();
+      ASSERT_EQ(three.DisplayFrame(), one.DisplayFrame()) << "frame " << f;
+    }
+    EXPECT_NE(one.DisplayFrame(), p.Picture);
   }
 }
 
