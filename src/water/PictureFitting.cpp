@@ -142,12 +142,13 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
     const bool ownSize = runs.size() >= 2 && runs[0] > 0 && runs[1] > 0;
     int codesW = W, codesH = H;
     if (ownSize && int64_t{runs[0]} * runs[1] <= int64_t{W} * H) codesW = runs[0], codesH = runs[1];
-    // A mask larger than the picture (only a hostile file has one: its runs can stand for
-    // hundreds of megabytes) is picked by nearest neighbour instead of made whole.
+    // A mask larger than the picture is picked by nearest neighbour instead of made whole: a
+    // few bytes of runs can stand for hundreds of megabytes of mask.
     if (prefilter && ownSize && int64_t{runs[0]} * runs[1] <= int64_t{info.width} * info.height) {
-      // Reduced with the picture: from the codes at the mask's own size.
+      // Reduced with the picture, to its size: from the codes at the mask's own size.
       std::vector<uint8_t> whole;
       reader.GetLayerCodes(whole, runs[0], runs[1]);
+      codesW = W, codesH = H;
       project.LayerCodes.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
       MajorityReduce(whole.data(), runs[0], runs[1], project.LayerCodes.data(), W, H);
     } else {

@@ -97,6 +97,7 @@ TEST(LoadProjectFitted, MatchesLoadThenFit) {
       {640, 360, 640, 360, 640, 360, true, true},
       {320, 200, 320, 200, 100, 60, false, false},  {640, 360, 640, 360, 200, 100, true, true},
       {301, 187, 150, 90, 90, 50, false, false},    {200, 300, 260, 310, 61, 97, false, false},
+      {600, 400, 60, 40, 100, 80, false, false},    // a small mask, the picture reduced 6:1
   };
   for (const WaterQuality quality : {WaterQuality::Classic, WaterQuality::Smooth}) {
   std::mt19937 rng(99);
