@@ -54,7 +54,7 @@ void Split(double v, int64_t& whole, int& frac) {
 }
 
 // Where the sample of a pixel at edge distance d lies, for a row displaced by (dy, dx) before
-// the fade (m = max(|dy|, |dx|), inv = 1 / m): the displacement is faded in from the edge
+// the fade (m = max(|dy|, |dx|)): the displacement is faded in from the edge
 // (fade, 0 .. 1) and then shortened to the edge distance less two (room). Every pixel within
 // that room is of the layer, so every tap of weight above 0 is, and the shortening is
 // continuous in the displacement (the sample comes to rest at the layer's edge instead of
@@ -65,9 +65,8 @@ void Split(double v, int64_t& whole, int& frac) {
 struct TapParts {
   int32_t rows, columns, wy, wx;
 };
-inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room, float dy, float dx, float m,
-                                                          float inv) {
-  const float scale = m * fade > room ? room * inv : fade;
+inline __attribute__((always_inline)) TapParts TapPartsOf(float fade, float room, float dy, float dx, float m) {
+  const float scale = m * fade > room ? room / m : fade;
   const float vy = dy * scale, vx = dx * scale;
   int32_t ry = static_cast<int32_t>(vy), rx = static_cast<int32_t>(vx);
   ry -= static_cast<float>(ry) > vy ? 1 : 0;
@@ -90,10 +89,9 @@ const FadeTable kFade;
 
 // A row's displacement as the tap arithmetic takes it.
 struct RowShift {
-  float dy, dx, m, inv;
+  float dy, dx, m;
   RowShift(double y, double x) : dy(static_cast<float>(y)), dx(static_cast<float>(x)) {
     m = std::max(std::abs(dy), std::abs(dx));
-    inv = m > 0 ? 1.0f / m : 0.0f;
   }
 };
 
@@ -112,7 +110,7 @@ inline Weights WeightsOfBytes(uint32_t b) { return {b & 255, (b >> 8) & 255, (b 
 using EdgeTaps = SmoothWater::EdgeTaps;
 inline __attribute__((always_inline)) void RowTapsBody(int n, RowShift r, int width, EdgeTaps& taps) {
   for (int d = 0; d < n; ++d) {
-    const TapParts t = TapPartsOf(kFade.fade[d], kFade.room[d], r.dy, r.dx, r.m, r.inv);
+    const TapParts t = TapPartsOf(kFade.fade[d], kFade.room[d], r.dy, r.dx, r.m);
     const uint32_t bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
     taps.offset[d] = t.rows * width + t.columns;
     taps.down[d] = (t.wx | t.wy) == 0 ? 0 : width;
@@ -157,8 +155,29 @@ inline __attribute__((always_inline)) void BlendRowBody(uint8_t* out, const uint
     out[k] = static_cast<uint8_t>(v >> 7);
   }
 }
+// The baseline processor's (SSE2): the bytes widened to 16-bit lanes, four multiplies.
 void BlendRowPlain(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, Weights w) {
-  BlendRowBody(out, a, b, n, w);
+  const __m128i w00 = _mm_set1_epi16(static_cast<short>(w.w00)), w01 = _mm_set1_epi16(static_cast<short>(w.w01));
+  const __m128i w10 = _mm_set1_epi16(static_cast<short>(w.w10)), w11 = _mm_set1_epi16(static_cast<short>(w.w11));
+  const __m128i half = _mm_set1_epi16(64), zero = _mm_setzero_si128();
+  auto weigh = [&](__m128i p00, __m128i p01, __m128i p10, __m128i p11) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p00, w00), _mm_mullo_epi16(p01, w01)),
+                                      _mm_add_epi16(_mm_mullo_epi16(p10, w10), _mm_mullo_epi16(p11, w11)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
+  };
+  int64_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 4));
+    const __m128i lo = weigh(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b0, zero),
+                             _mm_unpacklo_epi8(b1, zero));
+    const __m128i hi = weigh(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b0, zero),
+                             _mm_unpackhi_epi8(b1, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+  }
+  BlendRowBody(out + k, a + k, b + k, n - k, w);
 }
 // The byte pairs (w00, w01) and (w10, w11) as the 16-bit lanes maddubs takes.
 inline short PairOf(uint32_t first, uint32_t second) { return static_cast<short>(first | (second << 8)); }
@@ -261,7 +280,26 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
     --x1;
     row[x1] = src[x1];  // the picture's last pixel is at distance 1: it stands still
   }
-  for (int i = x0; i < x1; ++i) {
+  // Two pixels a step, one in each half of a 256-bit vector.
+  const __m256i order2 = _mm256_broadcastsi128_si256(order), round2 = _mm256_set1_epi16(256);
+  int i = x0;
+  for (; i + 2 <= x1; i += 2) {
+    const int d0 = dist[i], d1 = dist[i + 1];
+    const uint32_t* p0 = src + i + taps.offset[d0];
+    const uint32_t* p1 = src + i + 1 + taps.offset[d1];
+    const __m128i t0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps.down[d0])));
+    const __m128i t1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps.down[d1])));
+    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps.bytes[d0])),
+                                         _mm256_set1_epi32(static_cast<int>(taps.bytes[d1])), 0xF0);
+    const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_set_m128i(t1, t0), order2), w);
+    const __m256i v = _mm256_mulhrs_epi16(_mm256_hadd_epi16(sums, sums), round2);
+    const __m256i packed = _mm256_packus_epi16(v, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+  }
+  for (; i < x1; ++i) {
     const int d = dist[i];
     const uint32_t* p = src + i + taps.offset[d];
     const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
@@ -650,7 +688,7 @@ void SmoothWater::ComputeRowOffsets() {
 SmoothWater::Tap SmoothWater::TapFor(int d, double dy, double dx) const {
   const int at = std::clamp(d, 0, 255);
   const RowShift r(dy, dx);
-  const TapParts p = TapPartsOf(kFade.fade[at], kFade.room[at], r.dy, r.dx, r.m, r.inv);
+  const TapParts p = TapPartsOf(kFade.fade[at], kFade.room[at], r.dy, r.dx, r.m);
   Tap t;
   t.offset = int64_t{p.rows} * width_ + p.columns;
   t.down = p.wy == 0 ? 0 : width_;
@@ -749,12 +787,11 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
           const int whole = static_cast<int>(most);
           full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
         }
-        // One tap a distance for the edge pixels (they differ only in their edge distance), and
-        // the whole displacement, the tap of distance full (or of the largest distance).
+        // The whole displacement, the tap of distance full (computed apart from the table: a
+        // lane read at once after the vector loop stored it would wait for the store); then
+        // one tap a distance for the edge pixels, which differ only in their edge distance:
+        // the distances below full eight at a time, the whole tap for the rest of the layer's.
         const int known = std::min(innerFrom_[Ls], 256);
-        // The whole tap (computed apart from the table: a lane read at once after the vector
-        // loop stored it would wait for the store), then the table of the distances below
-        // full, eight at a time, and the whole tap for the rest of the layer's distances.
         const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
         const int64_t wholeOffset = wholeTap.offset;
         const Weights wholeWeights = wholeTap.weights;
