@@ -113,12 +113,21 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
     if (fit) FitSizeAndWaves(proportional, project, info.width, info.height, W, H);
     else W = info.width, H = info.height;
     const bool prefilter = fit && FitPrefilters(quality, info.width, info.height, W, H);
-    if (prefilter) {
-      // The area average reads every source pixel of a destination one at once: the picture
-      // is decoded whole for it.
+    if (prefilter && int64_t{info.width} * info.height <= int64_t{W} * H) {
+      // Reduced on one axis only, and no larger than the screen: decoded whole.
       Bitmap32 whole = DecodeJpeg(reader.PictureData());
       project.Picture.SetSize(W, H);
       AreaResizeOn(pool, whole, project.Picture);
+    } else if (prefilter) {
+      // Area averaged row by row as it is decoded: its full size is never held.
+      std::unique_ptr<AreaRowResizer> resizer;
+      DecodeJpegRows(
+          reader.PictureData(),
+          [&](int width, int height) {
+            project.Picture.SetSize(W, H);
+            resizer = std::make_unique<AreaRowResizer>(width, height, project.Picture);
+          },
+          [&](const uint32_t* row) { resizer->Add(row); });
     } else if (int64_t{info.width} * info.height <= int64_t{W} * H) {
       // A picture no larger than the screen: decoded whole, as small as the fitted one, and
       // resized in bands on the pool.

@@ -343,6 +343,26 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
 // Shared among threads in bands of rows, the resampling gives the very pixels of one thread:
 // enlarged, reduced, from one column or one row, at the same size, and with fewer rows than
 // bands; and the fitted project with its mask kept at its own size has the same picture.
+// Row by row as a decoder hands the rows over, the area average is AreaResize's to the bit:
+// reduced, grown on one axis, both, and a single row or column.
+TEST(AreaRowResizer, MatchesAreaResize) {
+  const struct { int w, h, W, H; } cases[] = {
+      {300, 240, 100, 80}, {301, 187, 90, 50}, {640, 360, 97, 61}, {50, 400, 120, 60},
+      {400, 30, 90, 70},   {7, 5, 7, 5},       {1, 300, 1, 40},    {300, 1, 20, 3},
+  };
+  std::mt19937 rng(12);
+  for (const auto& c : cases) {
+    Bitmap32 src(c.w, c.h);
+    for (size_t i = 0; i < src.PixelCount(); ++i) src.Data()[i] = rng() & 0xFFFFFF;
+    Bitmap32 want(c.W, c.H), got(c.W, c.H, 0xABCDEF);
+    AreaResize(src, want);
+    AreaRowResizer resizer(c.w, c.h, got);
+    for (int y = 0; y < c.h; ++y) resizer.Add(src.Row(y));
+    resizer.Add(src.Row(0));  // a row beyond h is ignored
+    EXPECT_EQ(got, want) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
+  }
+}
+
 TEST(SmoothResize, BandsOnThreadsMatchOneThread) {
   struct Case { int w, h, W, H; };
   const Case cases[] = {{37, 23, 301, 199}, {640, 480, 97, 71}, {1, 50, 80, 90},
