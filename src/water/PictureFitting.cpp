@@ -1,6 +1,7 @@
 #include "water/PictureFitting.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,80 @@ void MajorityReduce(const T* src, int w, int h, T* dst, int W, int H) {
 template void MajorityReduce<uint8_t>(const uint8_t*, int, int, uint8_t*, int, int);
 template void MajorityReduce<uint32_t>(const uint32_t*, int, int, uint32_t*, int, int);
 
+namespace {
+
+// The layer codes of a project file's region runs (w, h, then one flat pixel sequence across
+// the rows, as ProjectFileReader::GetLayerCodes reads them) reduced to W x H as MajorityReduce
+// reduces the mask they stand for, from one mask row at a time: the mask is never held whole.
+// The areas of two destination rows (or columns) are the same or apart, never partly shared,
+// so the rows that share one area are made together once its last row is in.
+void MajorityReduceRuns(const std::vector<int32_t>& runs, int W, int H, std::vector<uint8_t>& codes) {
+  codes.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+  const int w = runs[0], h = runs[1];
+  std::vector<int> x0(static_cast<size_t>(W)), x1(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    x0[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * w / W);
+    x1[static_cast<size_t>(x)] = std::max(x0[static_cast<size_t>(x)] + 1, static_cast<int>(int64_t{x + 1} * w / W));
+  }
+  // For each destination pixel of the rows being made: how many of its pixels hold each code,
+  // and in which order the codes were first met (the tie goes to the first).
+  constexpr int kCodes = 5;
+  std::vector<int32_t> count(static_cast<size_t>(W) * kCodes, 0), rank(static_cast<size_t>(W) * kCodes, -1);
+  std::vector<int32_t> met(static_cast<size_t>(W), 0);
+  std::vector<uint8_t> line(static_cast<size_t>(w)), made(static_cast<size_t>(W));
+  size_t run = 2;
+  int64_t left = 0;  // pixels of the current run not yet placed
+  int code = 0;
+  int y = 0;  // the first destination row not yet made
+  for (int r = 0; r < h && y < H; ++r) {
+    for (int x = 0; x < w;) {
+      while (left == 0 && run < runs.size()) {
+        const int32_t v = runs[run++];
+        left = v / 10 > 0 ? v / 10 : 0;  // a negative value writes nothing
+        code = RegionCodeOf(RegionPixelOf(v % 10));
+      }
+      if (left == 0) code = 0, left = int64_t{w} * h;  // past the runs: no layer
+      const int n = static_cast<int>(std::min<int64_t>(left, w - x));
+      std::fill_n(line.begin() + x, n, static_cast<uint8_t>(code));
+      x += n;
+      left -= n;
+    }
+    const int y0 = static_cast<int>(int64_t{y} * h / H);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * h / H));
+    if (r < y0) continue;
+    for (int x = 0; x < W; ++x) {
+      const size_t xo = static_cast<size_t>(x);
+      for (int sx = x0[xo]; sx < x1[xo]; ++sx) {
+        const size_t i = xo * kCodes + line[static_cast<size_t>(sx)];
+        if (rank[i] < 0) rank[i] = met[xo]++;
+        ++count[i];
+      }
+    }
+    if (r != y1 - 1) continue;
+    for (int x = 0; x < W; ++x) {
+      const size_t base = static_cast<size_t>(x) * kCodes;
+      int best = -1;
+      for (int c = 0; c < kCodes; ++c) {
+        if (rank[base + c] < 0) continue;
+        if (best < 0 || count[base + c] > count[base + best] ||
+            (count[base + c] == count[base + best] && rank[base + c] < rank[base + best]))
+          best = c;
+      }
+      made[static_cast<size_t>(x)] = static_cast<uint8_t>(std::max(best, 0));
+      std::fill_n(count.begin() + static_cast<std::ptrdiff_t>(base), kCodes, 0);
+      std::fill_n(rank.begin() + static_cast<std::ptrdiff_t>(base), kCodes, -1);
+      met[static_cast<size_t>(x)] = 0;
+    }
+    // Every destination row of this area (several where the mask grows).
+    for (; y < H && static_cast<int>(int64_t{y} * h / H) == y0 &&
+           std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * h / H)) == y1;
+         ++y)
+      std::copy(made.begin(), made.end(), codes.begin() + static_cast<std::ptrdiff_t>(y) * W);
+  }
+}
+
+}  // namespace
+
 Bitmap32 MajorityReduce(const Bitmap32& mask, int W, int H) {
   if (mask.Empty() || W <= 0 || H <= 0) return Bitmap32();
   Bitmap32 out(W, H);
@@ -97,9 +172,7 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
   if (prefilter) AreaResizeOn(pool, project.Picture, sized);
   else SmoothResizeOn(pool, project.Picture, sized);
   project.Picture = std::move(sized);
-  // A mask larger than the picture is picked by nearest neighbour, as LoadProjectFitted does.
-  const bool reduceMask = prefilter && int64_t{project.RegionMask.Width()} * project.RegionMask.Height() <= int64_t{w} * h;
-  if (reduceMask) project.RegionMask = MajorityReduce(project.RegionMask, W, H);
+  if (prefilter) project.RegionMask = MajorityReduce(project.RegionMask, W, H);
   else if (stretchMask) project.RegionMask = Bitmap32::StretchNearest(project.RegionMask, W, H);
 }
 
@@ -151,15 +224,10 @@ void LoadProjectFitted(PictureProject& project, const std::string& fileName, boo
     const bool ownSize = runs.size() >= 2 && runs[0] > 0 && runs[1] > 0;
     int codesW = W, codesH = H;
     if (ownSize && int64_t{runs[0]} * runs[1] <= int64_t{W} * H) codesW = runs[0], codesH = runs[1];
-    // A mask larger than the picture is picked by nearest neighbour instead of made whole: a
-    // few bytes of runs can stand for hundreds of megabytes of mask.
-    if (prefilter && ownSize && int64_t{runs[0]} * runs[1] <= int64_t{info.width} * info.height) {
-      // Reduced with the picture, to its size: from the codes at the mask's own size.
-      std::vector<uint8_t> whole;
-      reader.GetLayerCodes(whole, runs[0], runs[1]);
+    if (prefilter && ownSize) {
+      // Reduced with the picture, to its size, a mask row at a time.
       codesW = W, codesH = H;
-      project.LayerCodes.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
-      MajorityReduce(whole.data(), runs[0], runs[1], project.LayerCodes.data(), W, H);
+      MajorityReduceRuns(runs, W, H, project.LayerCodes);
     } else {
       reader.GetLayerCodes(project.LayerCodes, codesW, codesH);
     }

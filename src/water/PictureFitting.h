@@ -33,8 +33,9 @@ void FitProject(bool proportional, PictureProject& project, int W, int H, bool s
 // below 1: the picture keeps its size, the waves their values. pool, when given, shares the
 // resampling of a picture no larger than the fitted one among its threads. Throws Load's
 // errors, leaving the project empty.
-// For smooth water, a picture reduced beyond 2:1 is decoded whole and fitted as FitProject
-// does for that quality.
+// For smooth water a picture reduced beyond 2:1 is fitted as FitProject fits it for that
+// quality, still without the picture or the mask at the file's size: both are averaged row by
+// row (AreaRowResizer, and the layer codes majority reduced from the runs).
 void LoadProjectFitted(PictureProject& project, const std::string& fileName, bool proportional, int W, int H,
                        WorkerPool* pool = nullptr, WaterQuality quality = WaterQuality::Classic);
 

@@ -134,6 +134,17 @@ TEST(LoadProjectFitted, MatchesLoadThenFit) {
     EXPECT_TRUE(std::equal(got.Picture.Data(), got.Picture.Data() + got.Picture.PixelCount(), want.Picture.Data()))
         << where;
     EXPECT_TRUE(got.RegionMask.Empty()) << where;
+    if (c.W > 0 && FitPrefilters(quality, c.w, c.h, want.Picture.Width(), want.Picture.Height())) {
+      // Reduced with the picture, both ways to the same layer codes.
+      ASSERT_EQ(got.LayerCodesWidth, want.RegionMask.Width()) << where;
+      ASSERT_EQ(got.LayerCodesHeight, want.RegionMask.Height()) << where;
+      int differ = 0;
+      for (int y = 0; y < want.RegionMask.Height(); ++y)
+        for (int x = 0; x < want.RegionMask.Width(); ++x)
+          differ += RegionCodeOf(want.RegionMask.Pixel(x, y)) !=
+                    got.LayerCodes[static_cast<size_t>(y) * static_cast<size_t>(got.LayerCodesWidth) + static_cast<size_t>(x)];
+      EXPECT_EQ(differ, 0) << where;
+    }
     for (size_t L = 0; L < 4; ++L) EXPECT_EQ(got.Waves[L], want.Waves[L]) << where;
 
     const std::unique_ptr<WaterSurface> a = MakeWater(quality), b = MakeWater(quality);
