@@ -6,6 +6,7 @@
 #
 #   bench/damage_count.sh [BUILD_DIR] [CHANGED_BUILD_DIR] [RESOLUTIONS...]
 #     (default build/rel, the same; 1920x1080 3840x2160)
+#   WATER=smooth packs the scenes with smooth water (default classic).
 #
 # BUILD_DIR is a release build with the demo target built (its content, cvtool and cvsaver
 # are used); CHANGED_BUILD_DIR is the build whose cvbench counts the changed pixels (an older
@@ -39,7 +40,7 @@ for scene in "${SCENES[@]}"; do
   sed -e "s/^Duration=.*/Duration=1000/" -e "s/^Transition=.*/Transition=0/" "$CONTENT/settings.ini" >"$WORK/$scene.ini"
   form=tools/demo/Demo.cvu
   [ -f "$form" ] || form="$CONTENT/Placeholder.cvu"
-  "$CVTOOL" pack --settings "$WORK/$scene.ini" --form "$form" --engine "$ENGINE" -o "$WORK/$scene.scr" \
+  "$CVTOOL" pack --settings "$WORK/$scene.ini" --form "$form" --water "${WATER:-classic}" --engine "$ENGINE" -o "$WORK/$scene.scr" \
     "$CONTENT/$scene.cvp" >/dev/null
 done
 export SDL_AUDIODRIVER=dummy

@@ -7,6 +7,7 @@
 #
 #   bench/first_frame.sh [BUILD_DIR] [RUNS] [RESOLUTIONS...]
 #     (defaults: build/rel, 7 runs, 1920x1080 3840x2160)
+#   WATER=smooth packs the show with smooth water (default classic).
 #
 # BUILD_DIR is a release build with the demo target built. Each resolution prints every run,
 # their median and the 1-minute load average before and after: on a shared machine rerun
@@ -34,7 +35,7 @@ cc -O2 bench/first_frame.c -o "$WORK/first_frame" -lX11
 sed -e "s/^Duration=.*/Duration=2/" -e "s/^Transition=.*/Transition=1/" "$CONTENT/settings.ini" >"$WORK/show.ini"
 form=tools/demo/Demo.cvu
 [ -f "$form" ] || form="$CONTENT/Placeholder.cvu"
-"$CVTOOL" pack --settings "$WORK/show.ini" --form "$form" --file "$CONTENT/water.wav" \
+"$CVTOOL" pack --settings "$WORK/show.ini" --form "$form" --water "${WATER:-classic}" --file "$CONTENT/water.wav" \
   --file "$CONTENT/music.wav" --engine "$ENGINE" -o "$WORK/show.scr" \
   "$CONTENT/lake.cvp" "$CONTENT/sunset.jpg" >/dev/null
 

@@ -4,6 +4,7 @@
 #
 #   bench/picture_memory.sh [BUILD_DIR] [SECONDS] [RESOLUTION] [ENGINE]
 #     (defaults: build/rel, 4 s, 1920x1080, the cvsaver of BUILD_DIR)
+#   WATER=smooth packs the project with smooth water (default classic).
 #
 # Inputs, made here: a 7680x4320 JPEG (a smooth gradient under fine noise, so it compresses
 # like a photo), the same size JPEG as a plain picture, and a picture project of it (made with
@@ -59,7 +60,7 @@ echo "Xvfb $RES, engine $ENGINE, $SECS s each; load average: $(cut -d' ' -f1-3 /
 # run NAME PICTURE: packs the picture alone, shows it, prints the peak memory.
 run() {
   local name=$1 picture=$2
-  "$CVTOOL" pack --settings "$WORK/settings.ini" --package-only -o "$WORK/$name.pkg" "$picture" >/dev/null
+  "$CVTOOL" pack --settings "$WORK/settings.ini" --water "${WATER:-classic}" --package-only -o "$WORK/$name.pkg" "$picture" >/dev/null
   "$ENGINE" --package "$WORK/$name.pkg" /S 2>"$WORK/$name.log" &
   local pid=$!
   sleep "$SECS"

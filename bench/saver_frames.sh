@@ -4,6 +4,7 @@
 # (package xscreensaver-data-extra) run the same way in the same run.
 #
 #   bench/saver_frames.sh [BUILD_DIR] [RESOLUTIONS...]   (default build/rel; 1920x1080 3840x2160)
+#   WATER=smooth bench/saver_frames.sh ...               (the water's quality; default classic)
 #
 # BUILD_DIR is a release build with the demo target built (its content folder, cvtool and
 # cvsaver are used). Four packages are made from the demo's content, all with music and the
@@ -55,7 +56,7 @@ pack() {
     "$CONTENT/settings.ini" >"$WORK/$name.ini"
   local form=tools/demo/Demo.cvu
   [ -f "$form" ] || form="$CONTENT/Placeholder.cvu"
-  "$CVTOOL" pack --settings "$WORK/$name.ini" --form "$form" --file "$CONTENT/water.wav" \
+  "$CVTOOL" pack --settings "$WORK/$name.ini" --form "$form" --water "${WATER:-classic}" --file "$CONTENT/water.wav" \
     --file "$CONTENT/music.wav" --engine "$ENGINE" -o "$WORK/$name.scr" "$@" >/dev/null
 }
 pack show 2 1 "$CONTENT/lake.cvp" "$CONTENT/sunset.jpg"

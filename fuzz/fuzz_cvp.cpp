@@ -31,5 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cv::LoadProjectFitted(project, path, size % 2 == 0, 24, 16);
   } catch (const cv::Error&) {
   }
+  // Smooth water's: a picture reduced beyond 2:1 area averaged row by row, the mask majority
+  // reduced from its own size.
+  try {
+    cv::LoadProjectFitted(project, path, size % 2 == 0, 24, 16, nullptr, cv::WaterQuality::Smooth);
+  } catch (const cv::Error&) {
+  }
   return 0;
 }

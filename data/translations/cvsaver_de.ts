@@ -742,6 +742,22 @@ Bitte konfigurieren Sie ihn!</translation>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Water</source>
+        <translation>Wasser</translation>
+    </message>
+    <message>
+        <source>As made</source>
+        <translation>Wie erstellt</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Klassisch</translation>
+    </message>
+    <message>
+        <source>Smooth</source>
+        <translation>Weich</translation>
+    </message>
 </context>
 <context>
     <name>cv::studio::LayerPanel</name>
@@ -1027,6 +1043,18 @@ Entfernen Sie diese aus der Liste oder ersetzen Sie sie.</translation>
     <message>
         <source>&lt;p&gt;Slow to show, over %1 pixels on a side (shrink them for a smoother show):&lt;br&gt;%2&lt;/p&gt;</source>
         <translation>&lt;p&gt;Langsam in der Anzeige, über %1 Pixel an einer Seite (verkleinern Sie sie für eine flüssigere Vorführung):&lt;br&gt;%2&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Smooth</source>
+        <translation>Weich</translation>
+    </message>
+    <message>
+        <source>Classic (as older screensavers, less processor work)</source>
+        <translation>Klassisch (wie ältere Bildschirmschoner, weniger Prozessorlast)</translation>
+    </message>
+    <message>
+        <source>Water &amp;quality:</source>
+        <translation>Wasser&amp;qualität:</translation>
     </message>
 </context>
 <context>
@@ -1832,6 +1860,14 @@ Entfernen Sie diese aus der Liste oder ersetzen Sie sie.</translation>
     <message>
         <source>cvstudio Manual</source>
         <translation>cvstudio-Handbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Smooth Water</source>
+        <translation>&amp;Weiches Wasser</translation>
+    </message>
+    <message>
+        <source>Preview and make the screensaver with smooth water (sub-pixel waves kept to their layers); off: the classic water of older screensavers</source>
+        <translation>Vorschau und Bildschirmschoner mit weichem Wasser (Wellen feiner als ein Pixel, in ihren Ebenen gehalten); aus: das klassische Wasser älterer Bildschirmschoner</translation>
     </message>
 </context>
 </TS>

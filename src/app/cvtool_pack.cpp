@@ -53,6 +53,10 @@ std::string Usage() {
       {"--publisher", "TEXT", "the publisher"},
       {"--website", "URL", "the publisher's web site"},
       {"--duration", "SECONDS", "how long each picture stays"},
+      {"--water", "Q", "the rendering quality of the water: smooth (sub-pixel waves kept to\n"
+                       "their layers) or classic (whole-pixel waves, as screensavers made\n"
+                       "before smooth water look, and less work for the processor);\n"
+                       "default: the settings file's WaterQuality, else smooth"},
       {"--music", "FILE", "a music file to carry and play; repeatable"},
       {"--file", "FILE", "a further file to carry but not show (music, water sounds); repeatable"},
       {"-o, --output", "OUT", "the file to write"},
@@ -66,7 +70,7 @@ std::string Usage() {
   };
   return "usage: cvtool pack [--settings FILE.ini] [--form FILE.cvu] [--from-folder DIR]\n"
          "                   [--name TEXT] [--publisher TEXT] [--website URL] [--duration SECONDS]\n"
-         "                   [--music FILE]... [--file FILE]... -o OUT\n"
+         "                   [--water smooth|classic] [--music FILE]... [--file FILE]... -o OUT\n"
          "                   [--engine ENGINE | --package-only] [--allow-broken] PICTURE...\n"
          "\n"
          "Builds a screensaver from your pictures.\n" +
@@ -81,6 +85,7 @@ struct Options {
   bool allowBroken = false;
   std::optional<std::string> name, publisher, website;
   std::optional<int32_t> duration;
+  std::optional<int32_t> water;
   std::vector<std::string> music;
   cv::PackRequest request;
 };
@@ -91,13 +96,26 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The settings INI to store: the author's file byte for byte when nothing changes it, else
-// the slideshow settings of the folder (or the defaults), then the file's keys, then the
-// options, written out whole.
+// The water quality a new screensaver gets unless its settings or --water say otherwise: a
+// package without the key stays classic, so only the screensavers made from now on are smooth.
+constexpr int32_t kNewWaterQuality = 1;
+
+// The settings INI to store: the author's file byte for byte when nothing changes it (with
+// WaterQuality set in it when the file lacks the key or --water is given), else the slideshow
+// settings of the folder (or the defaults), then the file's keys, then the options, written
+// out whole.
 std::string SettingsFor(const Options& o, const cv::FolderContents* folder) {
   const bool changed = folder || o.name || o.publisher || o.website || o.duration || !o.music.empty();
-  if (!changed) return ReadWhole(o.settings);
+  if (!changed) {
+    const std::string text = ReadWhole(o.settings);
+    cv::IniDocument doc(text);
+    std::string value;
+    if (!o.water && doc.Find("Default", "WaterQuality", value)) return text;
+    doc.Set("Default", "WaterQuality", std::to_string(o.water.value_or(kNewWaterQuality)));
+    return doc.Text();
+  }
   cv::ProductSettings s = folder ? cv::SlideshowSettings(*folder) : cv::ProductSettings();
+  s.WaterQuality = kNewWaterQuality;
   if (!o.settings.empty()) {
     ReadWhole(o.settings);  // a missing file is an error, not an empty one
     s.LoadFromFile(o.settings);
@@ -106,6 +124,7 @@ std::string SettingsFor(const Options& o, const cv::FolderContents* folder) {
   if (o.publisher) s.Publisher = *o.publisher;
   if (o.website) s.Website = *o.website;
   if (o.duration) s.Duration = *o.duration;
+  if (o.water) s.WaterQuality = *o.water;
   if (!o.music.empty()) {
     for (const std::string& m : o.music) s.MusicFile += cv::FileNamePart(m) + ";";
     s.Music = true;
@@ -164,6 +183,10 @@ int Pack(const std::vector<std::string>& args) {
       const int32_t seconds = cv::ParseIniInteger(v, -1);
       if (seconds < 1) throw cv::Error("--duration needs a number of seconds, not '" + v + "'");
       o.duration = seconds;
+    } else if (a == "--water") {
+      const std::string v = value();
+      if (v != "smooth" && v != "classic") throw cv::Error("--water needs smooth or classic, not '" + v + "'");
+      o.water = v == "smooth" ? 1 : 0;
     } else if (a == "--music") {
       o.music.push_back(value());
     } else if (a == "--file") {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,7 @@
 #include "platform/Error.h"
 #include "platform/OptionTable.h"
 #include "water/PictureFitting.h"
-#include "water/SmoothWater.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo
 }
 
 // frame-0000.bmp, the frame right after the start, then one file per following frame.
-template <class Renderer>
-void WriteFrames(Renderer& renderer, const std::string& out, int64_t frames) {
+void WriteFrames(cv::WaterSurface& renderer, const std::string& out, int64_t frames) {
   std::filesystem::create_directories(out);
   for (int64_t n = 0; n <= frames; ++n) {
     if (n > 0) renderer.NextFrame();
@@ -68,7 +67,7 @@ int Render(const std::vector<std::string>& args) {
   int width = 0, height = 0;
   bool fit = false, proportional = false;
   int32_t speed = 100;
-  bool smooth = false;
+  cv::WaterQuality quality = cv::WaterQuality::Classic;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -99,7 +98,7 @@ int Render(const std::vector<std::string>& args) {
     } else if (a == "--water") {
       const std::string& v = value();
       if (v != "classic" && v != "smooth") throw cv::Error("--water: expected classic or smooth: '" + v + "'");
-      smooth = v == "smooth";
+      quality = v == "smooth" ? cv::WaterQuality::Smooth : cv::WaterQuality::Classic;
     } else if (file.empty() && !a.empty() && a[0] != '-') {
       file = a;
     } else {
@@ -113,18 +112,12 @@ int Render(const std::vector<std::string>& args) {
   cv::PictureProject project;
   project.Load(file);
   project.SetSpeed(speed);
-  if (fit) cv::FitProject(proportional, project, width, height);
-  if (smooth) {
-    cv::SmoothWater renderer;
-    if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
-    renderer.Start(project);
-    WriteFrames(renderer, out, *frames);
-  } else {
-    cv::WaterRenderer renderer;
-    if (seed) renderer.SetSeed(static_cast<uint64_t>(*seed));
-    renderer.Start(project);
-    WriteFrames(renderer, out, *frames);
-  }
+  // Fitted as the show fits it for this quality.
+  if (fit) cv::FitProject(proportional, project, width, height, true, nullptr, quality);
+  const std::unique_ptr<cv::WaterSurface> renderer = cv::MakeWater(quality);
+  if (seed) renderer->SetSeed(static_cast<uint64_t>(*seed));
+  renderer->Start(project);
+  WriteFrames(*renderer, out, *frames);
   return 0;
 }
 

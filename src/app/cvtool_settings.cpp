@@ -32,7 +32,8 @@ const std::string kUsage =
     "name=TRUE|FALSE line per file. Files of the package (PreviewFile, UIFile) are named as\n"
     "stored, without the temporary folder they are extracted to (it is gone once this ends).\n"
     "Random=1 means the show goes on from picture to picture (the settings file's name for\n"
-    "it); the order is ShowImageMode: 0 random, 1 as listed.\n" +
+    "it); the order is ShowImageMode: 0 random, 1 as listed. WaterQuality is the water's\n"
+    "rendering: 0 classic (also for a package without the key), 1 smooth.\n" +
     cv::FormatOptionRows(kRows, 20);
 
 int Settings(const std::vector<std::string>& args) {

@@ -75,11 +75,11 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   f.setStyleHint(QFont::SansSerif);
   f.setPointSize(8);
   setFont(f);
-  setFixedSize(375, 188);
+  setFixedSize(375, 213);
 
   bvSettings = new FormBevel(this);
   bvSettings->setObjectName("Bevel1");
-  bvSettings->setGeometry(8, 8, 361, 144);
+  bvSettings->setGeometry(8, 8, 361, 169);
   lblImageSize = MakeLabel(this, "Label5", tr("Image Size"), 32, 23);
   cbImageSize = new QComboBox(this);
   cbImageSize->setObjectName("cbImageSize");
@@ -112,25 +112,32 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   lblResetSpeed->setCursor(Qt::PointingHandCursor);
   lblResetSpeed->adjustSize();
   lblResetSpeed->installEventFilter(this);
-  cbMusic = MakeCheck(this, "cbMusic", tr("Enable Music"), 32, 124);
-  cbSound = MakeCheck(this, "cbSound", tr("Enable Sound"), 144, 124);
-  cbTransition = MakeCheck(this, "cbTransition", tr("Transition Effect"), 251, 124);
+  lblWater = MakeLabel(this, "Label7", tr("Water"), 32, 124);
+  cbWater = new QComboBox(this);
+  cbWater->setObjectName("cbWater");
+  cbWater->setGeometry(144, 120, 153, 21);
+  // Item i stores WaterQuality i - 1: "As made" is -1.
+  cbWater->addItems({tr("As made"), tr("Classic"), tr("Smooth")});
+  cbMusic = MakeCheck(this, "cbMusic", tr("Enable Music"), 32, 149);
+  cbSound = MakeCheck(this, "cbSound", tr("Enable Sound"), 144, 149);
+  cbTransition = MakeCheck(this, "cbTransition", tr("Transition Effect"), 251, 149);
   cbTransition->setChecked(true);
   btnOK = new QPushButton(tr("OK"), this);
   btnOK->setObjectName("Button1");
-  btnOK->setGeometry(216, 156, 75, 25);
+  btnOK->setGeometry(216, 181, 75, 25);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(tr("Cancel"), this);
   btnCancel->setObjectName("Button2");
-  btnCancel->setGeometry(293, 156, 75, 25);
+  btnCancel->setGeometry(293, 181, 75, 25);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   for (QWidget* w : {static_cast<QWidget*>(lblImageSize), static_cast<QWidget*>(lblShowImage),
-                     static_cast<QWidget*>(lblDuration), static_cast<QWidget*>(lblSpeed)}) {
+                     static_cast<QWidget*>(lblDuration), static_cast<QWidget*>(lblSpeed),
+                     static_cast<QWidget*>(lblWater)}) {
     w->setFocusPolicy(Qt::NoFocus);
   }
-  QWidget* order[] = {cbImageSize, cbShowImageMode, txtDuration, tbSpeed, cbSound,
+  QWidget* order[] = {cbImageSize, cbShowImageMode, txtDuration, tbSpeed, cbWater, cbSound,
                       cbMusic, cbTransition, btnOK, btnCancel};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
@@ -165,6 +172,8 @@ void SettingsDialog::ShowValues(const UserSettings& v) {
   cbSound->setChecked(v.Sound);
   cbMusic->setChecked(v.Music);
   cbTransition->setChecked(v.Transition);
+  // Any stored value but classic or smooth is taken as made.
+  cbWater->setCurrentIndex(v.WaterQuality == 0 || v.WaterQuality == 1 ? v.WaterQuality + 1 : 0);
   txtDuration->setValue(std::clamp(v.Duration, DurationEdit::kMinDuration, DurationEdit::kMaxDuration));
 }
 
@@ -207,6 +216,7 @@ void OpenSettingsDialog(QWidget* owner, const ConfigSession& session) {
   chosen.Music = dialog->cbMusic->isChecked();
   chosen.Transition = dialog->cbTransition->isChecked();
   chosen.Duration = duration;
+  chosen.WaterQuality = dialog->cbWater->currentIndex() - 1;
   UpdateUserSettings(session.UserSettingsFile(), opened, chosen);
 }
 

@@ -1,5 +1,5 @@
-// The fixed settings dialog: picture size and choice, interval, animation speed, music,
-// sound and fades, read from and written to the user settings file.
+// The fixed settings dialog: picture size and choice, interval, animation speed, water
+// quality, music, sound and fades, read from and written to the user settings file.
 #pragma once
 
 #include <QDialog>
@@ -45,6 +45,7 @@ class SettingsDialog : public QDialog {
   QComboBox* cbShowImageMode;
   DurationEdit* txtDuration;
   QSlider* tbSpeed;
+  QComboBox* cbWater;  // the water quality: as made, classic, smooth
   QCheckBox* cbMusic;
   QCheckBox* cbSound;
   QCheckBox* cbTransition;
@@ -74,6 +75,7 @@ class SettingsDialog : public QDialog {
   QLabel* lblShowImage;
   QLabel* lblDuration;
   QLabel* lblSpeed;
+  QLabel* lblWater;
   QLabel* lblResetSpeed;
   QPushButton* btnOK;
   QPushButton* btnCancel;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace cv {
@@ -168,6 +169,86 @@ AreaTaps MakeTaps(int n, int N) {
 }  // namespace
 
 void AreaResize(const Bitmap32& src, Bitmap32& dst) { AreaResizeRows(src, dst, 0, dst.Height()); }
+
+namespace {
+
+// One source row's colours summed over each destination column's taps, as AreaResizeRows
+// sums them.
+void AreaRowSums(const uint32_t* row, const AreaTaps& tx, int W, float* sums) {
+  for (int x = 0; x < W; ++x) {
+    const size_t xo = static_cast<size_t>(x);
+    const uint32_t* p = row + tx.first[xo];
+    const float* wx = tx.weight.data() + tx.at[xo];
+    float b = 0, g = 0, r = 0;
+    for (int i = 0; i < tx.count[xo]; ++i) {
+      const uint32_t v = p[i];
+      b += wx[i] * static_cast<float>(v & 0xFF);
+      g += wx[i] * static_cast<float>((v >> 8) & 0xFF);
+      r += wx[i] * static_cast<float>((v >> 16) & 0xFF);
+    }
+    sums[xo * 3] = b;
+    sums[xo * 3 + 1] = g;
+    sums[xo * 3 + 2] = r;
+  }
+}
+
+void WriteAreaRow(const std::vector<float>& acc, int W, uint32_t* d) {
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
+  for (int x = 0; x < W; ++x) {
+    const size_t xo = static_cast<size_t>(x) * 3;
+    d[x] = byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
+  }
+}
+
+}  // namespace
+
+struct AreaRowResizer::State {
+  int w, h, W, H;
+  Bitmap32& dst;
+  AreaTaps tx, ty;
+  int next = 0;  // the source row Add takes next
+  int made = 0;  // destination rows written
+  // The sums of destination rows made, made + 1, ...: those the rows so far fell into.
+  std::deque<std::vector<float>> open;
+  std::vector<float> sums;
+};
+
+AreaRowResizer::AreaRowResizer(int w, int h, Bitmap32& dst)
+    : state_(new State{w, h, dst.Width(), dst.Height(), dst, MakeTaps(std::max(w, 1), std::max(dst.Width(), 1)),
+                       MakeTaps(std::max(h, 1), std::max(dst.Height(), 1))}) {
+  state_->sums.resize(static_cast<size_t>(std::max(state_->W, 0)) * 3);
+}
+
+AreaRowResizer::~AreaRowResizer() = default;
+
+void AreaRowResizer::Add(const uint32_t* row) {
+  State& s = *state_;
+  if (s.W < 1 || s.H < 1 || s.w < 1 || s.h < 1 || s.next >= s.h) return;
+  const int i = s.next++;
+  AreaRowSums(row, s.tx, s.W, s.sums.data());
+  // The destination rows whose taps hold row i, from the first not yet written: their taps
+  // start and end in order, so they finish in order.
+  for (int y = s.made; y < s.H && s.ty.first[static_cast<size_t>(y)] <= i; ++y) {
+    const size_t yo = static_cast<size_t>(y);
+    const int k = i - s.ty.first[yo];
+    if (k >= s.ty.count[yo]) continue;
+    const size_t slot = static_cast<size_t>(y - s.made);
+    while (s.open.size() <= slot) s.open.emplace_back(static_cast<size_t>(s.W) * 3, 0.0f);
+    std::vector<float>& acc = s.open[slot];
+    const float wy = s.ty.weight[s.ty.at[yo] + static_cast<size_t>(k)];
+    for (size_t j = 0; j < acc.size(); j += 3) {
+      acc[j] += wy * s.sums[j];
+      acc[j + 1] += wy * s.sums[j + 1];
+      acc[j + 2] += wy * s.sums[j + 2];
+    }
+  }
+  while (s.made < s.H && !s.open.empty() &&
+         s.ty.first[static_cast<size_t>(s.made)] + s.ty.count[static_cast<size_t>(s.made)] - 1 <= i) {
+    WriteAreaRow(s.open.front(), s.W, s.dst.Row(s.made));
+    s.open.pop_front();
+    ++s.made;
+  }
+}
 
 void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
   const int W = dst.Width(), H = dst.Height(), w = src.Width(), h = src.Height();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/Bitmap32.h"
@@ -44,5 +45,22 @@ class SmoothRowResizer {
 void AreaResize(const Bitmap32& src, Bitmap32& dst);
 // The same for dst's rows first .. end - 1 only, each row as AreaResize makes it.
 void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end);
+
+// AreaResize of a source that comes one row at a time (a decoder's scanlines), into dst's
+// current size: only the sums of the destination rows a source row falls into are held, never
+// the whole source. Each destination row is the one AreaResize makes, written once its last
+// source row is in. Rows beyond h are ignored.
+class AreaRowResizer {
+ public:
+  AreaRowResizer(int w, int h, Bitmap32& dst);
+  ~AreaRowResizer();
+  AreaRowResizer(const AreaRowResizer&) = delete;
+  AreaRowResizer& operator=(const AreaRowResizer&) = delete;
+  void Add(const uint32_t* row);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace cv

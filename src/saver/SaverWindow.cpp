@@ -110,6 +110,8 @@ void SaverWindow::StartShow() {
   setup.Settings.Transition = s.Transition;
   setup.Settings.Sound = s.Sound;
   setup.Settings.Proportional = s.Proportional;
+  // The user's choice is laid over the author's already; any value but smooth is classic.
+  setup.Water = s.WaterQuality == 1 ? WaterQuality::Smooth : WaterQuality::Classic;
   setup.Seed = rng_();
   setup.ScreenWidth = width();
   setup.ScreenHeight = height();

@@ -66,6 +66,7 @@ const std::vector<ProductSettings::Field>& ProductSettings::Fields() {
       number("Default", "Speed", &ProductSettings::Speed),
       text("Advance", "PreviewFile", &ProductSettings::PreviewFile),
       number("Default", "ShowImageMode", &ProductSettings::ShowImageMode),
+      number("Default", "WaterQuality", &ProductSettings::WaterQuality),
       text("Advance", "MusicFile", &ProductSettings::MusicFile),
       number("Advance", "MusicMode", &ProductSettings::MusicMode),
       number("Build", "BuildMethod", &ProductSettings::BuildMethod),

@@ -53,6 +53,9 @@ class ProductSettings {
   int32_t Speed = 100;
   std::string PreviewFile;  // [Advance]
   int32_t ShowImageMode = 0;
+  // The rendering quality of the water: 0 classic, 1 smooth (WaterQuality). A package made
+  // before the choice existed has no key and keeps the classic water its author saw.
+  int32_t WaterQuality = 0;
   // [Advance]
   std::string MusicFile;
   int32_t MusicMode = 0;

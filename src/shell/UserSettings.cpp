@@ -101,6 +101,11 @@ std::string SettingValue(const UserSettings& settings, const UserSettings::Field
                                                    : std::to_string(settings.*f.number);
 }
 
+void StoreSetting(IniDocument& doc, const UserSettings& settings, const UserSettings::Field& f) {
+  if (f.kind == UserSettings::Field::Kind::Optional && settings.*f.number < 0) doc.DeleteKey(kSetting, f.key);
+  else doc.Set(kSetting, f.key, SettingValue(settings, f));
+}
+
 }  // namespace
 
 std::string UserSettingsPath(const std::string& programPath) {
@@ -170,6 +175,7 @@ const std::vector<UserSettings::Field>& UserSettings::Fields() {
       {"Music", K::Flag, &UserSettings::Music, nullptr},
       {"Transition", K::Flag, &UserSettings::Transition, nullptr},
       {"Duration", K::Number, nullptr, &UserSettings::Duration},
+      {"WaterQuality", K::Optional, nullptr, &UserSettings::WaterQuality},
   };
   return fields;
 }
@@ -180,6 +186,7 @@ void ApplyUserSettings(ProductSettings& s, const UserSettings& user) {
   s.Sound = user.Sound;
   s.Music = user.Music;
   s.Transition = user.Transition;
+  if (user.WaterQuality == 0 || user.WaterQuality == 1) s.WaterQuality = user.WaterQuality;
   // A speed position outside the table has no value: the author's speed stays.
   if (user.SpeedPosition >= 0 && user.SpeedPosition < static_cast<int32_t>(SpeedTable.size()))
     s.Speed = SpeedTable[static_cast<size_t>(user.SpeedPosition)];
@@ -242,7 +249,7 @@ UserSettings ReadUserSettings(const ScreensaverProject& project, const UserSetti
 
 void WriteUserSettings(const UserSettingsLocation& file, const UserSettings& settings) {
   IniDocument doc = LoadForWrite(file);
-  for (const UserSettings::Field& f : UserSettings::Fields()) doc.Set(kSetting, f.key, SettingValue(settings, f));
+  for (const UserSettings::Field& f : UserSettings::Fields()) StoreSetting(doc, settings, f);
   SaveTo(file, doc);
 }
 
@@ -253,7 +260,7 @@ void UpdateUserSettings(const UserSettingsLocation& file, const UserSettings& op
   for (const UserSettings::Field& f : UserSettings::Fields()) {
     const std::string value = SettingValue(chosen, f);
     std::string current;
-    if (value != SettingValue(opened, f) || !doc.Find(kSetting, f.key, current)) doc.Set(kSetting, f.key, value);
+    if (value != SettingValue(opened, f) || !doc.Find(kSetting, f.key, current)) StoreSetting(doc, chosen, f);
   }
   SaveTo(file, doc);
 }

@@ -62,10 +62,14 @@ struct UserSettings {
   bool Sound = true;
   bool Music = true;
   bool Transition = true;
+  // The water's rendering quality: -1 as the screensaver was made, 0 classic, 1 smooth.
+  // "As made" is stored as no key.
+  int32_t WaterQuality = -1;
 
   // One [Setting] key and the member it holds, for code that reads or writes them all.
+  // Optional: a number whose negative value is stored by leaving the key out.
   struct Field {
-    enum class Kind { Flag, Number };
+    enum class Kind { Flag, Number, Optional };
     const char* key;
     Kind kind;
     bool UserSettings::*flag;
@@ -82,7 +86,8 @@ struct UserSettings {
 void ApplyUserSettings(ScreensaverProject& project, const UserSettingsLocation& file);
 // Lays the user's values over the author's settings: picture choice, duration, sound,
 // music, transition; the speed of a position in the table (another keeps the speed); the
-// fitting from ImageSize (-1 keeps it).
+// fitting from ImageSize (-1 keeps it); the water quality when it is 0 or 1 (any other
+// value keeps the author's).
 void ApplyUserSettings(ProductSettings& settings, const UserSettings& user);
 
 // The values of the file at iniPath (Available true); a missing file or key gives the

@@ -101,7 +101,7 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   // is never held at its own size.
   project->SetSpeed(r.Speed);
   LoadProjectFitted(*project, r.File, r.Proportional, r.Stretch ? r.ScreenWidth : 0, r.Stretch ? r.ScreenHeight : 0,
-                    ResizePool(r).get());
+                    ResizePool(r).get(), r.Water);
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;

@@ -33,7 +33,8 @@ std::string FindEngine() {
   return QStandardPaths::findExecutable("cvsaver").toStdString();
 }
 
-PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, const std::string& folder) {
+PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, const std::string& folder,
+                           WaterQuality quality) {
   const std::string project = folder + "/preview.cvp";
   WriteCvpFile(project, doc.Content());
   PackRequest request;
@@ -52,6 +53,7 @@ PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, cons
   settings.Music = false;
   settings.Sound = true;
   settings.Speed = speedPercent;
+  settings.WaterQuality = static_cast<int32_t>(quality);
   request.settingsText = SettingsText(settings);
   request.output = folder + "/preview.package";
   request.packageOnly = true;
@@ -72,13 +74,13 @@ FullScreenPreview::~FullScreenPreview() {
 
 bool FullScreenPreview::Running() const { return process_ && process_->state() != QProcess::NotRunning; }
 
-void FullScreenPreview::Start(const StudioDocument& doc, int32_t speedPercent) {
+void FullScreenPreview::Start(const StudioDocument& doc, int32_t speedPercent, WaterQuality quality) {
   if (Running()) return;
   const std::string engine = engine_.empty() ? FindEngine() : engine_;
   if (engine.empty()) throw Error(CV_TR_NOOP("Error", "The screensaver engine cvsaver was not found beside cvstudio or on the PATH."));
   auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/cvstudio-preview-XXXXXX");
   if (!folder->isValid()) throw UnableToWrite(QDir::tempPath().toStdString());
-  const PackRequest request = PreviewRequest(doc, speedPercent, folder->path().toStdString());
+  const PackRequest request = PreviewRequest(doc, speedPercent, folder->path().toStdString(), quality);
   PackScreensaver(request);
 
   process_ = std::make_unique<QProcess>();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "shell/PackScreensaver.h"
+#include "water/WaterSurface.h"
 
 namespace cv::studio {
 
@@ -22,8 +23,10 @@ std::string FindEngine();
 
 // The package request of a full-screen preview of doc at the animation speed percent,
 // written into folder: the project as it is now (saved there, edits included), its water
-// sound when it lies beside the opened file, and settings that keep it on the screen.
-PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, const std::string& folder);
+// sound when it lies beside the opened file, and settings that keep it on the screen, with
+// the water of the given quality.
+PackRequest PreviewRequest(const StudioDocument& doc, int32_t speedPercent, const std::string& folder,
+                           WaterQuality quality = WaterQuality::Smooth);
 
 class FullScreenPreview : public QObject {
   Q_OBJECT
@@ -34,7 +37,7 @@ class FullScreenPreview : public QObject {
 
   // Packs the project and starts the engine. Throws cv::Error when the package cannot be
   // made or no engine is found.
-  void Start(const StudioDocument& doc, int32_t speedPercent);
+  void Start(const StudioDocument& doc, int32_t speedPercent, WaterQuality quality = WaterQuality::Smooth);
   bool Running() const;
   // The engine to run; empty: FindEngine().
   void SetEngine(const std::string& engine) { engine_ = engine; }

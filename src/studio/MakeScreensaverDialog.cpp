@@ -240,12 +240,17 @@ MakeScreensaverDialog::MakeScreensaverDialog(QWidget* parent) : QDialog(parent) 
   speed_->setObjectName("speed");
   for (int32_t v : SpeedTable) speed_->addItem(tr("%1 %").arg(v), v);
   speed_->setCurrentIndex(kDefaultSpeedIndex);
+  water_ = new QComboBox;
+  water_->setObjectName("water");
+  water_->addItem(tr("Smooth"), static_cast<int>(WaterQuality::Smooth));
+  water_->addItem(tr("Classic (as older screensavers, less processor work)"), static_cast<int>(WaterQuality::Classic));
   auto* showForm = new QFormLayout;
   showForm->addRow(tr("&Duration:"), duration_);
   showForm->addRow(QString(), transition_);
   showForm->addRow(tr("&Order:"), order_);
   showForm->addRow(tr("&Size:"), size_);
   showForm->addRow(tr("Water s&peed:"), speed_);
+  showForm->addRow(tr("Water &quality:"), water_);
   auto* showBox = new QGroupBox(tr("Show"));
   showBox->setLayout(showForm);
 
@@ -453,6 +458,11 @@ void MakeScreensaverDialog::SetSpeed(int percent) {
   if (index >= 0) speed_->setCurrentIndex(index);
 }
 
+void MakeScreensaverDialog::SetWaterQuality(WaterQuality quality) {
+  const int index = water_->findData(static_cast<int>(quality));
+  if (index >= 0) water_->setCurrentIndex(index);
+}
+
 void MakeScreensaverDialog::SetOutput(const QString& path) {
   output_->setText(path);
   outputFollowsName_ = !productName_->text().trimmed().isEmpty() &&
@@ -502,6 +512,7 @@ PackRequest MakeScreensaverDialog::Request() const {
   s.Stretch = size != 0;
   s.Proportional = size == 2;
   s.Speed = speed_->currentData().toInt();
+  s.WaterQuality = water_->currentData().toInt();
   s.Sound = true;
 
   PackRequest request;

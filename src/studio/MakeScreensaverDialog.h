@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "shell/PackScreensaver.h"
+#include "water/WaterSurface.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +49,8 @@ class MakeScreensaverDialog : public QDialog {
 
   void SetProductName(const QString& name);
   void SetSpeed(int percent);
+  // The water quality of the screensaver (smooth unless set).
+  void SetWaterQuality(WaterQuality quality);
   // The file Make writes. Named after the product ("NAME.scr"), it follows the Name field as
   // the author renames the product, until the author edits or chooses the file themselves.
   void SetOutput(const QString& path);
@@ -108,6 +111,7 @@ class MakeScreensaverDialog : public QDialog {
   QComboBox* order_ = nullptr;
   QComboBox* size_ = nullptr;
   QComboBox* speed_ = nullptr;
+  QComboBox* water_ = nullptr;
   QListWidget* music_ = nullptr;
   QPushButton* removeMusic_ = nullptr;
   QRadioButton* standardForms_ = nullptr;

@@ -257,6 +257,14 @@ void StudioWindow::CreateActions() {
   full->setIcon(ThemeIcon("view-fullscreen", QStyle::SP_TitleBarMaxButton, this));
   full->setToolTip(tr("Show the project as the screensaver shows it, on the whole screen"));
   connect(full, &QAction::triggered, this, &StudioWindow::RunFullScreen);
+  QAction* smooth = make("smoothWater", tr("&Smooth Water"));
+  smooth->setCheckable(true);
+  smooth->setChecked(animation_->Quality() == WaterQuality::Smooth);
+  smooth->setToolTip(tr("Preview and make the screensaver with smooth water (sub-pixel waves kept to their "
+                        "layers); off: the classic water of older screensavers"));
+  connect(smooth, &QAction::toggled, this, [this](bool on) {
+    animation_->SetQuality(on ? WaterQuality::Smooth : WaterQuality::Classic);
+  });
 
   placementGroup_ = new QActionGroup(this);
   const std::array<std::tuple<const char*, QString, PreviewPlacement>, 3> placements = {{
@@ -391,6 +399,7 @@ void StudioWindow::CreateMenus() {
   QMenu* water = menuBar()->addMenu(tr("&Water"));
   water->addAction(Action("play"));
   water->addAction(Action("fullScreen"));
+  water->addAction(Action("smoothWater"));
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   QAction* manual = help->addAction(tr("&Manual"));
@@ -814,7 +823,7 @@ void StudioWindow::RunFullScreen() {
   if (!doc_->HasProject() || fullScreen_->Running()) return;
   canvas_->FinishGesture();
   try {
-    fullScreen_->Start(*doc_, animation_->Speed());
+    fullScreen_->Start(*doc_, animation_->Speed(), animation_->Quality());
   } catch (const std::exception& e) {
     QMessageBox::warning(this, tr("Full-Screen Preview"), TranslatedMessage(e));
     return;
@@ -842,6 +851,7 @@ void StudioWindow::MakeScreensaver() {
   if (!engine_.empty()) dialog.SetEngine(engine_);
   dialog.SetPictures(pictures);
   dialog.SetSpeed(animation_->Speed());
+  dialog.SetWaterQuality(animation_->Quality());
   QString name = QString::fromStdString(doc_->Fields().Title).trimmed();
   if (name.isEmpty() && !pictures.isEmpty()) name = QFileInfo(pictures.front()).completeBaseName();
   dialog.SetProductName(name);

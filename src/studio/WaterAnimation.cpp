@@ -10,7 +10,7 @@
 namespace cv::studio {
 
 WaterAnimation::WaterAnimation(StudioDocument& doc, QObject* parent)
-    : QObject(parent), doc_(doc), renderer_(MakeWater(WaterQuality::Classic)) {
+    : QObject(parent), doc_(doc), renderer_(MakeWater(WaterQuality::Smooth)) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
@@ -58,7 +58,24 @@ void WaterAnimation::SetSpeed(int32_t percent) {
 
 int32_t WaterAnimation::Speed() const { return doc_.Project().Speed; }
 
-void WaterAnimation::SetSeed(std::optional<uint64_t> seed) { renderer_->SetSeed(seed); }
+void WaterAnimation::SetSeed(std::optional<uint64_t> seed) {
+  seed_ = seed;
+  renderer_->SetSeed(seed);
+}
+
+WaterQuality WaterAnimation::Quality() const { return renderer_->Quality(); }
+
+void WaterAnimation::SetQuality(WaterQuality quality) {
+  if (quality == renderer_->Quality()) return;
+  renderer_ = MakeWater(quality);
+  renderer_->SetSeed(seed_);
+  if (!started_) return;
+  // The project's speed is the one set last, which Start copies.
+  Restart();
+  renderer_->NextFrame();
+  ++frameNumber_;
+  emit frameAdvanced();
+}
 
 void WaterAnimation::UpdateClock() {
   if (playing_ && shown_ && doc_.HasProject()) {

@@ -18,10 +18,8 @@
 #include "image/Bitmap32.h"
 #include "platform/FpsMeter.h"
 #include "picture/MaskEditing.h"
+#include "water/WaterSurface.h"
 
-namespace cv {
-class WaterSurface;
-}
 
 namespace cv::studio {
 
@@ -55,6 +53,10 @@ class WaterAnimation : public QObject {
   int32_t Speed() const;
   // A fixed seed for the renderer's random generator (tests); nullopt seeds from the clock.
   void SetSeed(std::optional<uint64_t> seed);
+  // The rendering quality of the water (smooth unless set, as a new screensaver's). A change
+  // starts a renderer of that quality on the project, the speed and seed kept.
+  void SetQuality(WaterQuality quality);
+  WaterQuality Quality() const;
 
   // Makes one frame now (what each tick of the clock does).
   void Step();
@@ -93,6 +95,7 @@ class WaterAnimation : public QObject {
   double rate_ = 60;
   uint64_t frameNumber_ = 0;
   uint64_t lastShown_ = 0;
+  std::optional<uint64_t> seed_;
   FpsMeter meter_{nullptr};
   std::chrono::steady_clock::time_point nextDeadline_{};
 };

@@ -12,6 +12,7 @@
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
 #include "picture/PictureProjectWriter.h"
+#include "shell/ResourcePack.h"
 
 namespace fs = std::filesystem;
 
@@ -320,7 +321,7 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
                     "\nMusic=1\nAnimation=1\nRandom=1\nDuration=30\nTransition=1\nZoom=0\n"
                     "LivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" + speed +
                     "\nPreviewFile=\nShowImageMode=" + mode +
-                    "\nMusicFile=\nMusicMode=0\nBuildMethod=1\nBuildSmallThumbs=1\n"
+                    "\nWaterQuality=1\nMusicFile=\nMusicMode=0\nBuildMethod=1\nBuildSmallThumbs=1\n"
                     "BuildFileName=\nBuildInstall=\nBuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\n";
     const char* names[] = {"first.cvp", "second.jpg", "third.gif"};
     for (int i = 0; i < 3; ++i) t += std::string(names[i]) + (flags[i] == 'T' ? "=TRUE\n" : "=FALSE\n");
@@ -365,6 +366,49 @@ TEST_F(PackAndRunTest, SettingsPrintsTheProjectWithAndWithoutUserSettings) {
       EXPECT_EQ(withoutPid(r.out), c.out) << (c.beside ? "beside" : "none") << (c.own ? " and own" : "");
     }
   }
+}
+
+// A new screensaver's water is smooth unless --water or its settings file says otherwise; the
+// author's file stays byte for byte around the key, and a bad value makes nothing.
+TEST_F(PackAndRunTest, WaterQualityOfANewScreensaver) {
+  const std::string author = "[General]\r\nProductName=Harbour\r\n[Default]\r\nSpeed=140\r\nShowImageMode=1\r\n";
+  const std::string out = dir.file("harbour.package");
+  const struct {
+    const char* fileKey;  // a WaterQuality line of the author's [Default], or none
+    std::vector<std::string> options;
+    std::string stored;  // the settings file as stored; empty: only its WaterQuality is checked
+    const char* quality;
+  } cases[] = {
+      {nullptr, {}, author + "WaterQuality=1\r\n", "1"},
+      {nullptr, {"--water", "classic"}, author + "WaterQuality=0\r\n", "0"},
+      {nullptr, {"--water", "smooth"}, author + "WaterQuality=1\r\n", "1"},
+      {"WaterQuality=0\r\n", {}, author + "WaterQuality=0\r\n", "0"},
+      {"WaterQuality=0\r\n", {"--water", "smooth"}, author + "WaterQuality=1\r\n", "1"},
+      // Options that rewrite the whole file.
+      {nullptr, {"--duration", "7"}, "", "1"},
+      {nullptr, {"--duration", "7", "--water", "classic"}, "", "0"},
+      {"WaterQuality=0\r\n", {"--duration", "7"}, "", "0"},
+  };
+  for (const auto& c : cases) {
+    cvtest::WriteFile(dir.file("settings.ini"), author + (c.fileKey ? c.fileKey : ""));
+    std::vector<std::string> options = c.options;
+    options.push_back("--package-only");
+    fs::remove(out);
+    const cvtest::RunResult packed = Pack(out, options);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    fs::remove_all(dir.file("unpacked"));
+    ASSERT_EQ(cvtest::Run({Tool(), "unpack", out, dir.file("unpacked")}).exitCode, 0);
+    const std::string stored = cv::ResourcePack::ReadEntries(dir.file("unpacked/CVM.res"), 3).at(1);
+    if (!c.stored.empty()) EXPECT_EQ(stored, c.stored) << ::testing::PrintToString(c.options);
+    const cvtest::RunResult shown = Run({Tool(), "settings", out});
+    EXPECT_NE(shown.out.find(std::string("\nWaterQuality=") + c.quality + "\n"), std::string::npos)
+        << ::testing::PrintToString(c.options) << shown.out;
+  }
+  fs::remove(out);
+  const cvtest::RunResult bad = Pack(out, {"--water", "fine", "--package-only"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "cvtool pack: --water needs smooth or classic, not 'fine'\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(PackAndRunTest, ToolErrorsGoToStderrWithExitCode1) {
@@ -420,7 +464,7 @@ TEST_F(PackAndRunTest, FromFolderListsPicturesAndMusicWithSlideshowSettings) {
     return "ProductName=" + name + "\nPublisher=" + publisher +
            "\nWebsite=\nStretch=1\nProportional=1\nSound=1\nMusic=1\nAnimation=1\nRandom=1\nDuration=" +
            duration + "\nTransition=1\nZoom=0\nLivingZoom=0\nZoomDuration=5\nAutoWallpaper=0\nSpeed=" +
-           speed + "\nPreviewFile=boat.gif\nShowImageMode=1\nMusicFile=" + music +
+           speed + "\nPreviewFile=boat.gif\nShowImageMode=1\nWaterQuality=1\nMusicFile=" + music +
            "\nMusicMode=1\nBuildMethod=1\nBuildSmallThumbs=1\nBuildFileName=\nBuildInstall=\n"
            "BuildIcon=\nUIFile=CVGUI.cvu\n[FileList]\nboat.gif=TRUE\nimg_1.bmp=TRUE\n"
            "IMG_2.jpg=TRUE\nIMG_10.jpg=TRUE\nlake.cvp=TRUE\n" + extraFiles;

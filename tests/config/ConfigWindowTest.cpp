@@ -370,7 +370,8 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
     EXPECT_EQ(d->tbSpeed->value(), 10);
     EXPECT_EQ(d->txtDuration->value(), 30);
     EXPECT_TRUE(d->OkButton()->isEnabled());
-    // Tab order: the lists, the interval, the speed, sound before music, fades, OK, Cancel.
+    // Tab order: the lists, the interval, the speed, the water, sound before music, fades, OK,
+    // Cancel.
     std::vector<QWidget*> chain;
     QWidget* at = d->cbImageSize;
     do {
@@ -378,7 +379,7 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
       at = at->nextInFocusChain();
     } while (at != d->cbImageSize && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{d->cbImageSize, d->cbShowImageMode, d->txtDuration, d->tbSpeed,
-                                            d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
+                                            d->cbWater, d->cbSound, d->cbMusic, d->cbTransition, d->OkButton(), d->CancelButton()}));
     EXPECT_EQ(d->tbSpeed->maximum(), 20);
     EXPECT_EQ(d->txtDuration->minimum(), 5);
     EXPECT_EQ(d->txtDuration->maximum(), 9999);
@@ -425,6 +426,33 @@ TEST_F(ConfigWindow, SettingsDialogWritesOnlyWhenConfirmed) {
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_EQ(ini.ReadInteger("Setting", "ImageSize", -9), -1);
   EXPECT_EQ(ini.ReadInteger("Setting", "ImageMode", -9), -1);
+  w->close();
+}
+
+// The Water choice: "As made" for a file without the key, the stored choice shown again when
+// the dialog opens next, and "As made" chosen again removes the key.
+TEST_F(ConfigWindow, SettingsDialogWaterChoiceStoresAndRestores) {
+  project.Setting.WaterQuality = 1;
+  auto w = Show("MainWindow");
+  auto* settings = static_cast<QPushButton*>(w->FindComponent("Settings"));
+  cv::IniFile ini(IniPath());
+  const struct {
+    int shown;   // the item the dialog opens with
+    int chosen;  // the item chosen before OK
+    const char* stored;  // WaterQuality in the file afterwards; "" for none
+  } steps[] = {{0, 1, "0"}, {1, 2, "1"}, {2, 2, "1"}, {2, 0, ""}, {0, 0, ""}};
+  for (const auto& step : steps) {
+    WhenModal([&step](QWidget* modal) {
+      auto* d = static_cast<cv::SettingsDialog*>(modal);
+      EXPECT_EQ(d->cbWater->currentIndex(), step.shown);
+      EXPECT_EQ(d->cbWater->count(), 3);
+      d->cbWater->setCurrentIndex(step.chosen);
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(ini.ReadString("Setting", "WaterQuality", ""), step.stored) << "chosen " << step.chosen;
+    EXPECT_EQ(ini.ReadString("Setting", "Duration", ""), "30") << "the other keys are written";
+  }
   w->close();
 }
 

@@ -51,12 +51,19 @@ TEST_F(ConfigE2E, MainWindowSettingsDialogAndClose) {
   ASSERT_TRUE(settings) << "no window Settings: " << saver.Log();
   const Rect s = settings->area;
   EXPECT_EQ(s.width, 375);
-  EXPECT_EQ(s.height, 188);
-  EXPECT_TRUE(Click(x, s.x + 216 + 37, s.y + 156 + 12));  // OK
+  EXPECT_EQ(s.height, 213);
+  // The Water list at (144, 120), 153 x 21: from "As made" two items down to "Smooth".
+  EXPECT_TRUE(Click(x, s.x + 144 + 76, s.y + 120 + 10));
+  std::this_thread::sleep_for(300ms);  // the list opens
+  for (const char* key : {"Down", "Down", "Return"}) EXPECT_TRUE(Key(x, key));
+  std::this_thread::sleep_for(300ms);
+  x.SaveScreenshot(cvtest::BinaryDir() / "config-settings-dialog.xwd");
+  EXPECT_TRUE(Click(x, s.x + 216 + 37, s.y + 181 + 12));  // OK
   const fs::path ini = demo.UserSettingsFile();
   ASSERT_TRUE(Eventually([&] { return fs::exists(ini); }, 5s)) << saver.Log();
   const std::string settingsText = cvtest::ReadFile(ini);
-  for (const char* key : {"ImageSize=", "ImageMode=", "Speed=", "Sound=", "Music=", "Transition=", "Duration="}) {
+  for (const char* key : {"ImageSize=", "ImageMode=", "Speed=", "Sound=", "Music=", "Transition=", "Duration=",
+                          "WaterQuality=1"}) {
     EXPECT_NE(settingsText.find(key), std::string::npos) << key << " in " << settingsText;
   }
 
@@ -114,7 +121,7 @@ TEST_F(ConfigE2E, PreviewShowEndsOnInputAndTheWindowAnswersAgain) {
   const std::optional<WindowInfo> settings = WaitForWindow(x, "^Settings$");
   ASSERT_TRUE(settings) << "the window no longer answers: " << saver.Log();
   expectTitle(*settings, "Settings");
-  EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 156 + 12));  // Cancel
+  EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 181 + 12));  // Cancel
   EXPECT_TRUE(Eventually([&] { return !WindowArea(x, settings->id); }, 10s));
   EXPECT_TRUE(Click(x, m.x + 508 + 22, m.y + 8 + 12));  // Close
   EXPECT_EQ(saver.WaitExit(20s), 0) << saver.Log();

@@ -33,7 +33,7 @@ TEST(TranslationE2E, GermanSettingsDialogInTheDemo) {
   EXPECT_TRUE(Click(x, m.x + 308 + 48, m.y + 352 + 14));  // the form's settings button
   const std::optional<WindowInfo> settings = WaitForWindow(x, "^Einstellungen$");
   ASSERT_TRUE(settings) << "no window Einstellungen: " << saver.Log();
-  EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 156 + 12));  // Abbrechen
+  EXPECT_TRUE(Click(x, settings->area.x + 293 + 37, settings->area.y + 181 + 12));  // Abbrechen
   EXPECT_TRUE(Eventually([&] { return !WindowArea(x, settings->id); }, 10s));
   EXPECT_TRUE(Click(x, m.x + 508 + 22, m.y + 8 + 12));  // Close
   EXPECT_EQ(saver.WaitExit(20s), 0) << saver.Log();

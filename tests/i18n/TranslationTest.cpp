@@ -55,6 +55,7 @@ constexpr Caption kCaptions[] = {
     {"Label2", "Image Interval (sec)", "Anzeigedauer (Sek.)"},
     {"Label1", "Animation Speed", "Animationstempo"},
     {"Label3", "Reset", "Zurücksetzen"},
+    {"Label7", "Water", "Wasser"},
     {"cbMusic", "Enable Music", "Musik an"},
     {"cbSound", "Enable Sound", "Ton an"},
     {"cbTransition", "Transition Effect", "Übergangseffekt"},
@@ -77,6 +78,7 @@ const ComboItems kCombos[] = {
       "Single - Selected Image"},
      {"Alle Bilder - Zufällig", "Alle Bilder - In Folge", "Markierte Bilder - Zufällig",
       "Einzeln - Gewähltes Bild"}},
+    {"cbWater", {"As made", "Classic", "Smooth"}, {"Wie erstellt", "Klassisch", "Weich"}},
 };
 
 QString CaptionOf(const QWidget& dialog, const char* object) {

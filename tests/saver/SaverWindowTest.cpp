@@ -40,8 +40,11 @@
 #include "show/PictureLoader.h"
 #include "saver/SaverWindow.h"
 #include "saver/TerminationWatcher.h"
+#include "shell/IniFile.h"
 #include "shell/ScreensaverProject.h"
+#include "shell/UserSettings.h"
 #include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 namespace {
 
@@ -205,6 +208,48 @@ TEST(SaverWindow, HelpKeyRestartsTheWaterFromTheStillPictureWhenToggledOff) {
   ref.RestoreStill();
   ref.NextFrame();
   EXPECT_EQ(w.ShownPicture(), ref.DisplayFrame());
+}
+
+// The water's quality: the user's choice, else the screensaver's, else (a package made before
+// the choice, without the key) classic, frame for frame as a classic renderer draws it.
+TEST(SaverWindow, WaterQualityIsTheUsersElseTheScreensaversElseClassic) {
+  using cv::WaterQuality;
+  const struct {
+    const char* package;  // the [Default] line of the package's settings, or none
+    const char* user;     // the [Setting] line of the user settings, or none
+    WaterQuality shown;
+  } cases[] = {
+      {nullptr, nullptr, WaterQuality::Classic},
+      {"WaterQuality=1", nullptr, WaterQuality::Smooth},
+      {"WaterQuality=0", nullptr, WaterQuality::Classic},
+      {nullptr, "WaterQuality=1", WaterQuality::Smooth},
+      {"WaterQuality=1", "WaterQuality=0", WaterQuality::Classic},
+      {"WaterQuality=1", "WaterQuality=-1", WaterQuality::Smooth},  // as made
+      {"WaterQuality=0", "WaterQuality=7", WaterQuality::Classic},  // not a choice: as made
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.package ? c.package : "no key") + ", user " + (c.user ? c.user : "none"));
+    Fixture fx;
+    const std::string file = fx.Project("p.cvp", "");
+    cv::ScreensaverProject project = MakeProject({file});
+    project.Setting.Load(cv::IniDocument(std::string("[Default]\r\n") + (c.package ? c.package : "") + "\r\n"));
+    cvtest::WriteFile(fx.dir.file("user.ini"), std::string("[Setting]\r\n") + (c.user ? c.user : "") + "\r\n");
+    cv::ApplyUserSettings(project, cv::UserSettingsLocation(fx.dir.file("user.ini")));
+    SaverWindow w(project, RunOptions());
+    w.show();
+    ASSERT_FALSE(SceneOf(w).Plain());
+    for (int i = 0; i < 4; ++i) w.StepNow();
+    ASSERT_TRUE(SceneOf(w).Renderer());
+    EXPECT_EQ(SceneOf(w).Renderer()->Quality(), c.shown);
+    cv::PictureProject refProject;
+    refProject.Load(file);
+    refProject.SetSpeed(project.Setting.Speed);
+    const std::unique_ptr<cv::WaterSurface> ref = cv::MakeWater(c.shown);
+    ref->Start(refProject);
+    for (int i = 0; i < w.FramesDrawn(); ++i) ref->NextFrame();
+    ASSERT_NE(ref->DisplayFrame(), refProject.Picture) << "the water has not moved: the check shows nothing";
+    EXPECT_EQ(w.ShownPicture(), ref->DisplayFrame());
+  }
 }
 
 // Water frames drawn straight into the window's image, or into an image of the presenter's own

@@ -98,17 +98,20 @@ TEST(CVMProjectTest, EmptyOrMissingPackGivesDefaultsAndLeavesNoTemporaryFiles) {
 
 TEST(CVMProjectTest, SettingFieldsAreListedInDeclaredOrder) {
   const auto& fields = cv::ProductSettings::Fields();
-  ASSERT_EQ(fields.size(), 25u);
+  ASSERT_EQ(fields.size(), 26u);
   EXPECT_STREQ(fields.front().key, "ProductName");
   EXPECT_STREQ(fields[16].key, "PreviewFile");
   EXPECT_STREQ(fields[16].section, "Advance");
   EXPECT_STREQ(fields[17].key, "ShowImageMode");
   EXPECT_STREQ(fields[17].section, "Default");
+  EXPECT_STREQ(fields[18].key, "WaterQuality");
+  EXPECT_STREQ(fields[18].section, "Default");
   EXPECT_STREQ(fields.back().key, "BuildIcon");
   cv::ProductSettings s;
   EXPECT_EQ(s.ValueText(fields[3]), "1");   // Stretch
   EXPECT_EQ(s.ValueText(fields[4]), "0");   // Proportional
   EXPECT_EQ(s.ValueText(fields[9]), "30");  // Duration
+  EXPECT_EQ(s.ValueText(fields[18]), "0");  // WaterQuality: classic without the key
 }
 
 TEST(CVMProjectTest, ConfigReadsInstallPathOrDefault) {

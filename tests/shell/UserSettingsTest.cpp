@@ -132,6 +132,62 @@ TEST(UserSettingsTest, WriteUserSettingsKeepsOtherKeys) {
             "Music=0\r\nTransition=1\r\nDuration=15\r\n[Files]\r\n1=\r\n");
 }
 
+// The water quality: the user's classic or smooth over the screensaver's, anything else (no
+// key, "as made" -1, a value that is no choice) keeps the screensaver's; "as made" is written
+// as no key, and a close that did not change it keeps what another window stored.
+TEST(UserSettingsTest, WaterQualityIsTheUsersChoiceOrAsMade) {
+  const struct {
+    const char* ini;
+    int32_t package, shown, read;
+  } applied[] = {
+      {"[Setting]\r\nSound=1\r\n", 1, 1, -1},       {"[Setting]\r\nSound=1\r\n", 0, 0, -1},
+      {"[Setting]\r\nWaterQuality=0\r\n", 1, 0, 0}, {"[Setting]\r\nWaterQuality=1\r\n", 0, 1, 1},
+      {"[Setting]\r\nWaterQuality=-1\r\n", 1, 1, -1}, {"[Setting]\r\nWaterQuality=2\r\n", 0, 0, 2},
+      {"[Setting]\r\nWaterQuality=smooth\r\n", 0, 0, -1},
+  };
+  cvtest::TempDir dir;
+  const std::string path = dir.file("u.ini");
+  for (const auto& c : applied) {
+    SCOPED_TRACE(std::string(c.ini) + " over " + std::to_string(c.package));
+    cvtest::WriteFile(path, std::string(c.ini));
+    cv::ScreensaverProject project = FivePictures();
+    project.Setting.WaterQuality = c.package;
+    EXPECT_EQ(cv::ReadUserSettings(project, path).WaterQuality, c.read);
+    cv::ApplyUserSettings(project, path);
+    EXPECT_EQ(project.Setting.WaterQuality, c.shown);
+  }
+  EXPECT_EQ(cv::ProjectUserSettings(FivePictures()).WaterQuality, -1);
+
+  const cv::UserSettings base{.ImageSize = 1, .ImageMode = 0, .SpeedPosition = 10, .Duration = 20,
+                              .Sound = true, .Music = true, .Transition = true};
+  const std::string keys = "ImageSize=1\r\nImageMode=0\r\nSpeed=10\r\nSound=1\r\nMusic=1\r\nTransition=1\r\nDuration=20\r\n";
+  cv::UserSettings smooth = base, classic = base;
+  smooth.WaterQuality = 1;
+  classic.WaterQuality = 0;
+  cvtest::WriteFile(path, std::string("[Setting]\r\nWaterQuality=1\r\n"));
+  cv::WriteUserSettings(path, base);
+  EXPECT_EQ(cvtest::ReadFile(path), "[Setting]\r\n" + keys);
+  cv::WriteUserSettings(path, classic);
+  EXPECT_EQ(cvtest::ReadFile(path), "[Setting]\r\n" + keys + "WaterQuality=0\r\n");
+
+  const struct {
+    const char* name;
+    const char* file;  // when the window closes
+    cv::UserSettings opened, chosen;
+    const char* after;  // the WaterQuality line, or "" for none
+  } updates[] = {
+      {"as made to smooth", "", base, smooth, "WaterQuality=1\r\n"},
+      {"smooth to as made", "WaterQuality=1\r\n", smooth, base, ""},
+      {"unchanged keeps another window's", "WaterQuality=0\r\n", base, base, "WaterQuality=0\r\n"},
+      {"unchanged as made writes none", "", base, base, ""},
+  };
+  for (const auto& c : updates) {
+    cvtest::WriteFile(path, "[Setting]\r\n" + keys + c.file);
+    cv::UpdateUserSettings(path, c.opened, c.chosen);
+    EXPECT_EQ(cvtest::ReadFile(path), "[Setting]\r\n" + keys + c.after) << c.name;
+  }
+}
+
 TEST(UserSettingsTest, PathAndEnabledFollowTheProgramName) {
   const struct {
     const char* program;

@@ -27,6 +27,7 @@
 
 #include "common/TestUtil.h"
 #include "picture/MaskEditing.h"
+#include "shell/IniFile.h"
 #include "studio/FullScreenPreview.h"
 #include "studio/MakeScreensaverDialog.h"
 #include "studio/StudioDocument.h"
@@ -142,7 +143,8 @@ TEST_F(MakeScreensaverTest, TheFieldsBecomeTheScreensaversSettingsAndList) {
       {"ProductName", "Pond Life"}, {"Publisher", "Ann Author"}, {"Website", "https://example.org/pond"},
       {"Duration", "25"},           {"Transition", "0"},         {"ShowImageMode", "0"},
       {"Stretch", "0"},             {"Speed", "200"},            {"Music", "1"},
-      {"MusicFile", "tune.wav;"},   {"Sound", "1"},              {"Random", "1"}};
+      {"MusicFile", "tune.wav;"},   {"Sound", "1"},              {"Random", "1"},
+      {"WaterQuality", "1"}};  // smooth unless the author chooses classic
   for (const auto& [key, value] : expected) EXPECT_EQ(s.values.at(key), value) << key;
   EXPECT_EQ(s.files, std::vector<std::string>({"pond.cvp=TRUE", "sky.png=TRUE", "meadow.jpg=TRUE"}));
   // The project's water sound travels with it; the standard windows are the form.
@@ -151,6 +153,23 @@ TEST_F(MakeScreensaverTest, TheFieldsBecomeTheScreensaversSettingsAndList) {
   EXPECT_EQ(files.count("tune.wav"), 1u);
   EXPECT_EQ(files.at("pond.cvp"), cvtest::ReadFile(pond_));
   EXPECT_NE(files.at("CVGUI.cvu").find("MainWindow"), std::string::npos);
+}
+
+// The Water quality choice: what the studio previews (SetWaterQuality), then the author's.
+TEST_F(MakeScreensaverTest, TheWaterQualityChoiceIsStored) {
+  dialog_.SetPictures({QString::fromStdString(pond_)});
+  auto stored = [&] {
+    std::string value;
+    cv::IniDocument(dialog_.Request().settingsText).Find("Default", "WaterQuality", value);
+    return value;
+  };
+  auto* water = Find<QComboBox>("water");
+  EXPECT_EQ(water->currentData().toInt(), static_cast<int>(cv::WaterQuality::Smooth));
+  EXPECT_EQ(stored(), "1");
+  dialog_.SetWaterQuality(cv::WaterQuality::Classic);
+  EXPECT_EQ(stored(), "0");
+  water->setCurrentIndex(water->findData(static_cast<int>(cv::WaterQuality::Smooth)));
+  EXPECT_EQ(stored(), "1");
 }
 
 // Remove, Move Up and Move Down act on the selected entry: with none selected, or where the
@@ -459,6 +478,11 @@ TEST_F(MakeScreensaverTest, PreviewPackageHoldsTheEditedProject) {
   EXPECT_EQ(s.values.at("Speed"), "240");
   EXPECT_EQ(s.values.at("Stretch"), "1");
   EXPECT_EQ(s.values.at("Proportional"), "1");
+  EXPECT_EQ(s.values.at("WaterQuality"), "1");
+  std::string classic;
+  cv::IniDocument(cv::studio::PreviewRequest(doc, 240, folder.path().string(), cv::WaterQuality::Classic).settingsText)
+      .Find("Default", "WaterQuality", classic);
+  EXPECT_EQ(classic, "0");
   EXPECT_EQ(s.files, std::vector<std::string>({"preview.cvp=TRUE"}));
   const auto files = Unpack(request.output, dir_);
   EXPECT_EQ(files.count("pond.wav"), 1u);

@@ -40,7 +40,7 @@
 #include "studio/StudioWindow.h"
 #include "studio/WaterAnimation.h"
 #include "studio/WaterPreview.h"
-#include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 
 using cv::studio::PreviewPlacement;
 using cv::studio::StudioWindow;
@@ -567,16 +567,48 @@ TEST_F(WindowTest, EditsReachThePreviewAtOnce) {
 
   // It is the renderer's own frame: a frame of the unpainted project, the painted rows
   // handed over, a frame of the painted one.
-  cv::WaterRenderer reference;
+  ASSERT_EQ(animation.Quality(), cv::WaterQuality::Smooth) << "the studio previews smooth water";
+  const std::unique_ptr<cv::WaterSurface> reference = cv::MakeWater(animation.Quality());
   cv::PictureProject copy = doc.Project();
   copy.RegionMask.Fill(cv::RegionPixelOf(0));
-  reference.SetSeed(7);
-  reference.Start(copy);
-  reference.NextFrame();
+  reference->SetSeed(7);
+  reference->Start(copy);
+  reference->NextFrame();
   copy.RegionMask = doc.Mask();
-  reference.MaskChanged(60, 119);
-  reference.NextFrame();
-  EXPECT_TRUE(frame == reference.DisplayFrame());
+  reference->MaskChanged(60, 119);
+  reference->NextFrame();
+  EXPECT_TRUE(frame == reference->DisplayFrame());
+}
+
+// Water > Smooth Water chooses the quality the preview draws (and Make Screensaver starts
+// from): a renderer of that quality takes over at once, the seed kept.
+TEST_F(WindowTest, SmoothWaterChoosesThePreviewsQuality) {
+  ASSERT_TRUE(window_->OpenFile(QString::fromStdString(Picture("lake.bmp"))));
+  cv::studio::WaterAnimation& animation = window_->Animation();
+  window_->Action("play")->trigger();  // pause
+  animation.SetSeed(3);
+  QAction* smooth = window_->Action("smoothWater");
+  ASSERT_NE(smooth, nullptr);
+  EXPECT_TRUE(smooth->isChecked());
+  EXPECT_EQ(animation.Quality(), cv::WaterQuality::Smooth);
+  cv::studio::StudioDocument& doc = window_->Document();
+  doc.BeginMaskEdit();
+  doc.TouchMask(cv::FillMaskRect(doc.EditableMask(), {0, 60, 160, 60}, 1));
+  doc.EndMaskEdit("lake");
+  animation.Step();
+  for (const bool on : {false, true}) {
+    const uint64_t before = animation.FrameNumber();
+    smooth->setChecked(on);
+    const cv::WaterQuality quality = on ? cv::WaterQuality::Smooth : cv::WaterQuality::Classic;
+    EXPECT_EQ(animation.Quality(), quality);
+    EXPECT_EQ(animation.Renderer().Quality(), quality);
+    EXPECT_EQ(animation.FrameNumber(), before + 1) << "the new quality shows at once";
+    const std::unique_ptr<cv::WaterSurface> reference = cv::MakeWater(quality);
+    reference->SetSeed(3);
+    reference->Start(doc.Project());
+    reference->NextFrame();
+    EXPECT_TRUE(animation.Frame() == reference->DisplayFrame()) << (on ? "smooth" : "classic");
+  }
 }
 
 TEST_F(WindowTest, PreviewPlacementDecidesWhereTheWaterRuns) {

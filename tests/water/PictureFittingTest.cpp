@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/ScopedEnv.h"
 #include "common/TestUtil.h"
@@ -23,6 +24,7 @@
 #include "water/FadeBlend.h"
 #include "water/PictureFitting.h"
 #include "water/WaterRenderer.h"
+#include "water/WaterSurface.h"
 #include "water/WorkerPool.h"
 
 namespace cv {
@@ -84,6 +86,8 @@ TEST(FitProject, JitterScalesItsLargestShift) {
 // The saver's load straight into the size shown against a full load fitted after: the same
 // picture, the same waves, and a renderer started on each draws the same frames. Masks of
 // other sizes than the picture's and runs that stop short of the mask are included.
+// For both qualities; smooth water's reductions beyond 2:1 (the last cases) are area averaged
+// with the mask majority reduced, on both ways.
 TEST(LoadProjectFitted, MatchesLoadThenFit) {
   struct Case { int w, h, maskW, maskH, W, H; bool proportional; bool shortRuns; };
   const Case cases[] = {
@@ -91,12 +95,16 @@ TEST(LoadProjectFitted, MatchesLoadThenFit) {
       {301, 187, 150, 90, 640, 480, true, false},   {200, 300, 260, 310, 97, 61, false, true},
       {123, 77, 123, 77, 0, 0, false, false},        // not fitted: its own size
       {640, 360, 640, 360, 640, 360, true, true},
+      {320, 200, 320, 200, 100, 60, false, false},  {640, 360, 640, 360, 200, 100, true, true},
+      {301, 187, 150, 90, 90, 50, false, false},    {200, 300, 260, 310, 61, 97, false, false},
+      {600, 400, 60, 40, 100, 80, false, false},    // a small mask, the picture reduced 6:1
   };
+  for (const WaterQuality quality : {WaterQuality::Classic, WaterQuality::Smooth}) {
   std::mt19937 rng(99);
   cvtest::TempDir dir;
   for (const Case& c : cases) {
     const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.W) + "x" +
-                              std::to_string(c.H);
+                              std::to_string(c.H) + (quality == WaterQuality::Smooth ? " smooth" : " classic");
     Bitmap32 picture(c.w, c.h);
     for (size_t i = 0; i < picture.PixelCount(); ++i) picture.Data()[i] = rng() & 0xFFFFFF;
     Bitmap32 mask(c.maskW, c.maskH, 0);
@@ -118,35 +126,149 @@ TEST(LoadProjectFitted, MatchesLoadThenFit) {
 
     PictureProject want;
     want.Load(file);
-    if (c.W > 0) FitProject(c.proportional, want, c.W, c.H, false);
+    if (c.W > 0) FitProject(c.proportional, want, c.W, c.H, false, nullptr, quality);
     PictureProject got;
-    LoadProjectFitted(got, file, c.proportional, c.W, c.H);
+    LoadProjectFitted(got, file, c.proportional, c.W, c.H, nullptr, quality);
     ASSERT_EQ(got.Picture.Width(), want.Picture.Width()) << where;
     ASSERT_EQ(got.Picture.Height(), want.Picture.Height()) << where;
     EXPECT_TRUE(std::equal(got.Picture.Data(), got.Picture.Data() + got.Picture.PixelCount(), want.Picture.Data()))
         << where;
     EXPECT_TRUE(got.RegionMask.Empty()) << where;
+    if (c.W > 0 && FitPrefilters(quality, c.w, c.h, want.Picture.Width(), want.Picture.Height())) {
+      // Reduced with the picture, both ways to the same layer codes.
+      ASSERT_EQ(got.LayerCodesWidth, want.RegionMask.Width()) << where;
+      ASSERT_EQ(got.LayerCodesHeight, want.RegionMask.Height()) << where;
+      int differ = 0;
+      for (int y = 0; y < want.RegionMask.Height(); ++y)
+        for (int x = 0; x < want.RegionMask.Width(); ++x)
+          differ += RegionCodeOf(want.RegionMask.Pixel(x, y)) !=
+                    got.LayerCodes[static_cast<size_t>(y) * static_cast<size_t>(got.LayerCodesWidth) + static_cast<size_t>(x)];
+      EXPECT_EQ(differ, 0) << where;
+    }
     for (size_t L = 0; L < 4; ++L) EXPECT_EQ(got.Waves[L], want.Waves[L]) << where;
 
-    WaterRenderer a, b;
-    for (WaterRenderer* r : {&a, &b}) {
+    const std::unique_ptr<WaterSurface> a = MakeWater(quality), b = MakeWater(quality);
+    for (WaterSurface* r : {a.get(), b.get()}) {
       r->SetSeed(5);
       r->SetStretchMask(true);
       r->SetReleaseMask(true);
     }
-    a.Start(want);
-    b.Start(got);
+    a->Start(want);
+    b->Start(got);
     EXPECT_TRUE(got.LayerCodes.empty()) << "released with the mask";
+    EXPECT_EQ(a->ChangedRows(), b->ChangedRows()) << where;
     for (int frame = 0; frame < 5; ++frame) {
-      a.NextFrame();
-      b.NextFrame();
-      const Bitmap32 &fa = a.DisplayFrame(), &fb = b.DisplayFrame();
+      a->NextFrame();
+      b->NextFrame();
+      const Bitmap32 &fa = a->DisplayFrame(), &fb = b->DisplayFrame();
       ASSERT_TRUE(std::equal(fa.Data(), fa.Data() + fa.PixelCount(), fb.Data())) << where << " frame " << frame;
     }
-    for (int L = 0; L < 4; ++L) {
-      EXPECT_EQ(a.TopRow(L), b.TopRow(L)) << where;
-      EXPECT_EQ(a.BottomRow(L), b.BottomRow(L)) << where;
+    if (quality == WaterQuality::Classic) {
+      auto& ca = static_cast<WaterRenderer&>(*a);
+      auto& cb = static_cast<WaterRenderer&>(*b);
+      for (int L = 0; L < 4; ++L) {
+        EXPECT_EQ(ca.TopRow(L), cb.TopRow(L)) << where;
+        EXPECT_EQ(ca.BottomRow(L), cb.BottomRow(L)) << where;
+      }
     }
+  }
+  }
+}
+
+// Fine detail fitted 3:1. Smooth water's picture is the average of each 3 x 3 block (its
+// variance that of an average, no moiré) and its mask the layer of most of each block;
+// classic keeps the bilinear picture and the nearest-neighbour mask exactly.
+TEST(FitProject, SmoothWaterAveragesDetailFittedDownBeyondHalf) {
+  struct Pattern {
+    const char* name;
+    uint32_t (*at)(int x, int y);
+  };
+  const Pattern patterns[] = {
+      {"checker", [](int x, int y) { return ((x + y) % 2) ? 0xFFFFFFu : 0u; }},
+      {"stripes", [](int x, int) { return (x % 2) ? 0xFFFFFFu : 0u; }},
+      {"two-pixel stripes", [](int, int y) { return (y / 2 % 2) ? 0xFFFFFFu : 0u; }},
+  };
+  auto variance = [](const Bitmap32& b) {
+    double sum = 0, squares = 0;
+    for (size_t i = 0; i < b.PixelCount(); ++i) {
+      const double v = b.Data()[i] & 0xFF;
+      sum += v;
+      squares += v * v;
+    }
+    const double n = static_cast<double>(b.PixelCount());
+    return squares / n - (sum / n) * (sum / n);
+  };
+  for (const Pattern& pattern : patterns) {
+    SCOPED_TRACE(pattern.name);
+    PictureProject source;
+    source.Picture.SetSize(300, 240);
+    source.RegionMask.SetSize(300, 240, RegionPixelOf(0));
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 300; ++x) {
+        source.Picture.SetPixel(x, y, pattern.at(x, y));
+        // Layer 1 below row 121: the block of rows 120..122 is two thirds layer 1; layer 2 in
+        // every third column from 150 on: a third of each block, so it is taken nowhere.
+        source.RegionMask.SetPixel(x, y, RegionPixelOf(y > 120 ? 1 : x >= 150 && x % 3 == 1 ? 2 : 0));
+      }
+    PictureProject smooth = source, classic = source;
+    FitProject(false, smooth, 100, 80, true, nullptr, WaterQuality::Smooth);
+    FitProject(false, classic, 100, 80, true, nullptr, WaterQuality::Classic);
+
+    // Classic: today's fitting, pixel for pixel.
+    Bitmap32 bilinear(100, 80);
+    SmoothResize(source.Picture, bilinear);
+    EXPECT_EQ(classic.Picture, bilinear);
+    EXPECT_EQ(classic.RegionMask, Bitmap32::StretchNearest(source.RegionMask, 100, 80));
+
+    // Smooth: each pixel the mean of its block.
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x) {
+        int sum = 0;
+        for (int v = 0; v < 3; ++v)
+          for (int u = 0; u < 3; ++u) sum += static_cast<int>(source.Picture.Pixel(3 * x + u, 3 * y + v) & 0xFF);
+        const int got = static_cast<int>(smooth.Picture.Pixel(x, y) & 0xFF);
+        ASSERT_LE(std::abs(got * 9 - sum), 9) << "pixel " << x << "," << y << ": " << got << ", mean " << sum / 9.0;
+        ASSERT_EQ(smooth.RegionMask.Pixel(x, y), RegionPixelOf(y >= 40 ? 1 : 0)) << "mask " << x << "," << y;
+      }
+    // The bilinear resize shows the pattern's beat (moiré) where the average is nearly flat.
+    EXPECT_GT(variance(classic.Picture), 2 * variance(smooth.Picture) + 100)
+        << "classic " << variance(classic.Picture) << ", smooth " << variance(smooth.Picture);
+  }
+  // 2:1 and less is fitted as in classic.
+  PictureProject half, classicHalf;
+  half.Picture.SetSize(200, 100);
+  for (size_t i = 0; i < half.Picture.PixelCount(); ++i) half.Picture.Data()[i] = (i % 7) * 0x242424;
+  half.RegionMask.SetSize(200, 100, RegionPixelOf(1));
+  classicHalf = half;
+  FitProject(false, half, 100, 50, true, nullptr, WaterQuality::Smooth);
+  FitProject(false, classicHalf, 100, 50, true, nullptr, WaterQuality::Classic);
+  EXPECT_EQ(half.Picture, classicHalf.Picture);
+  EXPECT_EQ(half.RegionMask, classicHalf.RegionMask);
+}
+
+// The layer of most of each area; ties to the one met first from the area's top left; an
+// axis that grows takes the nearest neighbour.
+TEST(MajorityReduce, TakesTheLayerOfMostOfTheArea) {
+  const struct {
+    const char* name;
+    int w, h;
+    std::vector<uint8_t> src;
+    int W, H;
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {"most of each block", 6, 3, {0, 1, 1, 2, 2, 0,  //
+                                    1, 1, 0, 2, 0, 0,  //
+                                    0, 1, 0, 2, 0, 0},
+       2, 1, {1, 0}},
+      {"a tie goes to the top left", 4, 1, {3, 4, 4, 3}, 2, 1, {3, 4}},
+      {"three-way tie", 3, 3, {2, 1, 4, 1, 4, 2, 4, 2, 1}, 1, 1, {2}},
+      {"growing is nearest", 2, 1, {1, 3}, 5, 1, {1, 1, 1, 3, 3}},
+      {"uneven blocks", 5, 1, {1, 1, 2, 2, 2}, 2, 1, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> got(static_cast<size_t>(c.W * c.H), 99);
+    MajorityReduce(c.src.data(), c.w, c.h, got.data(), c.W, c.H);
+    EXPECT_EQ(got, c.want) << c.name;
   }
 }
 
@@ -233,6 +355,26 @@ TEST(SmoothResize, BilinearFifteenBitWeights) {
 // Shared among threads in bands of rows, the resampling gives the very pixels of one thread:
 // enlarged, reduced, from one column or one row, at the same size, and with fewer rows than
 // bands; and the fitted project with its mask kept at its own size has the same picture.
+// Row by row as a decoder hands the rows over, the area average is AreaResize's to the bit:
+// reduced, grown on one axis, both, and a single row or column.
+TEST(AreaRowResizer, MatchesAreaResize) {
+  const struct { int w, h, W, H; } cases[] = {
+      {300, 240, 100, 80}, {301, 187, 90, 50}, {640, 360, 97, 61}, {50, 400, 120, 60},
+      {400, 30, 90, 70},   {7, 5, 7, 5},       {1, 300, 1, 40},    {300, 1, 20, 3},
+  };
+  std::mt19937 rng(12);
+  for (const auto& c : cases) {
+    Bitmap32 src(c.w, c.h);
+    for (size_t i = 0; i < src.PixelCount(); ++i) src.Data()[i] = rng() & 0xFFFFFF;
+    Bitmap32 want(c.W, c.H), got(c.W, c.H, 0xABCDEF);
+    AreaResize(src, want);
+    AreaRowResizer resizer(c.w, c.h, got);
+    for (int y = 0; y < c.h; ++y) resizer.Add(src.Row(y));
+    resizer.Add(src.Row(0));  // a row beyond h is ignored
+    EXPECT_EQ(got, want) << c.w << "x" << c.h << " to " << c.W << "x" << c.H;
+  }
+}
+
 TEST(SmoothResize, BandsOnThreadsMatchOneThread) {
   struct Case { int w, h, W, H; };
   const Case cases[] = {{37, 23, 301, 199}, {640, 480, 97, 71}, {1, 50, 80, 90},
