@@ -196,7 +196,7 @@ void WriteAreaRow(const std::vector<float>& acc, int W, uint32_t* d) {
   auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
   for (int x = 0; x < W; ++x) {
     const size_t xo = static_cast<size_t>(x) * 3;
-    d[x] = byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
+    d[x] = kOpaque | byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
   }
 }
 
@@ -259,34 +259,16 @@ void AreaResizeRows(const Bitmap32& src, Bitmap32& dst, int first, int end) {
   const AreaTaps tx = MakeTaps(w, W);
   const AreaTaps ty = MakeTaps(h, H);
   std::vector<float> acc(static_cast<size_t>(W) * 3);
+  std::vector<float> sums(acc.size());
   for (int y = first; y < end; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     const size_t yo = static_cast<size_t>(y);
     for (int k = 0; k < ty.count[yo]; ++k) {
       const float wy = ty.weight[ty.at[yo] + static_cast<size_t>(k)];
-      const uint32_t* row = src.Row(ty.first[yo] + k);
-      for (int x = 0; x < W; ++x) {
-        const size_t xo = static_cast<size_t>(x);
-        const uint32_t* p = row + tx.first[xo];
-        const float* wx = tx.weight.data() + tx.at[xo];
-        float b = 0, g = 0, r = 0;
-        for (int i = 0; i < tx.count[xo]; ++i) {
-          const uint32_t v = p[i];
-          b += wx[i] * static_cast<float>(v & 0xFF);
-          g += wx[i] * static_cast<float>((v >> 8) & 0xFF);
-          r += wx[i] * static_cast<float>((v >> 16) & 0xFF);
-        }
-        acc[xo * 3] += wy * b;
-        acc[xo * 3 + 1] += wy * g;
-        acc[xo * 3 + 2] += wy * r;
-      }
+      AreaRowSums(src.Row(ty.first[yo] + k), tx, W, sums.data());
+      for (size_t j = 0; j < acc.size(); ++j) acc[j] += wy * sums[j];
     }
-    uint32_t* d = dst.Row(y);
-    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
-    for (int x = 0; x < W; ++x) {
-      const size_t xo = static_cast<size_t>(x) * 3;
-      d[x] = kOpaque | byte(acc[xo]) | byte(acc[xo + 1]) << 8 | byte(acc[xo + 2]) << 16;
-    }
+    WriteAreaRow(acc, W, dst.Row(y));
   }
 }
 

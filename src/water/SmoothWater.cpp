@@ -545,6 +545,33 @@ void SmoothWater::BuildLayers() {
     }
   }
   segIndex_[h * 4] = static_cast<uint32_t>(segments_.size());
+  FindWaterRects();
+}
+
+// Every pixel of a moving layer is written in every frame and no other pixel is: on each row
+// the columns from its first to its last pixel of a moving layer can change, widened to whole
+// steps of kWaterRectStep columns so that neighbouring rows of a natural mask share their
+// rectangle (a rectangle is a request to the window system).
+void SmoothWater::FindWaterRects() {
+  constexpr int kWaterRectStep = 16;
+  waterRects_.clear();
+  std::array<bool, 4> moving{};
+  for (size_t L = 0; L < 4; ++L) moving[L] = project_->Waves[L].CycleDegrees > 0;
+  for (int r = 0; r < height_; ++r) {
+    const int8_t* lm = layerMap_.data() + static_cast<size_t>(r) * static_cast<size_t>(width_);
+    int first = width_, last = -1;
+    for (int c = 0; c < width_; ++c) {
+      if (lm[c] < 0 || !moving[static_cast<size_t>(lm[c])]) continue;
+      first = std::min(first, c);
+      last = c;
+    }
+    if (last < first) continue;
+    const int x0 = first / kWaterRectStep * kWaterRectStep;
+    const int x1 = std::min(width_, (last / kWaterRectStep + 1) * kWaterRectStep);
+    FrameRect* back = waterRects_.empty() ? nullptr : &waterRects_.back();
+    if (back && back->Y + back->Height == r && back->X == x0 && back->Width == x1 - x0) ++back->Height;
+    else waterRects_.push_back({x0, r, x1 - x0, 1});
+  }
 }
 
 void SmoothWater::MaskChanged(int top, int bottom) {
@@ -601,8 +628,6 @@ std::pair<int, int> SmoothWater::ChangedRows() const {
 
 const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
-  auto [first, last] = ChangedRows();
-  if (layersChanged_) first = 0, last = height_ - 1;
   nextBoxes_.clear();
   if (weatherOn_) {
     if (!weatherMoved_) {
@@ -615,7 +640,10 @@ const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
     weatherMoved_ = true;
     if (weather_) weather_->Boxes(nextBoxes_);
   }
-  return region_.Build(width_, height_, first, last, drawnBoxes_, nextBoxes_);
+  // After a change of the layers every row may have changed (pixels that left the water
+  // were given the still picture again).
+  if (layersChanged_) return region_.Build(width_, height_, 0, height_ - 1, drawnBoxes_, nextBoxes_);
+  return region_.Build(width_, height_, waterRects_, drawnBoxes_, nextBoxes_);
 }
 
 void SmoothWater::RestoreStill() {

@@ -152,6 +152,7 @@ class SmoothWater : public WaterSurface {
   // The layer map, the edge distances, the runs and the inner distances from the project's
   // mask (the jitter must be made already).
   void BuildLayers();
+  void FindWaterRects();
   bool PictureUnchanged() const;
   void EnsureOutput();
   void StepPhases();
@@ -181,6 +182,7 @@ class SmoothWater : public WaterSurface {
   bool weatherDrawn_ = false;  // drawn since the weather was switched on
   std::vector<FrameRect> drawnBoxes_;
   std::vector<FrameRect> nextBoxes_;
+  std::vector<FrameRect> waterRects_;  // where a frame's water can change (FindWaterRects)
   FrameRegion region_;
   RandomGenerator random_;
   std::optional<uint64_t> seed_;
