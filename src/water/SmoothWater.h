@@ -125,9 +125,9 @@ class SmoothWater : public WaterSurface {
   SmoothWeather* WeatherEffect() const { return weather_.get(); }
   // The rows the water may change, as [first, last] (first > last when none).
   std::pair<int, int> ChangedRows() const override;
-  // Where the next frame may differ from the last: the ChangedRows across the picture and the
-  // weather's particles of the last frame and the next (which this call moves), as
-  // WaterRenderer::NextFrameRegion.
+  // Where the next frame may differ from the last: on each row the columns of the moving
+  // layers (FindWaterRects), and the weather's particles of the last frame and the next (which
+  // this call moves), as WaterRenderer::NextFrameRegion.
   const std::vector<FrameRect>& NextFrameRegion() override;
   FrameRegion& Region() override { return region_; }
   // The threads that draw frames when SetThreads asked for more than one (nullptr otherwise).
