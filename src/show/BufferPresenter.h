@@ -4,7 +4,8 @@
 // changes, which are copied across from the newest buffer before the next frame is drawn over
 // them, so the renderer always finds the frame it drew last (DrawInto with kept) and writes
 // only the rows that move. Each frame reports the rectangles where it differs from the frame
-// before, for the compositor's damage.
+// before, for the compositor's damage. A bitmap in memory is the case of one buffer
+// (BitmapPresenter).
 #pragma once
 
 #include <cstdint>
