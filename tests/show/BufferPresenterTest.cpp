@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -15,11 +14,10 @@
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
-#include "picture/PictureProject.h"
-#include "picture/PictureProjectWriter.h"
 #include "show/BitmapPresenter.h"
 #include "show/BufferPresenter.h"
 #include "show/ShowController.h"
+#include "show/StripedProject.h"
 
 namespace cv {
 namespace {
@@ -27,24 +25,12 @@ namespace {
 using Clock = ShowController::Clock;
 using namespace std::chrono_literals;
 
-// A 64 x 48 project whose lower half is one wave layer over vertical stripes, and a plain
-// picture.
+// The striped project and a plain picture.
 struct Files {
   cvtest::TempDir dir;
-  std::string project, plain;
+  std::string project = dir.file("p.cvp"), plain = dir.file("red.bmp");
   Files() {
-    Bitmap32 picture(64, 48);
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, (x / 2) % 2 ? 0x00FFFFFF : 0x00000080);
-    Bitmap32 mask(64, 48, RegionPixelOf(0));
-    for (int y = 24; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, RegionPixelOf(1));
-    std::array<WaveParams, 4> waves{};
-    for (auto& w : waves) w.CycleDegrees = 360;
-    waves[0] = {3, 5, 30, 1, 1, 1, 0, 0, 360, 0, 0};
-    project = dir.file("p.cvp");
-    WriteCvpFile(project, MakeCvpContent(picture, mask, waves, {0, 20, 10, 90, 10, 0}));
-    plain = dir.file("red.bmp");
+    WriteStripedProject(project);
     SaveBmpFile(plain, Bitmap32(30, 20, 0x00C02010));
   }
 };
