@@ -8,8 +8,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -24,8 +22,7 @@
 
 #include "platform/Error.h"
 #include "saver/SaverWindow.h"
-#include "saver/WaylandPresenter.h"
-#include "saver/WindowPresenters.h"
+#include "saver/ScreenShowWindow.h"
 #include "saver/X11Desktop.h"
 #include "saver/X11HostWindow.h"
 #include "shell/ScreensaverProject.h"
@@ -164,47 +161,26 @@ namespace {
 // and stepped by a frame clock of its own. Its input goes to the saver window's exit rules;
 // the help key pressed there and the end of the show reach it through an event filter. Sound
 // and music stay with the saver window. Black when the saver window shows nothing.
-class ScreenShow : public QWidget, public ShowListener {
+class ScreenShow : public ScreenShowWindow {
  public:
   ScreenShow(SaverWindow& saver, QScreen* screen)
       // A window of its own, but the show's child: while the show is modal over a
       // configuration window, input here still reaches it.
-      : QWidget(&saver, Qt::Window | Qt::FramelessWindowHint), saver_(saver) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+      : ScreenShowWindow(&saver, Qt::Window | Qt::FramelessWindowHint, screen), saver_(saver) {
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
     setWindowTitle(saver.windowTitle());
-    setScreen(screen);
-    setGeometry(screen->geometry());
-    timer_ = new QTimer(this);
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, [this] { StepNow(); });
     saver_.installEventFilter(this);
   }
   ~ScreenShow() override { EndShow(); }
 
   // Starts the show here, once the window is up.
   void Start() {
-    std::optional<ShowSetup> setup = saver_.SetupFor(width(), height(), screen_);
+    int screen = -1;
+    std::optional<ShowSetup> setup = saver_.SetupFor(width(), height(), screen);
     if (!setup) return;
-    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    std::unique_ptr<WaylandPresenter> direct;
-    if (saver_.DirectFrames() && wayland)
-      direct = WaylandPresenter::Create(*this, [this] {
-        QMetaObject::invokeMethod(this, [this] { if (held_) StepNow(); }, Qt::QueuedConnection);
-      });
-    wayland_ = direct.get();
-    if (direct) presenter_ = std::move(direct);
-    else if (saver_.DirectFrames() && !wayland) presenter_ = std::make_unique<StorePresenter>(*this);
-    else presenter_ = std::make_unique<ImagePresenter>(*this);
-    controller_ = std::make_unique<ShowController>(std::move(*setup), saver_.Tick(), *presenter_, *this);
-    controller_->Start();
-    timer_->start(0);
+    StartShow(std::move(*setup), saver_.Tick(), saver_.DirectFrames(), false, screen,
+              [this](int i) { saver_.Barrier().Leave(i); });
   }
 
  protected:
@@ -215,15 +191,6 @@ class ScreenShow : public QWidget, public ShowListener {
         controller_->KeyPressed(true, false);
     }
     return false;
-  }
-  void paintEvent(QPaintEvent* e) override {
-    QPainter p(this);
-    if (!presenter_ || !controller_) {
-      p.fillRect(e->rect(), Qt::black);
-      return;
-    }
-    const ShowFrame* presenting = presenter_->Presenting();
-    presenter_->Paint(p, e->region(), presenting ? *presenting : controller_->Screen());
   }
   // Positions in the show window's own coordinates, so a pointer crossing from one screen to
   // the other is one continuous movement.
@@ -242,43 +209,7 @@ class ScreenShow : public QWidget, public ShowListener {
   // black (the controller, which is calling, has ended and is not stepped again).
   void FirstPictureFailed(const std::string&) override { LeaveBarrier(); }
 
-  void StepNow() {
-    if (!controller_) return;
-    // On Wayland the next frame waits for the compositor's frame callback.
-    held_ = wayland_ && !wayland_->ReadyForFrame();
-    if (held_) return;
-    const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
-    if (result.Frame) {
-      presenter_->Present(*result.Frame);
-      controller_->Presented();
-    }
-    if (!controller_ || controller_->Ended() || !result.Next) return;
-    const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-    timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
-  }
-  void LeaveBarrier() {
-    if (screen_ >= 0) saver_.Barrier().Leave(screen_);
-    screen_ = -1;
-  }
-  void EndShow() {
-    timer_->stop();
-    LeaveBarrier();
-    if (!controller_) return;
-    controller_->Close();
-    controller_.reset();
-    presenter_.reset();
-    wayland_ = nullptr;
-    update();
-  }
-
   SaverWindow& saver_;
-  QTimer* timer_ = nullptr;
-  int screen_ = -1;  // in the saver window's barrier
-  std::unique_ptr<ImagePresenter> presenter_;
-  WaylandPresenter* wayland_ = nullptr;  // presenter_, when it writes the compositor's buffers
-  bool held_ = false;  // a step waits for the compositor's frame callback
-  std::unique_ptr<ShowController> controller_;
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "i18n/Translations.h"
 #include "picture/PictureProject.h"
 #include "platform/Platform.h"
+#include "saver/ScreenShowWindow.h"
 #include "saver/WaylandPresenter.h"
 #include "saver/WindowPresenters.h"
 #include "shell/InstallConfig.h"
@@ -66,21 +67,14 @@ SaverWindow::SaverWindow(ScreensaverProject& project, SaverOptions options, Tick
   // The title the desktop shows for the show is the screensaver's name.
   setWindowTitle(QString::fromStdString(project.Setting.ProductName.empty() ? std::string("cvsaver")
                                                                              : project.Setting.ProductName));
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
+  PrepareShowWindow(*this);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   directFrames_ = QGuiApplication::platformName() == QLatin1String("xcb") ||
                   QGuiApplication::platformName() == QLatin1String("wayland");
   backgroundLoads_ = directFrames_;
-  stepTimer_ = new QTimer(this);
-  stepTimer_->setSingleShot(true);
-  stepTimer_->setTimerType(Qt::PreciseTimer);
-  connect(stepTimer_, &QTimer::timeout, this, [this] { StepNow(); });
+  stepTimer_ = MakeStepTimer(*this, [this] { StepNow(); });
 }
 
 SaverWindow::~SaverWindow() { EndShow(); }
@@ -126,24 +120,14 @@ void SaverWindow::StartShow() {
 
   // Not under the frame-rate overlay, which would stay in the window's image where the water
   // does not move.
-  std::unique_ptr<WaylandPresenter> wayland;
-  if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() == QLatin1String("wayland")) {
-    // Its frame callbacks come in the toolkit's dispatch of Wayland events: the step is taken
-    // from the event loop.
-    wayland = WaylandPresenter::Create(*this, [this] {
-      QMetaObject::invokeMethod(this, [this] { FrameWanted(); }, Qt::QueuedConnection);
-    });
-  }
-  if (wayland) {
-    wayland_ = wayland.get();
-    presenter_ = std::move(wayland);
-  } else if (directFrames_ && !options_.FpsOverlay && QGuiApplication::platformName() != QLatin1String("wayland")) {
-    auto store = std::make_unique<StorePresenter>(*this);
-    store_ = store.get();
-    presenter_ = std::move(store);
-  } else {
-    presenter_ = std::make_unique<ImagePresenter>(*this);
-  }
+  // On Wayland its frame callbacks come in the toolkit's dispatch of Wayland events: the step is
+  // taken from the event loop.
+  WindowPresenter made = MakeWindowPresenter(*this, directFrames_ && !options_.FpsOverlay, [this] {
+    QMetaObject::invokeMethod(this, [this] { FrameWanted(); }, Qt::QueuedConnection);
+  });
+  presenter_ = std::move(made.presenter);
+  wayland_ = made.wayland;
+  store_ = made.store;
   if (options_.FpsOverlay)
     presenter_->SetOverlay([this](QPainter& p) { DrawFpsOverlay(p); }, [this] { return FpsOverlayRect(); });
   if (options_.ShowFps || options_.FpsOverlay)
@@ -260,9 +244,7 @@ void SaverWindow::Schedule(const ShowController::StepResult& result) {
     stepHeld_ = true;
     return;
   }
-  // Whole milliseconds on a precise timer; the pacer's deadlines keep the average rate exact.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-  stepTimer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+  StartStepTimer(*stepTimer_, *result.Next);
 }
 
 void SaverWindow::SetStillWater(bool still) {
@@ -306,15 +288,7 @@ void SaverWindow::DrawFpsOverlay(QPainter& p) const {
              QStringLiteral("Load: %1%").arg(fps_->LastCpuPercent()));
 }
 
-void SaverWindow::paintEvent(QPaintEvent* e) {
-  QPainter p(this);
-  if (!presenter_ || !controller_) {
-    p.fillRect(e->rect(), Qt::black);
-    return;
-  }
-  const ShowFrame* presenting = presenter_->Presenting();
-  presenter_->Paint(p, e->region(), presenting ? *presenting : controller_->Screen());
-}
+void SaverWindow::paintEvent(QPaintEvent* e) { PaintShow(*this, e, presenter_.get(), controller_.get()); }
 
 // ---------------------------------------------------------------------------------------------
 // Input and closing

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -20,8 +18,8 @@
 #include "platform/Platform.h"
 #include "saver/HackMode.h"
 #include "saver/PowerWatcher.h"
+#include "saver/ScreenShowWindow.h"
 #include "saver/SaverWindow.h"
-#include "saver/WindowPresenters.h"
 #include "saver/X11Desktop.h"
 #include "shell/ScreensaverProject.h"
 #include "shell/UserSettings.h"
@@ -36,47 +34,31 @@ bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // The show on one monitor, as the desktop there: a controller of its own, fitted to the
 // monitor, stepped by a frame clock of its own. It takes no input and no focus.
-class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
+class Wallpaper::DesktopWindow : public ScreenShowWindow {
  public:
   DesktopWindow(QScreen* screen, const QString& title)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
-                             Qt::WindowDoesNotAcceptFocus),
+      : ScreenShowWindow(nullptr,
+                         Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                             Qt::WindowDoesNotAcceptFocus,
+                         screen),
         screen_(screen) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
     setWindowTitle(title);
-    setScreen(screen);
-    setGeometry(screen->geometry());
-    timer_ = new QTimer(this);
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, [this] { StepNow(); });
     connect(screen, &QScreen::geometryChanged, this, [this](const QRect& r) { setGeometry(r); });
   }
   ~DesktopWindow() override { EndShow(); }
 
   QScreen* Screen() const { return screen_; }
-  ShowController* Controller() const { return controller_.get(); }
   bool Closed() const { return closed_; }
 
   // Starts the show here (the window shown): setup made for this monitor's size.
   void Start(ShowSetup setup, TickSource tick, int barrierScreen, bool still) {
-    barrierScreen_ = barrierScreen;
     setup.ScreenWidth = width();
     setup.ScreenHeight = height();
-    if (OnX11()) presenter_ = std::make_unique<StorePresenter>(*this);
-    else presenter_ = std::make_unique<ImagePresenter>(*this);
-    controller_ = std::make_unique<ShowController>(std::move(setup), std::move(tick), *presenter_, *this);
     still_ = still;
-    controller_->SetStill(still_ || covered_);
-    controller_->Start();
-    timer_->start(0);
+    StartShow(std::move(setup), std::move(tick), OnX11(), still_ || covered_, barrierScreen, leave);
   }
   // Still water for the power's sake, or because the window is wholly covered (no frame would
   // show): either holds the water still; the pictures go on changing with the others'.
@@ -89,28 +71,10 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     ApplyStill();
   }
   bool Covered() const { return covered_; }
-  void EndShow() {
-    timer_->stop();
-    LeaveBarrier();
-    if (!controller_) return;
-    controller_->Close();
-    controller_.reset();
-    presenter_.reset();
-  }
   std::function<void(int)> leave;  // the barrier, told this monitor's show has ended
   std::function<void()> closed;    // after the window's close
-  std::unique_ptr<FpsMeter> fps;   // the frames reported on stderr
 
  protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPainter p(this);
-    if (!presenter_ || !controller_) {
-      p.fillRect(e->rect(), Qt::black);
-      return;
-    }
-    const ShowFrame* presenting = presenter_->Presenting();
-    presenter_->Paint(p, e->region(), presenting ? *presenting : controller_->Screen());
-  }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     if (!controller_) return;
@@ -136,38 +100,16 @@ class Wallpaper::DesktopWindow : public QWidget, public ShowListener {
     std::fprintf(stderr, "cvsaver: skipping %s: %s\n", FileNamePart(file).c_str(), reason.c_str());
   }
 
-  void StepNow() {
-    if (!controller_) return;
-    const ShowController::StepResult result = controller_->Step(ShowController::Clock::now());
-    if (result.Frame) {
-      presenter_->Present(*result.Frame);
-      controller_->Presented();
-      if (fps) fps->Frame();
-    }
-    if (!controller_ || controller_->Ended() || !result.Next) return;
-    if (fps && controller_->Still()) fps->Pause();
-    const auto wait = std::max(*result.Next - ShowController::Clock::now(), ShowController::Clock::duration{});
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-    timer_->start(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
-  }
   void ApplyStill() {
     if (!controller_ || controller_->Ended() || controller_->StillWater() == (still_ || covered_)) return;
     controller_->SetStill(still_ || covered_);
     timer_->start(0);  // the steps may sleep until the next change
   }
-  void LeaveBarrier() {
-    if (barrierScreen_ >= 0 && leave) leave(barrierScreen_);
-    barrierScreen_ = -1;
-  }
 
   QScreen* screen_;
-  QTimer* timer_ = nullptr;
-  int barrierScreen_ = -1;
   bool closed_ = false;
   bool still_ = false;
   bool covered_ = false;
-  std::unique_ptr<ImagePresenter> presenter_;
-  std::unique_ptr<ShowController> controller_;
 };
 
 Wallpaper::Wallpaper(const ScreensaverProject& project, const WallpaperOptions& options, TickSource tick)

@@ -2,8 +2,8 @@
 // shared-memory buffer that the compositor reads, on a sub-surface of our own that covers the
 // window's surface. The buffers are XRGB8888 (the fourth byte means nothing, so the frames'
 // words are opaque as they are). A compositor may read a buffer until it releases it, so two
-// take turns: before a frame is drawn into one, the rows the last frame changed are copied
-// into it from the other, and only the rows the new frame changes are committed as damage.
+// take turns; the BufferPresenter draws into them (copying into one the rows the last frame
+// changed in the other), and only the rows the new frame changes are committed as damage.
 // Each commit asks for the compositor's frame callback, and no frame is drawn before it comes:
 // the show follows the compositor's pace, and draws nothing while the surface is hidden.
 //
@@ -18,6 +18,7 @@
 
 #include "image/Bitmap32.h"
 #include "saver/WindowPresenters.h"
+#include "show/BufferPresenter.h"
 #include "water/FrameRegion.h"
 
 class QWidget;
@@ -26,12 +27,6 @@ struct wl_subsurface;
 struct wl_surface;
 
 namespace cv {
-
-// The damage a commit reports: the rectangles of a frame region (sorted by row, banded) as
-// at most `most` rectangles that cover them: each band of rows joined into one, then runs of
-// neighbouring bands into their boxes, split where joining would add the most area.
-std::vector<FrameRect> CoarseDamage(const std::vector<FrameRect>& rects, size_t most);
-inline constexpr size_t kMostDamageRects = 16;
 
 class WaylandPresenter : public ImagePresenter {
  public:
@@ -63,14 +58,10 @@ class WaylandPresenter : public ImagePresenter {
   WaylandPresenter(QWidget& widget, std::unique_ptr<Globals> globals, std::function<void()> frameWanted);
   bool MakeSurface(void* parent);
   void DropBuffers();
-  // A buffer the compositor does not read (made, or waited for, when none is free); null
-  // when none can be had.
-  Buffer* FreeBuffer();
-  Buffer* MakeBuffer();
-  // Makes the buffer show what the last commit showed (copying from the buffer committed last
-  // the rows that changed since the buffer was committed, or everything).
-  void BringUpToDate(Buffer& b);
-  void DrawWater(const ShowFrame& frame, const PixelView& screen);
+  // A buffer the compositor does not read (made, or waited for, when none is free); -1 when
+  // none can be had.
+  int FreeBuffer();
+  int MakeBuffer();
   void Commit(Buffer& b);
 
   std::unique_ptr<Globals> globals_;
@@ -80,20 +71,11 @@ class WaylandPresenter : public ImagePresenter {
   wl_callback* callback_ = nullptr;
   void* parent_ = nullptr;  // the toolkit's surface under ours
 
+  // The compositor's buffers, and what is drawn into them (buffer i is the frames' buffer i).
   std::vector<std::unique_ptr<Buffer>> buffers_;
+  BufferPresenter frames_;
   int width_ = 0, height_ = 0;
-  // Each commit is one generation; `latest_` holds the last, and `damage_` is where it
-  // differs from the one before (`whole_`: anywhere).
-  uint64_t generation_ = 0;
-  Buffer* latest_ = nullptr;
-  std::vector<FrameRect> damage_;
-  bool whole_ = true;
-
-  // The screen holds the last water frame of scene `holds_`, drawn at `heldAt_` (on screen,
-  // or in `own_` for a picture larger than the screen).
-  uint64_t holds_ = 0;
-  DisplayOffset heldAt_;
-  Bitmap32 own_;
+  std::vector<FrameRect> damage_;  // what the last commit told the compositor
   int directFrames_ = 0;
 };
 

@@ -18,7 +18,7 @@
 
 #include "platform/Error.h"
 #include "show/ShowController.h"
-#include "wayland/BufferPresenter.h"
+#include "show/BufferPresenter.h"
 // The generated layer-shell binding names a parameter "namespace", which C++ reserves.
 #define namespace layer_namespace
 #include "wayland/wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -437,12 +437,7 @@ void WallpaperOutput::Pump() {
     ArmTimer(due);
     return;
   }
-  int free = -1;
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    if (buffers[i]->busy) continue;
-    // The buffer with the newest frame needs no catching up.
-    if (free < 0 || static_cast<int>(i) == presenter.Newest()) free = static_cast<int>(i);
-  }
+  const int free = presenter.FreeBuffer([&](int i) { return buffers[static_cast<size_t>(i)]->busy; });
   if (free < 0) {
     waitingForBuffer = true;
     return;

@@ -399,10 +399,15 @@ class FakeCompositor {
   std::ofstream commands_;
 };
 
+#define SKIP_WITHOUT_FAKE_COMPOSITOR()                                                \
+  do {                                                                                \
+    if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";    \
+    if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))    \
+      GTEST_SKIP() << "no libwayland-server for the test compositor";                 \
+  } while (0)
+
 TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
-  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
-  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
-    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  SKIP_WITHOUT_FAKE_COMPOSITOR();
   FakeCompositor compositor;
   ASSERT_TRUE(compositor.Ok()) << compositor.Log();
   TempDir dir;
@@ -437,9 +442,7 @@ TEST(WaylandWallpaper, AnOutputThatGoesLosesItsSurfaceAndTheOthersGoOn) {
 // Still (on battery, in the power-saver profile): the picture once, then no frames until the
 // next change.
 TEST(WaylandWallpaper, StillShowsThePictureOnceAndDrawsNoWater) {
-  if (!fs::exists(Driver())) GTEST_SKIP() << "cvsaver was built without Wayland";
-  if (!fs::exists(BinaryDir() / "tests/wayland/fakecompositor/fake_compositor"))
-    GTEST_SKIP() << "no libwayland-server for the test compositor";
+  SKIP_WITHOUT_FAKE_COMPOSITOR();
   FakeCompositor compositor;
   ASSERT_TRUE(compositor.Ok()) << compositor.Log();
   TempDir dir;

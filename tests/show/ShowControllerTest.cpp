@@ -17,6 +17,7 @@
 #include "picture/PictureProjectWriter.h"
 #include "show/BitmapPresenter.h"
 #include "show/ShowController.h"
+#include "show/StripedProject.h"
 #include "water/PictureFitting.h"
 #include "water/SmoothWater.h"
 #include "water/WaterRenderer.h"
@@ -33,18 +34,8 @@ struct Files {
     SaveBmpFile(dir.file(name), Bitmap32(w, h, colour));
     return dir.file(name);
   }
-  // A 64 x 48 project whose lower half is one wave layer over vertical stripes.
   std::string Project(const std::string& name, int weather = 0) {
-    Bitmap32 picture(64, 48);
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, (x / 2) % 2 ? 0x00FFFFFF : 0x00000080);
-    Bitmap32 mask(64, 48, RegionPixelOf(0));
-    for (int y = 24; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, RegionPixelOf(1));
-    std::array<WaveParams, 4> waves{};
-    for (auto& w : waves) w.CycleDegrees = 360;
-    waves[0] = {3, 5, 30, 1, 1, 1, 0, 0, 360, 0, 0};
-    WriteCvpFile(dir.file(name), MakeCvpContent(picture, mask, waves, {weather, 20, 10, 90, 10, 0}));
+    WriteStripedProject(dir.file(name), weather);
     return dir.file(name);
   }
 };

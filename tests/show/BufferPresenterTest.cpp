@@ -6,19 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/TestUtil.h"
 #include "image/BmpCodec.h"
-#include "picture/PictureProject.h"
-#include "picture/PictureProjectWriter.h"
 #include "show/BitmapPresenter.h"
+#include "show/BufferPresenter.h"
 #include "show/ShowController.h"
-#include "wayland/BufferPresenter.h"
+#include "show/StripedProject.h"
 
 namespace cv {
 namespace {
@@ -26,24 +25,12 @@ namespace {
 using Clock = ShowController::Clock;
 using namespace std::chrono_literals;
 
-// A 64 x 48 project whose lower half is one wave layer over vertical stripes, and a plain
-// picture.
+// The striped project and a plain picture.
 struct Files {
   cvtest::TempDir dir;
-  std::string project, plain;
+  std::string project = dir.file("p.cvp"), plain = dir.file("red.bmp");
   Files() {
-    Bitmap32 picture(64, 48);
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, (x / 2) % 2 ? 0x00FFFFFF : 0x00000080);
-    Bitmap32 mask(64, 48, RegionPixelOf(0));
-    for (int y = 24; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, RegionPixelOf(1));
-    std::array<WaveParams, 4> waves{};
-    for (auto& w : waves) w.CycleDegrees = 360;
-    waves[0] = {3, 5, 30, 1, 1, 1, 0, 0, 360, 0, 0};
-    project = dir.file("p.cvp");
-    WriteCvpFile(project, MakeCvpContent(picture, mask, waves, {0, 20, 10, 90, 10, 0}));
-    plain = dir.file("red.bmp");
+    WriteStripedProject(project);
     SaveBmpFile(plain, Bitmap32(30, 20, 0x00C02010));
   }
 };
@@ -83,7 +70,8 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     const char* name;
     int width, height;
     int buffers;
-    std::vector<int> order;  // the buffer of each frame, repeated
+    std::vector<int> order;  // the buffer of each frame, repeated (buffer 0 while that one is not there)
+    int addedLater = 0;      // buffers added (AddBuffer) at frame 30, while the water runs
   };
   const Case cases[] = {
       {"one buffer, always free", 200, 100, 1, {0}},
@@ -91,6 +79,7 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
       {"two, irregular", 200, 100, 2, {0, 1, 1, 0, 0, 0, 1, 0, 1, 1}},
       {"three in turn (two frames behind)", 200, 100, 3, {0, 1, 2}},
       {"picture larger than the screen", 40, 30, 2, {0, 1, 0, 0, 1}},
+      {"a second buffer added later", 200, 100, 2, {0, 1}, 1},
   };
   Files f;
   for (const Case& c : cases) {
@@ -106,7 +95,8 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
       b.SetSize(c.width, c.height, 0x00ABCDEF);
       views.push_back(b.View());
     }
-    presenter.SetBuffers(views);
+    int available = c.buffers - c.addedLater;
+    presenter.SetBuffers({views.begin(), views.begin() + available});
     auto refShow = MakeShow(f, c.width, c.height, refNow, reference, events);
     auto show = MakeShow(f, c.width, c.height, now, presenter, events);
 
@@ -123,7 +113,10 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
       reference.Present(*refResult.Frame);
       refShow->Presented();
 
-      const int target = c.order[static_cast<size_t>(frames) % c.order.size()];
+      if (frames == 30)
+        for (; available < c.buffers; ++available) ASSERT_EQ(presenter.AddBuffer(views[static_cast<size_t>(available)]), available);
+      int target = c.order[static_cast<size_t>(frames) % c.order.size()];
+      if (target >= available) target = 0;
       // The target holds the frame before the newest one (frames are counted from 0).
       const bool behindByOne = frames >= 2 && held[static_cast<size_t>(target)] == frames - 2;
       held[static_cast<size_t>(target)] = frames;
@@ -190,47 +183,118 @@ TEST(BufferPresenter, WaterDamagesOnlyWhereItMoves) {
   EXPECT_GT(waterFrames, 10);
 }
 
-}  // namespace
-}  // namespace cv
-
-namespace cv {
-namespace {
-
-// What the compositor is told covers every rectangle of the frame, in at most the rectangles
-// allowed; few rectangles far apart go as they are.
+// What the compositor is told covers every rectangle of the frame, each inside one box, in at
+// most the rectangles allowed; few rectangles go as they are (with the wallpaper's gap, far
+// neighbours in a band stay apart), empty ones go, and the widest gap between rows is the last
+// to be joined. The limits are those of the wallpaper (32 rectangles, gaps of 128) and of the
+// show on Wayland (16, a band one box whatever its gaps).
 TEST(CoarseDamage, CoversEveryRectangleInAtMostTheRectanglesAllowed) {
   struct Case {
     const char* name;
     std::vector<FrameRect> rects;
     size_t max;
-    size_t expected;  // rectangles told; 0: only the bound is checked
+    int gap;
+    size_t expected;              // rectangles told; 0: only the bound is checked
+    std::vector<FrameRect> told;  // exactly these, when given
+    int openFrom = 0, openTo = 0;  // rows no box may span (when openTo > 0)
   };
   // 120 rows of tiles of rain: 8 x 8 tiles every 40 pixels across 1920 columns.
   std::vector<FrameRect> rain;
   for (int band = 0; band < 120; ++band)
     for (int x = 0; x < 1920; x += 40) rain.push_back({x, band * 9, 8, 8});
+  // Bands of 8 rows with tiles at random columns (the particles in the sky, rows 0..479), then
+  // rows of water from row 600.
+  std::mt19937 rng(7);
+  std::vector<FrameRect> skyAndWater;
+  for (int band = 0; band < 60; ++band) {
+    std::vector<int> columns;
+    for (int i = 0; i < 6; ++i) columns.push_back(static_cast<int>(rng() % 200) * 8);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (int x : columns) skyAndWater.push_back({x, band * 8, 8, 8});
+  }
+  for (int y = 600; y < 700; y += 3) skyAndWater.push_back({100, y, 1500, 3});
+  const std::vector<FrameRect> few = {{0, 0, 10, 4}, {20, 0, 5, 4}, {3, 10, 7, 2}, {0, 20, 0, 5}};
   const Case cases[] = {
-      {"none", {}, 32, 0},
-      {"one", {{5, 6, 70, 8}}, 32, 1},
-      {"two far apart in a band stay two", {{0, 0, 8, 8}, {1000, 0, 8, 8}}, 32, 2},
-      {"near neighbours in a band join", {{0, 0, 8, 8}, {100, 0, 8, 8}, {200, 0, 8, 8}}, 32, 1},
-      {"rows of different bands stay apart", {{0, 0, 1920, 4}, {0, 500, 1920, 4}}, 32, 2},
-      {"rain", rain, 32, 0},
-      {"rain, eight", rain, 8, 8},
+      {"none", {}, 32, 128, 0, {}},
+      {"one", {{5, 6, 70, 8}}, 32, 128, 1, {}},
+      {"two far apart in a band stay two", {{0, 0, 8, 8}, {1000, 0, 8, 8}}, 32, 128, 2, {}},
+      {"two far apart in a band, any gap", {{0, 0, 8, 8}, {1000, 0, 8, 8}}, 16, kAnyGap, 0, {{0, 0, 1008, 8}}},
+      {"near neighbours in a band join", {{0, 0, 8, 8}, {100, 0, 8, 8}, {200, 0, 8, 8}}, 32, 128, 1, {}},
+      {"rows of different bands stay apart", {{0, 0, 1920, 4}, {0, 500, 1920, 4}}, 32, 128, 2, {}},
+      {"rain", rain, 32, 128, 0, {}},
+      {"rain, eight", rain, 8, 128, 8, {}},
+      {"rain, sixteen, any gap", rain, 16, kAnyGap, 16, {}},
+      {"few stay as they are, the empty one goes", few, 16, kAnyGap, 0, {{0, 0, 25, 4}, {3, 10, 7, 2}}},
+      {"few into one", few, 1, kAnyGap, 0, {{0, 0, 25, 12}}},
+      {"no rectangle allowed still gives one", few, 0, 128, 0, {{0, 0, 25, 12}}},
+      {"sky and water", skyAndWater, 16, kAnyGap, 16, {}, 480, 600},
+      {"sky and water, the wallpaper's", skyAndWater, 32, 128, 32, {}, 480, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<FrameRect> told;
-    CoarseDamage(c.rects, c.max, 128, told);
-    EXPECT_LE(told.size(), c.max);
+    std::vector<FrameRect> told = {{1, 2, 3, 4}};  // what a caller's vector held before
+    CoarseDamage(c.rects, c.max, c.gap, told);
+    EXPECT_LE(told.size(), std::max<size_t>(c.max, 1));
     if (c.expected) EXPECT_EQ(told.size(), c.expected);
+    if (!c.told.empty()) EXPECT_EQ(told, c.told);
     if (c.rects.empty()) EXPECT_TRUE(told.empty());
     for (const FrameRect& r : c.rects) {
+      if (r.Width == 0 || r.Height == 0) continue;
       const bool covered = std::any_of(told.begin(), told.end(), [&](const FrameRect& t) {
         return r.X >= t.X && r.Y >= t.Y && r.X + r.Width <= t.X + t.Width && r.Y + r.Height <= t.Y + t.Height;
       });
       ASSERT_TRUE(covered) << r.X << "," << r.Y << " " << r.Width << "x" << r.Height;
     }
+    for (const FrameRect& t : told) {
+      EXPECT_GT(t.Width, 0);
+      EXPECT_GT(t.Height, 0);
+      if (c.openTo > 0) EXPECT_TRUE(t.Y + t.Height <= c.openFrom || t.Y >= c.openTo) << t.Y << "+" << t.Height;
+    }
+  }
+}
+
+// The boxes joined through the heap are those of the plain way: every step scans all
+// neighbouring pairs and joins the first of those that add least.
+TEST(CoarseDamage, JoinsTheBandsAsAScanOfEveryPairWould) {
+  const auto area = [](const FrameRect& r) { return int64_t{r.Width} * r.Height; };
+  const auto bounds = [](const FrameRect& a, const FrameRect& b) {
+    const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+    return FrameRect{x0, y0, std::max(a.X + a.Width, b.X + b.Width) - x0, std::max(a.Y + a.Height, b.Y + b.Height) - y0};
+  };
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    // Bands of random heights and gaps, each of a few tiles; small numbers, so that equal
+    // costs (and the leftmost of them) come up often.
+    std::vector<FrameRect> rects, bands;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int band = 0, y = 0; band < count; ++band) {
+      const int height = 1 + static_cast<int>(rng() % 3);
+      FrameRect box{};
+      for (int x = static_cast<int>(rng() % 8) * 4; x < 64; x += 4 + static_cast<int>(rng() % 4) * 4) {
+        rects.push_back({x, y, 2, height});
+        box = box.Width ? bounds(box, rects.back()) : rects.back();
+        if (rng() % 3 == 0) break;
+      }
+      bands.push_back(box);
+      y += height + static_cast<int>(rng() % 3);
+    }
+    const size_t max = 1 + rng() % 12;
+    while (bands.size() > max) {
+      size_t best = 0;
+      int64_t bestAdded = INT64_MAX;
+      for (size_t i = 0; i + 1 < bands.size(); ++i) {
+        const int64_t added = area(bounds(bands[i], bands[i + 1])) - area(bands[i]) - area(bands[i + 1]);
+        if (added < bestAdded) bestAdded = added, best = i;
+      }
+      bands[best] = bounds(bands[best], bands[best + 1]);
+      bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    if (rects.size() <= max) continue;  // the tiles go as they are (none is 0 pixels from the next)
+    std::vector<FrameRect> told;
+    CoarseDamage(rects, max, 0, told);
+    EXPECT_EQ(told, bands);
   }
 }
 

@@ -4,10 +4,12 @@
 // changes, which are copied across from the newest buffer before the next frame is drawn over
 // them, so the renderer always finds the frame it drew last (DrawInto with kept) and writes
 // only the rows that move. Each frame reports the rectangles where it differs from the frame
-// before, for the compositor's damage.
+// before, for the compositor's damage. A bitmap in memory is the case of one buffer
+// (BitmapPresenter).
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "image/Bitmap32.h"
@@ -15,12 +17,15 @@
 
 namespace cv {
 
-// The damage of a frame as the compositor is told it: at most maxRects rectangles covering
-// rects (sorted by row then column, banded, as FrameRegion makes them). Neighbours in a band
-// at most gap pixels apart are joined first; when more remain, each band becomes one box and
-// the neighbouring boxes whose union adds least are joined until maxRects are left. Each
-// rectangle is a request to the compositor (and a closure allocated by libwayland), which for
-// the hundreds of small tiles of rain or snow cost more than the pixels they spare.
+// The damage of a frame as a compositor is told it: at most maxRects rectangles (at least one)
+// covering rects (sorted by row then column, banded, as FrameRegion makes them; empty ones are
+// dropped). Neighbours in a band at most gap pixels apart are joined first (kAnyGap: each band
+// one box); when more remain, each band becomes one box and the neighbouring boxes whose union
+// adds least are joined in turn until maxRects are left. Each rectangle is a request to the
+// compositor (and a closure allocated by libwayland), which for the hundreds of small tiles of
+// rain or snow cost more than the pixels they spare; a compositor repaints the box around more
+// than a few rectangles anyway (wlroots past 20).
+inline constexpr int kAnyGap = std::numeric_limits<int>::max();
 void CoarseDamage(const std::vector<FrameRect>& rects, size_t maxRects, int gap, std::vector<FrameRect>& out);
 
 class BufferPresenter : public Presenter {
@@ -28,8 +33,20 @@ class BufferPresenter : public Presenter {
   // The screen's buffers, all of the screen's size (not owned; they stay valid until the next
   // SetBuffers). What they held is forgotten: the next frame is drawn whole.
   void SetBuffers(std::vector<PixelView> buffers);
+  // One more buffer of the screen's size, which holds nothing known yet: the first frame drawn
+  // into it copies the newest frame across whole. Returns its number.
+  int AddBuffer(const PixelView& buffer);
   // The buffer the next Present draws into (0 .. count-1).
   void DrawInto(int buffer) { target_ = buffer; }
+  // The buffer for the next frame among those busy(i) says the compositor has let go: the
+  // newest, which needs no catching up, else the first free one; -1 when every one is busy.
+  template <class Busy>
+  int FreeBuffer(const Busy& busy) const {
+    if (newest_ >= 0 && !busy(newest_)) return newest_;
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
+      if (!busy(i)) return i;
+    return -1;
+  }
 
   void Present(const ShowFrame& frame) override;
   PixelView ShownPicture(const Scene& scene) override;

@@ -1,4 +1,4 @@
-#include "wayland/BufferPresenter.h"
+#include "show/BufferPresenter.h"
 
 #include <algorithm>
 #include <cassert>
@@ -55,12 +55,14 @@ FrameRect Bounds(const FrameRect& a, const FrameRect& b) {
 }  // namespace
 
 void CoarseDamage(const std::vector<FrameRect>& rects, size_t maxRects, int gap, std::vector<FrameRect>& out) {
+  maxRects = std::max<size_t>(maxRects, 1);
   out.clear();
   // Neighbours in a band (the same rows), near enough, become one.
   for (const FrameRect& r : rects) {
+    if (r.Width <= 0 || r.Height <= 0) continue;
     if (!out.empty()) {
       FrameRect& last = out.back();
-      if (last.Y == r.Y && last.Height == r.Height && r.X - (last.X + last.Width) <= gap) {
+      if (last.Y == r.Y && last.Height == r.Height && int64_t{r.X} - (int64_t{last.X} + last.Width) <= gap) {
         last = Bounds(last, r);
         continue;
       }
@@ -68,26 +70,53 @@ void CoarseDamage(const std::vector<FrameRect>& rects, size_t maxRects, int gap,
     out.push_back(r);
   }
   if (out.size() <= maxRects) return;
-  // Still too many: each band one box, then the neighbours whose box adds least, joined in turn.
+  // Still too many: each band one box, then the neighbours whose box adds least, joined in turn
+  // (the leftmost pair of those that add equally). The pairs wait in a heap, each with the
+  // versions of its two boxes, so a pair whose box has grown since is passed over: n log n for
+  // the hundreds of bands of rain on a large screen, not n squared.
   std::vector<FrameRect> bands;
   for (const FrameRect& r : out) {
     if (!bands.empty() && bands.back().Y == r.Y && bands.back().Height == r.Height) bands.back() = Bounds(bands.back(), r);
     else bands.push_back(r);
   }
-  while (bands.size() > maxRects) {
-    size_t best = 0;
-    int64_t bestAdded = INT64_MAX;
-    for (size_t i = 0; i + 1 < bands.size(); ++i) {
-      const int64_t added = AreaOf(Bounds(bands[i], bands[i + 1])) - AreaOf(bands[i]) - AreaOf(bands[i + 1]);
-      if (added < bestAdded) {
-        bestAdded = added;
-        best = i;
-      }
-    }
-    bands[best] = Bounds(bands[best], bands[best + 1]);
-    bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  const size_t n = bands.size();
+  std::vector<size_t> next(n), prev(n);
+  std::vector<uint32_t> version(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    next[i] = i + 1;
+    prev[i] = i == 0 ? n : i - 1;  // n: none
   }
-  out = std::move(bands);
+  struct Pair {
+    int64_t added;
+    size_t left, right;
+    uint32_t leftVersion, rightVersion;
+  };
+  const auto later = [](const Pair& a, const Pair& b) { return a.added != b.added ? a.added > b.added : a.left > b.left; };
+  std::vector<Pair> heap;
+  heap.reserve(2 * n);
+  const auto push = [&](size_t left, size_t right) {
+    const int64_t added = AreaOf(Bounds(bands[left], bands[right])) - AreaOf(bands[left]) - AreaOf(bands[right]);
+    heap.push_back({added, left, right, version[left], version[right]});
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
+  for (size_t i = 0; i + 1 < n; ++i) push(i, i + 1);
+  for (size_t left = n; left > maxRects;) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const Pair p = heap.back();
+    heap.pop_back();
+    if (version[p.left] != p.leftVersion || version[p.right] != p.rightVersion) continue;
+    // The right box joins the left one and leaves the list.
+    bands[p.left] = Bounds(bands[p.left], bands[p.right]);
+    ++version[p.left];
+    ++version[p.right];
+    next[p.left] = next[p.right];
+    if (next[p.left] < n) prev[next[p.left]] = p.left;
+    if (prev[p.left] < n) push(prev[p.left], p.left);
+    if (next[p.left] < n) push(p.left, next[p.left]);
+    --left;
+  }
+  out.clear();
+  for (size_t i = 0; i < n; i = next[i]) out.push_back(bands[i]);
 }
 
 void BufferPresenter::SetBuffers(std::vector<PixelView> buffers) {
@@ -98,6 +127,11 @@ void BufferPresenter::SetBuffers(std::vector<PixelView> buffers) {
   serial_ = 0;
   holds_ = 0;
   damage_.clear();
+}
+
+int BufferPresenter::AddBuffer(const PixelView& buffer) {
+  slots_.push_back({buffer, 0});
+  return static_cast<int>(slots_.size()) - 1;
 }
 
 void BufferPresenter::Copy(const Slot& from, Slot& to, const FrameRect& area) {
@@ -147,9 +181,12 @@ void BufferPresenter::Present(const ShowFrame& frame) {
   Slot& slot = slots_[static_cast<size_t>(target_)];
   assert(slot.view.Width == frame.ScreenWidth && slot.view.Height == frame.ScreenHeight);
   // The first frame on new buffers: what is not drawn is black, and the whole screen is new.
+  // Black and fade steps write every pixel: what the buffer held does not matter.
   const bool first = serial_ == 0;
-  if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, kOpaqueBlack);
-  CatchUp(slot);
+  if (frame.What == ShowFrame::Kind::Picture || frame.What == ShowFrame::Kind::Water) {
+    if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, kOpaqueBlack);
+    else CatchUp(slot);
+  }
   Draw(frame, slot.view);
   if (first) damage_.assign(1, FrameRect{0, 0, slot.view.Width, slot.view.Height});
   slot.holds = ++serial_;
