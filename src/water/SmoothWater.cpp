@@ -18,6 +18,7 @@ namespace cv {
 namespace {
 
 constexpr int32_t kNoRow = kNoLayerRow;
+int VectorBits();
 // Frames of fewer pixels are drawn on the calling thread: waking a worker costs more.
 constexpr int64_t kMinPixelsForThreads = 256 * 256;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
@@ -120,6 +121,40 @@ inline __attribute__((always_inline)) void RowTapsBody(int n, RowShift r, int wi
 void RowTapsPlain(int n, RowShift r, int width, EdgeTaps& taps) { RowTapsBody(n, r, width, taps); }
 __attribute__((target("avx2"))) void RowTapsAvx2(int n, RowShift r, int width, EdgeTaps& taps) {
   RowTapsBody(n, r, width, taps);
+}
+
+// The whole displacement of rows s0 .. s1 - 1 of layer L (offsets at [s * 4 + L]): the edge
+// distance full from which the edge no longer shortens it (the pixels move as far as the
+// inner ones) and the tap of that distance, as TapFor gives it. Made for all the rows at
+// once, where one row at a time each row's drawing waited for its tap's arithmetic. full is
+// at least kFadePixels + 1, so its fade is 1 and its room full - 2 (253 for the 1000 of a
+// displacement beyond 250, whose tap is that of distance 255).
+using RowWhole = SmoothWater::RowWhole;
+inline __attribute__((always_inline)) void WholeTapsBody(int s0, int s1, int L, int width, const double* dys,
+                                                          const double* dxs, RowWhole* out) {
+  for (int s = s0; s < s1; ++s) {
+    const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
+    const double dy = dys[at], dx = dxs[at];
+    const double most = std::max(std::abs(dy), std::abs(dx));
+    int full = 1000;
+    if (most <= 250.0) {
+      const int whole = static_cast<int>(most);
+      full = std::max(SmoothWater::kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
+    }
+    const RowShift r(dy, dx);
+    const TapParts t = TapPartsOf(kFade.fade[std::min(full, 255)], kFade.room[std::min(full, 255)], r.dy, r.dx, r.m);
+    out[at].full = full;
+    out[at].offset = t.rows * width + t.columns;
+    out[at].down = (t.wx | t.wy) == 0 ? 0 : width;
+    out[at].bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
+  }
+}
+void WholeTapsPlain(int s0, int s1, int L, int width, const double* dys, const double* dxs, RowWhole* out) {
+  WholeTapsBody(s0, s1, L, width, dys, dxs, out);
+}
+__attribute__((target("avx2"))) void WholeTapsAvx2(int s0, int s1, int L, int width, const double* dys,
+                                                   const double* dxs, RowWhole* out) {
+  WholeTapsBody(s0, s1, L, width, dys, dxs, out);
 }
 
 // The angle a reduced by whole turns of period (the sign of a kept, as fmod keeps it), within
@@ -420,6 +455,7 @@ void SmoothWater::Reset() {
   }
   rowDy_.assign(h * 4, 0.0);
   rowDx_.assign(h * 4, 0.0);
+  rowWhole_.assign(h * 4, RowWhole{});
   // Threads as classic takes them: the calling thread alone unless asked, and for small
   // pictures always; strips of rows claimed as threads come free.
   int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
@@ -649,6 +685,7 @@ void SmoothWater::StepPhases() {
 // of classic (amp from 0 by Amplitude / span per row, freq down by a tenth of freq / span).
 void SmoothWater::ComputeRowOffsets() {
   const double* table = cosTable_.data();
+  const auto wholeTaps = VectorBits() >= 256 ? &WholeTapsAvx2 : &WholeTapsPlain;
   auto cosDeg = [table](double a) {
     a = std::abs(a);
     if (a >= 360.0) a = Reduce(a, 360.0);
@@ -688,6 +725,7 @@ void SmoothWater::ComputeRowOffsets() {
       rowDx_[at] = horizontal ? across : 0.0;
       rowDy_[at] = !vertical ? 0.0 : sameAngle ? across : cosDeg(Reduce(x, cycle)) * amp;
     }
+    if (!hasJitter_[L]) wholeTaps(topRow_[L], bottomRow_[L] + 1, L, width_, rowDy_.data(), rowDx_.data(), rowWhole_.data());
   }
 }
 
@@ -788,22 +826,14 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
             for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
           continue;
         }
-        // From this distance on the edge no longer shortens the displacement: the pixels move
-        // as far as the inner ones.
-        const double most = std::max(std::abs(dy), std::abs(dx));
-        int full = 1000;
-        if (most <= 250.0) {
-          const int whole = static_cast<int>(most);
-          full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
-        }
-        // The whole displacement, the tap of distance full (computed apart from the table: a
-        // lane read at once after the vector loop stored it would wait for the store); then
-        // one tap a distance for the edge pixels, which differ only in their edge distance:
-        // the distances below full eight at a time, the whole tap for the rest of the layer's.
+        // The whole displacement (WholeTaps made it with the row's offsets); then one tap a
+        // distance for the edge pixels, which differ only in their edge distance: the
+        // distances below full eight at a time, the whole tap for the rest of the layer's.
+        const RowWhole& rw = rowWhole_[static_cast<size_t>(s) * 4 + Ls];
+        const int full = rw.full;
         const int known = std::min(innerFrom_[Ls], 256);
-        const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
-        const int64_t wholeOffset = wholeTap.offset;
-        const Weights wholeWeights = wholeTap.weights;
+        const int64_t wholeOffset = rw.offset;
+        const Weights wholeWeights = rw.down == 0 ? Weights{} : WeightsOfBytes(rw.bytes);
         if (edge != end) {
           const int made = std::min((std::min(full, known) + 7) & ~7, 256);
           rowTaps(made, RowShift(dy, dx), width_, taps);

@@ -68,6 +68,14 @@ class SmoothWater : public WaterSurface {
     uint32_t bytes[264];
   };
 
+  // A row's whole displacement for a layer: the edge distance from which its pixels move by
+  // all of it, and the tap they take (offset and down as in EdgeTaps, bytes its weights).
+  struct RowWhole {
+    int32_t full = 1000;
+    int32_t offset = 0, down = 0;
+    uint32_t bytes = 0x00400040u;
+  };
+
   SmoothWater();
   ~SmoothWater() override;
   SmoothWater(const SmoothWater&) = delete;
@@ -234,6 +242,7 @@ class SmoothWater : public WaterSurface {
   // Per frame.
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
+  std::vector<RowWhole> rowWhole_;  // height x 4, for the layers without jitter
   std::array<bool, 4> drawLayer_{};
   std::vector<EdgeTaps> stripTaps_ = std::vector<EdgeTaps>(1);  // a row's samples by edge distance, per strip
   uint32_t* out_ = nullptr;  // where the frame being drawn goes
