@@ -130,23 +130,27 @@ __attribute__((target("avx2"))) void RowTapsAvx2(int n, RowShift r, int width, E
 // at least kFadePixels + 1, so its fade is 1 and its room full - 2 (253 for the 1000 of a
 // displacement beyond 250, whose tap is that of distance 255).
 using RowWhole = SmoothWater::RowWhole;
+inline __attribute__((always_inline)) RowWhole WholeTapOf(double dy, double dx, int width) {
+  const double most = std::max(std::abs(dy), std::abs(dx));
+  int full = 1000;
+  if (most <= 250.0) {
+    const int whole = static_cast<int>(most);
+    full = std::max(SmoothWater::kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
+  }
+  const RowShift r(dy, dx);
+  const TapParts t = TapPartsOf(kFade.fade[std::min(full, 255)], kFade.room[std::min(full, 255)], r.dy, r.dx, r.m);
+  RowWhole w;
+  w.full = full;
+  w.offset = t.rows * width + t.columns;
+  w.down = (t.wx | t.wy) == 0 ? 0 : width;
+  w.bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
+  return w;
+}
 inline __attribute__((always_inline)) void WholeTapsBody(int s0, int s1, int L, int width, const double* dys,
                                                           const double* dxs, RowWhole* out) {
   for (int s = s0; s < s1; ++s) {
     const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
-    const double dy = dys[at], dx = dxs[at];
-    const double most = std::max(std::abs(dy), std::abs(dx));
-    int full = 1000;
-    if (most <= 250.0) {
-      const int whole = static_cast<int>(most);
-      full = std::max(SmoothWater::kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
-    }
-    const RowShift r(dy, dx);
-    const TapParts t = TapPartsOf(kFade.fade[std::min(full, 255)], kFade.room[std::min(full, 255)], r.dy, r.dx, r.m);
-    out[at].full = full;
-    out[at].offset = t.rows * width + t.columns;
-    out[at].down = (t.wx | t.wy) == 0 ? 0 : width;
-    out[at].bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
+    out[at] = WholeTapOf(dys[at], dxs[at], width);
   }
 }
 void WholeTapsPlain(int s0, int s1, int L, int width, const double* dys, const double* dxs, RowWhole* out) {
@@ -444,6 +448,7 @@ void SmoothWater::Reset() {
       most = std::max(most, v);
     }
     hasJitter_[L] = most > 0;
+    jitterShifts_[L] = most + 1;
   }
 
   BuildLayers();
@@ -468,6 +473,9 @@ void SmoothWater::Reset() {
   }
   strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(height_, 1));
   stripTaps_.resize(static_cast<size_t>(strips_));
+  const bool anyJitter = hasJitter_[0] || hasJitter_[1] || hasJitter_[2] || hasJitter_[3];
+  stripShiftTaps_.resize(anyJitter ? static_cast<size_t>(strips_) * kMaxShifts : 0);
+  stripRow_.assign(anyJitter ? static_cast<size_t>(strips_) * w : 0, 0);
   ready_ = true;
   StepPhases();
 }
@@ -508,13 +516,13 @@ void SmoothWater::BuildLayers() {
   // any sample the layer can take from it lies within its layer: its edge distance exceeds
   // the largest offset the layer gives (the amplitude, which perspective ramps up to a row's
   // worth more at the bottom) by two. Jitter layers take each column's offsets from another
-  // row, so all their pixels are edge pixels.
+  // row of the layer, within the same bound.
   std::array<int, 4>& innerFrom = innerFrom_;
   for (size_t L = 0; L < 4; ++L) {
     const WaveParams& wave = project_->Waves[L];
     const int32_t span = bottomRow_[L] > topRow_[L] ? bottomRow_[L] - topRow_[L] : 1;
     const double most = std::abs(static_cast<double>(wave.Amplitude)) * (wave.Perspective == 1 ? 1.0 + 1.0 / span : 1.0);
-    innerFrom[L] = hasJitter_[L] ? 1000 : std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(most, 1000.0))) + 2);
+    innerFrom[L] = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(most, 1000.0))) + 2);
   }
   runs_.clear();
   runIndex_.assign(h * 8 + 1, 0);
@@ -770,7 +778,7 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   if (pool_ && strips_ > 1) {
     pool_->Run(&SmoothWater::DrawPart, this, strips_);
   } else {
-    DrawRows(0, height_, stripTaps_[0]);
+    DrawRows(0, height_, 0);
   }
   StepPhases();
 }
@@ -780,13 +788,14 @@ void SmoothWater::DrawPart(void* self, int part, int parts) {
   const int h = water->height_;
   const int s0 = static_cast<int>(static_cast<int64_t>(h) * part / parts);
   const int s1 = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / parts);
-  water->DrawRows(s0, s1, water->stripTaps_[static_cast<size_t>(part)]);
+  water->DrawRows(s0, s1, part);
 }
 
 // Rows s0 .. s1 - 1 of the frame; every row reads only the picture and the tables, and writes
 // only its own pixels, so strips of rows can be drawn at the same time (each with its own
 // tap table).
-void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
+void SmoothWater::DrawRows(int s0, int s1, int strip) {
+  EdgeTaps& taps = stripTaps_[static_cast<size_t>(strip)];
   uint32_t* const out = out_;
   const int64_t stride = outStride_;
   const int bits = VectorBits();
@@ -889,6 +898,43 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.
       const int32_t* jt = jitter_.data() + Ls * w;
+      const int shifts = jitterShifts_[Ls];
+      if (rowKernel && shifts <= kMaxShifts && innerFrom_[Ls] <= 248) {
+        // A row's pixels take one of a few rows' waves: each shift's taps are made once (the
+        // whole tap for the inner pixels, one a distance for the edge ones). The inner runs are
+        // drawn whole with every shift's tap, the first straight into the row and the others
+        // beside it, each column then taking its own shift's; the edge pixels one by one.
+        EdgeTaps* shiftTaps = stripShiftTaps_.data() + static_cast<size_t>(strip) * kMaxShifts;
+        uint32_t* beside = stripRow_.data() + static_cast<size_t>(strip) * w;
+        const int made = (innerFrom_[Ls] + 7) & ~7;
+        std::array<int64_t, kMaxShifts> wholeOffset{};
+        std::array<Weights, kMaxShifts> wholeWeights{};
+        for (int v = 0; v < shifts; ++v) {
+          const int from = std::clamp(s + v, topRow_[Ls], bottomRow_[Ls]);
+          const size_t o = static_cast<size_t>(from) * 4 + Ls;
+          const RowWhole whole = WholeTapOf(rowDy_[o], rowDx_[o], width_);
+          wholeOffset[static_cast<size_t>(v)] = whole.offset;
+          wholeWeights[static_cast<size_t>(v)] = whole.down == 0 ? Weights{} : WeightsOfBytes(whole.bytes);
+          if (edge != end) rowTaps(made, RowShift(rowDy_[o], rowDx_[o]), width_, shiftTaps[v]);
+        }
+        for (const Run* r = inner; r != edge; ++r) {
+          stretch(row, src, r->x0, r->x1, wholeOffset[0], wholeWeights[0]);
+          for (int v = 1; v < shifts; ++v) {
+            stretch(beside, src, r->x0, r->x1, wholeOffset[static_cast<size_t>(v)], wholeWeights[static_cast<size_t>(v)]);
+            for (int i = r->x0; i < r->x1; ++i) row[i] = jt[i] == v ? beside[i] : row[i];
+          }
+        }
+        const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
+        for (const Run* r = edge; r != end; ++r)
+          for (int i = r->x0; i < r->x1; ++i) {
+            const int d = dist[i];
+            const EdgeTaps& t = shiftTaps[jt[i]];
+            const uint32_t* p = src + i + t.offset[d];
+            const int down = t.down[d];
+            row[i] = d < 2 ? src[i] : Blend4(p[0], p[1], p[down], p[down + 1], WeightsOfBytes(t.bytes[d]));
+          }
+        continue;
+      }
       for (const Run* r = inner; r != end; ++r)
         for (int i = r->x0; i < r->x1; ++i) {
           const int from = std::clamp(s + jt[i], topRow_[Ls], bottomRow_[Ls]);

@@ -166,7 +166,7 @@ class SmoothWater : public WaterSurface {
   void ComputeRowOffsets();
   void DrawWater(uint32_t* out, int64_t stride);
   static void DrawPart(void* self, int part, int parts);
-  void DrawRows(int s0, int s1, EdgeTaps& taps);
+  void DrawRows(int s0, int s1, int strip);
   // Where and how a pixel at edge distance d samples the picture: the step in pixels from the
   // pixel to the top-left tap, the steps to the other taps (0 for taps of weight 0), weights.
   struct Tap {
@@ -210,6 +210,9 @@ class SmoothWater : public WaterSurface {
   std::array<int32_t, 4> topRow_{};
   std::array<int32_t, 4> bottomRow_{};
   std::array<bool, 4> hasJitter_{};
+  std::array<int, 4> jitterShifts_{};  // the largest row shift of a layer, plus one
+  // Layers of more row shifts than this are sampled pixel by pixel.
+  static constexpr int kMaxShifts = 8;
   std::vector<int8_t> layerMap_;   // height x width, layer 0..3 or -1
   // Per pixel of a layer: its distance (in rows or columns, diagonals counting one) to the
   // nearest pixel not of its layer or beyond the picture, at most 255; 0 off the layers.
@@ -245,6 +248,8 @@ class SmoothWater : public WaterSurface {
   std::vector<RowWhole> rowWhole_;  // height x 4, for the layers without jitter
   std::array<bool, 4> drawLayer_{};
   std::vector<EdgeTaps> stripTaps_ = std::vector<EdgeTaps>(1);  // a row's samples by edge distance, per strip
+  std::vector<EdgeTaps> stripShiftTaps_;  // the same for each row shift of a jitter layer, kMaxShifts a strip
+  std::vector<uint32_t> stripRow_;        // a row of pixels a strip, drawn beside the frame's
   uint32_t* out_ = nullptr;  // where the frame being drawn goes
   int64_t outStride_ = 0;
   int strips_ = 1;
