@@ -311,8 +311,10 @@ void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, in
 // The pixels nearer the edge than 2 take the unmoved tap of the table (offset 0, down 0, half
 // and half from the pixel itself) with no branch; its right neighbour of weight 0 lies beyond
 // the picture only for the picture's last pixel (srcEnd), which is copied.
-__attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
-                                                    int x1, const EdgeTaps& taps, const uint32_t* srcEnd) {
+template <class TableOf>
+__attribute__((target("avx2"), always_inline)) inline void EdgePixelsAvx2Body(uint32_t* row, const uint32_t* src,
+                                                                           const uint8_t* dist, int x0, int x1,
+                                                                           TableOf tableOf, const uint32_t* srcEnd) {
   const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   const __m128i round = _mm_set1_epi16(256);
   if (x0 < x1 && src + x1 >= srcEnd) {
@@ -324,14 +326,16 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
   int i = x0;
   for (; i + 2 <= x1; i += 2) {
     const int d0 = dist[i], d1 = dist[i + 1];
-    const uint32_t* p0 = src + i + taps.offset[d0];
-    const uint32_t* p1 = src + i + 1 + taps.offset[d1];
+    const EdgeTaps& taps0 = tableOf(i);
+    const EdgeTaps& taps1 = tableOf(i + 1);
+    const uint32_t* p0 = src + i + taps0.offset[d0];
+    const uint32_t* p1 = src + i + 1 + taps1.offset[d1];
     const __m128i t0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps.down[d0])));
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps0.down[d0])));
     const __m128i t1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps.down[d1])));
-    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps.bytes[d0])),
-                                         _mm256_set1_epi32(static_cast<int>(taps.bytes[d1])), 0xF0);
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps1.down[d1])));
+    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps0.bytes[d0])),
+                                         _mm256_set1_epi32(static_cast<int>(taps1.bytes[d1])), 0xF0);
     const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_set_m128i(t1, t0), order2), w);
     const __m256i v = _mm256_mulhrs_epi16(_mm256_hadd_epi16(sums, sums), round2);
     const __m256i packed = _mm256_packus_epi16(v, v);
@@ -340,6 +344,7 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
   }
   for (; i < x1; ++i) {
     const int d = dist[i];
+    const EdgeTaps& taps = tableOf(i);
     const uint32_t* p = src + i + taps.offset[d];
     const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + taps.down[d])));
@@ -347,6 +352,50 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
         _mm_maddubs_epi16(_mm_shuffle_epi8(taps4, order), _mm_set1_epi32(static_cast<int>(taps.bytes[d])));
     const __m128i v = _mm_mulhrs_epi16(_mm_hadd_epi16(sums, sums), round);
     row[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+}
+
+__attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
+                                                    int x1, const EdgeTaps& taps, const uint32_t* srcEnd) {
+  EdgePixelsAvx2Body(row, src, dist, x0, x1, [&](int) -> const EdgeTaps& { return taps; }, srcEnd);
+}
+// The pixels of a jitter layer's row, each with the table of its column's row shift.
+void JitterEdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, const int32_t* shift, int x0,
+                           int x1, const EdgeTaps* tables, const uint32_t*) {
+  for (int i = x0; i < x1; ++i) {
+    const int d = dist[i];
+    const EdgeTaps& t = tables[shift[i]];
+    const uint32_t* p = src + i + t.offset[d];
+    const int down = t.down[d];
+    row[i] = d < 2 ? src[i] : Blend4(p[0], p[1], p[down], p[down + 1], WeightsOfBytes(t.bytes[d]));
+  }
+}
+__attribute__((target("avx2"))) void JitterEdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist,
+                                                          const int32_t* shift, int x0, int x1, const EdgeTaps* tables,
+                                                          const uint32_t* srcEnd) {
+  EdgePixelsAvx2Body(row, src, dist, x0, x1, [&](int i) -> const EdgeTaps& { return tables[shift[i]]; }, srcEnd);
+}
+
+// Pixels x0 <= i < x1 of from where shift[i] is v go to row, the others stay.
+void SelectShiftPlain(uint32_t* row, const uint32_t* from, const int32_t* shift, int x0, int x1, int v) {
+  const __m128i want = _mm_set1_epi32(v);
+  int i = x0;
+  for (; i + 4 <= x1; i += 4) {
+    const __m128i take = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i)), want);
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_or_si128(_mm_and_si128(take, moved), _mm_andnot_si128(take, kept)));
+  }
+  for (; i < x1; ++i)
+    if (shift[i] == v) row[i] = from[i];
+}
+__attribute__((target("avx512f"))) void SelectShiftAvx512(uint32_t* row, const uint32_t* from, const int32_t* shift,
+                                                         int x0, int x1, int v) {
+  const __m512i want = _mm512_set1_epi32(v);
+  for (int i = x0; i < x1; i += 16) {
+    const __mmask16 live = x1 - i >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (x1 - i)) - 1);
+    const __mmask16 take = _mm512_mask_cmpeq_epi32_mask(live, _mm512_maskz_loadu_epi32(live, shift + i), want);
+    _mm512_mask_storeu_epi32(row + i, take, _mm512_maskz_loadu_epi32(take, from + i));
   }
 }
 
@@ -802,6 +851,7 @@ void SmoothWater::DrawRows(int s0, int s1, int strip) {
   const BlendRowFn blend = bits >= 512 ? &BlendRowAvx512 : bits >= 256 ? &BlendRowAvx2 : &BlendRowPlain;
   const EdgePixelsFn edgePixels = bits >= 256 ? &EdgePixelsAvx2 : &EdgePixelsPlain;
   const auto rowTaps = bits >= 256 ? &RowTapsAvx2 : &RowTapsPlain;
+  const auto select = bits >= 512 ? &SelectShiftAvx512 : &SelectShiftPlain;
   const bool rowKernel = rowKernel_ && sampling_ == Sampling::Layer;
   const size_t w = static_cast<size_t>(width_);
   // A stretch of pixels sampled with one tap: a copy when the tap does not move them.
@@ -921,18 +971,12 @@ void SmoothWater::DrawRows(int s0, int s1, int strip) {
           stretch(row, src, r->x0, r->x1, wholeOffset[0], wholeWeights[0]);
           for (int v = 1; v < shifts; ++v) {
             stretch(beside, src, r->x0, r->x1, wholeOffset[static_cast<size_t>(v)], wholeWeights[static_cast<size_t>(v)]);
-            for (int i = r->x0; i < r->x1; ++i) row[i] = jt[i] == v ? beside[i] : row[i];
+            select(row, beside, jt, r->x0, r->x1, v);
           }
         }
         const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
-        for (const Run* r = edge; r != end; ++r)
-          for (int i = r->x0; i < r->x1; ++i) {
-            const int d = dist[i];
-            const EdgeTaps& t = shiftTaps[jt[i]];
-            const uint32_t* p = src + i + t.offset[d];
-            const int down = t.down[d];
-            row[i] = d < 2 ? src[i] : Blend4(p[0], p[1], p[down], p[down + 1], WeightsOfBytes(t.bytes[d]));
-          }
+        const auto jitterEdge = bits >= 256 ? &JitterEdgePixelsAvx2 : &JitterEdgePixelsPlain;
+        for (const Run* r = edge; r != end; ++r) jitterEdge(row, src, dist, jt, r->x0, r->x1, shiftTaps, picEnd);
         continue;
       }
       for (const Run* r = inner; r != end; ++r)
