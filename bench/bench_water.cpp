@@ -110,6 +110,20 @@ void BM_NextFrameSmoothSnow(benchmark::State& state) {
   RunNextFrameSmoothWeather(state, {cv::kWeatherSnow, 350, 6, 90, 0, 0});
 }
 void BM_NextFrameJitter(benchmark::State& state) { RunNextFrame(state, true); }
+// The jitter scene drawn by the smooth quality (on the calling thread).
+void BM_NextFrameSmoothJitter(benchmark::State& state) {
+  cv::PictureProject project;
+  MakeScene(project, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+  cv::SmoothWater gen;
+  gen.SetSeed(1);
+  gen.Start(project);
+  for (auto _ : state) {
+    gen.NextFrame();
+    benchmark::DoNotOptimize(gen.DisplayFrame().Data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
+}
 // The same on the calling thread alone: the work itself, without the second core.
 void BM_NextFrameOneThread(benchmark::State& state) { RunNextFrame(state, false, 1); }
 void BM_NextFrameJitterOneThread(benchmark::State& state) { RunNextFrame(state, true, 1); }
@@ -268,6 +282,7 @@ BENCHMARK(BM_NextFrameSmooth)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameSmoothRain)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameSmoothSnow)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(BM_NextFrameJitter)->Args({1920, 1080});
+BENCHMARK(BM_NextFrameSmoothJitter)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameOneThread)->Args({1920, 1080});
 BENCHMARK(BM_NextFrameJitterOneThread)->Args({1920, 1080});
 BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3840, 2160});

@@ -18,6 +18,7 @@ namespace cv {
 namespace {
 
 constexpr int32_t kNoRow = kNoLayerRow;
+int VectorBits();
 // Frames of fewer pixels are drawn on the calling thread: waking a worker costs more.
 constexpr int64_t kMinPixelsForThreads = 256 * 256;
 constexpr int kCosSteps = 16;  // table steps per degree; linear between them (error < 1e-7)
@@ -120,6 +121,44 @@ inline __attribute__((always_inline)) void RowTapsBody(int n, RowShift r, int wi
 void RowTapsPlain(int n, RowShift r, int width, EdgeTaps& taps) { RowTapsBody(n, r, width, taps); }
 __attribute__((target("avx2"))) void RowTapsAvx2(int n, RowShift r, int width, EdgeTaps& taps) {
   RowTapsBody(n, r, width, taps);
+}
+
+// The whole displacement of rows s0 .. s1 - 1 of layer L (offsets at [s * 4 + L]): the edge
+// distance full from which the edge no longer shortens it (the pixels move as far as the
+// inner ones) and the tap of that distance, as TapFor gives it. Made for all the rows at
+// once, where one row at a time each row's drawing waited for its tap's arithmetic. full is
+// at least kFadePixels + 1, so its fade is 1 and its room full - 2 (253 for the 1000 of a
+// displacement beyond 250, whose tap is that of distance 255).
+using RowWhole = SmoothWater::RowWhole;
+inline __attribute__((always_inline)) RowWhole WholeTapOf(double dy, double dx, int width) {
+  const double most = std::max(std::abs(dy), std::abs(dx));
+  int full = 1000;
+  if (most <= 250.0) {
+    const int whole = static_cast<int>(most);
+    full = std::max(SmoothWater::kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
+  }
+  const RowShift r(dy, dx);
+  const TapParts t = TapPartsOf(kFade.fade[std::min(full, 255)], kFade.room[std::min(full, 255)], r.dy, r.dx, r.m);
+  RowWhole w;
+  w.full = full;
+  w.offset = t.rows * width + t.columns;
+  w.down = (t.wx | t.wy) == 0 ? 0 : width;
+  w.bytes = BytesOf(static_cast<uint32_t>(t.wx), static_cast<uint32_t>(t.wy));
+  return w;
+}
+inline __attribute__((always_inline)) void WholeTapsBody(int s0, int s1, int L, int width, const double* dys,
+                                                          const double* dxs, RowWhole* out) {
+  for (int s = s0; s < s1; ++s) {
+    const size_t at = static_cast<size_t>(s) * 4 + static_cast<size_t>(L);
+    out[at] = WholeTapOf(dys[at], dxs[at], width);
+  }
+}
+void WholeTapsPlain(int s0, int s1, int L, int width, const double* dys, const double* dxs, RowWhole* out) {
+  WholeTapsBody(s0, s1, L, width, dys, dxs, out);
+}
+__attribute__((target("avx2"))) void WholeTapsAvx2(int s0, int s1, int L, int width, const double* dys,
+                                                   const double* dxs, RowWhole* out) {
+  WholeTapsBody(s0, s1, L, width, dys, dxs, out);
 }
 
 // The angle a reduced by whole turns of period (the sign of a kept, as fmod keeps it), within
@@ -272,8 +311,10 @@ void EdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, in
 // The pixels nearer the edge than 2 take the unmoved tap of the table (offset 0, down 0, half
 // and half from the pixel itself) with no branch; its right neighbour of weight 0 lies beyond
 // the picture only for the picture's last pixel (srcEnd), which is copied.
-__attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
-                                                    int x1, const EdgeTaps& taps, const uint32_t* srcEnd) {
+template <class TableOf>
+__attribute__((target("avx2"), always_inline)) inline void EdgePixelsAvx2Body(uint32_t* row, const uint32_t* src,
+                                                                           const uint8_t* dist, int x0, int x1,
+                                                                           TableOf tableOf, const uint32_t* srcEnd) {
   const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   const __m128i round = _mm_set1_epi16(256);
   if (x0 < x1 && src + x1 >= srcEnd) {
@@ -285,14 +326,16 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
   int i = x0;
   for (; i + 2 <= x1; i += 2) {
     const int d0 = dist[i], d1 = dist[i + 1];
-    const uint32_t* p0 = src + i + taps.offset[d0];
-    const uint32_t* p1 = src + i + 1 + taps.offset[d1];
+    const EdgeTaps& taps0 = tableOf(i);
+    const EdgeTaps& taps1 = tableOf(i + 1);
+    const uint32_t* p0 = src + i + taps0.offset[d0];
+    const uint32_t* p1 = src + i + 1 + taps1.offset[d1];
     const __m128i t0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps.down[d0])));
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + taps0.down[d0])));
     const __m128i t1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps.down[d1])));
-    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps.bytes[d0])),
-                                         _mm256_set1_epi32(static_cast<int>(taps.bytes[d1])), 0xF0);
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + taps1.down[d1])));
+    const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(taps0.bytes[d0])),
+                                         _mm256_set1_epi32(static_cast<int>(taps1.bytes[d1])), 0xF0);
     const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_set_m128i(t1, t0), order2), w);
     const __m256i v = _mm256_mulhrs_epi16(_mm256_hadd_epi16(sums, sums), round2);
     const __m256i packed = _mm256_packus_epi16(v, v);
@@ -301,6 +344,7 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
   }
   for (; i < x1; ++i) {
     const int d = dist[i];
+    const EdgeTaps& taps = tableOf(i);
     const uint32_t* p = src + i + taps.offset[d];
     const __m128i taps4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + taps.down[d])));
@@ -308,6 +352,50 @@ __attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_
         _mm_maddubs_epi16(_mm_shuffle_epi8(taps4, order), _mm_set1_epi32(static_cast<int>(taps.bytes[d])));
     const __m128i v = _mm_mulhrs_epi16(_mm_hadd_epi16(sums, sums), round);
     row[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  }
+}
+
+__attribute__((target("avx2"))) void EdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist, int x0,
+                                                    int x1, const EdgeTaps& taps, const uint32_t* srcEnd) {
+  EdgePixelsAvx2Body(row, src, dist, x0, x1, [&](int) -> const EdgeTaps& { return taps; }, srcEnd);
+}
+// The pixels of a jitter layer's row, each with the table of its column's row shift.
+void JitterEdgePixelsPlain(uint32_t* row, const uint32_t* src, const uint8_t* dist, const int32_t* shift, int x0,
+                           int x1, const EdgeTaps* tables, const uint32_t*) {
+  for (int i = x0; i < x1; ++i) {
+    const int d = dist[i];
+    const EdgeTaps& t = tables[shift[i]];
+    const uint32_t* p = src + i + t.offset[d];
+    const int down = t.down[d];
+    row[i] = d < 2 ? src[i] : Blend4(p[0], p[1], p[down], p[down + 1], WeightsOfBytes(t.bytes[d]));
+  }
+}
+__attribute__((target("avx2"))) void JitterEdgePixelsAvx2(uint32_t* row, const uint32_t* src, const uint8_t* dist,
+                                                          const int32_t* shift, int x0, int x1, const EdgeTaps* tables,
+                                                          const uint32_t* srcEnd) {
+  EdgePixelsAvx2Body(row, src, dist, x0, x1, [&](int i) -> const EdgeTaps& { return tables[shift[i]]; }, srcEnd);
+}
+
+// Pixels x0 <= i < x1 of from where shift[i] is v go to row, the others stay.
+void SelectShiftPlain(uint32_t* row, const uint32_t* from, const int32_t* shift, int x0, int x1, int v) {
+  const __m128i want = _mm_set1_epi32(v);
+  int i = x0;
+  for (; i + 4 <= x1; i += 4) {
+    const __m128i take = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i)), want);
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_or_si128(_mm_and_si128(take, moved), _mm_andnot_si128(take, kept)));
+  }
+  for (; i < x1; ++i)
+    if (shift[i] == v) row[i] = from[i];
+}
+__attribute__((target("avx512f"))) void SelectShiftAvx512(uint32_t* row, const uint32_t* from, const int32_t* shift,
+                                                         int x0, int x1, int v) {
+  const __m512i want = _mm512_set1_epi32(v);
+  for (int i = x0; i < x1; i += 16) {
+    const __mmask16 live = x1 - i >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (x1 - i)) - 1);
+    const __mmask16 take = _mm512_mask_cmpeq_epi32_mask(live, _mm512_maskz_loadu_epi32(live, shift + i), want);
+    _mm512_mask_storeu_epi32(row + i, take, _mm512_maskz_loadu_epi32(take, from + i));
   }
 }
 
@@ -409,6 +497,7 @@ void SmoothWater::Reset() {
       most = std::max(most, v);
     }
     hasJitter_[L] = most > 0;
+    jitterShifts_[L] = most + 1;
   }
 
   BuildLayers();
@@ -420,6 +509,7 @@ void SmoothWater::Reset() {
   }
   rowDy_.assign(h * 4, 0.0);
   rowDx_.assign(h * 4, 0.0);
+  rowWhole_.assign(h * 4, RowWhole{});
   // Threads as classic takes them: the calling thread alone unless asked, and for small
   // pictures always; strips of rows claimed as threads come free.
   int parts = threadsWanted_ > 0 ? threadsWanted_ : 1;
@@ -432,6 +522,9 @@ void SmoothWater::Reset() {
   }
   strips_ = parts == 1 ? 1 : std::min(parts * 4, std::max(height_, 1));
   stripTaps_.resize(static_cast<size_t>(strips_));
+  const bool anyJitter = hasJitter_[0] || hasJitter_[1] || hasJitter_[2] || hasJitter_[3];
+  stripShiftTaps_.resize(anyJitter ? static_cast<size_t>(strips_) * kMaxShifts : 0);
+  stripRow_.assign(anyJitter ? static_cast<size_t>(strips_) * w : 0, 0);
   ready_ = true;
   StepPhases();
 }
@@ -472,13 +565,13 @@ void SmoothWater::BuildLayers() {
   // any sample the layer can take from it lies within its layer: its edge distance exceeds
   // the largest offset the layer gives (the amplitude, which perspective ramps up to a row's
   // worth more at the bottom) by two. Jitter layers take each column's offsets from another
-  // row, so all their pixels are edge pixels.
+  // row of the layer, within the same bound.
   std::array<int, 4>& innerFrom = innerFrom_;
   for (size_t L = 0; L < 4; ++L) {
     const WaveParams& wave = project_->Waves[L];
     const int32_t span = bottomRow_[L] > topRow_[L] ? bottomRow_[L] - topRow_[L] : 1;
     const double most = std::abs(static_cast<double>(wave.Amplitude)) * (wave.Perspective == 1 ? 1.0 + 1.0 / span : 1.0);
-    innerFrom[L] = hasJitter_[L] ? 1000 : std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(most, 1000.0))) + 2);
+    innerFrom[L] = std::max(kFadePixels + 1, static_cast<int>(std::ceil(std::min(most, 1000.0))) + 2);
   }
   runs_.clear();
   runIndex_.assign(h * 8 + 1, 0);
@@ -677,6 +770,7 @@ void SmoothWater::StepPhases() {
 // of classic (amp from 0 by Amplitude / span per row, freq down by a tenth of freq / span).
 void SmoothWater::ComputeRowOffsets() {
   const double* table = cosTable_.data();
+  const auto wholeTaps = VectorBits() >= 256 ? &WholeTapsAvx2 : &WholeTapsPlain;
   auto cosDeg = [table](double a) {
     a = std::abs(a);
     if (a >= 360.0) a = Reduce(a, 360.0);
@@ -716,6 +810,7 @@ void SmoothWater::ComputeRowOffsets() {
       rowDx_[at] = horizontal ? across : 0.0;
       rowDy_[at] = !vertical ? 0.0 : sameAngle ? across : cosDeg(Reduce(x, cycle)) * amp;
     }
+    if (!hasJitter_[L]) wholeTaps(topRow_[L], bottomRow_[L] + 1, L, width_, rowDy_.data(), rowDx_.data(), rowWhole_.data());
   }
 }
 
@@ -760,7 +855,7 @@ void SmoothWater::DrawWater(uint32_t* out, int64_t stride) {
   if (pool_ && strips_ > 1) {
     pool_->Run(&SmoothWater::DrawPart, this, strips_);
   } else {
-    DrawRows(0, height_, stripTaps_[0]);
+    DrawRows(0, height_, 0);
   }
   StepPhases();
 }
@@ -770,19 +865,21 @@ void SmoothWater::DrawPart(void* self, int part, int parts) {
   const int h = water->height_;
   const int s0 = static_cast<int>(static_cast<int64_t>(h) * part / parts);
   const int s1 = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / parts);
-  water->DrawRows(s0, s1, water->stripTaps_[static_cast<size_t>(part)]);
+  water->DrawRows(s0, s1, part);
 }
 
 // Rows s0 .. s1 - 1 of the frame; every row reads only the picture and the tables, and writes
 // only its own pixels, so strips of rows can be drawn at the same time (each with its own
 // tap table).
-void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
+void SmoothWater::DrawRows(int s0, int s1, int strip) {
+  EdgeTaps& taps = stripTaps_[static_cast<size_t>(strip)];
   uint32_t* const out = out_;
   const int64_t stride = outStride_;
   const int bits = VectorBits();
   const BlendRowFn blend = bits >= 512 ? &BlendRowAvx512 : bits >= 256 ? &BlendRowAvx2 : &BlendRowPlain;
   const EdgePixelsFn edgePixels = bits >= 256 ? &EdgePixelsAvx2 : &EdgePixelsPlain;
   const auto rowTaps = bits >= 256 ? &RowTapsAvx2 : &RowTapsPlain;
+  const auto select = bits >= 512 ? &SelectShiftAvx512 : &SelectShiftPlain;
   const bool rowKernel = rowKernel_ && sampling_ == Sampling::Layer;
   const size_t w = static_cast<size_t>(width_);
   // A stretch of pixels sampled with one tap: a copy when the tap does not move them.
@@ -816,22 +913,14 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
             for (int i = r->x0; i < r->x1; ++i) row[i] = SamplePixel(s, i, dy, dx);
           continue;
         }
-        // From this distance on the edge no longer shortens the displacement: the pixels move
-        // as far as the inner ones.
-        const double most = std::max(std::abs(dy), std::abs(dx));
-        int full = 1000;
-        if (most <= 250.0) {
-          const int whole = static_cast<int>(most);
-          full = std::max(kFadePixels + 1, whole + (static_cast<double>(whole) < most ? 1 : 0) + 2);
-        }
-        // The whole displacement, the tap of distance full (computed apart from the table: a
-        // lane read at once after the vector loop stored it would wait for the store); then
-        // one tap a distance for the edge pixels, which differ only in their edge distance:
-        // the distances below full eight at a time, the whole tap for the rest of the layer's.
+        // The whole displacement (WholeTaps made it with the row's offsets); then one tap a
+        // distance for the edge pixels, which differ only in their edge distance: the
+        // distances below full eight at a time, the whole tap for the rest of the layer's.
+        const RowWhole& rw = rowWhole_[static_cast<size_t>(s) * 4 + Ls];
+        const int full = rw.full;
         const int known = std::min(innerFrom_[Ls], 256);
-        const Tap wholeTap = TapFor(std::min(full, 255), dy, dx);
-        const int64_t wholeOffset = wholeTap.offset;
-        const Weights wholeWeights = wholeTap.weights;
+        const int64_t wholeOffset = rw.offset;
+        const Weights wholeWeights = rw.down == 0 ? Weights{} : WeightsOfBytes(rw.bytes);
         if (edge != end) {
           const int made = std::min((std::min(full, known) + 7) & ~7, 256);
           rowTaps(made, RowShift(dy, dx), width_, taps);
@@ -887,6 +976,37 @@ void SmoothWater::DrawRows(int s0, int s1, EdgeTaps& taps) {
       }
       // Jitter: column i shows the wave of the row its shift lies below, within the layer.
       const int32_t* jt = jitter_.data() + Ls * w;
+      const int shifts = jitterShifts_[Ls];
+      if (rowKernel && shifts <= kMaxShifts && innerFrom_[Ls] <= 248) {
+        // A row's pixels take one of a few rows' waves: each shift's taps are made once (the
+        // whole tap for the inner pixels, one a distance for the edge ones). The inner runs are
+        // drawn whole with every shift's tap, the first straight into the row and the others
+        // beside it, each column then taking its own shift's; the edge pixels one by one.
+        EdgeTaps* shiftTaps = stripShiftTaps_.data() + static_cast<size_t>(strip) * kMaxShifts;
+        uint32_t* beside = stripRow_.data() + static_cast<size_t>(strip) * w;
+        const int made = (innerFrom_[Ls] + 7) & ~7;
+        std::array<int64_t, kMaxShifts> wholeOffset{};
+        std::array<Weights, kMaxShifts> wholeWeights{};
+        for (int v = 0; v < shifts; ++v) {
+          const int from = std::clamp(s + v, topRow_[Ls], bottomRow_[Ls]);
+          const size_t o = static_cast<size_t>(from) * 4 + Ls;
+          const RowWhole whole = WholeTapOf(rowDy_[o], rowDx_[o], width_);
+          wholeOffset[static_cast<size_t>(v)] = whole.offset;
+          wholeWeights[static_cast<size_t>(v)] = whole.down == 0 ? Weights{} : WeightsOfBytes(whole.bytes);
+          if (edge != end) rowTaps(made, RowShift(rowDy_[o], rowDx_[o]), width_, shiftTaps[v]);
+        }
+        for (const Run* r = inner; r != edge; ++r) {
+          stretch(row, src, r->x0, r->x1, wholeOffset[0], wholeWeights[0]);
+          for (int v = 1; v < shifts; ++v) {
+            stretch(beside, src, r->x0, r->x1, wholeOffset[static_cast<size_t>(v)], wholeWeights[static_cast<size_t>(v)]);
+            select(row, beside, jt, r->x0, r->x1, v);
+          }
+        }
+        const uint8_t* dist = edgeDist_.data() + static_cast<size_t>(s) * w;
+        const auto jitterEdge = bits >= 256 ? &JitterEdgePixelsAvx2 : &JitterEdgePixelsPlain;
+        for (const Run* r = edge; r != end; ++r) jitterEdge(row, src, dist, jt, r->x0, r->x1, shiftTaps, picEnd);
+        continue;
+      }
       for (const Run* r = inner; r != end; ++r)
         for (int i = r->x0; i < r->x1; ++i) {
           const int from = std::clamp(s + jt[i], topRow_[Ls], bottomRow_[Ls]);

@@ -68,6 +68,14 @@ class SmoothWater : public WaterSurface {
     uint32_t bytes[264];
   };
 
+  // A row's whole displacement for a layer: the edge distance from which its pixels move by
+  // all of it, and the tap they take (offset and down as in EdgeTaps, bytes its weights).
+  struct RowWhole {
+    int32_t full = 1000;
+    int32_t offset = 0, down = 0;
+    uint32_t bytes = 0x00400040u;
+  };
+
   SmoothWater();
   ~SmoothWater() override;
   SmoothWater(const SmoothWater&) = delete;
@@ -159,7 +167,7 @@ class SmoothWater : public WaterSurface {
   void ComputeRowOffsets();
   void DrawWater(uint32_t* out, int64_t stride);
   static void DrawPart(void* self, int part, int parts);
-  void DrawRows(int s0, int s1, EdgeTaps& taps);
+  void DrawRows(int s0, int s1, int strip);
   // Where and how a pixel at edge distance d samples the picture: the step in pixels from the
   // pixel to the top-left tap, the steps to the other taps (0 for taps of weight 0), weights.
   struct Tap {
@@ -204,6 +212,9 @@ class SmoothWater : public WaterSurface {
   std::array<int32_t, 4> topRow_{};
   std::array<int32_t, 4> bottomRow_{};
   std::array<bool, 4> hasJitter_{};
+  std::array<int, 4> jitterShifts_{};  // the largest row shift of a layer, plus one
+  // Layers of more row shifts than this are sampled pixel by pixel.
+  static constexpr int kMaxShifts = 8;
   std::vector<int8_t> layerMap_;   // height x width, layer 0..3 or -1
   // Per pixel of a layer: its distance (in rows or columns, diagonals counting one) to the
   // nearest pixel not of its layer or beyond the picture, at most 255; 0 off the layers.
@@ -236,8 +247,11 @@ class SmoothWater : public WaterSurface {
   // Per frame.
   std::vector<double> rowDy_;  // height x 4
   std::vector<double> rowDx_;
+  std::vector<RowWhole> rowWhole_;  // height x 4, for the layers without jitter
   std::array<bool, 4> drawLayer_{};
   std::vector<EdgeTaps> stripTaps_ = std::vector<EdgeTaps>(1);  // a row's samples by edge distance, per strip
+  std::vector<EdgeTaps> stripShiftTaps_;  // the same for each row shift of a jitter layer, kMaxShifts a strip
+  std::vector<uint32_t> stripRow_;        // a row of pixels a strip, drawn beside the frame's
   uint32_t* out_ = nullptr;  // where the frame being drawn goes
   int64_t outStride_ = 0;
   int strips_ = 1;

@@ -275,6 +275,35 @@ TEST(SmoothWater, KernelTargetAndOwnFrameAgree) {
   }
 }
 
+// Jitter rows are drawn with one set of taps per row shift: every count of shifts, up to
+// and past the most that path takes, must draw what the per-pixel sampler draws.
+TEST(SmoothWater, JitterRowsAgreeWithTheSamplerForEveryShiftCount) {
+  struct Limit {
+    ~Limit() { SmoothWater::LimitVectorBits(512); }
+  } limit;
+  for (const int bits : {128, 256, 512})
+    for (const int jitter : {1, 2, 8, 9, 40}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, jitter " + std::to_string(jitter));
+      SmoothWater::LimitVectorBits(bits);
+      WaveParams w = Wave(7, 5, 20);
+      w.Jitter = jitter;
+      PictureProject p;
+      MakeLake(p, w);
+      SmoothWater fast, sampled;
+      sampled.SetRowKernel(false);
+      for (SmoothWater* r : {&fast, &sampled}) {
+        r->SetSeed(11);
+        r->Start(p);
+      }
+      for (int f = 0; f < 6; ++f) {
+        fast.NextFrame();
+        sampled.NextFrame();
+        ASSERT_EQ(fast.DisplayFrame(), sampled.DisplayFrame()) << "frame " << f;
+      }
+      EXPECT_NE(fast.DisplayFrame(), p.Picture);
+    }
+}
+
 // Values the project file never holds must not break it: they draw a frame of layer pixels.
 TEST(SmoothWater, HostileWaveRecordsDrawSafely) {
   WaveParams huge = Wave(2000000000, 3, 7);
