@@ -141,12 +141,15 @@ void BufferPresenter::Copy(const Slot& from, Slot& to, const FrameRect& area) {
   copied_ += static_cast<int64_t>(r.Width) * r.Height;
 }
 
-void BufferPresenter::CatchUp(Slot& slot) {
+void BufferPresenter::CatchUp(Slot& slot, const ShowFrame& frame) {
   if (serial_ == 0 || slot.holds == serial_) return;
   const Slot& newest = slots_[static_cast<size_t>(newest_)];
   if (slot.holds != 0 && slot.holds + 1 == serial_) {
-    // One frame behind: it lacks only what the newest frame changed.
-    for (const FrameRect& r : damage_) Copy(newest, slot, r);
+    // One frame behind: it lacks only what the newest frame changed; and of that, when the
+    // next frame is the next step of the same water, only what its renderer does not draw anew.
+    const bool nextWater = frame.What == ShowFrame::Kind::Water && frame.Advance && !frame.Restart &&
+                           !frame.WholeScreen && frame.Shown && holds_ == frame.Shown->Id() && heldAt_ == frame.At;
+    for (const FrameRect& r : catchUpIsDamage_ || !nextWater ? damage_ : catchUp_) Copy(newest, slot, r);
   } else {
     Copy(newest, slot, {0, 0, slot.view.Width, slot.view.Height});
   }
@@ -185,10 +188,14 @@ void BufferPresenter::Present(const ShowFrame& frame) {
   const bool first = serial_ == 0;
   if (frame.What == ShowFrame::Kind::Picture || frame.What == ShowFrame::Kind::Water) {
     if (first) Fill(slot.view, {0, 0, slot.view.Width, slot.view.Height}, kOpaqueBlack);
-    else CatchUp(slot);
+    else CatchUp(slot, frame);
   }
+  catchUpIsDamage_ = true;
   Draw(frame, slot.view);
-  if (first) damage_.assign(1, FrameRect{0, 0, slot.view.Width, slot.view.Height});
+  if (first) {
+    damage_.assign(1, FrameRect{0, 0, slot.view.Width, slot.view.Height});
+    catchUpIsDamage_ = true;
+  }
   slot.holds = ++serial_;
   newest_ = target_;
 }
@@ -245,6 +252,17 @@ void BufferPresenter::Draw(const ShowFrame& frame, const PixelView& screen) {
     for (const FrameRect& r : *frame.Region) {
       const FrameRect c = Clip({frame.At.X + r.X, frame.At.Y + r.Y, r.Width, r.Height}, screen);
       if (c.Width > 0) damage_.push_back(c);
+    }
+    if (const std::vector<FrameRect>* fresh = place.Data ? scene.Renderer()->NotRedrawn() : nullptr) {
+      catchUp_.clear();
+      int64_t boxes = 0, damage = 0;
+      for (const FrameRect& r : *fresh) {
+        const FrameRect c = Clip({frame.At.X + r.X, frame.At.Y + r.Y, r.Width, r.Height}, screen);
+        if (c.Width > 0) catchUp_.push_back(c), boxes += AreaOf(c);
+      }
+      for (const FrameRect& r : damage_) damage += AreaOf(r);
+      // Overlapping boxes of dense rain can cover more than the damage: then the damage.
+      catchUpIsDamage_ = boxes >= damage;
     }
   } else {
     DamageWhole(frame);

@@ -65,7 +65,7 @@ class BufferPresenter : public Presenter {
     uint64_t holds = 0;  // the serial of the frame it holds; 0: nothing known
   };
   // Brings the target buffer up to the newest frame.
-  void CatchUp(Slot& slot);
+  void CatchUp(Slot& slot, const ShowFrame& frame);
   void Copy(const Slot& from, Slot& to, const FrameRect& r);
   PixelView Place(const PixelView& screen, const ShowFrame& frame) const;
   void DrawStill(const PixelView& screen, const ShowFrame& frame);
@@ -80,6 +80,10 @@ class BufferPresenter : public Presenter {
   DisplayOffset heldAt_;
   Bitmap32 own_;  // water frames of a picture that does not fit the screen
   std::vector<FrameRect> damage_;
+  // What a buffer one frame behind lacks of the newest frame, when that is less than damage_
+  // (a renderer that draws all of its water anew in every frame): catchUpIsDamage_ otherwise.
+  std::vector<FrameRect> catchUp_;
+  bool catchUpIsDamage_ = true;
   int64_t copied_ = 0;
 };
 

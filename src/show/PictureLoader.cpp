@@ -105,14 +105,16 @@ void PrepareProject(const LoadRequest& r, PreparedPicture& out, const std::atomi
   out.DisplayWidth = project->Picture.Width();
   out.DisplayHeight = project->Picture.Height();
   if (Cancelled(cancel)) return;
-  if (!r.First) out.Renderer = StartRenderer(*project, r.Water);
+  if (!r.First) out.Renderer = StartRenderer(*project, r.Water, r.WaterSeed);
   out.Project = std::move(project);
 }
 
 }  // namespace
 
-std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality) {
+std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality,
+                                            std::optional<uint64_t> seed) {
   auto renderer = MakeWater(quality);
+  renderer->SetSeed(seed);
   // The renderer keeps its own layer map; the mask is only read at the start, and a refit
   // loads the file again.
   renderer->SetReleaseMask(true);
@@ -206,11 +208,11 @@ void PictureLoader::Cancel() {
 
 RendererStarter::~RendererStarter() { Cancel(); }
 
-void RendererStarter::Start(PictureProject& project, WaterQuality quality) {
+void RendererStarter::Start(PictureProject& project, WaterQuality quality, std::optional<uint64_t> seed) {
   Cancel();
-  result_ = std::async(std::launch::async, [&project, quality, gate = gate_] {
+  result_ = std::async(std::launch::async, [&project, quality, seed, gate = gate_] {
     if (gate) gate();
-    return StartRenderer(project, quality);
+    return StartRenderer(project, quality, seed);
   });
 }
 

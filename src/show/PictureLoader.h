@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct LoadRequest {
   bool First = false;
   // The rendering quality of a picture project's water.
   WaterQuality Water = WaterQuality::Classic;
+  // A fixed seed for the renderer's random numbers (the weather's particles), for shows that
+  // must draw the same frames; none seeds from the clock.
+  std::optional<uint64_t> WaterSeed;
   bool operator==(const LoadRequest&) const = default;
 };
 
@@ -71,7 +75,8 @@ struct PreparedPicture {
 
 // A renderer started on the project as the saver shows it: the mask, kept at its own size by
 // the fitting, read stretched and then released.
-std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality = WaterQuality::Classic);
+std::unique_ptr<WaterSurface> StartRenderer(PictureProject& project, WaterQuality quality = WaterQuality::Classic,
+                                            std::optional<uint64_t> seed = std::nullopt);
 
 // Makes the picture on the calling thread. Failures are kept in Error, never thrown. When
 // cancel becomes true the work stops at the next stage and the result is to be dropped.
@@ -137,7 +142,8 @@ class RendererStarter {
   RendererStarter(const RendererStarter&) = delete;
   RendererStarter& operator=(const RendererStarter&) = delete;
 
-  void Start(PictureProject& project, WaterQuality quality = WaterQuality::Classic);
+  void Start(PictureProject& project, WaterQuality quality = WaterQuality::Classic,
+             std::optional<uint64_t> seed = std::nullopt);
   bool Busy() const { return result_.valid(); }
   bool Ready() const;
   // The renderer (waits for the start to end); rethrows the start's error. Only while Busy.

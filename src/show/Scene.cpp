@@ -16,6 +16,7 @@ Scene::Scene(PreparedPicture picture, uint64_t id)
       width_(picture.DisplayWidth),
       height_(picture.DisplayHeight),
       water_(picture.Request.Water),
+      waterSeed_(picture.Request.WaterSeed),
       fitted_(std::move(picture.Fitted)),
       project_(std::move(picture.Project)),
       renderer_(std::move(picture.Renderer)) {}
@@ -35,7 +36,7 @@ const Bitmap32& Scene::Still() const {
 void Scene::StartWater(RendererStarter::Gate gate) {
   if (plain_ || !project_ || renderer_ || starter_.Busy()) return;
   starter_.SetGate(std::move(gate));
-  starter_.Start(*project_, water_);
+  starter_.Start(*project_, water_, waterSeed_);
 }
 
 bool Scene::TakeStartedWater() {

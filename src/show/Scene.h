@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image/Bitmap32.h"
@@ -67,6 +68,7 @@ class Scene {
   int width_;
   int height_;
   WaterQuality water_;  // the quality of the renderer started later
+  std::optional<uint64_t> waterSeed_;
   Bitmap32 fitted_;
   // Declared in this order so the renderer, then the start of one, end before the project.
   std::unique_ptr<PictureProject> project_;

@@ -255,6 +255,7 @@ LoadRequest ShowController::RequestFor(const std::string& file) const {
   r.Proportional = setup_.Settings.Proportional;
   r.Speed = setup_.Settings.Speed;
   r.Water = setup_.Water;
+  r.WaterSeed = setup_.WaterSeed;
   // The first picture is on screen sooner on every core and without the renderer's tables,
   // made after it.
   r.First = making_ == Making::First && setup_.BackgroundLoads;

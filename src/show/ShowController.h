@@ -66,6 +66,8 @@ struct ShowSetup {
   std::function<bool()> ChangeTogether;
   // The rendering quality of the picture projects' water.
   WaterQuality Water = WaterQuality::Classic;
+  // A fixed seed for the renderers' random numbers (LoadRequest::WaterSeed); none: the clock.
+  std::optional<uint64_t> WaterSeed;
 };
 
 class ShowController : private SlideshowHost {

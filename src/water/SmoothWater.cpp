@@ -720,6 +720,7 @@ std::pair<int, int> SmoothWater::ChangedRows() const {
 }
 
 const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
+  notRedrawnKnown_ = false;
   if (!PictureUnchanged()) return region_.Build(0, 0, 0, -1, {}, {});
   nextBoxes_.clear();
   if (weatherOn_) {
@@ -735,7 +736,12 @@ const std::vector<FrameRect>& SmoothWater::NextFrameRegion() {
   }
   // After a change of the layers every row may have changed (pixels that left the water
   // were given the still picture again).
+  notRedrawnKnown_ = !layersChanged_;
   if (layersChanged_) return region_.Build(width_, height_, 0, height_ - 1, drawnBoxes_, nextBoxes_);
+  // Every pixel of a moving layer is written in every frame: beyond them a frame changes only
+  // the pixels under the particles it takes off and those it draws.
+  notRedrawn_.assign(drawnBoxes_.begin(), drawnBoxes_.end());
+  notRedrawn_.insert(notRedrawn_.end(), nextBoxes_.begin(), nextBoxes_.end());
   return region_.Build(width_, height_, waterRects_, drawnBoxes_, nextBoxes_);
 }
 

@@ -138,6 +138,8 @@ class SmoothWater : public WaterSurface {
   // this call moves), as WaterRenderer::NextFrameRegion.
   const std::vector<FrameRect>& NextFrameRegion() override;
   FrameRegion& Region() override { return region_; }
+  // The particles' boxes of the last NextFrameRegion: the water's pixels are all drawn anew.
+  const std::vector<FrameRect>* NotRedrawn() const override { return notRedrawnKnown_ ? &notRedrawn_ : nullptr; }
   // The threads that draw frames when SetThreads asked for more than one (nullptr otherwise).
   WorkerPool* Pool() override { return pool_.get(); }
   // None of classic's: the smooth quality's rain and snow are SmoothWeather (WeatherEffect).
@@ -191,6 +193,8 @@ class SmoothWater : public WaterSurface {
   std::vector<FrameRect> drawnBoxes_;
   std::vector<FrameRect> nextBoxes_;
   std::vector<FrameRect> waterRects_;  // where a frame's water can change (FindWaterRects)
+  std::vector<FrameRect> notRedrawn_;  // NotRedrawn, when notRedrawnKnown_
+  bool notRedrawnKnown_ = false;
   FrameRegion region_;
   RandomGenerator random_;
   std::optional<uint64_t> seed_;

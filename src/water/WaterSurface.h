@@ -84,6 +84,12 @@ class WaterSurface {
   virtual WorkerPool* Pool() = 0;
   // The falling particles (nullptr with the weather off or of a kind that has none).
   virtual Weather* Particles() = 0;
+  // For a caller that draws into screen buffers in turn: the part of the last NextFrameRegion
+  // that lies outside the pixels DrawInto writes anew in every frame, whatever the target
+  // holds there. A target that holds the frame before last, brought up to the last frame on
+  // these rectangles alone, counts as kept. nullptr when that part is the whole region (the
+  // classic quality writes only the pixels that change).
+  virtual const std::vector<FrameRect>* NotRedrawn() const { return nullptr; }
 };
 
 // A renderer of the given quality, not started.

@@ -18,6 +18,7 @@
 #include "show/BufferPresenter.h"
 #include "show/ShowController.h"
 #include "show/StripedProject.h"
+#include "water/WeatherKinds.h"
 
 namespace cv {
 namespace {
@@ -29,8 +30,8 @@ using namespace std::chrono_literals;
 struct Files {
   cvtest::TempDir dir;
   std::string project = dir.file("p.cvp"), plain = dir.file("red.bmp");
-  Files() {
-    WriteStripedProject(project);
+  explicit Files(int weather = 0) {
+    WriteStripedProject(project, weather);
     SaveBmpFile(plain, Bitmap32(30, 20, 0x00C02010));
   }
 };
@@ -38,8 +39,10 @@ struct Files {
 struct NoEvents : ShowListener {};
 
 std::unique_ptr<ShowController> MakeShow(const Files& f, int width, int height, uint32_t& now, Presenter& p,
-                                         ShowListener& l) {
+                                         ShowListener& l, WaterQuality water = WaterQuality::Classic) {
   ShowSetup setup;
+  setup.Water = water;
+  setup.WaterSeed = 77;  // both shows of a test draw the same particles
   setup.ShowList = {f.project, f.plain};
   setup.Settings.Stretch = false;
   setup.Settings.Duration = 2;
@@ -72,6 +75,10 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     int buffers;
     std::vector<int> order;  // the buffer of each frame, repeated (buffer 0 while that one is not there)
     int addedLater = 0;      // buffers added (AddBuffer) at frame 30, while the water runs
+    // Smooth water draws all of its water anew in every frame: a buffer one behind is brought
+    // up on the particles' boxes alone (none without weather).
+    WaterQuality water = WaterQuality::Classic;
+    int weather = 0;
   };
   const Case cases[] = {
       {"one buffer, always free", 200, 100, 1, {0}},
@@ -80,10 +87,14 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
       {"three in turn (two frames behind)", 200, 100, 3, {0, 1, 2}},
       {"picture larger than the screen", 40, 30, 2, {0, 1, 0, 0, 1}},
       {"a second buffer added later", 200, 100, 2, {0, 1}, 1},
+      {"smooth water, two in turn", 200, 100, 2, {0, 1}, 0, WaterQuality::Smooth},
+      {"smooth water with snow, two irregular", 200, 100, 2, {0, 1, 1, 0, 0, 0, 1, 0, 1, 1}, 0, WaterQuality::Smooth, kWeatherSnow},
+      {"smooth water with rain, two in turn", 200, 100, 2, {0, 1}, 0, WaterQuality::Smooth, kWeatherRain},
+      {"smooth water with rain, three in turn", 200, 100, 3, {0, 1, 2}, 0, WaterQuality::Smooth, kWeatherRain},
   };
-  Files f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Files f(c.weather);
     uint32_t refNow = 10000, now = 10000;
     NoEvents events;
     BitmapPresenter reference;
@@ -97,10 +108,14 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     }
     int available = c.buffers - c.addedLater;
     presenter.SetBuffers({views.begin(), views.begin() + available});
-    auto refShow = MakeShow(f, c.width, c.height, refNow, reference, events);
-    auto show = MakeShow(f, c.width, c.height, now, presenter, events);
+    auto refShow = MakeShow(f, c.width, c.height, refNow, reference, events, c.water);
+    auto show = MakeShow(f, c.width, c.height, now, presenter, events, c.water);
 
     Bitmap32 before(c.width, c.height);
+    bool lastWater = false;
+    // Water frames over a buffer one behind that follow a water frame, and those of them that
+    // copied pixels across.
+    int waterAfterWater = 0, waterCopies = 0;
     std::vector<int> held(static_cast<size_t>(c.buffers), -10);  // the frame each buffer holds
     int frames = 0, water = 0, fades = 0, caughtUp = 0;
     Clock::time_point at = Clock::now();
@@ -136,7 +151,10 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
       if (behindByOne) {
         EXPECT_LE(copied, lastDamage) << "only the last frame's damage is copied across, frame " << frames;
         caughtUp += copied > 0;
+        const bool isWater = result.Frame->What == ShowFrame::Kind::Water;
+        if (isWater && lastWater) waterAfterWater++, waterCopies += copied > 0;
       }
+      lastWater = result.Frame->What == ShowFrame::Kind::Water;
       if (frames > 1 && c.order.size() == 1) EXPECT_EQ(copied, 0) << "the newest buffer needs no copy";
       if (frames > 1) {
         for (int y = 0; y < c.height; ++y)
@@ -149,7 +167,14 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     }
     EXPECT_GT(water, 20);
     EXPECT_GT(fades, 5) << "the show faded between its pictures";
-    if (c.order.size() > 1 && c.buffers == 2) EXPECT_GT(caughtUp, 10) << "frames drawn over a buffer one behind";
+    if (c.order.size() > 1 && c.buffers == 2 && c.weather == 0 && c.water == WaterQuality::Classic)
+      EXPECT_GT(caughtUp, 10) << "frames drawn over a buffer one behind";
+    // Only after a frame drawn whole (the water's first) does a frame of smooth water without
+    // weather copy anything across.
+    if (c.water == WaterQuality::Smooth && c.weather == 0 && c.buffers == 2) {
+      EXPECT_GT(waterAfterWater, 20);
+      EXPECT_LE(waterCopies, 4) << "of " << waterAfterWater << " water frames over a buffer one behind";
+    }
   }
 }
 
