@@ -127,6 +127,7 @@ void BufferPresenter::SetBuffers(std::vector<PixelView> buffers) {
   serial_ = 0;
   holds_ = 0;
   damage_.clear();
+  for (Changes& c : changes_) c.serial = 0;
 }
 
 int BufferPresenter::AddBuffer(const PixelView& buffer) {
@@ -144,12 +145,17 @@ void BufferPresenter::Copy(const Slot& from, Slot& to, const FrameRect& area) {
 void BufferPresenter::CatchUp(Slot& slot, const ShowFrame& frame) {
   if (serial_ == 0 || slot.holds == serial_) return;
   const Slot& newest = slots_[static_cast<size_t>(newest_)];
-  if (slot.holds != 0 && slot.holds + 1 == serial_) {
-    // One frame behind: it lacks only what the newest frame changed; and of that, when the
-    // next frame is the next step of the same water, only what its renderer does not draw anew.
+  // A few frames behind: it lacks only what those frames changed; and of that, when the next
+  // frame is the next step of the same water, only what its renderer does not draw anew.
+  bool known = slot.holds != 0 && serial_ - slot.holds <= kKeptChanges;
+  for (uint64_t s = slot.holds + 1; known && s <= serial_; ++s) known = changes_[s % kKeptChanges].serial == s;
+  if (known) {
     const bool nextWater = frame.What == ShowFrame::Kind::Water && frame.Advance && !frame.Restart &&
                            !frame.WholeScreen && frame.Shown && holds_ == frame.Shown->Id() && heldAt_ == frame.At;
-    for (const FrameRect& r : catchUpIsDamage_ || !nextWater ? damage_ : catchUp_) Copy(newest, slot, r);
+    for (uint64_t s = slot.holds + 1; s <= serial_; ++s) {
+      const Changes& c = changes_[s % kKeptChanges];
+      for (const FrameRect& r : c.hasFresh && nextWater ? c.fresh : c.damage) Copy(newest, slot, r);
+    }
   } else {
     Copy(newest, slot, {0, 0, slot.view.Width, slot.view.Height});
   }
@@ -198,6 +204,11 @@ void BufferPresenter::Present(const ShowFrame& frame) {
   }
   slot.holds = ++serial_;
   newest_ = target_;
+  Changes& kept = changes_[serial_ % kKeptChanges];
+  kept.serial = serial_;
+  kept.damage.assign(damage_.begin(), damage_.end());
+  kept.hasFresh = !catchUpIsDamage_;
+  if (kept.hasFresh) kept.fresh.assign(catchUp_.begin(), catchUp_.end());
 }
 
 void BufferPresenter::Draw(const ShowFrame& frame, const PixelView& screen) {

@@ -8,6 +8,7 @@
 // (BitmapPresenter).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -64,6 +65,17 @@ class BufferPresenter : public Presenter {
     PixelView view;
     uint64_t holds = 0;  // the serial of the frame it holds; 0: nothing known
   };
+  // What one frame changed, for the buffers that missed it.
+  struct Changes {
+    uint64_t serial = 0;  // the frame's; 0: nothing kept
+    std::vector<FrameRect> damage;
+    // Of the damage, what its renderer would not draw anew at its next step (hasFresh).
+    std::vector<FrameRect> fresh;
+    bool hasFresh = false;
+  };
+  // A compositor may hold two buffers while a third is drawn: a buffer two or three frames
+  // behind is brought up on those frames' changes, not the whole screen.
+  static constexpr size_t kKeptChanges = 3;
   // Brings the target buffer up to the newest frame.
   void CatchUp(Slot& slot, const ShowFrame& frame);
   void Copy(const Slot& from, Slot& to, const FrameRect& r);
@@ -84,6 +96,7 @@ class BufferPresenter : public Presenter {
   // (a renderer that draws all of its water anew in every frame): catchUpIsDamage_ otherwise.
   std::vector<FrameRect> catchUp_;
   bool catchUpIsDamage_ = true;
+  std::array<Changes, kKeptChanges> changes_;  // the last frames', at serial % kKeptChanges
   int64_t copied_ = 0;
 };
 

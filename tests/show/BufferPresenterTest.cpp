@@ -116,6 +116,7 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     // Water frames over a buffer one behind that follow a water frame, and those of them that
     // copied pixels across.
     int waterAfterWater = 0, waterCopies = 0;
+    int twoBehind = 0, wholeCopies = 0;  // water frames over a buffer two behind, and whole-screen copies among them
     std::vector<int> held(static_cast<size_t>(c.buffers), -10);  // the frame each buffer holds
     int frames = 0, water = 0, fades = 0, caughtUp = 0;
     Clock::time_point at = Clock::now();
@@ -154,6 +155,8 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
         const bool isWater = result.Frame->What == ShowFrame::Kind::Water;
         if (isWater && lastWater) waterAfterWater++, waterCopies += copied > 0;
       }
+      if (c.buffers == 3 && lastWater && result.Frame->What == ShowFrame::Kind::Water)
+        ++twoBehind, wholeCopies += copied >= static_cast<int64_t>(c.width) * c.height;
       lastWater = result.Frame->What == ShowFrame::Kind::Water;
       if (frames > 1 && c.order.size() == 1) EXPECT_EQ(copied, 0) << "the newest buffer needs no copy";
       if (frames > 1) {
@@ -169,6 +172,10 @@ TEST(BufferPresenter, NewestBufferIsTheBitmapScreenWhateverOrderTheBuffersComeBa
     EXPECT_GT(fades, 5) << "the show faded between its pictures";
     if (c.order.size() > 1 && c.buffers == 2 && c.weather == 0 && c.water == WaterQuality::Classic)
       EXPECT_GT(caughtUp, 10) << "frames drawn over a buffer one behind";
+    if (c.buffers == 3 && c.order.size() == 3) {
+      EXPECT_GT(twoBehind, 20);
+      EXPECT_LE(wholeCopies, 4) << "a buffer two behind is brought up on two frames' changes, of " << twoBehind;
+    }
     // Only after a frame drawn whole (the water's first) does a frame of smooth water without
     // weather copy anything across.
     if (c.water == WaterQuality::Smooth && c.weather == 0 && c.buffers == 2) {
