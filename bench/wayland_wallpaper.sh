@@ -13,7 +13,7 @@
 #   bench/wayland_wallpaper.sh [BUILD_DIR] [SECONDS]
 #     (defaults: build/rel, 10)
 #
-# BUILD_DIR is a release build with the demo target (and for part 2 wayland_wallpaper_driver)
+# BUILD_DIR is a release build with the demo target (and, for the figures of step 2, wayland_wallpaper_driver)
 # built. sway refuses to run as root: as root it runs as uid 65534 with a runtime folder of its
 # own. The 1-minute load average is printed before and after: on a shared machine rerun noisy
 # figures.
