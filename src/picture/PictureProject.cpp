@@ -256,6 +256,23 @@ std::array<int64_t, 5> ProjectFileReader::RegionLayerPixels() const {
   return pixels;
 }
 
+void RegionRunRows::Next(uint8_t* line) {
+  const int w = runs_[0];
+  const int64_t total = int64_t{w} * runs_[1];
+  for (int x = 0; x < w;) {
+    while (left_ == 0 && run_ < runs_.size()) {
+      const int32_t v = runs_[run_++];
+      left_ = v / 10 > 0 ? v / 10 : 0;  // a negative value writes nothing
+      code_ = RegionCodeOf(RegionPixelOf(v % 10));
+    }
+    if (left_ == 0) code_ = 0, left_ = total;  // past the runs: no layer
+    const int n = static_cast<int>(std::min<int64_t>(left_, w - x));
+    std::fill_n(line + x, n, static_cast<uint8_t>(code_));
+    x += n;
+    left_ -= n;
+  }
+}
+
 void ProjectFileReader::GetLayerCodes(std::vector<uint8_t>& codes, int W, int H) const {
   codes.assign(static_cast<size_t>(std::max(W, 0)) * static_cast<size_t>(std::max(H, 0)), 0);
   if (regionRuns_.size() < 2 || W <= 0 || H <= 0) return;
@@ -266,23 +283,10 @@ void ProjectFileReader::GetLayerCodes(std::vector<uint8_t>& codes, int W, int H)
   // The runs are one flat pixel sequence across rows (GetRegionMask); the mask's rows are made
   // one at a time, in order, and each is stretched into the rows that pick it.
   std::vector<uint8_t> line(static_cast<size_t>(w));
-  size_t run = 2;
-  int64_t left = 0;  // pixels of the current run not yet placed
-  int code = 0;
+  RegionRunRows rows(regionRuns_);
   int y = 0;
   for (int r = 0; r < h && y < H; ++r) {
-    for (int x = 0; x < w;) {
-      while (left == 0 && run < regionRuns_.size()) {
-        const int32_t v = regionRuns_[run++];
-        left = v / 10 > 0 ? v / 10 : 0;  // a negative value writes nothing
-        code = RegionCodeOf(RegionPixelOf(v % 10));
-      }
-      if (left == 0) code = 0, left = int64_t{w} * h;  // past the runs: no layer
-      const int n = static_cast<int>(std::min<int64_t>(left, w - x));
-      std::fill_n(line.begin() + x, n, static_cast<uint8_t>(code));
-      x += n;
-      left -= n;
-    }
+    rows.Next(line.data());
     for (; y < H && static_cast<int>(int64_t{y} * h / H) == r; ++y) {
       uint8_t* out = codes.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
       for (int x = 0; x < W; ++x) out[x] = line[static_cast<size_t>(xs[static_cast<size_t>(x)])];

@@ -117,6 +117,23 @@ class ProjectStream {
   int64_t pos_ = 0;
 };
 
+// The region runs of a project file (width, height, then run values: count * 10 + region
+// colour index) as layer codes (0..4), one mask row at a time, in order: the runs are one flat
+// pixel sequence across rows; past them every pixel is of no layer, and a negative count
+// writes nothing.
+class RegionRunRows {
+ public:
+  explicit RegionRunRows(const std::vector<int32_t>& runs) : runs_(runs) {}
+  // The next mask row's codes into line, of the mask's width (runs[0]).
+  void Next(uint8_t* line);
+
+ private:
+  const std::vector<int32_t>& runs_;
+  size_t run_ = 2;
+  int64_t left_ = 0;  // pixels of the current run not yet placed
+  int code_ = 0;
+};
+
 // Reads one picture project file. Create one per read, call LoadAll or LoadHeader once,
 // take what is needed with the getters, destroy. Reads throw cv::Error with the texts
 // "Incorrect Project File!", "File not found", "Read beyond end of file"; the getters of

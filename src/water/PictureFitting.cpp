@@ -100,23 +100,10 @@ void MajorityReduceRuns(const std::vector<int32_t>& runs, int W, int H, std::vec
   std::vector<int32_t> count(static_cast<size_t>(W) * kCodes, 0), rank(static_cast<size_t>(W) * kCodes, -1);
   std::vector<int32_t> met(static_cast<size_t>(W), 0);
   std::vector<uint8_t> line(static_cast<size_t>(w)), made(static_cast<size_t>(W));
-  size_t run = 2;
-  int64_t left = 0;  // pixels of the current run not yet placed
-  int code = 0;
+  RegionRunRows rows(runs);
   int y = 0;  // the first destination row not yet made
   for (int r = 0; r < h && y < H; ++r) {
-    for (int x = 0; x < w;) {
-      while (left == 0 && run < runs.size()) {
-        const int32_t v = runs[run++];
-        left = v / 10 > 0 ? v / 10 : 0;  // a negative value writes nothing
-        code = RegionCodeOf(RegionPixelOf(v % 10));
-      }
-      if (left == 0) code = 0, left = int64_t{w} * h;  // past the runs: no layer
-      const int n = static_cast<int>(std::min<int64_t>(left, w - x));
-      std::fill_n(line.begin() + x, n, static_cast<uint8_t>(code));
-      x += n;
-      left -= n;
-    }
+    rows.Next(line.data());
     const int y0 = static_cast<int>(int64_t{y} * h / H);
     const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * h / H));
     if (r < y0) continue;
