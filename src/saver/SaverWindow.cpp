@@ -88,24 +88,12 @@ void SaverWindow::StartShow() {
   // The sound device opens while the first picture loads; the first sound waits for it.
   if (s.Sound || (s.Music && !s.MusicFile.empty())) audio_.OpenInBackground();
 
-  ShowSetup setup;
-  for (int i = 0; i < project_.FileList.Count(); ++i)
-    if (project_.FileList.IsEnabled(i)) setup.ShowList.push_back(project_.FileList.Names[static_cast<size_t>(i)]);
+  ShowSetup setup = ProjectShowSetup(project_);
   if (setup.ShowList.empty()) {
     QMessageBox::critical(this, QString::fromUtf8(" "), QCoreApplication::translate("SaverWindow", kUnableToRunMessage));
     StartMusic();
     return;
   }
-  setup.Settings.Stretch = s.Stretch;
-  setup.Settings.Random = s.Random;
-  setup.Settings.Duration = s.Duration;
-  setup.Settings.Speed = s.Speed;
-  setup.Settings.ShowImageMode = s.ShowImageMode;
-  setup.Settings.Transition = s.Transition;
-  setup.Settings.Sound = s.Sound;
-  setup.Settings.Proportional = s.Proportional;
-  // The user's choice is laid over the author's already; any value but smooth is classic.
-  setup.Water = s.WaterQuality == 1 ? WaterQuality::Smooth : WaterQuality::Classic;
   setup.Seed = rng_();
   setup.ScreenWidth = width();
   setup.ScreenHeight = height();

@@ -13,8 +13,26 @@
 #include "platform/FpsMeter.h"
 #include "saver/WaylandPresenter.h"
 #include "saver/WindowPresenters.h"
+#include "shell/ScreensaverProject.h"
 
 namespace cv {
+
+ShowSetup ProjectShowSetup(const ScreensaverProject& project) {
+  const ProductSettings& s = project.Setting;
+  ShowSetup setup;
+  for (int i = 0; i < project.FileList.Count(); ++i)
+    if (project.FileList.IsEnabled(i)) setup.ShowList.push_back(project.FileList.Names[static_cast<size_t>(i)]);
+  setup.Settings.Stretch = s.Stretch;
+  setup.Settings.Random = s.Random;
+  setup.Settings.Duration = s.Duration;
+  setup.Settings.Speed = s.Speed;
+  setup.Settings.ShowImageMode = s.ShowImageMode;
+  setup.Settings.Transition = s.Transition;
+  setup.Settings.Sound = s.Sound;
+  setup.Settings.Proportional = s.Proportional;
+  setup.Water = s.WaterQuality == 1 ? WaterQuality::Smooth : WaterQuality::Classic;
+  return setup;
+}
 
 void PrepareShowWindow(QWidget& window) {
   window.setAttribute(Qt::WA_OpaquePaintEvent);

@@ -17,9 +17,15 @@ class QTimer;
 namespace cv {
 
 class FpsMeter;
+class ScreensaverProject;
 class ImagePresenter;
 class StorePresenter;
 class WaylandPresenter;
+
+// The show of a project as its settings say (the user's laid over the author's already): its
+// selected pictures in list order, the slideshow settings and the water's quality (any value
+// but smooth is classic). The screen, seed and pace are the caller's.
+ShowSetup ProjectShowSetup(const ScreensaverProject& project);
 
 // A window of the show paints everything itself, black where nothing is drawn yet.
 void PrepareShowWindow(QWidget& window);

@@ -203,18 +203,8 @@ bool PrepareWallpaperProject(ScreensaverProject& project, const SaverOptions& sa
 
 ShowSetup WallpaperSetup(const ScreensaverProject& project, const WallpaperOptions& options, uint32_t seed, int width,
                          int height, double refreshHz, bool backgroundLoads) {
-  const ProductSettings& s = project.Setting;
-  ShowSetup setup;
-  for (int i = 0; i < project.FileList.Count(); ++i)
-    if (project.FileList.IsEnabled(i)) setup.ShowList.push_back(project.FileList.Names[static_cast<size_t>(i)]);
-  setup.Settings.Stretch = s.Stretch;
-  setup.Settings.Random = s.Random;
-  setup.Settings.Duration = s.Duration;
-  setup.Settings.Speed = s.Speed;
-  setup.Settings.ShowImageMode = s.ShowImageMode;
-  setup.Settings.Transition = s.Transition;
+  ShowSetup setup = ProjectShowSetup(project);
   setup.Settings.Sound = false;
-  setup.Settings.Proportional = s.Proportional;
   setup.Seed = seed;
   setup.ScreenWidth = width;
   setup.ScreenHeight = height;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/TestUtil.h"
 #include "picture/PictureProject.h"
@@ -82,6 +83,23 @@ TEST(Wallpaper, ADesktopWindowOnEveryScreenThatInputDoesNotEnd) {
   for (int i = 0; i < wallpaper.Screens(); ++i) wallpaper.Window(i)->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
   EXPECT_TRUE(wallpaper.Closed());
+}
+
+// The wallpaper's show is the project's, as the full-screen show's: its pictures and their
+// water's quality, without sound.
+TEST(Wallpaper, ShowsTheProjectsPicturesInItsWaterQualityWithoutSound) {
+  cvtest::TempDir dir;
+  cv::ScreensaverProject project = OneProject(WaterProject(dir));
+  project.FileList.Add(dir.file("off.cvp"), false);
+  project.Setting.Sound = true;
+  for (const int quality : {0, 1}) {
+    project.Setting.WaterQuality = quality;
+    const cv::ShowSetup setup = cv::WallpaperSetup(project, cv::WallpaperOptions{}, 7, 640, 480, 60.0, false);
+    EXPECT_EQ(setup.ShowList, std::vector<std::string>{dir.file("lake.cvp")});
+    EXPECT_EQ(setup.Water, quality == 1 ? cv::WaterQuality::Smooth : cv::WaterQuality::Classic) << quality;
+    EXPECT_FALSE(setup.Settings.Sound);
+    EXPECT_EQ(setup.Seed, 7u);
+  }
 }
 
 TEST(Wallpaper, TheFrameCapNeverPassesTheRefreshRate) {
